@@ -1,0 +1,1 @@
+#include "protocol/desk_listener.h"

@@ -1,0 +1,1 @@
+#include "protocol/gbk_text.h"

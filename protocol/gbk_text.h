@@ -1,0 +1,38 @@
+#pragma once
+// Text rules shared by every message, row and file: all texts are GBK bytes
+// held in std::string, never converted here.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace proto {
+
+// Bytes become a text up to the first zero byte (all of them if none).
+std::string textFromBytes(std::string_view bytes);
+
+// Split at `sep` (one ASCII byte): empty pieces between separators are kept,
+// a separator at the very end adds no empty piece, an empty text has no
+// pieces. The second byte of a GBK double-byte character (lead byte >= 0x80)
+// is never taken for the separator.
+std::vector<std::string> splitText(std::string_view text, char sep = '|');
+
+// Split at every "\r\n" with the same rules (rows of an exchange file).
+std::vector<std::string> splitRows(std::string_view text);
+
+std::string joinPieces(const std::vector<std::string>& pieces, std::size_t first,
+                       std::size_t count, std::string_view sep = "|");
+
+// Command recognition: the text begins with the token, byte for byte.
+bool hasToken(std::string_view text, std::string_view token);
+
+// Every occurrence of `token` deleted from `text`.
+std::string removeAll(std::string_view text, std::string_view token);
+
+// printf "%.13g".
+std::string formatAmount(double value);
+
+// The leading numeric part of a text, as strtod reads it; not a number -> 0.
+double parseAmount(std::string_view text);
+
+}  // namespace proto

@@ -1,0 +1,1 @@
+#include "protocol/hub_link.h"

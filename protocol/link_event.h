@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+#include "protocol/framing.h"
+
+namespace proto {
+
+// What a transport hands its program. The handler gets a reference valid
+// only during the call: it copies what it keeps.
+struct LinkEvent {
+  // Desk: 1 message, 0 disconnected. Hub: 0 connected, 1 gone, 2 message.
+  int kind = -1;
+  long long connection = 0;  // hub only
+  std::string data;          // message bytes
+  frame::MessageId id{};     // message id
+};
+
+}  // namespace proto

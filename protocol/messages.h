@@ -1,0 +1,95 @@
+#pragma once
+// The message catalogue: builders and parsers for every desk-to-hub and
+// hub-to-desk message. Texts are GBK; nothing here encrypts.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace proto::msg {
+
+// Tokens, "|" included.
+inline constexpr std::string_view kLogin = "velmorlogin|";
+inline constexpr std::string_view kCheckOrders = "checkorders|";
+inline constexpr std::string_view kPlsDel = "plsdel|";
+inline constexpr std::string_view kOrderInfo = "orderinfo|";
+inline constexpr std::string_view kChat = "chat|";
+inline constexpr std::string_view kRecordOnline = "recordonline|";
+inline constexpr std::string_view kConfirm = "qrorder|";
+inline constexpr std::string_view kShip = "fhorder|";
+inline constexpr std::string_view kReceipt = "qsorder|";
+inline constexpr std::string_view kHeartbeat = "ihere|";
+inline constexpr std::string_view kLoginOk = "loginok|";
+inline constexpr std::string_view kMsg = "msg|";
+inline constexpr std::string_view kNewOrder = "neworder|";
+inline constexpr std::string_view kOrdersList = "orderslist|";
+inline constexpr std::string_view kYouHere = "youhere|";
+
+inline constexpr std::string_view kBacklogName = "neworders.txt";
+
+// Piece counts of the requests that carry a digest, token included.
+inline constexpr std::size_t kLoginPieces = 4;
+inline constexpr std::size_t kCheckOrdersPieces = 5;
+inline constexpr std::size_t kOrderInfoPieces = 3;
+inline constexpr std::size_t kConfirmPieces = 3;
+inline constexpr std::size_t kShipPieces = 5;
+inline constexpr std::size_t kReceiptPieces = 4;
+inline constexpr std::size_t kNewOrderPieces = 26;
+
+// ---- desk to hub (plain text; the desk encrypts it before sending) ----
+// Texts with a digest: the fields joined with "|", then "|" and the MD5 of
+// everything before that last "|".
+std::string withDigest(std::string_view text);
+std::string buildLogin(std::string_view user, std::string_view password);
+std::string buildCheckOrders(std::int64_t startCount, std::int64_t endCount, std::string_view stateCode);
+std::string buildOrderInfo(std::string_view orderId);
+std::string buildConfirm(std::string_view orderId);
+std::string buildShip(std::string_view orderId, std::string_view courier, std::string_view trackingNo);
+std::string buildReceipt(std::string_view orderId, std::string_view amount);
+std::string buildPlsDel(std::string_view fileName);
+std::string buildChat(std::string_view text);
+std::string buildRecordOnlineRequest();
+std::string buildHeartbeat(std::string_view user);
+
+// What the hub recognises, in its order of comparison.
+enum class DeskCommand {
+  None, Login, CheckOrders, PlsDel, OrderInfo, Chat, RecordOnline, Confirm, Ship, Receipt, Heartbeat,
+};
+DeskCommand recognizeDeskCommand(std::string_view text);
+
+// The request check: exactly `pieces` pieces and the last one the digest of
+// the others joined with "|". Gives the pieces when well formed.
+std::optional<std::vector<std::string>> checkRequest(std::string_view text, std::size_t pieces);
+
+// ---- hub to desk (plain text) ----
+std::string buildLoginOk();                               // "loginok|登陆成功"
+std::string buildMsg(std::string_view text);              // "msg|" + text
+std::string buildNewOrder(std::string_view summaryRow);   // "neworder|" + row
+std::string buildOrdersList(std::string_view fileName);
+std::string buildOrderInfoReply(std::string_view fileName);
+// "chat|[" hh:mm:ss "]|" sender "|" text
+std::string buildChatRelay(std::string_view time8, std::string_view sender, std::string_view text);
+// "recordonline|" then every name followed by "|"
+std::string buildRoster(const std::vector<std::string>& names);
+std::string buildYouHere();
+
+// What the desk recognises, in its order of comparison.
+enum class HubCommand { None, LoginOk, Msg, NewOrder, OrdersList, OrderInfo, Chat, RecordOnline, YouHere };
+HubCommand recognizeHubCommand(std::string_view text);
+
+// The text that remains when every occurrence of the token is removed
+// (msg text, file names, chat body, order number).
+std::string payloadOf(std::string_view text, std::string_view token);
+
+struct ChatLine {
+  std::string bracketedTime;  // "[09:05:07]"
+  std::string sender;
+  std::string text;
+};
+// Every "chat|" removed, then exactly 3 pieces.
+std::optional<ChatLine> parseChatRelay(std::string_view text);
+// Every "recordonline|" removed, then the pieces are the names.
+std::vector<std::string> parseRoster(std::string_view text);
+
+}  // namespace proto::msg

@@ -1,0 +1,1 @@
+#include "protocol/order_rows.h"

@@ -1,0 +1,32 @@
+#pragma once
+// DES-ECB over a length-prefixed, zero-padded block, keyed from a key text
+// folded onto 8 bytes whose bits enter DES mirrored.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nettle/des.h>
+
+namespace proto {
+
+class PayloadCipher {
+ public:
+  // keyText: the GBK bytes of the shared key text setting.
+  explicit PayloadCipher(std::string_view keyText);
+
+  // Empty input gives empty output.
+  std::string encrypt(std::string_view plain) const;
+  // Empty output when the input is rejected (length, key, damage).
+  std::string decrypt(std::string_view cipher) const;
+
+  // The key text XOR-folded onto 8 bytes (before mirroring).
+  static std::array<std::uint8_t, 8> foldKey(std::string_view keyText);
+  // The 8 bytes as standard DES takes them: every byte bit-mirrored.
+  static std::array<std::uint8_t, 8> desKey(std::string_view keyText);
+
+ private:
+  des_ctx ctx_{};
+};
+
+}  // namespace proto

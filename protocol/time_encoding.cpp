@@ -1,0 +1,1 @@
+#include "protocol/time_encoding.h"
