@@ -1,1 +1,1 @@
-// replaced by desk/orders
+// keeps the library non-empty until its sources land

@@ -1,0 +1,1 @@
+target_sources(desk_orders PRIVATE placeholder.cpp)
