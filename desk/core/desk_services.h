@@ -42,4 +42,17 @@ class OrderRowRef {
   virtual void setText(int column, const QString& text) = 0;
 };
 
+// The order detail window as the main window and the dispatcher see it
+// (built in desk/orders, wired in by main).
+class OrderDetailHost {
+ public:
+  virtual ~OrderDetailHost() = default;
+  // Opens the modal detail window on the row; returns when it has closed.
+  virtual void openDetail(OrderRowRef& row) = 0;
+  // On the GUI thread, for an "orderinfo|" message: true when a detail
+  // window is open and took the reply. On false the dispatcher itself
+  // fetches the file, drops its lines and sends "plsdel|".
+  virtual bool goodsReplyArrived(const std::string& gbkMessageText) = 0;
+};
+
 }  // namespace desk
