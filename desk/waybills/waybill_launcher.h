@@ -1,0 +1,44 @@
+#pragma once
+// Entry point of the waybill forms for the order detail window: "打快递单"
+// opens the form of the selected courier modally over the detail window.
+#include <QString>
+
+class QWidget;
+
+namespace desk {
+
+class PrintDialogs;
+
+// The order detail window's label captions a waybill form is filled from,
+// taken as they are displayed.
+struct WaybillOrder {
+  QString consignee;   // 标签_收件人
+  QString memberName;  // 标签_会员名
+  QString address;     // 标签_收货地址
+  QString mobile;      // 标签_手机号码
+  QString telephone;   // 标签_电话号码
+  QString province;    // 标签_省份
+  QString postcode;    // 标签_邮编
+  QString total;       // 标签_总金额
+};
+
+// Position of the selected item in 组合框_快递公司.
+enum WaybillCourierPosition : int {
+  kWaybillHt = 0,   // 汇通快运
+  kWaybillLht = 1,  // 联昊通
+  kWaybillEms = 2,  // EMS快递
+  kWaybillSf = 3,   // 顺丰速运
+};
+
+// Opens the form for `courierPosition` modally over `parent` and returns when
+// it has closed; the sender profile is read from `configIniPath` (config.ini,
+// section [SETUP]) now. Any other position (including -1, no selection)
+// opens nothing and returns false.
+bool openWaybillForm(int courierPosition, const WaybillOrder& order,
+                     const QString& configIniPath, QWidget* parent);
+
+// The same with the print and preview dialogs supplied by the caller.
+bool openWaybillForm(int courierPosition, const WaybillOrder& order,
+                     const QString& configIniPath, QWidget* parent, PrintDialogs& dialogs);
+
+}  // namespace desk
