@@ -1,0 +1,41 @@
+#include "desk/core/desk_config.h"
+
+#include "platform/files.h"
+#include "platform/ini_file.h"
+
+namespace desk {
+
+std::filesystem::path DeskConfig::defaultFile() { return platform::executableDir() / kFileName; }
+
+std::optional<DeskConfig> DeskConfig::load(const std::filesystem::path& file, std::string* error) {
+  const platform::IniFile ini = platform::IniFile::load(file);
+  DeskConfig config;
+  config.file_ = file;
+  config.server_ = ini.value(kSection, "SERVER");
+  config.address_ = ini.value(kSection, "ADDRESS");
+  config.road_ = ini.value(kSection, "ROAD");
+  config.keyText_ = ini.value(kSection, kKeyTextKey);
+  if (config.keyText_.empty()) {
+    if (error) {
+      *error = "The cipher key text is missing: set " + std::string(kKeyTextKey) + " in section [" +
+               std::string(kSection) + "] of " + file.string() + " to the same value as the hub's.";
+    }
+    return std::nullopt;
+  }
+  return config;
+}
+
+std::string DeskConfig::setting(std::string_view key) const {
+  return platform::IniFile::load(file_).value(kSection, key);
+}
+
+DeskConfig DeskConfig::fromValues(std::string server, std::string address, std::string road, std::string keyText) {
+  DeskConfig config;
+  config.server_ = std::move(server);
+  config.address_ = std::move(address);
+  config.road_ = std::move(road);
+  config.keyText_ = std::move(keyText);
+  return config;
+}
+
+}  // namespace desk
