@@ -1,0 +1,70 @@
+#pragma once
+// The delivery note ("出货单"): a copy of the template workbook beside the
+// desk, filled with one order as OrderDetailWindow shows it, saved where the
+// agent chooses.
+#include "desk/orders/spreadsheet_engine.h"
+
+#include <QString>
+#include <vector>
+
+class QWidget;
+
+namespace desk {
+
+// One row of the detail window's goods list, its six column texts as shown.
+struct DeliveryNoteLine {
+  QString goodsNumber;  // 商品编号
+  QString goodsName;    // 商品名称
+  QString quantity;     // 数量
+  QString marketPrice;  // 原价
+  QString price;        // 现价
+  QString subtotal;     // 小计
+};
+
+// The detail window's texts the note is made of, as displayed at the click.
+struct DeliveryNote {
+  QString orderNumber;                  // 标签_订单编号
+  QString orderTime;                    // 标签_下单时间 (whole text)
+  std::vector<DeliveryNoteLine> goods;  // 超级列表框1, in list order
+  QString bonus;                        // 标签_红包
+  QString pointsAmount;                 // 标签_积分抵扣
+  QString consignee;                    // 标签_收件人
+  QString province;                     // 标签_省份
+  QString address;                      // 标签_收货地址
+  QString phone;                        // 标签_电话号码
+  QString mobile;                       // 标签_手机号码
+};
+
+struct DeliveryNoteCell {
+  QString cell;  // "B2"
+  QString text;  // entered as typed
+};
+
+// Every cell the note writes, in the order it writes them: goods line n in
+// columns A to F of row n + 4, then B2, F2, F29, F30, B34, B35, B36.
+std::vector<DeliveryNoteCell> deliveryNoteCells(const DeliveryNote& note);
+
+// "<date>-<order number>-<consignee>", with characters that a file name
+// cannot hold (path separators among them) replaced by "_".
+QString proposedDeliveryNoteFileName(const DeliveryNote& note);
+
+// "出货单.xls" beside the running program.
+QString deliveryNoteTemplatePath();
+
+// Fills a copy of the template (or, when it cannot be opened, an empty
+// workbook) and saves it at `targetPath`. True when the file was written.
+// Never writes the template; refuses a target that is the template.
+bool writeDeliveryNote(const DeliveryNote& note, const QString& targetPath, SpreadsheetEngine& engine,
+                       const QString& templatePath = deliveryNoteTemplatePath());
+
+struct DeliveryNoteSetup {
+  QString templatePath = deliveryNoteTemplatePath();
+  SpreadsheetEngineFactory makeEngine;  // empty: LibreOffice Calc with its defaults
+};
+
+// The "出货单" button: save dialog ("EXCEL文件 (*.xls)", suffix .xls, the
+// proposed name), then the note under a busy cursor. Cancel does nothing;
+// failures show no message.
+void exportDeliveryNote(const DeliveryNote& note, QWidget* parent, const DeliveryNoteSetup& setup = {});
+
+}  // namespace desk

@@ -1,0 +1,35 @@
+#pragma once
+// The spreadsheet automation the delivery note needs, one call per step.
+// Every step reports whether it worked; the caller skips a failed step and
+// tries the next, so an engine must stay usable after any failure.
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace desk {
+
+class SpreadsheetEngine {
+ public:
+  virtual ~SpreadsheetEngine() = default;
+
+  // Starts the spreadsheet program, invisible.
+  virtual bool start() = 0;
+  // An empty workbook becomes the current one, its first sheet current.
+  virtual bool newWorkbook() = 0;
+  // Opens `path` read-only; on success it becomes the current workbook and
+  // its first sheet the current sheet. On failure the current one stays.
+  virtual bool openWorkbook(const QString& path) = 0;
+  // Enters `text` into `cell` ("B2") of the current sheet the way a user
+  // types it: a text that reads as a number becomes a number.
+  virtual bool setCellAsTyped(const QString& cell, const QString& text) = 0;
+  // Saves the current workbook as an Excel 97-2003 file (.xls) at `path`,
+  // replacing a file already there. The opened file is never written.
+  virtual bool saveAs(const QString& path) = 0;
+  // Closes every workbook and ends the spreadsheet program; safe to call
+  // after any failure and more than once.
+  virtual void quit() = 0;
+};
+
+using SpreadsheetEngineFactory = std::function<std::unique_ptr<SpreadsheetEngine>()>;
+
+}  // namespace desk
