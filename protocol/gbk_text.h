@@ -2,6 +2,7 @@
 // Text rules shared by every message, row and file: all texts are GBK bytes
 // held in std::string, never converted here.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,8 @@ std::string textFromBytes(std::string_view bytes);
 // Split at `sep` (one ASCII byte): empty pieces between separators are kept,
 // a separator at the very end adds no empty piece, an empty text has no
 // pieces. The second byte of a GBK double-byte character (lead byte >= 0x80)
-// is never taken for the separator.
+// is never taken for the separator; a lead byte followed by a byte below
+// 0x40 (no GBK trail byte) counts as a single byte.
 std::vector<std::string> splitText(std::string_view text, char sep = '|');
 
 // Split at every "\r\n" with the same rules (rows of an exchange file).
@@ -26,13 +28,21 @@ std::string joinPieces(const std::vector<std::string>& pieces, std::size_t first
 // Command recognition: the text begins with the token, byte for byte.
 bool hasToken(std::string_view text, std::string_view token);
 
-// Every occurrence of `token` deleted from `text`.
+// Every occurrence of `token` deleted from `text`, in one pass from the
+// left; a match never starts inside a GBK double-byte character.
 std::string removeAll(std::string_view text, std::string_view token);
 
 // printf "%.13g".
 std::string formatAmount(double value);
 
-// The leading numeric part of a text, as strtod reads it; not a number -> 0.
+// The leading numeric part of a text: optional blanks, sign, decimal digits
+// with an optional fraction and exponent. Not a number -> 0; "inf", "nan"
+// and hexadecimal forms are not numbers here, and the locale is ignored.
 double parseAmount(std::string_view text);
+
+// Integers as they travel: decimal digits, "-" for a negative value, nothing
+// else around them. Nothing when the text is not exactly that or overflows.
+std::optional<std::int64_t> parseInteger(std::string_view text);
+std::string formatInteger(std::int64_t value);
 
 }  // namespace proto

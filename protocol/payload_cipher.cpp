@@ -1,1 +1,83 @@
 #include "protocol/payload_cipher.h"
+
+#include <cstring>
+#include <limits>
+
+namespace proto {
+
+namespace {
+
+constexpr std::size_t kBlock = DES_BLOCK_SIZE;
+constexpr std::size_t kLengthField = 4;
+
+std::uint8_t mirrorBits(std::uint8_t b) {
+  b = static_cast<std::uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+  b = static_cast<std::uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+  b = static_cast<std::uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+  return b;
+}
+
+std::uint8_t* bytesOf(std::string& s) { return reinterpret_cast<std::uint8_t*>(s.data()); }
+
+}  // namespace
+
+std::array<std::uint8_t, 8> PayloadCipher::foldKey(std::string_view keyText) {
+  std::array<std::uint8_t, 8> key{};
+  for (std::size_t i = 0; i < keyText.size(); ++i) key[i % 8] ^= static_cast<std::uint8_t>(keyText[i]);
+  return key;
+}
+
+std::array<std::uint8_t, 8> PayloadCipher::desKey(std::string_view keyText) {
+  auto key = foldKey(keyText);
+  for (auto& b : key) b = mirrorBits(b);
+  return key;
+}
+
+PayloadCipher::PayloadCipher(std::string_view keyText) {
+  const auto key = desKey(keyText);
+  // nettle ignores the parity bits and returns 0 for the weak and semi-weak
+  // keys, but sets the key schedule in every case: any key text works, as
+  // the peers expect.
+  (void)des_set_key(&ctx_, key.data());
+}
+
+std::string PayloadCipher::encrypt(std::string_view plain) const {
+  if (plain.empty()) return {};
+  // The length field is a signed 32-bit count; a longer text cannot be
+  // represented, so it is refused like any other unusable input.
+  if (plain.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) - kLengthField - kBlock)
+    return {};
+  const std::size_t total = (plain.size() + kLengthField + kBlock - 1) / kBlock * kBlock;
+  std::string block(total, '\0');
+  const auto n = static_cast<std::uint32_t>(plain.size());
+  for (std::size_t i = 0; i < kLengthField; ++i) block[i] = static_cast<char>(n >> (8 * i) & 0xFF);
+  std::memcpy(block.data() + kLengthField, plain.data(), plain.size());
+  // One call for the whole buffer, in place: nettle loops over the blocks.
+  des_encrypt(&ctx_, total, bytesOf(block), bytesOf(block));
+  return block;
+}
+
+std::string PayloadCipher::decrypt(std::string_view cipher) const {
+  const std::size_t length = cipher.size();
+  if (length == 0 || length % kBlock != 0) return {};
+  // The first block alone tells whether the length field fits; a wrong key
+  // or damaged data is refused before the rest is deciphered.
+  std::uint8_t first[kBlock];
+  des_decrypt(&ctx_, kBlock, first, reinterpret_cast<const std::uint8_t*>(cipher.data()));
+  std::uint32_t raw = 0;
+  for (std::size_t i = 0; i < kLengthField; ++i) raw |= static_cast<std::uint32_t>(first[i]) << (8 * i);
+  const auto n = static_cast<std::int64_t>(static_cast<std::int32_t>(raw));
+  const auto room = static_cast<std::int64_t>(length - kLengthField);
+  if (n <= 0 || n > room || room - n > 7) return {};
+
+  std::string out(length - kLengthField, '\0');
+  std::memcpy(out.data(), first + kLengthField, kBlock - kLengthField);
+  if (length > kBlock) {
+    des_decrypt(&ctx_, length - kBlock, bytesOf(out) + (kBlock - kLengthField),
+                reinterpret_cast<const std::uint8_t*>(cipher.data()) + kBlock);
+  }
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+}  // namespace proto

@@ -15,8 +15,9 @@ struct LocalDateTime {
 LocalDateTime timeFromCount(std::int64_t count);
 std::int64_t countFromTime(const LocalDateTime& t);
 
-// The machine's current local date-time.
+// The machine's current local date-time, and its count.
 LocalDateTime localNow();
+std::int64_t countNow();
 
 // "2012-01-03 09:05:07": year without padding, the rest two digits.
 std::string formatStamp(const LocalDateTime& t);
