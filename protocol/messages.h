@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/order_rows.h"
+
 namespace proto::msg {
 
 // Tokens, "|" included.
@@ -27,6 +29,17 @@ inline constexpr std::string_view kOrdersList = "orderslist|";
 inline constexpr std::string_view kYouHere = "youhere|";
 
 inline constexpr std::string_view kBacklogName = "neworders.txt";
+// The hub's answer to the web shop's new-order notice.
+inline constexpr std::string_view kNoticeOk = "ok";
+
+// The hub's texts (GBK bytes).
+inline constexpr std::string_view kTextLoginOk = "\xB5\xC7\xC2\xBD\xB3\xC9\xB9\xA6";  // 登陆成功
+inline constexpr std::string_view kTextIncomplete = "\xCA\xFD\xBE\xDD\xB2\xBB\xCD\xEA\xD5\xFB";  // 数据不完整
+inline constexpr std::string_view kTextWrongPassword = "\xC3\xDC\xC2\xEB\xB4\xED\xCE\xF3";  // 密码错误
+inline constexpr std::string_view kTextNoSuchUser = "\xCE\xDE\xB4\xCB\xD3\xC3\xBB\xA7";  // 无此用户
+// Stand-ins of empty fields in new-order rows.
+inline constexpr std::string_view kTextNotShipped = "\xCE\xB4\xB7\xA2\xBB\xF5";  // 未发货
+inline constexpr std::string_view kTextNone = "\xCE\xDE";  // 无
 
 // Piece counts of the requests that carry a digest, token included.
 inline constexpr std::size_t kLoginPieces = 4;
@@ -59,7 +72,7 @@ enum class DeskCommand {
 DeskCommand recognizeDeskCommand(std::string_view text);
 
 // The request check: exactly `pieces` pieces and the last one the digest of
-// the others joined with "|". Gives the pieces when well formed.
+// the others joined with "|". Gives the pieces (token first) when well formed.
 std::optional<std::vector<std::string>> checkRequest(std::string_view text, std::size_t pieces);
 
 // ---- hub to desk (plain text) ----
@@ -91,5 +104,12 @@ struct ChatLine {
 std::optional<ChatLine> parseChatRelay(std::string_view text);
 // Every "recordonline|" removed, then the pieces are the names.
 std::vector<std::string> parseRoster(std::string_view text);
+
+// A "neworder|" message or backlog line: exactly 26 pieces, the token first.
+std::optional<OrderSummary> parseNewOrder(std::string_view text);
+
+// ---- web shop to hub (plain TCP) ----
+// "neworder|" + order number; the hub takes payloadOf(text, kNewOrder).
+std::string buildNewOrderNotice(std::string_view orderSn);
 
 }  // namespace proto::msg

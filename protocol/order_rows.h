@@ -28,10 +28,18 @@ struct OrderSummary {
   std::string toRow() const;
   // Exactly 25 pieces, else nothing.
   static std::optional<OrderSummary> parse(std::string_view row);
+  // Pieces first .. first+24 of an already split text, which must end there
+  // (a "neworder|" message: token first, then the row).
+  static std::optional<OrderSummary> fromPieces(const std::vector<std::string>& pieces, std::size_t first);
 };
+
+// How a field travels: text as it stands, an integer in decimal digits, an
+// amount as "%.13g" (formatAmount).
+enum class FieldKind { Text, Integer, Amount };
 
 // Database column (or alias) each field is read from, in field order.
 extern const std::array<std::string_view, OrderSummary::kFieldCount> kOrderSummaryColumns;
+extern const std::array<FieldKind, OrderSummary::kFieldCount> kOrderSummaryKinds;
 
 enum class GoodsField : std::size_t { GoodsSn, GoodsName, MarketPrice, GoodsPrice, GoodsNumber };
 
@@ -47,9 +55,11 @@ struct GoodsLine {
 };
 
 extern const std::array<std::string_view, GoodsLine::kFieldCount> kGoodsLineColumns;
+extern const std::array<FieldKind, GoodsLine::kFieldCount> kGoodsLineKinds;
 
 // A field value made safe for a row: "|" becomes the full-width bar (GBK
-// a3 fc), CR and LF become spaces. Applied by the producers.
+// a3 fc), CR, LF and zero bytes become spaces, a GBK lead byte without its
+// trail byte becomes "?". Applied by the producers to text fields.
 std::string sanitizeField(std::string_view value);
 
 // Exchange files: every row followed by "\r\n", the whole text encrypted.
