@@ -1,1 +1,264 @@
 #include "protocol/framing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace proto::frame {
+namespace {
+
+constexpr char kMagic[4] = {'E', 'M', 'S', 'G'};
+// A first reservation for a gathered message; it grows with what arrives,
+// not with what the header announces.
+constexpr std::size_t kFirstReserve = 64 * 1024;
+
+void putLe32(char* out, std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((u >> (8 * i)) & 0xff);
+}
+
+std::int32_t getLe32(const char* in) {
+  std::uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= std::uint32_t(static_cast<unsigned char>(in[i])) << (8 * i);
+  return static_cast<std::int32_t>(u);
+}
+
+std::size_t decimalDigits(std::size_t n) {
+  std::size_t d = 1;
+  while (n >= 10) { n /= 10; ++d; }
+  return d;
+}
+
+std::string innerHeaderText(const MessageId& id, std::size_t dataLength) {
+  const std::string ids = idText(id);
+  char buf[64];
+  const int n = std::snprintf(buf, sizeof buf, "<Msg%s>%ld</Msg%s>", ids.c_str(),
+                              static_cast<long>(dataLength), ids.c_str());
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+std::string idText(const MessageId& id) { return std::string(id.data(), id.size()); }
+
+MessageId idFromNumber(unsigned n) {
+  MessageId id;
+  n %= 10000;
+  for (int i = 3; i >= 0; --i) {
+    id[static_cast<std::size_t>(i)] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  return id;
+}
+
+void writeHeader(const ChunkHeader& h, char* out) {
+  std::memcpy(out, kMagic, 4);
+  std::memcpy(out + 4, h.id.data(), 4);
+  putLe32(out + 8, h.total);
+  putLe32(out + 12, h.index);
+  putLe32(out + 16, h.length);
+}
+
+std::optional<ChunkHeader> readHeader(const char* in) {
+  if (std::memcmp(in, kMagic, 4) != 0) return std::nullopt;
+  ChunkHeader h;
+  std::memcpy(h.id.data(), in + 4, 4);
+  h.total = getLe32(in + 8);
+  h.index = getLe32(in + 12);
+  h.length = getLe32(in + 16);
+  if (h.total < 0 || h.total > kMaxTotal) return std::nullopt;
+  if (h.length < 1 || h.length > kMaxChunk) return std::nullopt;
+  return h;
+}
+
+std::size_t innerLength(std::size_t dataLength) {
+  return 19 + decimalDigits(dataLength) + dataLength;
+}
+
+bool fitsInFrame(std::size_t dataLength) {
+  return dataLength <= static_cast<std::size_t>(kMaxTotal) &&
+         innerLength(dataLength) <= static_cast<std::size_t>(kMaxTotal);
+}
+
+std::string innerMessage(const MessageId& id, std::string_view data) {
+  std::string s = innerHeaderText(id, data.size());
+  s.append(data);
+  return s;
+}
+
+void encodeMessage(const MessageId& id, std::string_view data, std::string& out) {
+  const std::string head = innerHeaderText(id, data.size());
+  const std::size_t total = head.size() + data.size();
+  const std::size_t chunks = (total + kMaxChunk - 1) / kMaxChunk;
+  std::size_t at = out.size();
+  out.resize(at + total + chunks * kHeaderSize);
+  char* dst = out.data();
+  // The inner header is shorter than one chunk, so only chunk 0 mixes it
+  // with data.
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < chunks; ++i) {
+    const std::size_t len = std::min<std::size_t>(kMaxChunk, total - offset);
+    writeHeader({id, static_cast<std::int32_t>(total), static_cast<std::int32_t>(i),
+                 static_cast<std::int32_t>(len)},
+                dst + at);
+    at += kHeaderSize;
+    std::size_t from = offset, left = len;
+    if (from < head.size()) {
+      const std::size_t n = std::min(left, head.size() - from);
+      std::memcpy(dst + at, head.data() + from, n);
+      at += n; from += n; left -= n;
+    }
+    if (left > 0) {
+      std::memcpy(dst + at, data.data() + (from - head.size()), left);
+      at += left;
+    }
+    offset += len;
+  }
+}
+
+std::string encodeMessage(const MessageId& id, std::string_view data) {
+  std::string out;
+  encodeMessage(id, data, out);
+  return out;
+}
+
+MessageId DeskIdCounter::next() {
+  ++value_;
+  if (value_ > 9999) value_ = 10;
+  return idFromNumber(value_);
+}
+
+MessageId HubIdCounter::next() {
+  value_ = value_ >= 9 ? 5 : value_ + 1;
+  return idFromNumber(value_);
+}
+
+std::string formatReplyAddress(const ReplyAddress& a) {
+  return std::to_string(a.connection) + "#" + idText(a.id);
+}
+
+std::optional<ReplyAddress> parseReplyAddress(std::string_view text) {
+  ReplyAddress a;
+  std::size_t i = 0;
+  long long n = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    const int d = text[i] - '0';
+    if (n > (std::numeric_limits<long long>::max() - d) / 10) return std::nullopt;
+    n = n * 10 + d;
+    ++i;
+  }
+  if (i == 0 || i >= text.size() || text[i] != '#') return std::nullopt;
+  if (text.size() - i - 1 < 4) return std::nullopt;
+  a.connection = n;
+  std::memcpy(a.id.data(), text.data() + i + 1, 4);
+  return a;
+}
+
+std::optional<InnerHeader> readInnerHeader(std::string_view inner) {
+  if (inner.size() <= 19 || inner.substr(0, 4) != "<Msg") return std::nullopt;
+  InnerHeader h;
+  std::memcpy(h.id.data(), inner.data() + 4, 4);
+  const std::size_t lt = inner.find('<', 9);
+  if (lt == std::string_view::npos || lt == 9) return std::nullopt;
+  std::size_t length = 0;
+  for (std::size_t i = 9; i < lt; ++i) {
+    const char c = inner[i];
+    if (c < '0' || c > '9') return std::nullopt;
+    // Anything past the message's own size cannot be satisfied; stop growing.
+    if (length <= inner.size()) length = length * 10 + static_cast<std::size_t>(c - '0');
+  }
+  h.headerLength = 19 + (lt - 9);
+  h.dataLength = length;
+  if (inner.size() < h.headerLength || inner.size() - h.headerLength < length) return std::nullopt;
+  return h;
+}
+
+std::optional<Message> readInnerMessage(std::string_view inner) {
+  const auto h = readInnerHeader(inner);
+  if (!h) return std::nullopt;
+  return Message{h->id, std::string(inner.substr(h->headerLength, h->dataLength))};
+}
+
+FrameDecoder::Status FrameDecoder::feed(std::string_view bytes, std::vector<Message>& out) {
+  // With nothing kept, chunks are taken straight from the caller's bytes;
+  // only an incomplete tail is copied.
+  const bool fromKept = !kept_.empty();
+  if (fromKept) kept_.append(bytes);
+  const std::string_view buf = fromKept ? std::string_view(kept_) : bytes;
+  std::size_t pos = 0;
+  bool afterChunk = false;
+  while (buf.size() - pos >= kHeaderSize) {
+    const auto h = readHeader(buf.data() + pos);
+    if (!h) {
+      kept_.clear();
+      resetAssembly();
+      return afterChunk ? Status::Lost : Status::Ok;
+    }
+    const std::size_t need = kHeaderSize + static_cast<std::size_t>(h->length);
+    if (buf.size() - pos < need) break;
+    takeChunk(*h, buf.substr(pos + kHeaderSize, static_cast<std::size_t>(h->length)), out);
+    pos += need;
+    afterChunk = true;
+  }
+  if (fromKept) {
+    kept_.erase(0, pos);
+  } else {
+    kept_.assign(buf.substr(pos));
+  }
+  return Status::Ok;
+}
+
+void FrameDecoder::takeChunk(const ChunkHeader& h, std::string_view payload,
+                             std::vector<Message>& out) {
+  const bool continues = started_ && h.id == prevId_ &&
+                         std::int64_t{h.index} == std::int64_t{prevIndex_} + 1 &&
+                         h.total == total_;
+  if (!continues) {
+    gathered_.clear();
+    total_ = h.total;
+    started_ = true;
+  }
+  prevId_ = h.id;
+  prevIndex_ = h.index;
+  const std::size_t total = static_cast<std::size_t>(total_);
+  if (gathered_.size() + payload.size() > total) {
+    // Can never end at the announced total.
+    resetAssembly();
+    return;
+  }
+  if (gathered_.capacity() < gathered_.size() + payload.size()) {
+    // Grow geometrically, but never beyond the announced total.
+    const std::size_t want = std::max({kFirstReserve, gathered_.capacity() * 2,
+                                       gathered_.size() + payload.size()});
+    gathered_.reserve(std::min(want, total));
+  }
+  gathered_.append(payload);
+  if (gathered_.size() != total) return;
+
+  if (const auto ih = readInnerHeader(gathered_)) {
+    Message m;
+    m.id = ih->id;
+    gathered_.erase(0, ih->headerLength);
+    gathered_.resize(ih->dataLength);
+    m.data = std::move(gathered_);
+    out.push_back(std::move(m));
+  }
+  resetAssembly();
+}
+
+void FrameDecoder::resetAssembly() {
+  std::string().swap(gathered_);
+  started_ = false;
+  total_ = 0;
+  prevIndex_ = 0;
+}
+
+void FrameDecoder::silenceReset() {
+  std::string().swap(kept_);
+  resetAssembly();
+}
+
+std::size_t FrameDecoder::bufferedBytes() const { return kept_.size() + gathered_.size(); }
+
+}  // namespace proto::frame

@@ -14,8 +14,10 @@ inline constexpr std::size_t kHeaderSize = 20;
 inline constexpr std::int32_t kMaxChunk = 8192;
 inline constexpr std::size_t kReadSize = 10240;
 // Larger totals are refused like a bad magic, so a peer cannot make us
-// reserve unbounded memory.
+// reserve unbounded memory. Senders refuse to build them.
 inline constexpr std::int32_t kMaxTotal = 64 * 1024 * 1024;
+// What the 20 bytes of the hub's disconnect notice say; no chunk header.
+inline constexpr std::string_view kDisconnectNotice = "<Msg0000>0</Msg0000>";
 
 using MessageId = std::array<char, 4>;  // four ASCII digits
 std::string idText(const MessageId& id);
@@ -28,14 +30,22 @@ struct ChunkHeader {
   std::int32_t length = 0;
 };
 void writeHeader(const ChunkHeader& h, char* out);
-// Nothing when the magic is wrong or a length is out of range.
+// Nothing when the magic is wrong, the total is outside 0..kMaxTotal or the
+// chunk length outside 1..kMaxChunk.
 std::optional<ChunkHeader> readHeader(const char* in);
 
 // "<Msg%s>%ld</Msg%s>" then the data.
 std::string innerMessage(const MessageId& id, std::string_view data);
+// Length of the inner message (header + data) for `dataLength` bytes.
+std::size_t innerLength(std::size_t dataLength);
+// Whether a message of this many data bytes can be framed (total within
+// kMaxTotal).
+bool fitsInFrame(std::size_t dataLength);
 
 // Appends the whole wire form (all chunks) of one message to `out`.
+// The caller checks fitsInFrame first.
 void encodeMessage(const MessageId& id, std::string_view data, std::string& out);
+std::string encodeMessage(const MessageId& id, std::string_view data);
 
 // Counters. Desk: starts at 10, next() increments, above 9999 becomes 10.
 class DeskIdCounter {
@@ -58,7 +68,9 @@ struct ReplyAddress {
   MessageId id{};
 };
 std::string formatReplyAddress(const ReplyAddress& a);
-// One or more decimal digits followed by "#"; the id is the next 4 bytes.
+// One or more decimal digits followed by "#"; the id is the next 4 bytes
+// (anything after them is ignored). Nothing when the form does not hold or
+// the number overflows.
 std::optional<ReplyAddress> parseReplyAddress(std::string_view text);
 
 struct Message {
@@ -66,27 +78,40 @@ struct Message {
   std::string data;
 };
 
-// The reading and reassembly rules of one connection.
+// The reading and reassembly rules of one connection. Memory held is the
+// kept bytes (under one chunk plus one read) and the message being gathered
+// (never more than its announced total, itself at most kMaxTotal); every
+// byte fed is copied a bounded number of times.
 class FrameDecoder {
  public:
   enum class Status { Ok, Lost };
   // Feed what one read returned; complete messages are appended to `out`.
+  // Lost: a bad header right behind a complete chunk; the decoder is then
+  // empty and the caller drops the connection.
   Status feed(std::string_view bytes, std::vector<Message>& out);
-  // More than 20 s of silence: drop kept bytes and gathered chunks.
+  // The silence limit passed: drop kept bytes and gathered chunks.
   void silenceReset();
   std::size_t bufferedBytes() const;
 
  private:
   std::string kept_;
-  std::size_t keptStart_ = 0;
-  std::vector<std::string> gathered_;
-  std::size_t gatheredLength_ = 0;
+  std::string gathered_;
+  std::int32_t total_ = 0;
   bool started_ = false;
   MessageId prevId_{};
   std::int32_t prevIndex_ = 0;
+  void takeChunk(const ChunkHeader& h, std::string_view payload, std::vector<Message>& out);
   void resetAssembly();
 };
 
+// The inner header of a complete inner message: its id, its own length and
+// the data length; nothing when it breaks the rules or the data fall short.
+struct InnerHeader {
+  MessageId id{};
+  std::size_t headerLength = 0;
+  std::size_t dataLength = 0;
+};
+std::optional<InnerHeader> readInnerHeader(std::string_view inner);
 // Reads an inner message; nothing when it breaks the rules.
 std::optional<Message> readInnerMessage(std::string_view inner);
 

@@ -1,0 +1,8 @@
+# Framing codec (pure) and the two transports over loopback.
+add_executable(framing_tests ${CMAKE_CURRENT_LIST_DIR}/framing_test.cpp)
+target_link_libraries(framing_tests PRIVATE protocol GTest::gtest_main)
+gtest_discover_tests(framing_tests)
+
+add_executable(transport_tests ${CMAKE_CURRENT_LIST_DIR}/transport_test.cpp)
+target_link_libraries(transport_tests PRIVATE protocol GTest::gtest_main)
+gtest_discover_tests(transport_tests PROPERTIES TIMEOUT 60)
