@@ -80,4 +80,18 @@ std::string PayloadCipher::decrypt(std::string_view cipher) const {
   return out;
 }
 
+std::string PayloadCipher::encryptBlocks(std::string_view blocks) const {
+  if (blocks.size() % kBlock != 0) return {};
+  std::string out(blocks);
+  des_encrypt(&ctx_, out.size(), bytesOf(out), bytesOf(out));
+  return out;
+}
+
+std::string PayloadCipher::decryptBlocks(std::string_view blocks) const {
+  if (blocks.size() % kBlock != 0) return {};
+  std::string out(blocks);
+  des_decrypt(&ctx_, out.size(), bytesOf(out), bytesOf(out));
+  return out;
+}
+
 }  // namespace proto

@@ -15,10 +15,17 @@ class PayloadCipher {
   // keyText: the GBK bytes of the shared key text setting.
   explicit PayloadCipher(std::string_view keyText);
 
-  // Empty input gives empty output.
+  // Empty input gives empty output (so does a text too long for the
+  // length field, 2^31 - 13 bytes and more).
   std::string encrypt(std::string_view plain) const;
   // Empty output when the input is rejected (length, key, damage).
   std::string decrypt(std::string_view cipher) const;
+
+  // Bare DES-ECB with this key over whole 8-byte blocks, no length field:
+  // for known-answer checks and measurements. Empty output unless the
+  // length is a multiple of 8.
+  std::string encryptBlocks(std::string_view blocks) const;
+  std::string decryptBlocks(std::string_view blocks) const;
 
   // The key text XOR-folded onto 8 bytes (before mirroring).
   static std::array<std::uint8_t, 8> foldKey(std::string_view keyText);

@@ -1,0 +1,155 @@
+#include "protocol/gbk_text.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+
+using namespace proto;
+
+namespace {
+
+using Pieces = std::vector<std::string>;
+const std::string kYi = "\x83\x7c";  // 億: its trail byte is "|"
+
+TEST(SplitText, Rules) {
+  const struct {
+    std::string text;
+    Pieces pieces;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"|", {""}},
+      {"||", {"", ""}},
+      {"a|b", {"a", "b"}},
+      {"a|b|", {"a", "b"}},
+      {"a||b", {"a", "", "b"}},
+      {"|a", {"", "a"}},
+      {"a||", {"a", ""}},
+      {"recordonline|a|b|c|", {"recordonline", "a", "b", "c"}},
+      {kYi, {kYi}},
+      {"x" + kYi + "|y", {"x" + kYi, "y"}},
+      {kYi + kYi + "|" + kYi, {kYi + kYi, kYi}},
+      {"a|" + kYi + "|", {"a", kYi}},
+      // A lone lead byte at the end stays in its piece.
+      {"a|\x83", {"a", "\x83"}},
+      // A broken lead byte in front of a byte below 0x40 does not hide it.
+      {"\x83\x0d|b", {"\x83\x0d", "b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(splitText(c.text), c.pieces);
+  }
+  EXPECT_EQ(splitText("a,b,,", ','), (Pieces{"a", "b", ""}));
+}
+
+TEST(SplitText, RowsAtCrLf) {
+  const struct {
+    std::string text;
+    Pieces rows;
+  } cases[] = {
+      {"", {}},
+      {"a\r\n", {"a"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\rb\nc\r\n", {"a\rb\nc"}},
+      {"a|b\r\nc|d", {"a|b", "c|d"}},
+      {kYi + "\r\n" + kYi + "\r\n", {kYi, kYi}},
+      // "\x83\r" is no character: the broken lead byte does not eat the row end.
+      {"a\x83\r\nb", {"a\x83", "b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(splitRows(c.text), c.rows);
+  }
+}
+
+TEST(TextRules, JoinIsTheInverseOfSplit) {
+  const Pieces pieces{"qrorder", "1024", "", kYi};
+  EXPECT_EQ(joinPieces(pieces, 0, 4), "qrorder|1024||" + kYi);
+  EXPECT_EQ(joinPieces(pieces, 1, 2), "1024|");
+  EXPECT_EQ(joinPieces(pieces, 3, 10), kYi);
+  EXPECT_EQ(joinPieces(pieces, 0, 0), "");
+}
+
+TEST(TextRules, TokensAndRemoval) {
+  EXPECT_TRUE(hasToken("msg|x", "msg|"));
+  EXPECT_FALSE(hasToken("msg", "msg|"));
+  EXPECT_FALSE(hasToken("MSG|x", "msg|"));
+  EXPECT_FALSE(hasToken(" msg|x", "msg|"));
+
+  const struct {
+    std::string text, token, result;
+  } cases[] = {
+      {"msg|a", "msg|", "a"},
+      {"msg|amsg|b", "msg|", "ab"},
+      {"msg|", "msg|", ""},
+      {"abc", "msg|", "abc"},
+      {"mmsg|sg|", "msg|", "msg|"},  // one pass, no second round
+      {"chat|[1]|a|chat|b", "chat|", "[1]|a|b"},
+      // "\xb5" "msg|" is the character b56d followed by "sg|": not a token.
+      {"\xb5msg|x", "msg|", "\xb5msg|x"},
+      {kYi + "|a", "|", kYi + "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(removeAll(c.text, c.token), c.result);
+  }
+}
+
+TEST(TextRules, TextFromBytesStopsAtZero) {
+  EXPECT_EQ(textFromBytes(std::string("ab\0cd", 5)), "ab");
+  EXPECT_EQ(textFromBytes("abc"), "abc");
+  EXPECT_EQ(textFromBytes(std::string("\0x", 2)), "");
+}
+
+TEST(Amounts, FormatLikePrintfG13) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {128.0, "128"},      {99.9, "99.9"},   {0.0, "0"},         {0.1 + 0.2, "0.3"}, {-12.5, "-12.5"},
+      {1234567890123.0, "1234567890123"}, {12345678901234.0, "1.234567890123e+13"}, {0.0001, "0.0001"},
+      {0.00001, "1e-05"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatAmount(c.value), c.text) << c.value;
+}
+
+TEST(Amounts, ParseTheLeadingDecimalNumber) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"128", 128},      {"99.9", 99.9},   {"  12.5元", 12.5}, {"-3", -3},      {"+4.5", 4.5},
+      {".5", 0.5},       {"5.", 5},        {"1e3", 1000},      {"1e", 1},       {"2E+2x", 200},
+      {"", 0},           {"abc", 0},       {"-", 0},           {".", 0},        {"-.e1", 0},
+      {"inf", 0},        {"nan", 0},       {"infinity", 0},    {"0x1p3", 0},    {"0x10", 0},
+      {"1e999", 0},      {"1e-999", 0},    {"-0", 0},          {"12,5", 12},    {"\xa3\xb1", 0},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(parseAmount(c.text), c.value) << c.text;
+  EXPECT_FALSE(std::signbit(parseAmount("-0")));
+}
+
+TEST(Amounts, ParseIgnoresTheLocale) {
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = old ? old : "C";
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE locale";
+  EXPECT_DOUBLE_EQ(parseAmount("99.9"), 99.9);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(Amounts, FormattedAmountsReadBack) {
+  for (double v : {0.0, 0.01, 99.9, 128.0, 1999.99, 123456.78, -5.25}) EXPECT_DOUBLE_EQ(parseAmount(formatAmount(v)), v);
+}
+
+TEST(Integers, StrictDecimal) {
+  EXPECT_EQ(parseInteger("1024"), 1024);
+  EXPECT_EQ(parseInteger("-1"), -1);
+  EXPECT_EQ(parseInteger("0"), 0);
+  EXPECT_EQ(parseInteger("9223372036854775807"), INT64_MAX);
+  for (const char* bad : {"", "+1", " 1", "1 ", "1a", "0x10", "9223372036854775808", "1.5", "-", "1 OR 1=1"})
+    EXPECT_FALSE(parseInteger(bad).has_value()) << bad;
+  EXPECT_EQ(formatInteger(-1), "-1");
+}
+
+}  // namespace
