@@ -1,13 +1,40 @@
 #include "desk/waybills/waybill_launcher.h"
 
+#include <memory>
+
+#include "desk/waybills/waybill_windows.h"
+
 namespace desk {
 
-bool openWaybillForm(int, const WaybillOrder&, const QString&, QWidget*, PrintDialogs&) {
-  return false;  // forms land in the next commits
+namespace {
+
+std::unique_ptr<WaybillForm> makeForm(int position, const WaybillInputs& inputs,
+                                      PrintDialogs& dialogs, QWidget* parent) {
+  switch (position) {
+    case kWaybillHt: return std::make_unique<WaybillHtWindow>(inputs, dialogs, parent);
+    case kWaybillLht: return std::make_unique<WaybillLhtWindow>(inputs, dialogs, parent);
+    case kWaybillEms: return std::make_unique<WaybillEmsWindow>(inputs, dialogs, parent);
+    case kWaybillSf: return std::make_unique<WaybillSfWindow>(inputs, dialogs, parent);
+    default: return nullptr;
+  }
 }
 
-bool openWaybillForm(int, const WaybillOrder&, const QString&, QWidget*) {
-  return false;
+}  // namespace
+
+bool openWaybillForm(int courierPosition, const WaybillOrder& order,
+                     const QString& configIniPath, QWidget* parent, PrintDialogs& dialogs) {
+  if (courierPosition < kWaybillHt || courierPosition > kWaybillSf) return false;
+  const WaybillInputs inputs{order, SenderProfile::load(configIniPath.toStdU16String()),
+                             QDate::currentDate()};
+  std::unique_ptr<WaybillForm> form = makeForm(courierPosition, inputs, dialogs, parent);
+  form->exec();
+  return true;
+}
+
+bool openWaybillForm(int courierPosition, const WaybillOrder& order,
+                     const QString& configIniPath, QWidget* parent) {
+  StandardPrintDialogs dialogs;
+  return openWaybillForm(courierPosition, order, configIniPath, parent, dialogs);
 }
 
 }  // namespace desk

@@ -1,0 +1,21 @@
+#pragma once
+// The shop's own sender details, from config.ini section [SETUP]. Read at
+// every opening of a form so an edited file counts at once; a missing file
+// or key gives empty texts.
+#include <QString>
+#include <filesystem>
+
+namespace desk {
+
+struct SenderProfile {
+  QString name;      // name
+  QString company;   // company
+  QString address1;  // address1
+  QString phone1;    // phone1 (telephone)
+  QString phone2;    // phone2 (mobile)
+  QString quhao;     // quhao (area code)
+
+  static SenderProfile load(const std::filesystem::path& configIni);
+};
+
+}  // namespace desk

@@ -1,0 +1,160 @@
+#include "desk/waybills/waybill_form.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "desk/core/gbk.h"
+#include "desk/waybills/cod_amount.h"
+
+namespace desk {
+
+namespace {
+
+QString utf8(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString firstValue(FirstValue source, const WaybillInputs& in) {
+  const WaybillOrder& o = in.order;
+  const SenderProfile& s = in.sender;
+  switch (source) {
+    case FirstValue::SenderName: return s.name;
+    case FirstValue::SenderCompany: return s.company;
+    case FirstValue::SenderAddress: return s.address1;
+    case FirstValue::SenderPhone: return s.phone1;
+    case FirstValue::SenderMobile: return s.phone2;
+    case FirstValue::SenderAreaCode: return s.quhao;
+    case FirstValue::Consignee: return o.consignee;
+    case FirstValue::MemberName: return o.memberName;
+    case FirstValue::Address: return o.address;
+    case FirstValue::Mobile: return o.mobile;
+    case FirstValue::Telephone: return o.telephone;
+    case FirstValue::Province: return o.province;
+    case FirstValue::Postcode: return o.postcode;
+    case FirstValue::DateText: return waybillDateText(in.today);
+    case FirstValue::Year: return QString::number(in.today.year());
+    case FirstValue::Month: return QString::number(in.today.month());
+    case FirstValue::Day: return QString::number(in.today.day());
+    case FirstValue::CodAmount: return codAmountText(toGbk(o.total));
+    case FirstValue::None:
+    case FirstValue::Preset: break;
+  }
+  return {};
+}
+
+bool setAtOpening(FirstValue source) {
+  return source != FirstValue::None && source != FirstValue::Preset &&
+         source != FirstValue::CodAmount;
+}
+
+}  // namespace
+
+QString waybillDateText(const QDate& date) {
+  return QString::asprintf("%d年%d月%d日", date.year(), date.month(), date.day());
+}
+
+WaybillForm::WaybillForm(const FormDesign& design, PrintDialogs& dialogs, QWidget* parent)
+    : QDialog(parent), design_(design), dialogs_(dialogs) {
+  setWindowTitle(utf8(design.caption));
+  setModal(true);
+  build();
+  resize(design.width, design.height);
+}
+
+void WaybillForm::build() {
+  auto* senderBox = new QGroupBox(QStringLiteral("寄件方"), this);
+  auto* recipientBox = new QGroupBox(QStringLiteral("收件方"), this);
+  auto* extraBox = new QGroupBox(utf8(design_.extraTitle), this);
+  auto* senderForm = new QFormLayout(senderBox);
+  auto* recipientForm = new QFormLayout(recipientBox);
+  auto* extraRow = new QHBoxLayout(extraBox);
+
+  for (const FormField& f : design_.fields) {
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(utf8(f.name));
+    edit->setText(utf8(f.preset));
+    auto* label = new QLabel(utf8(f.label), this);
+    label->setBuddy(edit);
+    switch (f.group) {
+      case FieldGroup::Sender: senderForm->addRow(label, edit); break;
+      case FieldGroup::Recipient: recipientForm->addRow(label, edit); break;
+      case FieldGroup::Extra:
+        if (f.compact) {
+          edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
+          extraRow->addWidget(edit);
+          extraRow->addWidget(label);
+        } else {
+          extraRow->addWidget(label);
+          extraRow->addWidget(edit, 1);
+        }
+        break;
+    }
+  }
+
+  auto* printButton = new QPushButton(QStringLiteral("打印"), this);
+  printButton->setObjectName(QStringLiteral("按钮1"));
+  auto* previewButton = new QPushButton(QStringLiteral("预览"), this);
+  previewButton->setObjectName(QStringLiteral("按钮_预览"));
+  auto* exitButton = new QPushButton(QStringLiteral("退出"), this);
+  exitButton->setObjectName(QStringLiteral("按钮2"));
+  connect(printButton, &QPushButton::clicked, this, &WaybillForm::print);
+  connect(previewButton, &QPushButton::clicked, this, &WaybillForm::preview);
+  connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto* buttons = new QVBoxLayout;
+  buttons->addWidget(printButton);
+  buttons->addWidget(previewButton);
+  buttons->addWidget(exitButton);
+  buttons->addStretch(1);
+
+  auto* groups = new QHBoxLayout;
+  groups->addWidget(senderBox, 1);
+  groups->addWidget(recipientBox, 1);
+  auto* left = new QVBoxLayout;
+  left->addLayout(groups);
+  left->addWidget(extraBox);
+  auto* main = new QHBoxLayout(this);
+  main->addLayout(left, 1);
+  main->addLayout(buttons);
+}
+
+void WaybillForm::fill(const WaybillInputs& inputs) {
+  for (const FormField& f : design_.fields)
+    if (setAtOpening(f.first)) field(utf8(f.name))->setText(firstValue(f.first, inputs));
+  for (const FormField& f : design_.fields)
+    if (f.first == FirstValue::CodAmount) field(utf8(f.name))->setText(firstValue(f.first, inputs));
+}
+
+QLineEdit* WaybillForm::field(QStringView name) const {
+  return findChild<QLineEdit*>(name.toString());
+}
+
+QString WaybillForm::fieldText(QStringView name) const {
+  const QLineEdit* edit = field(name);
+  return edit ? edit->text() : QString();
+}
+
+FieldValues WaybillForm::fieldValues() const {
+  FieldValues values;
+  for (const FormField& f : design_.fields) {
+    const QString name = utf8(f.name);
+    values.insert(name, fieldText(name));
+  }
+  return values;
+}
+
+void WaybillForm::print() {
+  printWaybill(waybillLayout(design_.courier), fieldValues(), dialogs_, this);
+  if (design_.closesAfterPrint) accept();
+}
+
+void WaybillForm::preview() {
+  previewWaybill(waybillLayout(design_.courier), fieldValues(), dialogs_, this);
+}
+
+}  // namespace desk

@@ -1,0 +1,130 @@
+#include "desk/waybills/waybill_printing.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include "desk/waybills/address_split.h"
+
+namespace desk {
+
+namespace {
+
+QString utf8(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString pieceText(const LayoutPiece& piece, const WaybillLayout& layout,
+                  const FieldValues& values) {
+  if (piece.kind == LayoutPiece::Literal) return utf8(piece.text);
+  const QString value = values.value(utf8(piece.text));
+  if (piece.kind == LayoutPiece::Field) return value;
+  const AddressLines lines =
+      splitAddress(value, static_cast<std::size_t>(layout.addressWidthBytes));
+  return piece.kind == LayoutPiece::FirstLine ? lines.first : lines.second;
+}
+
+// The top of the first character is the point the paper wants. With font
+// fallback (a Latin GUI font drawing Chinese) the line box is taller than
+// the first glyph's font, so place the baseline by that glyph's own font.
+double firstGlyphAscent(const QFont& font, const QString& text, QPaintDevice* device) {
+  QTextLayout layout(text, font, device);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns(0, 1);
+  if (!runs.isEmpty()) return runs.first().rawFont().ascent();
+  return QFontMetricsF(font, device).ascent();
+}
+
+}  // namespace
+
+std::vector<PlacedText> placeTexts(const WaybillLayout& layout, const FieldValues& values) {
+  std::vector<PlacedText> placed;
+  placed.reserve(layout.rows.size());
+  for (const LayoutRow& row : layout.rows) {
+    QString text;
+    for (const LayoutPiece& piece : row.pieces) text += pieceText(piece, layout, values);
+    if (!text.isEmpty()) placed.push_back({row.pt, row.x, row.y, text});
+  }
+  return placed;
+}
+
+void paintWaybill(QPainter& painter, const WaybillLayout& layout, const FieldValues& values) {
+  QPaintDevice* device = painter.device();
+  const double perTenthX = device->logicalDpiX() / 254.0;
+  const double perTenthY = device->logicalDpiY() / 254.0;
+  QFont font = QGuiApplication::font();
+  font.setWeight(QFont::Normal);
+  painter.setPen(Qt::black);
+  painter.setBackgroundMode(Qt::TransparentMode);
+  int currentPt = 0;
+  for (const PlacedText& t : placeTexts(layout, values)) {
+    if (t.pt != currentPt) {
+      font.setPointSize(t.pt);
+      painter.setFont(font);
+      currentPt = t.pt;
+    }
+    const double baseline = t.y * perTenthY + firstGlyphAscent(font, t.text, device);
+    painter.drawText(QPointF(t.x * perTenthX, baseline), t.text);
+  }
+}
+
+void setUpWaybillPrinter(QPrinter& printer, const WaybillLayout& layout) {
+  printer.setDocName(utf8(layout.documentName));
+  printer.setFullPage(false);
+  const QPageSize paper(QSizeF(layout.paperWidthMm, layout.paperHeightMm),
+                        QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+  printer.setPageLayout(QPageLayout(paper, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                    QPageLayout::Millimeter));
+}
+
+bool StandardPrintDialogs::choosePrinter(QPrinter& printer, QWidget* parent) {
+  QPrintDialog dialog(&printer, parent);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+void StandardPrintDialogs::preview(QPrinter& printer, QWidget* parent,
+                                   const std::function<void(QPrinter&)>& paint) {
+  QPrintPreviewDialog dialog(&printer, parent);
+  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
+                   [&paint](QPrinter* p) { paint(*p); });
+  dialog.exec();
+}
+
+bool printWaybill(const WaybillLayout& layout, const FieldValues& values,
+                  PrintDialogs& dialogs, QWidget* parent) {
+  QPrinter printer(QPrinter::HighResolution);
+  setUpWaybillPrinter(printer, layout);
+  if (!dialogs.choosePrinter(printer, parent)) return false;
+  // The paper is the courier's form whatever the dialog offered.
+  setUpWaybillPrinter(printer, layout);
+  QPainter painter;
+  if (painter.begin(&printer)) {
+    paintWaybill(painter, layout, values);
+    painter.end();
+  }
+  return true;
+}
+
+void previewWaybill(const WaybillLayout& layout, const FieldValues& values,
+                    PrintDialogs& dialogs, QWidget* parent) {
+  QPrinter printer(QPrinter::HighResolution);
+  setUpWaybillPrinter(printer, layout);
+  dialogs.preview(printer, parent, [&](QPrinter& target) {
+    QPainter painter;
+    if (!painter.begin(&target)) return;
+    paintWaybill(painter, layout, values);
+    painter.end();
+  });
+}
+
+}  // namespace desk

@@ -1,0 +1,41 @@
+#pragma once
+// Test side of the print seam: "dialogs" that answer at once and send the
+// page to a PDF file, and a reader of the words poppler finds in it.
+#include <QString>
+#include <vector>
+
+#include "desk/waybills/waybill_printing.h"
+
+namespace desk::testing {
+
+class PdfPrintDialogs final : public PrintDialogs {
+ public:
+  PdfPrintDialogs(QString pdfPath, bool accept) : path_(std::move(pdfPath)), accept_(accept) {}
+  bool choosePrinter(QPrinter& printer, QWidget* parent) override;
+  void preview(QPrinter& printer, QWidget* parent,
+               const std::function<void(QPrinter&)>& paint) override;
+  int asked = 0;
+  int previews = 0;
+
+ private:
+  QString path_;
+  bool accept_;
+};
+
+struct PdfWord {
+  double xMin, yMin, xMax, yMax;  // points
+  QString text;
+};
+
+struct PdfPage {
+  double width = 0, height = 0;  // points
+  std::vector<PdfWord> words;
+};
+
+// `pdftotext -bbox` of the first page; empty page when it fails.
+PdfPage readPdf(const QString& pdfPath);
+
+// Tenths of a millimetre to points.
+inline double tenthsToPt(double tenths) { return tenths / 10.0 * 72.0 / 25.4; }
+
+}  // namespace desk::testing

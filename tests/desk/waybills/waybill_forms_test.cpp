@@ -1,0 +1,278 @@
+// The four forms as an agent meets them: first values from the order and
+// config.ini, the numeral boxes following the amount, "打印" / "退出".
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "desk/core/gbk.h"
+#include "desk/waybills/waybill_launcher.h"
+#include "desk/waybills/waybill_windows.h"
+#include "pdf_capture.h"
+
+using namespace desk;
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+WaybillOrder sampleOrder() {
+  WaybillOrder o;
+  o.consignee = u("李四");
+  o.memberName = u("lisi2011");
+  o.address = u("天河区体育西路123号");
+  o.mobile = u("13912345678");
+  o.telephone = u("020-87654321");
+  o.province = u("广东");
+  o.postcode = u("510620");
+  o.total = u("123.5");
+  return o;
+}
+
+SenderProfile sampleSender() {
+  SenderProfile s;
+  s.name = u("张三");
+  s.company = u("好物小店");
+  s.address1 = u("白云区机场路1号");
+  s.phone1 = u("020-12345678");
+  s.phone2 = u("13800138000");
+  s.quhao = u("020");
+  return s;
+}
+
+const QDate kToday(2011, 12, 23);
+
+WaybillInputs inputs(SenderProfile sender = sampleSender()) {
+  return {sampleOrder(), std::move(sender), kToday};
+}
+
+void clickButton(QWidget& form, const char* name) {
+  auto* button = form.findChild<QPushButton*>(u(name));
+  QVERIFY(button);
+  QTest::mouseClick(button, Qt::LeftButton);
+}
+
+using Expected = std::initializer_list<std::pair<const char*, const char*>>;
+
+void expectFields(const WaybillForm& form, Expected expected) {
+  for (const auto& [name, value] : expected)
+    QCOMPARE(form.fieldText(u(name)), u(value));
+}
+
+}  // namespace
+
+class WaybillFormsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void htFirstValues() {
+    testing::PdfPrintDialogs dialogs({}, false);
+    WaybillHtWindow form(inputs(), dialogs);
+    QCOMPARE(form.windowTitle(), u("汇通快运单打印"));
+    expectFields(form, {{"编辑框_寄姓名", "张三"}, {"编辑框_寄单位", "好物小店"},
+                        {"编辑框_寄地址", "白云区机场路1号"}, {"编辑框_寄电话", "020-12345678"},
+                        {"编辑框_寄手机", "13800138000"}, {"编辑框_收姓名", "李四"},
+                        {"编辑框_收省", "广东"}, {"编辑框_收单位", "lisi2011"},
+                        {"编辑框_收地址", "天河区体育西路123号"}, {"编辑框_收电话", "020-87654321"},
+                        {"编辑框_收手机", "13912345678"}, {"编辑框_签名", "张三"},
+                        {"编辑框_年", "2011"}, {"编辑框_月", "12"}, {"编辑框_日", "23"}});
+  }
+
+  void lhtFirstValuesAndAmount() {
+    testing::PdfPrintDialogs dialogs({}, false);
+    WaybillLhtWindow form(inputs(), dialogs);
+    QCOMPARE(form.windowTitle(), u("联昊通快递单打印"));
+    expectFields(form, {{"编辑框_日期", "2011年12月23日"}, {"编辑框_寄单位", "好物小店"},
+                        {"编辑框_寄地址", "白云区机场路1号"}, {"编辑框_寄电话", "020-12345678"},
+                        {"编辑框_寄手机", "13800138000"}, {"编辑框_寄姓名", "张三"},
+                        {"编辑框_收单位", "lisi2011"}, {"编辑框_收地址", "天河区体育西路123号"},
+                        {"编辑框_收电话", "020-87654321"}, {"编辑框_收手机", "13912345678"},
+                        {"编辑框_收姓名", "李四"}, {"编辑框_小写", "124"},
+                        {"编辑框_万", "零"}, {"编辑框_千", "零"}, {"编辑框_百", "壹"},
+                        {"编辑框_拾", "贰"}, {"编辑框_元", "肆"}, {"编辑框_角", "零"}});
+  }
+
+  void lhtDigitsFollowTyping() {
+    testing::PdfPrintDialogs dialogs({}, false);
+    WaybillInputs in = inputs();
+    in.order.total = u("123.49");
+    WaybillLhtWindow form(in, dialogs);
+    QCOMPARE(form.fieldText(u"编辑框_小写"), u("123"));
+    QLineEdit* amount = form.field(u"编辑框_小写");
+    amount->clear();
+    expectFields(form, {{"编辑框_万", "零"}, {"编辑框_元", "零"}, {"编辑框_角", "零"}});
+    QTest::keyClicks(amount, QStringLiteral("12.5"));
+    expectFields(form, {{"编辑框_万", "零"}, {"编辑框_千", "壹"}, {"编辑框_百", "贰"},
+                        {"编辑框_拾", "零"}, {"编辑框_元", "伍"}, {"编辑框_角", "零"}});
+    // a numeral typed over by hand stays until the amount changes again
+    form.field(u"编辑框_角")->setText(u("伍"));
+    QCOMPARE(form.fieldText(u"编辑框_角"), u("伍"));
+  }
+
+  void emsRecipientPhoneIsTheTelephone() {
+    testing::PdfPrintDialogs dialogs({}, false);
+    WaybillEmsWindow form(inputs(), dialogs);
+    QCOMPARE(form.windowTitle(), u("EMS快递单打印"));
+    expectFields(form, {{"编辑框_寄姓名", "张三"}, {"编辑框_寄电话", "020-12345678"},
+                        {"编辑框_寄单位", "好物小店"}, {"编辑框_寄地址", "白云区机场路1号"},
+                        {"编辑框_收姓名", "李四"}, {"编辑框_收手机", "020-87654321"},
+                        {"编辑框_收单位", "lisi2011"}, {"编辑框_收地址", "天河区体育西路123号"},
+                        {"编辑框_签名", "张三"}, {"编辑框_日期", "2011年12月23日"}});
+  }
+
+  void sfAreaCodeIsThePostcodeAndSignatureKeepsItsPreset() {
+    testing::PdfPrintDialogs dialogs({}, false);
+    WaybillSfWindow form(inputs(), dialogs);
+    QCOMPARE(form.windowTitle(), u("顺丰快递打印"));
+    expectFields(form, {{"编辑框_寄公司", "好物小店"}, {"编辑框_联络人", "张三"},
+                        {"编辑框_寄地址", "白云区机场路1号"}, {"编辑框_寄区号", "020"},
+                        {"编辑框_寄手机", "13800138000"}, {"编辑框_收公司", "lisi2011"},
+                        {"编辑框_收姓名", "李四"}, {"编辑框_收地址", "天河区体育西路123号"},
+                        {"编辑框_收区号", "510620"}, {"编辑框_收手机", "13912345678"},
+                        {"编辑框_签名", "客服部"}, {"编辑框_年", "2011"}, {"编辑框_月", "12"},
+                        {"编辑框_日", "23"}});
+  }
+
+  void emptyProfileGivesEmptySenderFields() {
+    testing::PdfPrintDialogs dialogs({}, false);
+    WaybillSfWindow sf(inputs(SenderProfile{}), dialogs);
+    for (const char* name : {"编辑框_寄公司", "编辑框_联络人", "编辑框_寄地址", "编辑框_寄区号", "编辑框_寄手机"})
+      QVERIFY2(sf.fieldText(u(name)).isEmpty(), name);
+    QCOMPARE(sf.fieldText(u"编辑框_签名"), u("客服部"));
+    WaybillHtWindow ht(inputs(SenderProfile{}), dialogs);
+    QVERIFY(ht.fieldText(u"编辑框_寄姓名").isEmpty());
+    QVERIFY(ht.fieldText(u"编辑框_签名").isEmpty());
+  }
+
+  void senderProfileReadsGbkConfig() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("config.ini"));
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const std::string content = "[SETUP]\r\nSERVER=127.0.0.1\r\nname=" + toGbk(u("张三")) +
+                                "\r\ncompany=" + toGbk(u("好物小店")) + "\r\naddress1=" +
+                                toGbk(u("白云区机场路1号")) + "\r\nphone1=020-1\r\nphone2=138\r\n";
+    f.write(content.data(), qint64(content.size()));
+    f.close();
+    const SenderProfile p = SenderProfile::load(ini.toStdU16String());
+    QCOMPARE(p.name, u("张三"));
+    QCOMPARE(p.company, u("好物小店"));
+    QCOMPARE(p.address1, u("白云区机场路1号"));
+    QCOMPARE(p.phone1, u("020-1"));
+    QCOMPARE(p.phone2, u("138"));
+    QVERIFY(p.quhao.isEmpty());
+    QVERIFY(SenderProfile::load(dir.filePath(QStringLiteral("missing.ini")).toStdU16String()).name.isEmpty());
+  }
+
+  void launcherOpensTheCouriersFormModally() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("config.ini"));
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(("[SETUP]\r\nname=" + toGbk(u("王五")) + "\r\n").c_str());
+    f.close();
+    const char* captions[] = {"汇通快运单打印", "联昊通快递单打印", "EMS快递单打印", "顺丰快递打印"};
+    for (int position = 0; position < 4; ++position) {
+      QString seenCaption, seenSender;
+      QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<WaybillForm*>(QApplication::activeModalWidget());
+        if (!form) return;
+        seenCaption = form->windowTitle();
+        seenSender = form->fieldText(position == 3 ? u"编辑框_联络人" : u"编辑框_寄姓名");
+        clickButton(*form, "按钮2");
+      });
+      testing::PdfPrintDialogs dialogs({}, false);
+      QVERIFY(openWaybillForm(position, sampleOrder(), ini, nullptr, dialogs));
+      QCOMPARE(seenCaption, u(captions[position]));
+      QCOMPARE(seenSender, u("王五"));
+    }
+  }
+
+  void launcherOpensNothingForOtherPositions() {
+    for (int position : {-1, 4, 7}) {
+      bool opened = false;
+      QTimer::singleShot(0, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) { opened = true; w->close(); }
+      });
+      QVERIFY(!openWaybillForm(position, sampleOrder(), QString(), nullptr));
+      QCoreApplication::processEvents();
+      QVERIFY(!opened);
+    }
+  }
+
+  void printCancelledKeepsTheFormOpenAndPrintsNothing() {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("w.pdf"));
+    testing::PdfPrintDialogs dialogs(pdf, false);
+    WaybillEmsWindow form(inputs(), dialogs);
+    form.show();
+    clickButton(form, "按钮1");
+    QCOMPARE(dialogs.asked, 1);
+    QVERIFY(form.isVisible());
+    QVERIFY(!QFile::exists(pdf));
+  }
+
+  void printPutsTheFieldsOnThePage() {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("w.pdf"));
+    testing::PdfPrintDialogs dialogs(pdf, true);
+    WaybillHtWindow form(inputs(), dialogs);
+    form.field(u"编辑框_收姓名")->setText(u("赵六"));  // the agent's correction prints
+    form.show();
+    clickButton(form, "按钮1");
+    QVERIFY(form.isVisible());
+    const testing::PdfPage page = testing::readPdf(pdf);
+    auto at = [&](const char* text, int x, int y) {
+      for (const auto& w : page.words)
+        if (w.text == u(text) && qAbs(w.xMin - testing::tenthsToPt(x)) < 1.5 &&
+            qAbs(w.yMin - testing::tenthsToPt(y)) < 1.5)
+          return true;
+      return false;
+    };
+    QVERIFY(at("张三", 300, 240));
+    QVERIFY(at("赵六", 1300, 240));
+    QVERIFY(at("2011", 200, 1030));
+  }
+
+  void sfClosesAfterPrintEitherWay() {
+    for (bool accept : {false, true}) {
+      QTemporaryDir dir;
+      const QString pdf = dir.filePath(QStringLiteral("sf.pdf"));
+      testing::PdfPrintDialogs dialogs(pdf, accept);
+      WaybillSfWindow form(inputs(), dialogs);
+      form.show();
+      clickButton(form, "按钮1");
+      QVERIFY(!form.isVisible());
+      QCOMPARE(QFile::exists(pdf), accept);
+    }
+  }
+
+  void previewButtonShowsThePage() {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("p.pdf"));
+    testing::PdfPrintDialogs dialogs(pdf, true);
+    WaybillLhtWindow form(inputs(), dialogs);
+    form.show();
+    clickButton(form, "按钮_预览");
+    QCOMPARE(dialogs.previews, 1);
+    QCOMPARE(dialogs.asked, 0);
+    QVERIFY(form.isVisible());
+    bool found = false;
+    for (const auto& w : testing::readPdf(pdf).words) found |= w.text == u("124.00");
+    QVERIFY(found);
+  }
+
+  void exitCloses() {
+    testing::PdfPrintDialogs dialogs({}, true);
+    WaybillHtWindow form(inputs(), dialogs);
+    form.show();
+    clickButton(form, "按钮2");
+    QVERIFY(!form.isVisible());
+    QCOMPARE(dialogs.asked, 0);
+  }
+};
+
+QTEST_MAIN(WaybillFormsTest)
+#include "waybill_forms_test.moc"

@@ -1,0 +1,189 @@
+// Every layout printed to a real PDF through the print path and read back
+// with poppler: paper size, and each text at its point.
+#include "desk/waybills/waybill_printing.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "desk/waybills/address_split.h"
+#include "pdf_capture.h"
+
+namespace desk {
+namespace {
+
+using testing::PdfPage;
+using testing::PdfPrintDialogs;
+using testing::readPdf;
+using testing::tenthsToPt;
+
+constexpr double kTolerancePt = 0.5 * 72.0 / 25.4;  // half a millimetre
+
+QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// A distinct value for every field a layout prints; addresses long enough
+// to need both lines.
+FieldValues sampleValues(const WaybillLayout& layout) {
+  FieldValues values;
+  int n = 0;
+  for (const LayoutRow& row : layout.rows)
+    for (const LayoutPiece& piece : row.pieces) {
+      if (piece.kind == LayoutPiece::Literal) continue;
+      const QString name = utf8(piece.text);
+      if (values.contains(name)) continue;
+      ++n;
+      if (name.endsWith(QStringLiteral("地址")))
+        values.insert(name, QString::fromUtf8("1广东省广州市天河区体育西路%1号天河城大厦二十三层").arg(n));
+      else if (name.endsWith(u'年') || name.endsWith(u'月') || name.endsWith(u'日'))
+        values.insert(name, QString::number(n));  // boxes a few millimetres apart
+      else
+        values.insert(name, QString::fromUtf8("值%1").arg(n));
+    }
+  return values;
+}
+
+using testing::PdfWord;
+
+const PdfWord* findWord(const PdfPage& page, const QString& text, int x, int y) {
+  for (const PdfWord& w : page.words)
+    if (w.text == text && std::abs(w.xMin - tenthsToPt(x)) <= kTolerancePt &&
+        std::abs(w.yMin - tenthsToPt(y)) <= kTolerancePt)
+      return &w;
+  return nullptr;
+}
+
+std::string describe(const PdfPage& page) {
+  std::string out;
+  for (const PdfWord& w : page.words)
+    out += "\n  " + w.text.toStdString() + " @" + std::to_string(w.xMin) + "," + std::to_string(w.yMin);
+  return out;
+}
+
+class WaybillPdf : public ::testing::TestWithParam<Courier> {
+ protected:
+  QString pdf(const char* name) { return dir_.filePath(QString::fromUtf8(name)); }
+  PdfPage printToPdf(const WaybillLayout& layout, const FieldValues& values) {
+    const QString path = pdf("page.pdf");
+    PdfPrintDialogs dialogs(path, true);
+    EXPECT_TRUE(printWaybill(layout, values, dialogs, nullptr));
+    EXPECT_EQ(dialogs.asked, 1);
+    return readPdf(path);
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_P(WaybillPdf, EveryRowAtItsPointOnTheCouriersPaper) {
+  const WaybillLayout& layout = waybillLayout(GetParam());
+  const FieldValues values = sampleValues(layout);
+  const PdfPage page = printToPdf(layout, values);
+
+  EXPECT_NEAR(page.width, layout.paperWidthMm * 72 / 25.4, 0.5);
+  EXPECT_NEAR(page.height, layout.paperHeightMm * 72 / 25.4, 0.5);
+
+  const auto placed = placeTexts(layout, values);
+  ASSERT_EQ(placed.size(), layout.rows.size());  // every row has a text here
+  for (const PlacedText& t : placed)
+    EXPECT_TRUE(findWord(page, t.text, t.x, t.y))
+        << t.text.toStdString() << " at " << t.x << "," << t.y << " among" << describe(page);
+  EXPECT_EQ(page.words.size(), placed.size()) << "nothing else on the page";
+}
+
+TEST_P(WaybillPdf, EmptyFieldsPrintNothing) {
+  const WaybillLayout& layout = waybillLayout(GetParam());
+  const PdfPage page = printToPdf(layout, {});
+  for (const PdfWord& w : page.words)
+    EXPECT_TRUE(w.text == QStringLiteral("√") || w.text == QStringLiteral(".00") ||
+                w.text == QStringLiteral("（）"))
+        << w.text.toStdString();
+}
+
+TEST_P(WaybillPdf, CancelledDialogPrintsNothing) {
+  const QString path = pdf("cancelled.pdf");
+  PdfPrintDialogs dialogs(path, false);
+  const WaybillLayout& layout = waybillLayout(GetParam());
+  EXPECT_FALSE(printWaybill(layout, sampleValues(layout), dialogs, nullptr));
+  EXPECT_EQ(dialogs.asked, 1);
+  EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_P(WaybillPdf, PreviewDrawsTheSamePage) {
+  const WaybillLayout& layout = waybillLayout(GetParam());
+  const FieldValues values = sampleValues(layout);
+  const QString path = pdf("preview.pdf");
+  PdfPrintDialogs dialogs(path, true);
+  previewWaybill(layout, values, dialogs, nullptr);
+  EXPECT_EQ(dialogs.previews, 1);
+  const PdfPage page = readPdf(path);
+  for (const PlacedText& t : placeTexts(layout, values))
+    EXPECT_TRUE(findWord(page, t.text, t.x, t.y)) << t.text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Couriers, WaybillPdf,
+                         ::testing::Values(Courier::Ht, Courier::Lht, Courier::Ems, Courier::Sf));
+
+class WaybillRows : public WaybillPdf {};
+
+TEST_F(WaybillRows, HtAddressesSplitAtThirtyFourBytes) {
+  const WaybillLayout& layout = waybillLayout(Courier::Ht);
+  const QString twentyBytes = QString::fromUtf8("广州天河体育西路88号");
+  const QString forty = QString::fromUtf8("广东省广州市天河区体育西路天河城大厦二十");
+  const PdfPage page = printToPdf(layout, {{QStringLiteral("编辑框_寄地址"), twentyBytes},
+                                           {QStringLiteral("编辑框_收地址"), QStringLiteral("1") + forty}});
+  EXPECT_TRUE(findWord(page, twentyBytes, 145, 420));
+  // one digit then two-byte characters: the 34th byte opens a character,
+  // so line one keeps 33 bytes
+  EXPECT_TRUE(findWord(page, QStringLiteral("1") + forty.left(16), 1100, 420));
+  EXPECT_TRUE(findWord(page, forty.mid(16), 1100, 510));
+  EXPECT_TRUE(findWord(page, QStringLiteral("√"), 300, 645));
+  EXPECT_EQ(page.words.size(), 4u);
+}
+
+TEST_F(WaybillRows, LhtAmountFollowedByPointZeroZero) {
+  const WaybillLayout& layout = waybillLayout(Courier::Lht);
+  for (const char* amount : {"124", "12.5"}) {
+    const PdfPage page = printToPdf(layout, {{QStringLiteral("编辑框_小写"), QString(amount)}});
+    EXPECT_TRUE(findWord(page, QString(amount) + QStringLiteral(".00"), 1570, 450)) << amount;
+  }
+}
+
+TEST_F(WaybillRows, EmsSignatureJoinedWithFullWidthParentheses) {
+  const WaybillLayout& layout = waybillLayout(Courier::Ems);
+  const PdfPage page = printToPdf(layout, {{QStringLiteral("编辑框_签名"), QString::fromUtf8("王小明")},
+                                           {QStringLiteral("编辑框_日期"), QString::fromUtf8("2011年12月23日")}});
+  EXPECT_TRUE(findWord(page, QString::fromUtf8("王小明（2011年12月23日）"), 420, 990)) << describe(page);
+  EXPECT_EQ(page.words.size(), 1u);
+}
+
+TEST_F(WaybillRows, SfPrintsMonthAndDayButNoYear) {
+  const WaybillLayout& layout = waybillLayout(Courier::Sf);
+  const PdfPage page = printToPdf(layout, {{QStringLiteral("编辑框_年"), QStringLiteral("2026")},
+                                           {QStringLiteral("编辑框_月"), QStringLiteral("12")},
+                                           {QStringLiteral("编辑框_日"), QStringLiteral("21")}});
+  EXPECT_TRUE(findWord(page, QStringLiteral("12"), 1540, 830));
+  EXPECT_TRUE(findWord(page, QStringLiteral("21"), 1670, 830));
+  EXPECT_EQ(page.words.size(), 2u);
+}
+
+TEST(WaybillLayouts, FontSizesFollowThePtColumn) {
+  // Spot checks of the data against the couriers' papers.
+  const auto& ht = waybillLayout(Courier::Ht);
+  EXPECT_EQ(ht.rows.size(), 18u);
+  EXPECT_EQ(ht.rows[14].pt, 18);
+  EXPECT_EQ(waybillLayout(Courier::Lht).rows.size(), 20u);
+  EXPECT_EQ(waybillLayout(Courier::Ems).rows.size(), 11u);
+  EXPECT_EQ(waybillLayout(Courier::Sf).rows.size(), 15u);
+  for (const LayoutRow& row : waybillLayout(Courier::Sf).rows) EXPECT_EQ(row.pt, 12);
+}
+
+}  // namespace
+}  // namespace desk
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
