@@ -1,0 +1,51 @@
+#pragma once
+// The hub's one link to the shop database: opened at start-up, reopened by
+// the 20-second reconnect timer while it is down, and noticed when it is
+// lost (the failed statement is then retried once after reconnecting).
+// Callers hold the hub lock; this class has no lock of its own.
+#include <optional>
+#include <string_view>
+
+#include "hub/core/hub_log.h"
+#include "hub/core/mariadb_connection.h"
+
+namespace hub {
+
+struct HubConfig;
+
+class DatabaseLink {
+ public:
+  static constexpr int kReconnectPeriodMs = 20000;
+
+  DatabaseLink(db::ConnectParams params, HubLog& log);
+  static db::ConnectParams paramsFrom(const HubConfig& config);
+
+  // Start-up: connect, log the outcome, set the reconnect period.
+  bool open();
+  // One period event of the reconnect timer: reconnect when down.
+  void reconnectTick();
+  // The reconnect timer's period: 20 000 ms while down, 0 (stopped) when open.
+  int reconnectPeriodMs() const { return reconnectPeriodMs_; }
+  bool isOpen() const { return connection_.isOpen(); }
+  void close() { connection_.close(); }
+
+  // Fail (nothing / false) while no link is open: callers treat that as no rows.
+  std::optional<db::Rows> query(std::string_view sql, std::initializer_list<db::Param> params = {});
+  bool execute(std::string_view sql, std::initializer_list<db::Param> params = {});
+
+  unsigned lastError() const { return connection_.lastError(); }
+  unsigned long serverThreadId() const { return connection_.serverThreadId(); }
+
+ private:
+  bool connectAndLog();
+  // After a failed statement: true when the link was lost and is open again.
+  bool recoverFromFailure();
+  void noteStatementFailure();
+
+  db::ConnectParams params_;
+  HubLog& log_;
+  db::Connection connection_;
+  int reconnectPeriodMs_ = 0;
+};
+
+}  // namespace hub

@@ -1,0 +1,48 @@
+#include "hub/core/headless_runner.h"
+
+#include <signal.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "hub/core/database_link.h"
+#include "hub/core/hub_config.h"
+#include "hub/core/hub_service.h"
+#include "hub/core/terminal_text.h"
+
+namespace hub {
+
+int runHeadless(const std::filesystem::path& settingsFile) {
+  std::string error;
+  auto config = HubConfig::load(settingsFile, &error);
+  if (!config) {
+    std::cerr << "orderhub: " << error << "\n";
+    return 1;
+  }
+  // Wait for the stop signal synchronously instead of in a handler.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before any thread starts
+
+  SystemClock clock;
+  QueuedLogSink out([](const std::string& line) {
+    std::string utf8 = gbkToUtf8(line);
+    utf8 += '\n';
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    std::fflush(stdout);
+  });
+  HubLog log(clock, out);
+  DatabaseLink db(DatabaseLink::paramsFrom(*config), log);
+  proto::PayloadCipher cipher(config->keyText);
+  HubService service(db, log, config->road, cipher);
+  if (!service.start()) std::cerr << "orderhub: a listener could not open its port (3123 or 3124)\n";
+
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  service.stop();
+  return 0;
+}
+
+}  // namespace hub

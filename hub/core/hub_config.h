@@ -1,0 +1,31 @@
+#pragma once
+// The hub's settings: setup.ini beside the executable, section [DATABASE].
+// Values are GBK bytes as they stand in the file; nothing is written back.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace hub {
+
+struct HubConfig {
+  std::string data;    // DATA: database name
+  std::string server;  // SERVER: host
+  std::string name;    // NAME: MySQL user
+  std::string pass;    // PASS: MySQL password
+  std::string road;    // ROAD: exchange directory, ends with a separator
+  int port = 0;        // PORT: 0 is the client library's default
+  std::string keyText; // KEYTEXT: the payload cipher's key text, shared with the desks
+
+  static constexpr const char* kFileName = "setup.ini";
+  static constexpr const char* kSection = "DATABASE";
+  static constexpr const char* kKeyTextKey = "KEYTEXT";
+
+  // Missing file, section or key: empty text (PORT 0). A missing or empty
+  // key text is the one setting that stops the hub: `error` says why.
+  static std::optional<HubConfig> load(const std::filesystem::path& file, std::string* error = nullptr);
+};
+
+// PORT as the hub reads it: leading decimal digits (sign allowed), else 0.
+int parsePortSetting(const std::string& text);
+
+}  // namespace hub

@@ -1,0 +1,114 @@
+#include "hub/core/hub_service.h"
+
+#include <asio/post.hpp>
+
+#include "hub/core/database_link.h"
+
+namespace hub {
+
+HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const proto::PayloadCipher& cipher,
+                       RosterObserver* rosterObserver)
+    : db_(db),
+      log_(log),
+      cipher_(cipher),
+      exchange_(std::move(road), cipher, log),
+      online_(desks_, rosterObserver),
+      login_(db),
+      orders_(db, exchange_, log),
+      dispatcher_(online_, orders_, login_, cipher, log),
+      intake_(online_, db, exchange_, log),
+      reconnectTimer_(io_) {}
+
+HubService::~HubService() { stop(); }
+
+bool HubService::start(const HubOptions& options) {
+  if (started_) return false;
+  started_ = true;
+  runReconnectTimer_ = options.runReconnectTimer;
+  newOrders_ = std::make_unique<NewOrderListener>(io_, [this](std::string_view bytes) {
+    std::lock_guard lock(hubLock_);
+    return intake_.handleNotice(bytes);
+  });
+  bool ok = newOrders_->listen(options.newOrderPort, options.address);
+  {
+    std::lock_guard lock(hubLock_);
+    db_.open();
+  }
+  work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_.get_executor());
+  ioThread_ = std::thread([this] { io_.run(); });
+  asio::post(io_, [this] { armReconnectTimer(); });
+  ok = desks_.listen(
+           options.deskPort,
+           [this](const proto::LinkEvent& event) {
+             std::lock_guard lock(hubLock_);
+             dispatcher_.handle(event);
+           },
+           options.address) &&
+       ok;
+  return ok;
+}
+
+void HubService::armReconnectTimer() {
+  if (!runReconnectTimer_) return;
+  int period = reconnectPeriodMs();
+  if (period <= 0) {
+    // Stopped while the link is open; a lost link found by a statement
+    // restarts it, so look again now and then.
+    period = DatabaseLink::kReconnectPeriodMs;
+    reconnectTimer_.expires_after(std::chrono::milliseconds(period));
+    reconnectTimer_.async_wait([this](const asio::error_code& ec) {
+      if (!ec) armReconnectTimer();
+    });
+    return;
+  }
+  reconnectTimer_.expires_after(std::chrono::milliseconds(period));
+  reconnectTimer_.async_wait([this](const asio::error_code& ec) {
+    if (ec) return;
+    reconnectTick();
+    armReconnectTimer();
+  });
+}
+
+void HubService::stop() {
+  if (!started_) return;
+  started_ = false;
+  desks_.stop();
+  if (work_) {
+    work_.reset();
+    io_.stop();
+  }
+  if (ioThread_.joinable()) ioThread_.join();
+  if (newOrders_) newOrders_->stop();
+  std::lock_guard lock(hubLock_);
+  db_.close();
+}
+
+int HubService::deskPort() const { return desks_.port(); }
+int HubService::newOrderPort() const { return newOrders_ ? newOrders_->port() : 0; }
+
+int HubService::reconnectPeriodMs() const {
+  std::lock_guard lock(hubLock_);
+  return db_.reconnectPeriodMs();
+}
+
+void HubService::reconnectTick() {
+  std::lock_guard lock(hubLock_);
+  db_.reconnectTick();
+}
+
+std::vector<RosterEntry> HubService::rosterSnapshot() const {
+  std::lock_guard lock(hubLock_);
+  return online_.roster().entries();
+}
+
+bool HubService::kickConnection(long long connection) {
+  std::lock_guard lock(hubLock_);
+  return online_.kickConnection(connection);
+}
+
+bool HubService::kickAt(std::size_t position) {
+  std::lock_guard lock(hubLock_);
+  return online_.kickAt(position);
+}
+
+}  // namespace hub

@@ -1,0 +1,92 @@
+#pragma once
+// The running hub without a window: the shared hub state (roster, database
+// link, the hub lock), the desk listener with its session dispatcher, the
+// new-order listener, and the reconnect timer. A console window or the
+// headless runner is a front end over this.
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
+
+#include "hub/core/exchange_directory.h"
+#include "hub/core/hub_log.h"
+#include "hub/core/login_check.h"
+#include "hub/core/new_order_intake.h"
+#include "hub/core/new_order_listener.h"
+#include "hub/core/online_desks.h"
+#include "hub/core/order_service.h"
+#include "hub/core/session_dispatcher.h"
+#include "protocol/desk_listener.h"
+#include "protocol/payload_cipher.h"
+
+namespace hub {
+
+class DatabaseLink;
+
+struct HubOptions {
+  int deskPort = 3124;
+  int newOrderPort = 3123;
+  std::string address = "0.0.0.0";  // tests use 127.0.0.1 and port 0
+  // Off in tests, which step the reconnect timer themselves.
+  bool runReconnectTimer = true;
+};
+
+class HubService {
+ public:
+  // `road`: the exchange directory as a prefix of file names (ROAD).
+  HubService(DatabaseLink& db, HubLog& log, std::string road, const proto::PayloadCipher& cipher,
+             RosterObserver* rosterObserver = nullptr);
+  ~HubService();  // stops
+  HubService(const HubService&) = delete;
+  HubService& operator=(const HubService&) = delete;
+
+  // Start-up: the new-order listener, the database link (logged, the timer
+  // set), then the desk listener. False when a listener cannot open its port
+  // (the hub keeps running with what it has, as the shop expects).
+  bool start(const HubOptions& options = {});
+  // Closes the database link and both listeners (every desk connection).
+  void stop();
+
+  int deskPort() const;
+  int newOrderPort() const;
+
+  // The reconnect timer (时钟2): its period, and one period event.
+  int reconnectPeriodMs() const;
+  void reconnectTick();
+
+  // For the console, each under the hub lock.
+  std::vector<RosterEntry> rosterSnapshot() const;
+  bool kickConnection(long long connection);
+  bool kickAt(std::size_t position);
+
+ private:
+  void armReconnectTimer();
+
+  mutable std::mutex hubLock_;  // every use of the roster and the database link
+  DatabaseLink& db_;
+  HubLog& log_;
+  const proto::PayloadCipher& cipher_;
+  ExchangeDirectory exchange_;
+  proto::DeskListener desks_;
+  OnlineDesks online_;
+  LoginCheck login_;
+  OrderService orders_;
+  SessionDispatcher dispatcher_;
+  NewOrderIntake intake_;
+
+  asio::io_context io_;
+  std::unique_ptr<NewOrderListener> newOrders_;
+  asio::steady_timer reconnectTimer_;
+  std::thread ioThread_;
+  std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+  bool runReconnectTimer_ = true;
+  bool started_ = false;
+};
+
+}  // namespace hub

@@ -1,0 +1,42 @@
+#pragma once
+// The hub's own texts (log lines, answers) as the GBK bytes they travel as.
+// Each constant is followed by its text for the reader.
+#include <string_view>
+
+namespace hub::text {
+
+// Log lines, written behind the time stamp.
+inline constexpr std::string_view kDbConnected = "  \xca\xfd\xbe\xdd\xbf\xe2\xc1\xac\xbd\xd3\xb3\xc9\xb9\xa6";  // "  数据库连接成功"
+inline constexpr std::string_view kDbFailed =
+    "  \xca\xfd\xbe\xdd\xbf\xe2\xc1\xac\xbd\xd3\xca\xa7\xb0\xdc,20\xc3\xeb\xba\xf3\xd6\xd8\xd0\xc2\xc1\xac\xbd\xd3";  // "  数据库连接失败,20秒后重新连接"
+inline constexpr std::string_view kLoginPiecesClosed = "  \xd1\xe9\xd6\xa4\xca\xa7\xb0\xdc,\xd2\xd1\xb6\xcf\xbf\xaa";  // "  验证失败,已断开"
+inline constexpr std::string_view kLoginDigestClosed =
+    "  \xca\xfd\xbe\xdd\xb2\xbb\xcd\xea\xd5\xfb,\xd2\xd1\xb6\xcf\xbf\xaa";  // "  数据不完整,已断开"
+inline constexpr std::string_view kWrongPasswordLog = "  \xc3\xdc\xc2\xeb\xb4\xed\xce\xf3";  // "  密码错误"
+inline constexpr std::string_view kNoSuchUserLog = "  \xce\xde\xb4\xcb\xd3\xc3\xbb\xa7";  // "  无此用户"
+inline constexpr std::string_view kLoggedInSuffix = "  \xb5\xc7\xc2\xbd\xb3\xc9\xb9\xa6";  // "  登陆成功"
+inline constexpr std::string_view kLeftSuffix = "  \xc0\xeb\xbf\xaa";  // "  离开"
+inline constexpr std::string_view kIncompleteLog = "  \xca\xfd\xbe\xdd\xb2\xbb\xcd\xea\xd5\xfb";  // "  数据不完整"
+inline constexpr std::string_view kNewOrderPrefix = "\xd0\xc2\xb6\xa9\xb5\xa5\xa3\xba";  // "新订单："
+// "  数据库缺少字段 invoice_name, 请运行 add_invoice_name.sql"
+inline constexpr std::string_view kInvoiceNameMissing =
+    "  \xca\xfd\xbe\xdd\xbf\xe2\xc8\xb1\xc9\xd9\xd7\xd6\xb6\xce invoice_name, \xc7\xeb\xd4\xcb\xd0\xd0 "
+    "add_invoice_name.sql";
+// "  新订单备份文件无法解密, 已另存为 "
+inline constexpr std::string_view kBacklogDamagedPrefix =
+    "  \xd0\xc2\xb6\xa9\xb5\xa5\xb1\xb8\xb7\xdd\xce\xc4\xbc\xfe\xce\xde\xb7\xa8\xbd\xe2\xc3\xdc, "
+    "\xd2\xd1\xc1\xed\xb4\xe6\xce\xaa ";
+
+// Answer texts behind "msg|".
+inline constexpr std::string_view kIncomplete = "\xca\xfd\xbe\xdd\xb2\xbb\xcd\xea\xd5\xfb";  // "数据不完整"
+inline constexpr std::string_view kWrongPassword = "\xc3\xdc\xc2\xeb\xb4\xed\xce\xf3";    // "密码错误"
+inline constexpr std::string_view kNoSuchUser = "\xce\xde\xb4\xcb\xd3\xc3\xbb\xa7";       // "无此用户"
+
+// Stand-ins for empty fields of a new-order row.
+inline constexpr std::string_view kNotShipped = "\xce\xb4\xb7\xa2\xbb\xf5";  // "未发货"
+inline constexpr std::string_view kNone = "\xce\xde";                        // "无"
+
+// The full-width bar that replaces "|" inside a field or chat text.
+inline constexpr std::string_view kFullWidthBar = "\xa3\xfc";  // "｜"
+
+}  // namespace hub::text

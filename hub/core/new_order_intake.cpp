@@ -1,0 +1,52 @@
+#include "hub/core/new_order_intake.h"
+
+#include "hub/core/database_link.h"
+#include "hub/core/exchange_directory.h"
+#include "hub/core/hub_log.h"
+#include "hub/core/hub_texts.h"
+#include "hub/core/online_desks.h"
+#include "hub/core/order_queries.h"
+#include "protocol/gbk_text.h"
+#include "protocol/messages.h"
+
+namespace hub {
+
+NewOrderIntake::NewOrderIntake(OnlineDesks& desks, DatabaseLink& db, ExchangeDirectory& exchange, HubLog& log)
+    : desks_(desks), db_(db), exchange_(exchange), log_(log) {}
+
+std::string NewOrderIntake::summaryRow(const std::string& orderSn) {
+  using proto::OrderField;
+  proto::OrderSummary row;
+  if (auto rows = db_.query(orderSummarySelect("WHERE a.order_sn = ?"), {std::string_view(orderSn)})) {
+    OrderSummaryReader reader(*rows);
+    if (rows->next()) reader.read(*rows, row);
+  }
+  // An order that was not found still travels, with zeros for its numbers.
+  for (OrderField f : {OrderField::AddTime, OrderField::GoodsAmount, OrderField::MoneyPaid, OrderField::OrderStatus,
+                       OrderField::ShippingStatus, OrderField::PayStatus, OrderField::ShippingFee, OrderField::PayFee,
+                       OrderField::OrderId, OrderField::Bonus, OrderField::IntegralMoney})
+    if (row[f].empty()) row[f] = "0";
+  row[OrderField::OrderSn] = proto::sanitizeField(orderSn);
+  auto orEmpty = [&](OrderField f, std::string_view standIn) {
+    if (row[f].empty()) row[f] = standIn;
+  };
+  orEmpty(OrderField::InvoiceName, text::kNotShipped);
+  orEmpty(OrderField::InvoiceNo, text::kNone);
+  orEmpty(OrderField::Zipcode, text::kNone);
+  return row.toRow();
+}
+
+bool NewOrderIntake::handleNotice(std::string_view bytes) {
+  const std::string text = proto::textFromBytes(bytes);
+  if (!proto::hasToken(text, proto::msg::kNewOrder)) return false;
+  const std::string orderSn = proto::msg::payloadOf(text, proto::msg::kNewOrder);
+  log_.line(std::string(text::kNewOrderPrefix) + orderSn);
+  const std::string message = proto::msg::buildNewOrder(summaryRow(orderSn));
+  if (!desks_.roster().empty())
+    desks_.sendToAll(message);
+  else
+    exchange_.appendBacklog(message);
+  return true;
+}
+
+}  // namespace hub

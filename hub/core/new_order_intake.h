@@ -1,0 +1,32 @@
+#pragma once
+// The web shop's new-order notice: log it, read the order, pass it to every
+// logged-in desk or keep it in the backlog. Called under the hub lock.
+#include <string>
+#include <string_view>
+
+namespace hub {
+
+class DatabaseLink;
+class ExchangeDirectory;
+class HubLog;
+class OnlineDesks;
+
+class NewOrderIntake {
+ public:
+  NewOrderIntake(OnlineDesks& desks, DatabaseLink& db, ExchangeDirectory& exchange, HubLog& log);
+
+  // The bytes of one notice; true when it is answered "ok".
+  bool handleNotice(std::string_view bytes);
+
+  // The OrderSummary row of an order number; a number that matches no order
+  // (or no database link) gives a row of empty texts and zeros.
+  std::string summaryRow(const std::string& orderSn);
+
+ private:
+  OnlineDesks& desks_;
+  DatabaseLink& db_;
+  ExchangeDirectory& exchange_;
+  HubLog& log_;
+};
+
+}  // namespace hub

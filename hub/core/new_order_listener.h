@@ -1,0 +1,40 @@
+#pragma once
+// The plain TCP listener for the web shop's new-order notice (port 3123):
+// one connection per notice; the bytes of the first read (and whatever else
+// is already waiting) are the notice; "ok" when the handler says so, then
+// the connection is closed.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <asio/io_context.hpp>
+
+namespace hub {
+
+class NewOrderListener {
+ public:
+  // Gives true when the notice is to be answered "ok".
+  using Handler = std::function<bool(std::string_view bytes)>;
+  static constexpr std::size_t kMaxNotice = 64 * 1024;
+
+  NewOrderListener(asio::io_context& io, Handler handler);
+  ~NewOrderListener();
+  NewOrderListener(const NewOrderListener&) = delete;
+  NewOrderListener& operator=(const NewOrderListener&) = delete;
+
+  // Port 0 picks a free port (see port()).
+  bool listen(int port, const std::string& address = "0.0.0.0");
+  int port() const;
+  void stop();
+
+  // A connection that sends nothing is closed after this long.
+  void setIdleLimit(std::chrono::milliseconds limit);
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace hub

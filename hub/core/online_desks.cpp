@@ -1,0 +1,52 @@
+#include "hub/core/online_desks.h"
+
+#include "protocol/desk_listener.h"
+#include "protocol/messages.h"
+
+namespace hub {
+
+OnlineDesks::OnlineDesks(proto::DeskListener& desks, RosterObserver* observer) : desks_(desks), observer_(observer) {}
+
+void OnlineDesks::enter(long long connection, std::string userName) {
+  // A desk logging in again on its own connection keeps that connection;
+  // closing it would throw the desk out by its own login.
+  if (auto own = roster_.findConnection(connection)) roster_.removeAt(*own);
+  if (auto other = roster_.findUser(userName)) {
+    desks_.disconnect(roster_.entries()[*other].connection);
+    roster_.removeAt(*other);
+  }
+  roster_.append(connection, std::move(userName));
+}
+
+bool OnlineDesks::leave(long long connection, std::string* userName) {
+  auto at = roster_.findConnection(connection);
+  if (!at) return false;
+  if (userName) *userName = roster_.entries()[*at].userName;
+  roster_.removeAt(*at);
+  return true;
+}
+
+bool OnlineDesks::kickAt(std::size_t position) {
+  if (position >= roster_.size()) return false;
+  desks_.disconnect(roster_.entries()[position].connection);
+  roster_.removeAt(position);
+  refreshList();
+  return true;
+}
+
+bool OnlineDesks::kickConnection(long long connection) {
+  auto at = roster_.findConnection(connection);
+  return at && kickAt(*at);
+}
+
+void OnlineDesks::sendToAll(std::string_view text) {
+  for (const auto& e : roster_.entries()) desks_.send(e.connection, text);
+}
+
+void OnlineDesks::broadcastRoster() { sendToAll(proto::msg::buildRoster(roster_.userNames())); }
+
+void OnlineDesks::refreshList() {
+  if (observer_) observer_->rosterChanged(roster_.entries());
+}
+
+}  // namespace hub

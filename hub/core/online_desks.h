@@ -1,0 +1,56 @@
+#pragma once
+// The Roster together with the desk connections it names: what the other
+// hub parts do with the logged-in desks. Everything here runs under the hub
+// lock; the roster observer is told of every change and must not block.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hub/core/roster.h"
+
+namespace proto {
+class DeskListener;
+}
+
+namespace hub {
+
+class RosterObserver {
+ public:
+  virtual ~RosterObserver() = default;
+  // The roster in order, after every change (the console's roster list).
+  virtual void rosterChanged(const std::vector<RosterEntry>& entries) = 0;
+};
+
+class OnlineDesks {
+ public:
+  explicit OnlineDesks(proto::DeskListener& desks, RosterObserver* observer = nullptr);
+
+  const Roster& roster() const { return roster_; }
+  bool isLoggedIn(long long connection) const { return roster_.findConnection(connection).has_value(); }
+  std::string userNameOf(long long connection) const { return roster_.userNameOf(connection); }
+
+  // An accepted login: another connection under the same name is closed and
+  // dropped, then the desk is appended. Does not refresh the roster list.
+  void enter(long long connection, std::string userName);
+  // A gone connection: its entry removed; gives the name, empty when none.
+  bool leave(long long connection, std::string* userName);
+  // The console's kick: close the connection, drop the entry, refresh.
+  bool kickConnection(long long connection);
+  bool kickAt(std::size_t position);
+
+  void sendToAll(std::string_view text);
+  // "recordonline|" with every name, to every desk.
+  void broadcastRoster();
+  // Tell the observer (the console's roster list).
+  void refreshList();
+
+  proto::DeskListener& transport() { return desks_; }
+
+ private:
+  proto::DeskListener& desks_;
+  RosterObserver* observer_;
+  Roster roster_;
+};
+
+}  // namespace hub

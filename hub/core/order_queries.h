@@ -1,0 +1,40 @@
+#pragma once
+// The SQL of the order rows (shared by the order list and the new-order
+// lookup) and the reading of a result row into an OrderSummary.
+#include <string>
+#include <string_view>
+
+#include "hub/core/mariadb_connection.h"
+#include "protocol/order_rows.h"
+
+namespace hub {
+
+// SELECT of the 25 OrderSummary columns over ecs_order_info a with its
+// buyer (b) and region names (c, d, e), followed by `tail` (WHERE ... ORDER BY ...).
+std::string orderSummarySelect(std::string_view tail);
+
+inline constexpr std::string_view kGoodsSelect =
+    "SELECT goods_sn, goods_name, market_price, goods_price, goods_number FROM ecs_order_goods WHERE order_id = ?";
+
+// Reads result rows by column name into rows of the wire format; the column
+// positions are looked up once per result.
+class OrderSummaryReader {
+ public:
+  explicit OrderSummaryReader(const db::Rows& rows);
+  // The current row, every text field made safe for a row.
+  void read(const db::Rows& rows, proto::OrderSummary& out) const;
+
+ private:
+  int columns_[proto::OrderSummary::kFieldCount];
+};
+
+class GoodsLineReader {
+ public:
+  explicit GoodsLineReader(const db::Rows& rows);
+  void read(const db::Rows& rows, proto::GoodsLine& out) const;
+
+ private:
+  int columns_[proto::GoodsLine::kFieldCount];
+};
+
+}  // namespace hub

@@ -1,0 +1,152 @@
+#include "hub/core/order_service.h"
+
+#include <array>
+#include <string>
+
+#include "hub/core/database_link.h"
+#include "hub/core/exchange_directory.h"
+#include "hub/core/hub_log.h"
+#include "hub/core/hub_texts.h"
+#include "hub/core/order_queries.h"
+#include "protocol/gbk_text.h"
+
+namespace hub {
+namespace {
+
+using proto::msg::DeskCommand;
+
+struct StateCode {
+  std::string_view code;
+  std::string_view filter;
+};
+constexpr std::array<StateCode, 4> kStateCodes = {{
+    {"-1", ""},
+    {"0", "AND a.order_status = 0 "},
+    {"100", "AND a.order_status = 1 AND a.shipping_status = 0 AND a.pay_status = 0 "},
+    {"101", "AND a.order_status = 1 AND a.shipping_status = 0 AND a.pay_status = 1 "},
+}};
+
+struct RequestShape {
+  DeskCommand command;
+  std::size_t pieces;
+};
+constexpr std::array<RequestShape, 5> kShapes = {{
+    {DeskCommand::CheckOrders, proto::msg::kCheckOrdersPieces},
+    {DeskCommand::OrderInfo, proto::msg::kOrderInfoPieces},
+    {DeskCommand::Confirm, proto::msg::kConfirmPieces},
+    {DeskCommand::Ship, proto::msg::kShipPieces},
+    {DeskCommand::Receipt, proto::msg::kReceiptPieces},
+}};
+
+// A whole decimal number binds as an integer, so the comparison uses the
+// key's index; anything else binds as the text it is and the server
+// compares as it would any text.
+db::Param integerOrText(const std::string& piece) {
+  std::size_t i = piece.empty() || piece[0] != '-' ? 0 : 1;
+  if (i == piece.size() || piece.size() - i > 18) return std::string_view(piece);
+  for (std::size_t k = i; k < piece.size(); ++k)
+    if (piece[k] < '0' || piece[k] > '9') return std::string_view(piece);
+  return static_cast<std::int64_t>(std::stoll(piece));
+}
+
+}  // namespace
+
+OrderService::OrderService(DatabaseLink& db, ExchangeDirectory& exchange, HubLog& log)
+    : db_(db), exchange_(exchange), log_(log) {}
+
+std::optional<std::string_view> OrderService::stateFilter(std::string_view stateCode) {
+  for (const auto& s : kStateCodes)
+    if (s.code == stateCode) return s.filter;
+  return std::nullopt;
+}
+
+std::optional<std::string> OrderService::handle(DeskCommand command, std::string_view text,
+                                                std::string_view userName) {
+  if (command == DeskCommand::PlsDel) {
+    exchange_.remove(proto::msg::payloadOf(text, proto::msg::kPlsDel));
+    return std::nullopt;
+  }
+  const RequestShape* shape = nullptr;
+  for (const auto& s : kShapes)
+    if (s.command == command) shape = &s;
+  if (!shape) return std::nullopt;
+  auto pieces = proto::msg::checkRequest(text, shape->pieces);
+  if (!pieces) {
+    log_.line(text::kIncompleteLog);
+    return proto::msg::buildMsg(text::kIncomplete);
+  }
+  switch (command) {
+    case DeskCommand::CheckOrders:
+      return listOrders(*pieces, userName);
+    case DeskCommand::OrderInfo:
+      return listGoods(*pieces, userName);
+    case DeskCommand::Confirm:
+      confirm(*pieces);
+      break;
+    case DeskCommand::Ship:
+      ship(*pieces);
+      break;
+    case DeskCommand::Receipt:
+      receipt(*pieces);
+      break;
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> OrderService::listOrders(const std::vector<std::string>& p, std::string_view userName) {
+  std::string list;
+  if (auto filter = stateFilter(p[3])) {
+    // Both day bounds belong to the range: an order at 00:00:00 of the
+    // first day or 23:59:59 of the last one is listed.
+    std::string tail = "WHERE a.add_time >= ? AND a.add_time <= ? ";
+    tail.append(*filter);
+    tail.append("ORDER BY a.add_time DESC");
+    if (auto rows = db_.query(orderSummarySelect(tail), {integerOrText(p[1]), integerOrText(p[2])})) {
+      OrderSummaryReader reader(*rows);
+      proto::OrderSummary row;
+      while (rows->next()) {
+        reader.read(*rows, row);
+        auto& zip = row[proto::OrderField::Zipcode];
+        if (zip.empty()) zip = text::kNone;
+        list.append(row.toRow());
+        list.append("\r\n");
+      }
+    }
+  }
+  auto name = exchange_.writeList(userName, proto::countFromTime(log_.clock().now()), list);
+  return proto::msg::buildOrdersList(name);
+}
+
+std::optional<std::string> OrderService::listGoods(const std::vector<std::string>& p, std::string_view userName) {
+  std::string list;
+  if (auto rows = db_.query(kGoodsSelect, {integerOrText(p[1])})) {
+    GoodsLineReader reader(*rows);
+    proto::GoodsLine line;
+    while (rows->next()) {
+      reader.read(*rows, line);
+      list.append(line.toRow());
+      list.append("\r\n");
+    }
+  }
+  auto name = exchange_.writeList(userName, proto::countFromTime(log_.clock().now()), list);
+  return proto::msg::buildOrderInfoReply(name);
+}
+
+void OrderService::confirm(const std::vector<std::string>& p) {
+  db_.execute("UPDATE ecs_order_info SET order_status = 5 WHERE order_id = ?", {integerOrText(p[1])});
+}
+
+void OrderService::ship(const std::vector<std::string>& p) {
+  db_.execute("UPDATE ecs_order_info SET shipping_status = 1, invoice_name = ?, invoice_no = ? WHERE order_id = ?",
+              {std::string_view(p[2]), std::string_view(p[3]), integerOrText(p[1])});
+}
+
+void OrderService::receipt(const std::vector<std::string>& p) {
+  // An amount is its leading numeric part, not a number counting as 0.
+  db_.execute("UPDATE ecs_order_info SET pay_status = 2, shipping_status = 2, order_amount = ? WHERE order_id = ?",
+              {proto::parseAmount(p[2]), integerOrText(p[1])});
+}
+
+}  // namespace hub

@@ -1,0 +1,44 @@
+#pragma once
+// The desk listener's event handler: decrypts desk messages, recognises
+// their command and runs it (login, chat, roster, heartbeat) or hands it to
+// the order service; handles a desk leaving. Called under the hub lock.
+#include <string>
+#include <string_view>
+
+#include "hub/core/login_check.h"
+
+namespace proto {
+class PayloadCipher;
+struct LinkEvent;
+}  // namespace proto
+
+namespace hub {
+
+class HubLog;
+class OnlineDesks;
+class OrderService;
+
+class SessionDispatcher {
+ public:
+  SessionDispatcher(OnlineDesks& desks, OrderService& orders, LoginCheck& login, const proto::PayloadCipher& cipher,
+                    HubLog& log);
+
+  void handle(const proto::LinkEvent& event);
+
+  // A chat text as it is relayed: "|" would break the relay's three pieces.
+  static std::string relayableChatText(std::string_view text);
+
+ private:
+  void onGone(long long connection);
+  void onMessage(const proto::LinkEvent& event);
+  void login(long long connection, const std::string& replyAddress, const std::string& text);
+  void relayChat(long long connection, const std::string& text);
+
+  OnlineDesks& desks_;
+  OrderService& orders_;
+  LoginCheck& login_;
+  const proto::PayloadCipher& cipher_;
+  HubLog& log_;
+};
+
+}  // namespace hub

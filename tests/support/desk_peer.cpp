@@ -1,0 +1,59 @@
+#include "tests/support/desk_peer.h"
+
+#include "protocol/messages.h"
+
+namespace testsupport {
+
+DeskPeer::DeskPeer(std::string_view keyText) : cipher_(keyText) {}
+
+DeskPeer::~DeskPeer() { link_.close(); }
+
+bool DeskPeer::connect(int port, const std::string& host) {
+  return link_.connect(port, host, [this](const proto::LinkEvent& event) {
+    std::string text;
+    std::lock_guard lock(mutex_);
+    if (proto::HubLink::eventText(&event, text))
+      inbox_.push_back(std::move(text));
+    else
+      disconnected_ = true;
+    arrived_.notify_all();
+  });
+}
+
+bool DeskPeer::send(std::string_view text) { return link_.send(cipher_.encrypt(text)); }
+
+std::optional<std::string> DeskPeer::next(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  if (!arrived_.wait_for(lock, timeout, [this] { return !inbox_.empty(); })) return std::nullopt;
+  std::string t = std::move(inbox_.front());
+  inbox_.pop_front();
+  return t;
+}
+
+std::optional<std::string> DeskPeer::nextWith(std::string_view prefix, std::chrono::milliseconds timeout) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    auto t = next(left);
+    if (!t) return std::nullopt;
+    if (t->compare(0, prefix.size(), prefix) == 0) return t;
+  }
+}
+
+bool DeskPeer::silent(std::chrono::milliseconds quiet) {
+  std::unique_lock lock(mutex_);
+  return !arrived_.wait_for(lock, quiet, [this] { return !inbox_.empty(); });
+}
+
+bool DeskPeer::waitDisconnected(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return arrived_.wait_for(lock, timeout, [this] { return disconnected_; });
+}
+
+std::optional<std::string> DeskPeer::login(std::string_view user, std::string_view password) {
+  if (!send(proto::msg::buildLogin(user, password))) return std::nullopt;
+  return next();
+}
+
+}  // namespace testsupport

@@ -1,0 +1,53 @@
+#pragma once
+// A desk as the hub sees it, for tests: a real HubLink over loopback that
+// encrypts what it sends with the shared key text and collects what the
+// hub answers (plain texts) in arrival order.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "protocol/hub_link.h"
+#include "protocol/payload_cipher.h"
+
+namespace testsupport {
+
+using namespace std::chrono_literals;
+
+class DeskPeer {
+ public:
+  explicit DeskPeer(std::string_view keyText);
+  ~DeskPeer();
+
+  bool connect(int port, const std::string& host = "127.0.0.1");
+  void close() { link_.close(); }
+  // A plain WireMessage text, encrypted before it goes out.
+  bool send(std::string_view text);
+  // Bytes as they stand (damaged or foreign messages).
+  bool sendRaw(std::string_view bytes) { return link_.send(bytes); }
+
+  // The next message from the hub, nothing after `timeout`.
+  std::optional<std::string> next(std::chrono::milliseconds timeout = 5s);
+  // The next message that begins with `prefix`, skipping others.
+  std::optional<std::string> nextWith(std::string_view prefix, std::chrono::milliseconds timeout = 5s);
+  // True when nothing arrives within `quiet`.
+  bool silent(std::chrono::milliseconds quiet = 300ms);
+  // True once the hub has ended the connection (within `timeout`).
+  bool waitDisconnected(std::chrono::milliseconds timeout = 5s);
+
+  // Sends the login and gives the hub's answer.
+  std::optional<std::string> login(std::string_view user, std::string_view password);
+
+ private:
+  proto::PayloadCipher cipher_;
+  proto::HubLink link_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<std::string> inbox_;
+  bool disconnected_ = false;
+};
+
+}  // namespace testsupport
