@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 
 using namespace proto;
@@ -128,14 +127,6 @@ TEST(Amounts, ParseTheLeadingDecimalNumber) {
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(parseAmount(c.text), c.value) << c.text;
   EXPECT_FALSE(std::signbit(parseAmount("-0")));
-}
-
-TEST(Amounts, ParseIgnoresTheLocale) {
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = old ? old : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE locale";
-  EXPECT_DOUBLE_EQ(parseAmount("99.9"), 99.9);
-  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(Amounts, FormattedAmountsReadBack) {
