@@ -73,6 +73,12 @@ void WaybillForm::build() {
   auto* senderForm = new QFormLayout(senderBox);
   auto* recipientForm = new QFormLayout(recipientBox);
   auto* extraRow = new QHBoxLayout(extraBox);
+  // The forms keep their designed sizes; default spacing would outgrow them.
+  for (QLayout* l : {static_cast<QLayout*>(senderForm), static_cast<QLayout*>(recipientForm),
+                     static_cast<QLayout*>(extraRow)}) {
+    l->setContentsMargins(8, 4, 8, 4);
+    l->setSpacing(4);
+  }
 
   for (const FormField& f : design_.fields) {
     auto* edit = new QLineEdit(this);
@@ -119,6 +125,7 @@ void WaybillForm::build() {
   left->addLayout(groups);
   left->addWidget(extraBox);
   auto* main = new QHBoxLayout(this);
+  main->setContentsMargins(8, 6, 8, 6);
   main->addLayout(left, 1);
   main->addLayout(buttons);
 }

@@ -95,6 +95,7 @@ bool StandardPrintDialogs::choosePrinter(QPrinter& printer, QWidget* parent) {
 void StandardPrintDialogs::preview(QPrinter& printer, QWidget* parent,
                                    const std::function<void(QPrinter&)>& paint) {
   QPrintPreviewDialog dialog(&printer, parent);
+  dialog.resize(960, 640);  // large enough to judge the alignment
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
                    [&paint](QPrinter* p) { paint(*p); });
   dialog.exec();

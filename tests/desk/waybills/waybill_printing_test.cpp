@@ -62,6 +62,11 @@ std::string describe(const PdfPage& page) {
   return out;
 }
 
+std::string courierName(const ::testing::TestParamInfo<Courier>& info) {
+  constexpr const char* kNames[] = {"Ht", "Lht", "Ems", "Sf"};
+  return kNames[static_cast<int>(info.param)];
+}
+
 class WaybillPdf : public ::testing::TestWithParam<Courier> {
  protected:
   QString pdf(const char* name) { return dir_.filePath(QString::fromUtf8(name)); }
@@ -122,7 +127,8 @@ TEST_P(WaybillPdf, PreviewDrawsTheSamePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Couriers, WaybillPdf,
-                         ::testing::Values(Courier::Ht, Courier::Lht, Courier::Ems, Courier::Sf));
+                         ::testing::Values(Courier::Ht, Courier::Lht, Courier::Ems, Courier::Sf),
+                         courierName);
 
 class WaybillRows : public WaybillPdf {};
 
