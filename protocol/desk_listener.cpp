@@ -1,1 +1,276 @@
 #include "protocol/desk_listener.h"
+
+#include <asio.hpp>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "protocol/serial_executor.h"
+#include "protocol/stream_connection.h"
+
+namespace proto {
+namespace {
+
+using detail::SerialExecutor;
+using detail::StreamConnection;
+using asio::ip::tcp;
+
+constexpr auto kDisconnectDeadline = std::chrono::seconds(1);
+constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
+
+long long nextConnectionNumber() {
+  // Never reused while the process runs; the start keeps them apart from
+  // small numbers a reader might take for something else.
+  static std::atomic<long long> next{300};
+  return next++;
+}
+
+struct Connection {
+  std::shared_ptr<StreamConnection> stream;
+  std::mutex sendMutex;  // ids are taken in queue order
+  frame::HubIdCounter ids;
+};
+
+}  // namespace
+
+struct DeskListener::Impl {
+  // Everything one listen() starts and stop() ends.
+  struct Server {
+    std::shared_ptr<asio::io_context> io = std::make_shared<asio::io_context>(1);
+    tcp::acceptor acceptor{*io};
+    asio::steady_timer acceptRetry{*io};
+    std::shared_ptr<SerialExecutor> delivery = SerialExecutor::start();
+    std::shared_ptr<const Handler> handler;
+    std::chrono::milliseconds silenceLimit{20000};
+    int port = 0;
+    std::mutex connMutex;
+    bool stopping = false;
+    std::unordered_map<long long, std::shared_ptr<Connection>> connections;
+    // Disconnected, still writing their notice; stop() cuts them short.
+    std::vector<std::weak_ptr<StreamConnection>> closing;
+    std::thread ioThread;
+
+    void accept();
+    void onAccepted(const asio::error_code& ec, tcp::socket socket);
+    void post(LinkEvent event, std::shared_ptr<StreamConnection> stream);
+    std::shared_ptr<Connection> find(long long number);
+    std::shared_ptr<Connection> take(long long number);
+    void disconnect(long long number);
+    void shutdown();
+  };
+
+  mutable std::mutex mutex;
+  std::unique_ptr<Server> server;
+  std::atomic<int> silenceLimitMs{20000};
+
+  std::shared_ptr<Connection> find(long long number) {
+    std::lock_guard lock(mutex);
+    return server ? server->find(number) : nullptr;
+  }
+};
+
+void DeskListener::Impl::Server::accept() {
+  acceptor.async_accept([this](const asio::error_code& ec, tcp::socket socket) {
+    onAccepted(ec, std::move(socket));
+  });
+}
+
+void DeskListener::Impl::Server::onAccepted(const asio::error_code& ec, tcp::socket socket) {
+  if (!acceptor.is_open()) return;
+  if (ec) {
+    // Out of descriptors and the like: try again shortly, do not spin.
+    acceptRetry.expires_after(kAcceptRetry);
+    acceptRetry.async_wait([this](const asio::error_code& e) {
+      if (!e) accept();
+    });
+    return;
+  }
+  asio::error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);
+  const long long number = nextConnectionNumber();
+  auto connection = std::make_shared<Connection>();
+  std::weak_ptr<Connection> weak = connection;
+
+  StreamConnection::Callbacks cb;
+  cb.message = [this, number, weak](frame::Message&& m) {
+    auto c = weak.lock();
+    if (!c) return;
+    LinkEvent e;
+    e.kind = kMessage;
+    e.connection = number;
+    e.id = m.id;
+    e.data = std::move(m.data);
+    post(std::move(e), c->stream);
+  };
+  cb.lost = [this, number] {
+    auto c = take(number);
+    if (!c) return;  // disconnected by the hub: no gone event
+    LinkEvent e;
+    e.kind = kGone;
+    e.connection = number;
+    post(std::move(e), nullptr);
+  };
+  connection->stream = std::make_shared<StreamConnection>(io, std::move(socket), silenceLimit, std::move(cb));
+  {
+    std::lock_guard lock(connMutex);
+    if (stopping) return;
+    connections.emplace(number, connection);
+  }
+  LinkEvent e;
+  e.kind = kConnected;
+  e.connection = number;
+  post(std::move(e), nullptr);
+  connection->stream->start();
+  accept();
+}
+
+void DeskListener::Impl::Server::post(LinkEvent event, std::shared_ptr<StreamConnection> stream) {
+  delivery->post([h = handler, event = std::move(event), stream = std::move(stream)] {
+    if (*h) (*h)(event);
+    if (stream) stream->delivered(event.data.size());
+  });
+}
+
+std::shared_ptr<Connection> DeskListener::Impl::Server::find(long long number) {
+  std::lock_guard lock(connMutex);
+  const auto it = connections.find(number);
+  return it == connections.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Connection> DeskListener::Impl::Server::take(long long number) {
+  std::lock_guard lock(connMutex);
+  const auto it = connections.find(number);
+  if (it == connections.end()) return nullptr;
+  auto c = std::move(it->second);
+  connections.erase(it);
+  return c;
+}
+
+void DeskListener::Impl::Server::disconnect(long long number) {
+  auto c = take(number);
+  if (!c) return;
+  {
+    std::lock_guard lock(connMutex);
+    std::erase_if(closing, [](const auto& w) { return w.expired(); });
+    closing.push_back(c->stream);
+  }
+  c->stream->closeAfter(std::string(frame::kDisconnectNotice), kDisconnectDeadline);
+}
+
+void DeskListener::Impl::Server::shutdown() {
+  std::unordered_map<long long, std::shared_ptr<Connection>> all;
+  std::vector<std::weak_ptr<StreamConnection>> draining;
+  {
+    std::lock_guard lock(connMutex);
+    stopping = true;
+    all.swap(connections);
+    draining.swap(closing);
+  }
+  for (auto& [number, c] : all) c->stream->close();
+  for (auto& w : draining)
+    if (auto stream = w.lock()) stream->close();
+  asio::post(*io, [this] {
+    asio::error_code ignored;
+    acceptor.close(ignored);
+    acceptRetry.cancel();
+  });
+  // The event loop never waits for the handler, so this join is safe from
+  // inside the handler too; the loop ends once every socket is closed.
+  if (ioThread.joinable()) ioThread.join();
+  delivery->stop();
+}
+
+DeskListener::DeskListener() : impl_(std::make_shared<Impl>()) {}
+
+DeskListener::~DeskListener() { stop(); }
+
+bool DeskListener::listen(int port, Handler handler, const std::string& address) {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->server || port < 0 || port > 65535) return false;
+  asio::error_code ec;
+  const auto addr = asio::ip::make_address(address, ec);
+  if (ec) return false;
+  auto s = std::make_unique<Impl::Server>();
+  s->handler = std::make_shared<const Handler>(std::move(handler));
+  s->silenceLimit = std::chrono::milliseconds(impl_->silenceLimitMs.load());
+  const tcp::endpoint endpoint(addr, static_cast<unsigned short>(port));
+  s->acceptor.open(endpoint.protocol(), ec);
+  if (!ec) s->acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) s->acceptor.bind(endpoint, ec);
+  if (!ec) s->acceptor.listen(10, ec);
+  if (ec) {
+    s->delivery->stop();
+    return false;
+  }
+  s->port = s->acceptor.local_endpoint(ec).port();
+  s->accept();
+  s->ioThread = std::thread([io = s->io] { io->run(); });
+  impl_->server = std::move(s);
+  return true;
+}
+
+int DeskListener::port() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->server ? impl_->server->port : 0;
+}
+
+int DeskListener::eventKind(const LinkEvent* event, bool listening) {
+  if (!event || !listening) return -1;
+  return event->kind;
+}
+
+bool DeskListener::receive(const LinkEvent& event, std::string& replyAddress, std::string& data) {
+  if (event.kind != kMessage) return false;
+  replyAddress = frame::formatReplyAddress({event.connection, event.id});
+  data = event.data;
+  return true;
+}
+
+namespace {
+bool queueOn(Connection& c, std::string_view text, const frame::MessageId* replyId) {
+  if (!frame::fitsInFrame(text.size())) return false;
+  std::lock_guard lock(c.sendMutex);
+  const frame::MessageId id = replyId ? *replyId : c.ids.next();
+  return c.stream->queue(frame::encodeMessage(id, text));
+}
+}  // namespace
+
+bool DeskListener::send(std::string_view replyAddress, std::string_view text) {
+  if (text.empty()) return false;
+  const auto address = frame::parseReplyAddress(replyAddress);
+  if (!address) return false;
+  const auto c = impl_->find(address->connection);
+  return c && queueOn(*c, text, &address->id);
+}
+
+bool DeskListener::send(long long connection, std::string_view text) {
+  if (text.empty()) return false;
+  const auto c = impl_->find(connection);
+  return c && queueOn(*c, text, nullptr);
+}
+
+void DeskListener::disconnect(long long connection) {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->server) impl_->server->disconnect(connection);
+}
+
+void DeskListener::stop() {
+  std::unique_ptr<Impl::Server> s;
+  {
+    std::lock_guard lock(impl_->mutex);
+    s = std::move(impl_->server);
+  }
+  if (s) s->shutdown();
+}
+
+bool DeskListener::isListening() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->server != nullptr;
+}
+
+void DeskListener::setSilenceLimitMs(int ms) { impl_->silenceLimitMs = ms; }
+
+}  // namespace proto

@@ -1,6 +1,16 @@
 #pragma once
-// The hub's listener for desks. The handler is called one event at a time,
-// in order per connection; it may call send/disconnect from inside.
+// The hub's listener for desks. One event-loop thread serves every
+// connection; one delivery thread calls the handler, one event at a time,
+// first in, first out, so events and sends of a connection keep their order.
+//
+// - The handler may call send(), disconnect() and stop() from inside itself.
+// - stop() never waits for a handler running on another thread.
+// - Connection numbers are never reused while the process runs, so a late
+//   reply cannot reach a desk that connected after the addressed one left.
+// - A desk that takes no bytes for the silence limit (20 s) while a message
+//   waits is dropped with a gone event; at most 64 MiB wait unsent per
+//   connection, beyond that send() refuses. Reading a connection pauses
+//   while more than 64 MiB of its messages wait for the handler.
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,10 +31,12 @@ class DeskListener {
   DeskListener& operator=(const DeskListener&) = delete;
 
   // All local addresses unless `address` names one (tests use 127.0.0.1).
-  // Port 0 picks a free port (see port()).
+  // Port 0 picks a free port (see port()). Backlog 10.
   bool listen(int port, Handler handler, const std::string& address = "0.0.0.0");
   int port() const;
 
+  // "event kind": -1 when no event is given or the listener is stopped.
+  static int eventKind(const LinkEvent* event, bool listening = true);
   // "receive": the ReplyAddress text of a message event.
   static bool receive(const LinkEvent& event, std::string& replyAddress, std::string& data);
 
@@ -32,12 +44,14 @@ class DeskListener {
   bool send(std::string_view replyAddress, std::string_view text);
   // Address: a connection number (the connection's own counter).
   bool send(long long connection, std::string_view text);
-  // 20-byte notice, then close; no gone event.
+  // Queued messages, then the 20-byte notice, then close (given up after
+  // 1 s); no gone event.
   void disconnect(long long connection);
   void stop();
   bool isListening() const;
 
-  // For tests: silence limit of the readers (20 s).
+  // For tests: silence limit of the readers and writers (20 s); applies to
+  // the next listen.
   void setSilenceLimitMs(int ms);
 
  private:

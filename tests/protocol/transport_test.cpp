@@ -1,1 +1,447 @@
+// HubLink and DeskListener end to end over loopback, with raw sockets where
+// a misbehaving peer is needed.
 #include <gtest/gtest.h>
+
+#include <asio.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "protocol/desk_listener.h"
+#include "protocol/framing.h"
+#include "protocol/hub_link.h"
+
+using namespace proto;
+using namespace std::chrono_literals;
+using asio::ip::tcp;
+
+namespace {
+
+// Collects the events a handler is given; tests wait on it.
+class Recorder {
+ public:
+  auto handler() {
+    return [this](const LinkEvent& e) { add(e); };
+  }
+  void add(const LinkEvent& e) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(e);
+    changed_.notify_all();
+  }
+  // Waits until `pred(events)` holds; false after the time-out.
+  template <class Pred>
+  bool waitFor(Pred pred, std::chrono::milliseconds timeout = 15s) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return pred(events_); });
+  }
+  bool waitCount(std::size_t n, std::chrono::milliseconds timeout = 15s) {
+    return waitFor([n](const auto& ev) { return ev.size() >= n; }, timeout);
+  }
+  bool waitKind(int kind, std::chrono::milliseconds timeout = 15s) {
+    return waitFor([kind](const auto& ev) { return count(ev, kind) > 0; }, timeout);
+  }
+  std::vector<LinkEvent> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+  std::size_t countKind(int kind) {
+    std::lock_guard lock(mutex_);
+    return count(events_, kind);
+  }
+  LinkEvent firstOf(int kind) {
+    std::lock_guard lock(mutex_);
+    for (const auto& e : events_)
+      if (e.kind == kind) return e;
+    return {};
+  }
+
+ private:
+  static std::size_t count(const std::vector<LinkEvent>& ev, int kind) {
+    std::size_t n = 0;
+    for (const auto& e : ev) n += e.kind == kind;
+    return n;
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<LinkEvent> events_;
+};
+
+std::string pattern(std::size_t n, unsigned seed = 1) {
+  std::string s(n, '\0');
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (auto& c : s) {
+    x = x * 1664525u + 1013904223u;
+    c = static_cast<char>(x >> 24);
+  }
+  return s;
+}
+
+// A listener on 127.0.0.1 and a desk connected to it, both recorded.
+struct Pair {
+  DeskListener hub;
+  Recorder hubEvents;
+  HubLink desk;
+  Recorder deskEvents;
+  long long connection = 0;
+
+  explicit Pair(int silenceMs = 20000) {
+    hub.setSilenceLimitMs(silenceMs);
+    desk.setSilenceLimitMs(silenceMs);
+    EXPECT_TRUE(hub.listen(0, hubEvents.handler(), "127.0.0.1"));
+    EXPECT_TRUE(desk.connect(hub.port(), "127.0.0.1", deskEvents.handler()));
+    EXPECT_TRUE(hubEvents.waitKind(DeskListener::kConnected));
+    connection = hubEvents.firstOf(DeskListener::kConnected).connection;
+  }
+};
+
+// A plain TCP client that speaks raw bytes to the listener.
+struct RawPeer {
+  asio::io_context io;
+  tcp::socket socket{io};
+  explicit RawPeer(int port) { socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}); }
+  void write(std::string_view bytes) { asio::write(socket, asio::buffer(bytes.data(), bytes.size())); }
+  // Everything the peer sends until it closes.
+  std::string readToEnd() {
+    std::string all;
+    char buf[4096];
+    asio::error_code ec;
+    for (;;) {
+      const std::size_t n = socket.read_some(asio::buffer(buf), ec);
+      if (ec) break;
+      all.append(buf, n);
+    }
+    return all;
+  }
+};
+
+std::vector<std::string> messageData(const std::vector<LinkEvent>& events, int kind) {
+  std::vector<std::string> out;
+  for (const auto& e : events)
+    if (e.kind == kind) out.push_back(e.data);
+  return out;
+}
+
+}  // namespace
+
+TEST(Transport, RequestReplyAndBroadcastIds) {
+  Pair p;
+  ASSERT_TRUE(p.desk.send("hello"));
+  ASSERT_TRUE(p.hubEvents.waitKind(DeskListener::kMessage));
+  const LinkEvent request = p.hubEvents.firstOf(DeskListener::kMessage);
+  EXPECT_EQ(request.connection, p.connection);
+  EXPECT_EQ(frame::idText(request.id), "0011");
+  std::string address, data;
+  ASSERT_TRUE(DeskListener::receive(request, address, data));
+  EXPECT_EQ(address, std::to_string(p.connection) + "#0011");
+  EXPECT_EQ(data, "hello");
+
+  ASSERT_TRUE(p.hub.send(address, "reply"));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(p.hub.send(p.connection, "note" + std::to_string(i)));
+  ASSERT_TRUE(p.deskEvents.waitCount(6));
+  const auto ev = p.deskEvents.events();
+  std::string ids;
+  for (const auto& e : ev) {
+    EXPECT_EQ(e.kind, HubLink::kMessage);
+    ids += frame::idText(e.id) + " ";
+  }
+  EXPECT_EQ(ids, "0011 0006 0007 0008 0009 0005 ");
+  std::string text;
+  ASSERT_TRUE(HubLink::eventText(&ev[0], text));
+  EXPECT_EQ(text, "reply");
+}
+
+TEST(Transport, MessagesOfEverySizeBothWays) {
+  Pair p;
+  const std::size_t sizes[] = {1, 100, 8192 - 23, 8192 - 22, 65536, 1 << 20, 20u << 20};
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    const std::string d = pattern(sizes[i], static_cast<unsigned>(i));
+    ASSERT_TRUE(p.desk.send(d));
+    ASSERT_TRUE(p.hubEvents.waitFor([&](const auto& ev) { return ev.size() >= i + 2; }, 30s)) << sizes[i];
+    EXPECT_TRUE(p.hubEvents.events().back().data == d) << "desk to hub, " << sizes[i];
+    ASSERT_TRUE(p.hub.send(p.connection, d));
+    ASSERT_TRUE(p.deskEvents.waitCount(i + 1, 30s)) << sizes[i];
+    EXPECT_TRUE(p.deskEvents.events().back().data == d) << "hub to desk, " << sizes[i];
+  }
+  // Bytes after the first zero are carried, but the text stops there.
+  std::string text;
+  LinkEvent e;
+  e.kind = HubLink::kMessage;
+  e.data = std::string("ab\0cd", 5);
+  ASSERT_TRUE(HubLink::eventText(&e, text));
+  EXPECT_EQ(text, "ab");
+}
+
+TEST(Transport, ManySendsKeepTheirOrder) {
+  Pair p;
+  constexpr int kCount = 5000;
+  std::thread other([&] {
+    // Sends from another thread interleave but each thread's order holds.
+    for (int i = 0; i < kCount; ++i) p.desk.send("b" + std::to_string(i));
+  });
+  for (int i = 0; i < kCount; ++i) ASSERT_TRUE(p.desk.send("a" + std::to_string(i)));
+  other.join();
+  for (int i = 0; i < kCount; ++i) ASSERT_TRUE(p.hub.send(p.connection, std::to_string(i)));
+
+  ASSERT_TRUE(p.hubEvents.waitCount(1 + 2 * kCount, 30s));
+  ASSERT_TRUE(p.deskEvents.waitCount(kCount, 30s));
+  int nextA = 0, nextB = 0;
+  for (const auto& d : messageData(p.hubEvents.events(), DeskListener::kMessage)) {
+    if (d[0] == 'a') EXPECT_EQ(d, "a" + std::to_string(nextA++));
+    else EXPECT_EQ(d, "b" + std::to_string(nextB++));
+  }
+  EXPECT_EQ(nextA, kCount);
+  EXPECT_EQ(nextB, kCount);
+  const auto atDesk = messageData(p.deskEvents.events(), HubLink::kMessage);
+  for (int i = 0; i < kCount; ++i) ASSERT_EQ(atDesk[static_cast<std::size_t>(i)], std::to_string(i));
+}
+
+TEST(Transport, RefusedSends) {
+  Pair p;
+  EXPECT_FALSE(p.hub.send(p.connection, ""));
+  EXPECT_FALSE(p.hub.send(std::to_string(p.connection) + "#0011", ""));
+  EXPECT_FALSE(p.hub.send("#0011", "x"));
+  EXPECT_FALSE(p.hub.send("abc", "x"));
+  EXPECT_FALSE(p.hub.send(p.connection + 1000, "x"));
+  EXPECT_FALSE(p.hub.send(std::string(frame::kMaxTotal, 'x'), "x"));
+  EXPECT_FALSE(p.desk.send(std::string(frame::kMaxTotal, 'x')));
+  EXPECT_TRUE(p.desk.send(""));  // nothing sent, reported as taken
+
+  p.desk.close();
+  EXPECT_FALSE(p.desk.isOpen());
+  EXPECT_FALSE(p.desk.send("late"));
+  ASSERT_TRUE(p.hubEvents.waitKind(DeskListener::kGone));
+  EXPECT_EQ(p.hubEvents.firstOf(DeskListener::kGone).connection, p.connection);
+  EXPECT_FALSE(p.hub.send(p.connection, "to a gone desk"));
+  // A closed link gives no disconnected event and no message was carried.
+  EXPECT_EQ(p.hubEvents.countKind(DeskListener::kMessage), 0u);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(p.deskEvents.events().empty());
+
+  p.hub.stop();
+  EXPECT_FALSE(p.hub.send(p.connection, "stopped"));
+  EXPECT_FALSE(p.hub.isListening());
+}
+
+TEST(Transport, ConnectAndListenFailures) {
+  HubLink link;
+  Recorder r;
+  EXPECT_FALSE(link.connect(-1, "127.0.0.1", r.handler()));
+  EXPECT_FALSE(link.connect(65536, "127.0.0.1", r.handler()));
+  EXPECT_FALSE(link.connect(3124, "no-such-host.invalid", r.handler()));
+  EXPECT_FALSE(link.connect(3124, "", r.handler()));
+  {
+    // A port nobody listens on: refused.
+    asio::io_context io;
+    tcp::acceptor a(io, {asio::ip::make_address("127.0.0.1"), 0});
+    const int port = a.local_endpoint().port();
+    a.close();
+    EXPECT_FALSE(link.connect(port, "127.0.0.1", r.handler()));
+  }
+  EXPECT_FALSE(link.isOpen());
+
+  DeskListener hub;
+  EXPECT_FALSE(hub.listen(70000, r.handler(), "127.0.0.1"));
+  EXPECT_FALSE(hub.listen(0, r.handler(), "not an address"));
+  ASSERT_TRUE(hub.listen(0, r.handler(), "127.0.0.1"));
+  EXPECT_FALSE(hub.listen(0, r.handler(), "127.0.0.1"));
+  DeskListener second;
+  EXPECT_FALSE(second.listen(hub.port(), r.handler(), "127.0.0.1"));
+
+  ASSERT_TRUE(link.connect(hub.port(), "localhost", r.handler()));
+  EXPECT_FALSE(link.connect(hub.port(), "127.0.0.1", r.handler()));
+  EXPECT_EQ(HubLink::eventKind(nullptr), -1);
+  EXPECT_EQ(DeskListener::eventKind(nullptr), -1);
+}
+
+TEST(Transport, DisconnectSendsNoticeAndNoGoneEvent) {
+  Pair p;
+  RawPeer raw(p.hub.port());
+  ASSERT_TRUE(p.hubEvents.waitFor([](const auto& ev) { return ev.size() >= 2; }));
+  const long long rawConnection = p.hubEvents.events()[1].connection;
+  EXPECT_NE(rawConnection, p.connection);
+
+  ASSERT_TRUE(p.hub.send(rawConnection, "last words"));
+  p.hub.disconnect(rawConnection);
+  EXPECT_FALSE(p.hub.send(rawConnection, "after"));
+  const std::string seen = raw.readToEnd();
+  EXPECT_EQ(seen, frame::encodeMessage(frame::idFromNumber(6), "last words") + std::string(frame::kDisconnectNotice));
+
+  p.hub.disconnect(p.connection);
+  ASSERT_TRUE(p.deskEvents.waitKind(HubLink::kDisconnected));
+  EXPECT_TRUE(p.deskEvents.waitFor([&](const auto&) { return !p.desk.isOpen(); }, 2s));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(p.hubEvents.countKind(DeskListener::kGone), 0u);
+}
+
+TEST(Transport, PeerClosingMidMessageIsGone) {
+  Pair p;
+  {
+    RawPeer raw(p.hub.port());
+    const std::string wire = frame::encodeMessage(frame::idFromNumber(11), pattern(50000));
+    raw.write(wire.substr(0, 30000));
+  }
+  ASSERT_TRUE(p.hubEvents.waitKind(DeskListener::kGone));
+  EXPECT_EQ(p.hubEvents.countKind(DeskListener::kMessage), 0u);
+
+  // The hub side going away mid-message: the desk sees its link lost.
+  p.hub.stop();
+  ASSERT_TRUE(p.deskEvents.waitKind(HubLink::kDisconnected));
+  EXPECT_EQ(p.deskEvents.countKind(HubLink::kMessage), 0u);
+}
+
+TEST(Transport, BadHeaderAfterAChunkIsGoneButAtStartIsDropped) {
+  Pair p;
+  RawPeer raw(p.hub.port());
+  raw.write(std::string(30, 'j'));  // bad magic at the start of a read
+  std::this_thread::sleep_for(50ms);
+  raw.write(frame::encodeMessage(frame::idFromNumber(11), "kept"));
+  ASSERT_TRUE(p.hubEvents.waitKind(DeskListener::kMessage));
+  EXPECT_EQ(p.hubEvents.firstOf(DeskListener::kMessage).data, "kept");
+  raw.write(frame::encodeMessage(frame::idFromNumber(12), "then junk") + std::string(30, 'j'));
+  ASSERT_TRUE(p.hubEvents.waitKind(DeskListener::kGone));
+  EXPECT_EQ(p.hubEvents.countKind(DeskListener::kMessage), 2u);
+}
+
+TEST(Transport, SilenceDropsAPartialMessage) {
+  Pair p(200);
+  RawPeer raw(p.hub.port());
+  const std::string stale = frame::encodeMessage(frame::idFromNumber(11), pattern(20000));
+  raw.write(stale.substr(0, 9000));
+  std::this_thread::sleep_for(600ms);
+  // Without the reset these bytes would be taken for the stale chunk's rest.
+  raw.write(frame::encodeMessage(frame::idFromNumber(12), "fresh"));
+  ASSERT_TRUE(p.hubEvents.waitKind(DeskListener::kMessage));
+  EXPECT_EQ(p.hubEvents.firstOf(DeskListener::kMessage).data, "fresh");
+  EXPECT_EQ(p.hubEvents.countKind(DeskListener::kGone), 0u);
+}
+
+TEST(Transport, DeskThatStopsReadingIsDroppedAndBounded) {
+  Pair p(300);
+  RawPeer raw(p.hub.port());  // never reads
+  ASSERT_TRUE(p.hubEvents.waitFor([](const auto& ev) { return ev.size() >= 2; }));
+  const long long rawConnection = p.hubEvents.events()[1].connection;
+  const std::string big = pattern(1 << 20);
+  int accepted = 0;
+  while (accepted < 1000 && p.hub.send(rawConnection, big)) ++accepted;
+  // The queue is capped well before 1000 MiB, and the desk is given up.
+  EXPECT_LT(accepted, 200);
+  ASSERT_TRUE(p.hubEvents.waitKind(DeskListener::kGone, 5s));
+  EXPECT_EQ(p.hubEvents.firstOf(DeskListener::kGone).connection, rawConnection);
+  // The other desk was never held up.
+  ASSERT_TRUE(p.hub.send(p.connection, "still here"));
+  ASSERT_TRUE(p.deskEvents.waitKind(HubLink::kMessage));
+}
+
+TEST(Transport, CloseFromAnotherThreadWhileTheHandlerBlocks) {
+  DeskListener hub;
+  Recorder hubEvents;
+  ASSERT_TRUE(hub.listen(0, hubEvents.handler(), "127.0.0.1"));
+  HubLink desk;
+  std::promise<void> entered, release;
+  auto releaseFuture = release.get_future().share();
+  ASSERT_TRUE(desk.connect(hub.port(), "127.0.0.1", [&, releaseFuture](const LinkEvent&) {
+    entered.set_value();
+    releaseFuture.wait();  // like the GUI thread carrying out window changes
+  }));
+  ASSERT_TRUE(hubEvents.waitKind(DeskListener::kConnected));
+  const long long c = hubEvents.firstOf(DeskListener::kConnected).connection;
+  ASSERT_TRUE(hub.send(c, "one"));
+  ASSERT_TRUE(hub.send(c, "two"));
+  entered.get_future().wait();
+
+  auto closing = std::async(std::launch::async, [&] { desk.close(); });
+  ASSERT_EQ(closing.wait_for(3s), std::future_status::ready) << "close waited for the handler";
+  EXPECT_FALSE(desk.isOpen());
+
+  // Connecting again at once works; the new connection's events follow
+  // once the blocked handler returns, and the old "two" is not delivered.
+  Recorder again;
+  ASSERT_TRUE(desk.connect(hub.port(), "127.0.0.1", again.handler()));
+  ASSERT_TRUE(hubEvents.waitFor([](const auto& ev) {
+    return std::count_if(ev.begin(), ev.end(), [](const auto& e) { return e.kind == DeskListener::kConnected; }) == 2;
+  }));
+  long long c2 = 0;
+  for (const auto& e : hubEvents.events())
+    if (e.kind == DeskListener::kConnected) c2 = e.connection;
+  EXPECT_NE(c2, c);
+  ASSERT_TRUE(hub.send(c2, "new"));
+  release.set_value();
+  ASSERT_TRUE(again.waitCount(1));
+  std::this_thread::sleep_for(100ms);
+  const auto ev = again.events();
+  ASSERT_EQ(ev.size(), 1u);
+  EXPECT_EQ(ev[0].data, "new");
+}
+
+TEST(Transport, ReconnectFromInsideTheDisconnectedHandler) {
+  DeskListener hub;
+  Recorder hubEvents;
+  ASSERT_TRUE(hub.listen(0, hubEvents.handler(), "127.0.0.1"));
+  HubLink desk;
+  Recorder deskEvents;
+  std::atomic<bool> reconnected{false};
+  std::function<void(const LinkEvent&)> handler = [&](const LinkEvent& e) {
+    deskEvents.add(e);
+    if (e.kind == HubLink::kDisconnected && !reconnected) {
+      // The link counts as closed while its disconnected event is handled.
+      EXPECT_FALSE(desk.isOpen());
+      EXPECT_FALSE(desk.send("x"));
+      reconnected = desk.connect(hub.port(), "127.0.0.1", handler);
+    }
+  };
+  ASSERT_TRUE(desk.connect(hub.port(), "127.0.0.1", handler));
+  ASSERT_TRUE(hubEvents.waitKind(DeskListener::kConnected));
+  hub.disconnect(hubEvents.firstOf(DeskListener::kConnected).connection);
+  ASSERT_TRUE(hubEvents.waitFor([](const auto& ev) { return ev.size() >= 2; }));
+  for (int i = 0; i < 500 && !reconnected; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(reconnected);
+  EXPECT_TRUE(desk.isOpen());
+  ASSERT_TRUE(desk.send("after reconnect"));
+  ASSERT_TRUE(hubEvents.waitKind(DeskListener::kMessage));
+  EXPECT_EQ(hubEvents.firstOf(DeskListener::kMessage).connection, hubEvents.events()[1].connection);
+  // The desk's counter runs on across connections.
+  EXPECT_EQ(frame::idText(hubEvents.firstOf(DeskListener::kMessage).id), "0011");
+}
+
+TEST(Transport, HandlerMayStopTheListenerAndNumbersAreNotReused) {
+  DeskListener hub;
+  Recorder hubEvents;
+  std::vector<long long> numbers;
+  ASSERT_TRUE(hub.listen(0, [&](const LinkEvent& e) {
+    hubEvents.add(e);
+    if (e.kind == DeskListener::kMessage && e.data == "stop") {
+      hub.send(e.connection, "bye");
+      hub.stop();
+    }
+  }, "127.0.0.1"));
+  const int port = hub.port();
+  for (int i = 0; i < 3; ++i) {
+    HubLink desk;
+    Recorder r;
+    ASSERT_TRUE(desk.connect(port, "127.0.0.1", r.handler()));
+    ASSERT_TRUE(hubEvents.waitFor([&](const auto& ev) { return ev.size() >= static_cast<std::size_t>(2 * i + 1); }));
+    numbers.push_back(hubEvents.events().back().connection);
+    desk.close();
+    ASSERT_TRUE(hubEvents.waitFor([&](const auto& ev) { return ev.size() >= static_cast<std::size_t>(2 * i + 2); }));
+  }
+  EXPECT_LT(numbers[0], numbers[1]);
+  EXPECT_LT(numbers[1], numbers[2]);
+
+  HubLink a, b;
+  Recorder ra, rb;
+  ASSERT_TRUE(a.connect(port, "127.0.0.1", ra.handler()));
+  ASSERT_TRUE(b.connect(port, "127.0.0.1", rb.handler()));
+  ASSERT_TRUE(hubEvents.waitFor([](const auto& ev) { return ev.size() >= 8; }));
+  ASSERT_TRUE(a.send("stop"));
+  // Stop closes every connection; both desks see their link lost.
+  ASSERT_TRUE(ra.waitKind(HubLink::kDisconnected));
+  ASSERT_TRUE(rb.waitKind(HubLink::kDisconnected));
+  EXPECT_FALSE(hub.isListening());
+  // Listening again after a stop works.
+  ASSERT_TRUE(hub.listen(0, hubEvents.handler(), "127.0.0.1"));
+}

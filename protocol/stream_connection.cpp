@@ -1,0 +1,235 @@
+#include "protocol/stream_connection.h"
+
+#include <algorithm>
+
+namespace proto::detail {
+namespace {
+// asio hands at most this many buffers to one gathered write.
+constexpr std::size_t kMaxWriteBuffers = 64;
+}  // namespace
+
+StreamConnection::StreamConnection(std::shared_ptr<asio::io_context> io, asio::ip::tcp::socket socket,
+                                   std::chrono::milliseconds silenceLimit, Callbacks callbacks)
+    : io_(std::move(io)),
+      socket_(std::move(socket)),
+      watchdog_(*io_),
+      closeDeadline_(*io_),
+      callbacks_(std::move(callbacks)),
+      silenceLimit_(std::max(silenceLimit, std::chrono::milliseconds(1))),
+      readBuffer_(new char[frame::kReadSize]) {}
+
+StreamConnection::~StreamConnection() = default;
+
+void StreamConnection::start() {
+  lastRead_ = lastWrite_ = Clock::now();
+  readMore();
+  armWatchdog();
+}
+
+// Posted work holds only a weak reference: nothing left behind in a finished
+// io_context keeps a connection (and with it the io_context) alive.
+void StreamConnection::postToIo(std::function<void()> fn) {
+  asio::post(*io_, [weak = weak_from_this(), fn = std::move(fn)] {
+    if (auto self = weak.lock()) fn();
+  });
+}
+
+bool StreamConnection::queue(std::string wire) {
+  bool post = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (closing_ || queuedBytes_ >= kSendBudget) return false;
+    queuedBytes_ += wire.size();
+    queue_.push_back(std::move(wire));
+    if (!writeScheduled_) post = writeScheduled_ = true;
+  }
+  if (post) postToIo([this] { writeMore(); });
+  return true;
+}
+
+void StreamConnection::close() {
+  {
+    std::lock_guard lock(mutex_);
+    silent_ = true;
+    if (closing_ && !closeWhenDrained_) return;
+    closing_ = true;
+  }
+  postToIo([this] { finish(); });
+}
+
+void StreamConnection::closeAfter(std::string lastBytes, std::chrono::milliseconds deadline) {
+  bool post = false;
+  {
+    std::lock_guard lock(mutex_);
+    silent_ = true;
+    if (closing_) return;
+    closing_ = closeWhenDrained_ = true;
+    queuedBytes_ += lastBytes.size();
+    queue_.push_back(std::move(lastBytes));
+    if (!writeScheduled_) post = writeScheduled_ = true;
+  }
+  postToIo([this, deadline, post] {
+    if (finished_) return;
+    closeDeadline_.expires_after(deadline);
+    closeDeadline_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+      if (!ec) self->finish();
+    });
+    if (post) writeMore();
+  });
+}
+
+void StreamConnection::delivered(std::size_t bytes) {
+  const std::size_t before = undelivered_.fetch_sub(bytes);
+  if (before >= kDeliveryBudget && before - bytes < kDeliveryBudget) postToIo([this] { resumeReading(); });
+}
+
+void StreamConnection::readMore() {
+  socket_.async_read_some(asio::buffer(readBuffer_.get(), frame::kReadSize),
+                          [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
+                            self->onRead(ec, n);
+                          });
+}
+
+void StreamConnection::onRead(const asio::error_code& ec, std::size_t n) {
+  if (finished_) return;
+  if (ec) {
+    lose();
+    return;
+  }
+  lastRead_ = Clock::now();
+  arrived_.clear();
+  const auto status = decoder_.feed(std::string_view(readBuffer_.get(), n), arrived_);
+  if (!silent_) {
+    for (auto& m : arrived_) {
+      undelivered_ += m.data.size();
+      callbacks_.message(std::move(m));
+    }
+  }
+  arrived_.clear();
+  if (status == frame::FrameDecoder::Status::Lost) {
+    lose();
+    return;
+  }
+  if (undelivered_ >= kDeliveryBudget) {
+    readPaused_ = true;
+    return;
+  }
+  readMore();
+}
+
+void StreamConnection::resumeReading() {
+  if (finished_ || !readPaused_ || undelivered_ >= kDeliveryBudget) return;
+  readPaused_ = false;
+  lastRead_ = Clock::now();
+  readMore();
+}
+
+void StreamConnection::writeMore() {
+  if (finished_ || writing_) return;
+  bool drainedToClose = false;
+  {
+    std::lock_guard lock(mutex_);
+    writeBuffers_.clear();
+    std::size_t offset = frontOffset_;
+    for (const auto& wire : queue_) {
+      writeBuffers_.emplace_back(wire.data() + offset, wire.size() - offset);
+      offset = 0;
+      if (writeBuffers_.size() == kMaxWriteBuffers) break;
+    }
+    if (writeBuffers_.empty()) {
+      writeScheduled_ = false;
+      drainedToClose = closeWhenDrained_;
+    }
+  }
+  if (drainedToClose) finish();
+  if (writeBuffers_.empty()) return;
+  writing_ = true;
+  lastWrite_ = Clock::now();
+  socket_.async_write_some(writeBuffers_,
+                           [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
+                             self->onWritten(ec, n);
+                           });
+}
+
+void StreamConnection::onWritten(const asio::error_code& ec, std::size_t n) {
+  writing_ = false;
+  if (finished_) return;
+  if (ec) {
+    lose();
+    return;
+  }
+  lastWrite_ = Clock::now();
+  std::deque<std::string> sent;
+  {
+    std::lock_guard lock(mutex_);
+    while (n > 0) {
+      const std::size_t left = queue_.front().size() - frontOffset_;
+      if (n < left) {
+        frontOffset_ += n;
+        break;
+      }
+      n -= left;
+      queuedBytes_ -= queue_.front().size();
+      sent.push_back(std::move(queue_.front()));
+      queue_.pop_front();
+      frontOffset_ = 0;
+    }
+  }
+  sent.clear();  // large buffers are freed outside the lock
+  writeMore();
+}
+
+void StreamConnection::armWatchdog() {
+  // Checks four times per limit, so a limit is noticed within 1.25 times it.
+  watchdog_.expires_after(std::max<Clock::duration>(silenceLimit_ / 4, std::chrono::milliseconds(1)));
+  watchdog_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+    if (!ec) self->onWatchdog();
+  });
+}
+
+void StreamConnection::onWatchdog() {
+  if (finished_) return;
+  const auto now = Clock::now();
+  if (!readPaused_ && decoder_.bufferedBytes() > 0 && now - lastRead_ >= silenceLimit_) {
+    decoder_.silenceReset();
+    lastRead_ = now;
+  }
+  // A peer that takes no bytes for the whole limit is gone: its queue would
+  // otherwise grow and the stream cannot be resumed in the middle of a chunk.
+  if (writing_ && now - lastWrite_ >= silenceLimit_) {
+    lose();
+    return;
+  }
+  armWatchdog();
+}
+
+void StreamConnection::lose() {
+  if (finished_) return;
+  auto lost = std::move(callbacks_.lost);
+  finish();
+  if (!silent_ && lost) lost();
+}
+
+void StreamConnection::finish() {
+  if (finished_) return;
+  finished_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  asio::error_code ignored;
+  socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  socket_.close(ignored);
+  watchdog_.cancel();
+  closeDeadline_.cancel();
+  callbacks_ = {};
+  std::deque<std::string> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped.swap(queue_);
+    queuedBytes_ = 0;
+    frontOffset_ = 0;
+  }
+}
+
+}  // namespace proto::detail

@@ -1,0 +1,101 @@
+#pragma once
+// One framed TCP connection on an Asio event loop, shared by HubLink and
+// DeskListener: reads and reassembles, writes queued wire messages in order,
+// and watches for silence and for a peer that stops taking bytes.
+//
+// Socket work runs on the io_context's single thread. queue(), close(),
+// closeAfter() and delivered() may be called from any thread.
+#include <asio.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "protocol/framing.h"
+
+namespace proto::detail {
+
+class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
+ public:
+  struct Callbacks {
+    // On the io thread, in arrival order. The owner calls delivered() with
+    // the data size once the program has handled the message.
+    std::function<void(frame::Message&&)> message;
+    // On the io thread, at most once: the peer closed, a read or write
+    // failed, a bad header followed a chunk, or the peer took no bytes for
+    // the silence limit. Not called after close() or closeAfter().
+    std::function<void()> lost;
+  };
+
+  // Unsent bytes beyond which queue() refuses a message.
+  static constexpr std::size_t kSendBudget = std::size_t(frame::kMaxTotal);
+  // Undelivered bytes beyond which reading pauses until the program catches up.
+  static constexpr std::size_t kDeliveryBudget = std::size_t(frame::kMaxTotal);
+
+  StreamConnection(std::shared_ptr<asio::io_context> io, asio::ip::tcp::socket socket,
+                   std::chrono::milliseconds silenceLimit, Callbacks callbacks);
+  ~StreamConnection();
+
+  void start();  // before the io thread runs, or on it
+
+  // A whole wire-encoded message. False when closed or the budget is spent.
+  bool queue(std::string wire);
+  // Ends the connection now; no lost callback.
+  void close();
+  // Writes what is queued and then `lastBytes`, then shuts down and closes;
+  // gives up after `deadline`. Nothing is queued or delivered after it, and
+  // no lost callback comes.
+  void closeAfter(std::string lastBytes, std::chrono::milliseconds deadline);
+  void delivered(std::size_t bytes);
+
+ private:
+  void readMore();
+  void onRead(const asio::error_code& ec, std::size_t n);
+  void writeMore();
+  void onWritten(const asio::error_code& ec, std::size_t n);
+  void armWatchdog();
+  void onWatchdog();
+  void resumeReading();
+  void lose();
+  void finish();
+  void postToIo(std::function<void()> fn);
+
+  using Clock = std::chrono::steady_clock;
+  // Declared first so it outlives the socket and timers.
+  std::shared_ptr<asio::io_context> io_;
+  asio::ip::tcp::socket socket_;
+  asio::steady_timer watchdog_;
+  asio::steady_timer closeDeadline_;
+  Callbacks callbacks_;
+  const Clock::duration silenceLimit_;
+
+  // io thread only
+  frame::FrameDecoder decoder_;
+  std::unique_ptr<char[]> readBuffer_;
+  std::vector<frame::Message> arrived_;
+  std::vector<asio::const_buffer> writeBuffers_;
+  Clock::time_point lastRead_{};
+  Clock::time_point lastWrite_{};
+  bool writing_ = false;
+  bool readPaused_ = false;
+  bool finished_ = false;
+
+  std::atomic<std::size_t> undelivered_{0};
+  std::atomic<bool> silent_{false};
+
+  // shared with callers of queue()
+  std::mutex mutex_;
+  std::deque<std::string> queue_;
+  std::size_t frontOffset_ = 0;
+  std::size_t queuedBytes_ = 0;
+  bool writeScheduled_ = false;
+  bool closing_ = false;
+  bool closeWhenDrained_ = false;
+};
+
+}  // namespace proto::detail
