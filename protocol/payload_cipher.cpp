@@ -45,8 +45,7 @@ std::string PayloadCipher::encrypt(std::string_view plain) const {
   if (plain.empty()) return {};
   // The length field is a signed 32-bit count; a longer text cannot be
   // represented, so it is refused like any other unusable input.
-  if (plain.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) - kLengthField - kBlock)
-    return {};
+  if (plain.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return {};
   const std::size_t total = (plain.size() + kLengthField + kBlock - 1) / kBlock * kBlock;
   std::string block(total, '\0');
   const auto n = static_cast<std::uint32_t>(plain.size());

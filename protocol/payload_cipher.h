@@ -15,8 +15,8 @@ class PayloadCipher {
   // keyText: the GBK bytes of the shared key text setting.
   explicit PayloadCipher(std::string_view keyText);
 
-  // Empty input gives empty output (so does a text too long for the
-  // length field, 2^31 - 13 bytes and more).
+  // Empty input gives empty output (so does a text too long for the signed
+  // 32-bit length field).
   std::string encrypt(std::string_view plain) const;
   // Empty output when the input is rejected (length, key, damage).
   std::string decrypt(std::string_view cipher) const;

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/protocol/test_bytes.h"
+
 #include <cmath>
 
 using namespace proto;
 
 namespace {
 
+using prototest::kYi;
+
 using Pieces = std::vector<std::string>;
-const std::string kYi = "\x83\x7c";  // 億: its trail byte is "|"
 
 TEST(SplitText, Rules) {
   const struct {

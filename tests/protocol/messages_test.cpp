@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/protocol/test_bytes.h"
+
 #include "protocol/digest.h"
 #include "protocol/gbk_text.h"
 
@@ -10,7 +12,8 @@ using namespace proto::msg;
 
 namespace {
 
-const std::string kYi = "\x83\x7c";  // 億: trail byte "|"
+using prototest::kYi;
+
 
 TEST(DeskMessages, ExactTextsAndDigests) {
   EXPECT_EQ(buildConfirm("1024"), "qrorder|1024|" + md5Hex("qrorder|1024"));

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/protocol/test_bytes.h"
+
 #include "protocol/payload_cipher.h"
 
 using namespace proto;
 
 namespace {
 
-const std::string kYi = "\x83\x7c";  // 億
+using prototest::kYi;
+
 
 OrderSummary sampleOrder() {
   OrderSummary o;
@@ -89,7 +92,7 @@ TEST(SanitizeField, KeepsRowsWhole) {
 }
 
 TEST(ExchangeFile, RowsSurviveEncodeDecode) {
-  const PayloadCipher cipher("\xc7\xe0\xcb\xc9\xb0\xd7\xba\xd7" "5172");
+  const PayloadCipher cipher(prototest::kDeliveredKey);
   const std::vector<std::string> rows{sampleOrder().toRow(), sampleOrder().toRow(), "a||b"};
   const std::string bytes = encodeExchangeFile(rows, cipher);
   EXPECT_EQ(cipher.decrypt(bytes), rows[0] + "\r\n" + rows[1] + "\r\n" + "a||b\r\n");

@@ -4,15 +4,15 @@
 
 #include <cstdint>
 
-#include "tests/protocol/hex.h"
+#include "tests/protocol/test_bytes.h"
 
 using prototest::hex;
 using prototest::unhex;
 using proto::PayloadCipher;
+using prototest::kDeliveredKey;
 
 namespace {
 
-const std::string kDeliveredKey = unhex("c7e0cbc9b0d7bad735313732");  // 青松白鹤5172 in GBK
 
 // The 8-byte key text that folds onto itself and, mirrored, gives `desKeyHex`.
 std::string keyTextFor(std::string_view desKeyHex) {

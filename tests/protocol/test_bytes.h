@@ -1,9 +1,14 @@
 #pragma once
-// Test helpers: byte strings written as hexadecimal.
+// Test helpers: byte strings written as hexadecimal, and GBK samples.
 #include <string>
 #include <string_view>
 
 namespace prototest {
+
+// 億 in GBK: its trail byte is "|".
+inline const std::string kYi = "\x83\x7c";
+// The key text delivered with the system, 青松白鹤5172 in GBK.
+inline const std::string kDeliveredKey = "\xc7\xe0\xcb\xc9\xb0\xd7\xba\xd7" "5172";
 
 inline std::string unhex(std::string_view hex) {
   std::string out;
