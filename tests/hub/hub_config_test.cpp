@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "hub/core/hub_config.h"
+#include "hub/core/hub_texts.h"
+#include "hub/core/terminal_text.h"
+#include "platform/files.h"
+#include "tests/support/gbk_text.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testsupport::gbk;
+
+std::optional<hub::HubConfig> loadText(const std::string& content, std::string* error = nullptr) {
+  testsupport::TempDir dir;
+  auto file = dir.path() / "setup.ini";
+  EXPECT_TRUE(platform::writeFileAtomically(file, content));
+  return hub::HubConfig::load(file, error);
+}
+
+TEST(HubConfig, ReadsEveryKeyOfTheDatabaseSectionAsGbkBytes) {
+  auto c = loadText("[other]\nDATA=wrong\n[DATABASE]\nDATA=shop\nSERVER=db.local\nNAME=" + gbk("店主") +
+                    "\nPASS=p w\nROAD=/var/www/temp/\nPORT=3307\nKEYTEXT=" + gbk("青松白鹤5172") + "\n");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->data, "shop");
+  EXPECT_EQ(c->server, "db.local");
+  EXPECT_EQ(c->name, gbk("店主"));
+  EXPECT_EQ(c->pass, "p w");
+  EXPECT_EQ(c->road, "/var/www/temp/");
+  EXPECT_EQ(c->port, 3307);
+  EXPECT_EQ(c->keyText, "\xc7\xe0\xcb\xc9\xb0\xd7\xba\xd7" "5172");
+}
+
+TEST(HubConfig, MissingKeysAreEmptyAndPortZero) {
+  auto c = loadText("[DATABASE]\nKEYTEXT=k\nPORT=\n");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->data, "");
+  EXPECT_EQ(c->server, "");
+  EXPECT_EQ(c->road, "");
+  EXPECT_EQ(c->port, 0);
+}
+
+TEST(HubConfig, NoKeyTextIsAStartUpErrorNamingTheSetting) {
+  for (const std::string content : {"", "[DATABASE]\nDATA=shop\n", "[DATABASE]\nKEYTEXT=\n"}) {
+    std::string error;
+    EXPECT_FALSE(loadText(content, &error)) << content;
+    EXPECT_NE(error.find("KEYTEXT"), std::string::npos) << error;
+  }
+}
+
+TEST(HubConfig, PortTextReadsItsLeadingNumber) {
+  EXPECT_EQ(hub::parsePortSetting(""), 0);
+  EXPECT_EQ(hub::parsePortSetting("3306"), 3306);
+  EXPECT_EQ(hub::parsePortSetting("3306x"), 3306);
+  EXPECT_EQ(hub::parsePortSetting("abc"), 0);
+  EXPECT_EQ(hub::parsePortSetting("99999999999999"), INT_MAX);
+}
+
+TEST(HubConfig, ShippedSetupIniCarriesTheDeliveredKeyText) {
+  auto c = hub::HubConfig::load(OD_SHIPPED_SETUP_INI);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->keyText, gbk("青松白鹤5172"));
+  EXPECT_EQ(c->road.back(), '/');
+}
+
+TEST(HubTexts, AreTheGbkFormsOfTheSystemTexts) {
+  const std::pair<std::string_view, const char*> table[] = {
+      {hub::text::kDbConnected, "  数据库连接成功"},
+      {hub::text::kDbFailed, "  数据库连接失败,20秒后重新连接"},
+      {hub::text::kLoginPiecesClosed, "  验证失败,已断开"},
+      {hub::text::kLoginDigestClosed, "  数据不完整,已断开"},
+      {hub::text::kWrongPasswordLog, "  密码错误"},
+      {hub::text::kNoSuchUserLog, "  无此用户"},
+      {hub::text::kLoggedInSuffix, "  登陆成功"},
+      {hub::text::kLeftSuffix, "  离开"},
+      {hub::text::kIncompleteLog, "  数据不完整"},
+      {hub::text::kNewOrderPrefix, "新订单："},
+      {hub::text::kIncomplete, "数据不完整"},
+      {hub::text::kWrongPassword, "密码错误"},
+      {hub::text::kNoSuchUser, "无此用户"},
+      {hub::text::kNotShipped, "未发货"},
+      {hub::text::kNone, "无"},
+      {hub::text::kFullWidthBar, "｜"},
+      {hub::text::kInvoiceNameMissing, "  数据库缺少字段 invoice_name, 请运行 add_invoice_name.sql"},
+  };
+  for (const auto& [bytes, utf8] : table) EXPECT_EQ(std::string(bytes), gbk(utf8)) << utf8;
+}
+
+TEST(TerminalText, GbkBecomesUtf8AndForeignBytesAReplacementCharacter) {
+  EXPECT_EQ(hub::gbkToUtf8(gbk("  数据库连接成功")), "  数据库连接成功");
+  EXPECT_EQ(hub::gbkToUtf8("a\xff" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(hub::gbkToUtf8("\xc7"), "\xEF\xBF\xBD");  // cut in the middle of a character
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+#include "tests/hub/hub_harness.h"
+
+#include <algorithm>
+
+#include <asio/connect.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/read.hpp>
+#include <asio/write.hpp>
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "protocol/gbk_text.h"
+
+namespace hubtest {
+
+void RecordingLog::logLine(const std::string& line) {
+  std::lock_guard lock(mutex_);
+  lines_.push_back(line);
+  changed_.notify_all();
+}
+
+std::vector<std::string> RecordingLog::lines() const {
+  std::lock_guard lock(mutex_);
+  return lines_;
+}
+
+bool RecordingLog::waitForCount(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return lines_.size() >= count; });
+}
+
+void RecordingLog::clear() {
+  std::lock_guard lock(mutex_);
+  lines_.clear();
+}
+
+void RecordingRoster::rosterChanged(const std::vector<hub::RosterEntry>& entries) {
+  std::lock_guard lock(mutex_);
+  snapshots_.push_back(entries);
+}
+
+std::vector<std::vector<hub::RosterEntry>> RecordingRoster::snapshots() const {
+  std::lock_guard lock(mutex_);
+  return snapshots_;
+}
+
+std::vector<std::string> RecordingRoster::lastNames() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> names;
+  if (!snapshots_.empty())
+    for (const auto& e : snapshots_.back()) names.push_back(e.userName);
+  return names;
+}
+
+HubHarness::HubHarness(bool startHub) : road_(dir_.road()) {
+  auto server = testsupport::MysqlServer::fromEnvironment();
+  if (!server) return;
+  std::string error;
+  db_ = testsupport::TestDatabase::create(*server, &error);
+  if (!db_) {
+    ADD_FAILURE() << "test database: " << error;
+    return;
+  }
+  clock_.set(proto::LocalDateTime{2012, 1, 3, 9, 5, 7});
+  if (startHub) start(params());
+}
+
+HubHarness::~HubHarness() {
+  if (service_) service_->stop();
+}
+
+hub::db::ConnectParams HubHarness::params() const {
+  hub::db::ConnectParams p;
+  if (!db_) return p;
+  p.host = db_->server().host;
+  p.port = db_->server().port;
+  p.user = db_->server().user;
+  p.password = db_->server().password;
+  p.database = db_->name();
+  return p;
+}
+
+void HubHarness::start(hub::db::ConnectParams params) {
+  link_ = std::make_unique<hub::DatabaseLink>(std::move(params), hubLog_);
+  service_ = std::make_unique<hub::HubService>(*link_, hubLog_, road_, cipher_, &roster_);
+  hub::HubOptions options;
+  options.deskPort = 0;
+  options.newOrderPort = 0;
+  options.address = "127.0.0.1";
+  options.runReconnectTimer = false;
+  ASSERT_TRUE(service_->start(options));
+}
+
+std::unique_ptr<testsupport::DeskPeer> HubHarness::connect() {
+  auto peer = std::make_unique<testsupport::DeskPeer>(keyText());
+  EXPECT_TRUE(peer->connect(service_->deskPort()));
+  return peer;
+}
+
+std::unique_ptr<testsupport::DeskPeer> HubHarness::loggedIn(const std::string& user) {
+  if (std::find(admins_.begin(), admins_.end(), user) == admins_.end()) {
+    db_->addAdmin(user, "pw");
+    admins_.push_back(user);
+  }
+  auto peer = connect();
+  auto answer = peer->login(user, "pw");
+  EXPECT_EQ(answer.value_or("<nothing>"), gbk("loginok|登陆成功")) << "login of " << user;
+  return peer;
+}
+
+std::string HubHarness::exchangeText(const std::string& name) const {
+  auto bytes = platform::readFile(road_ + name);
+  if (!bytes) return {};
+  return proto::textFromBytes(cipher_.decrypt(*bytes));
+}
+
+bool HubHarness::exchangeExists(const std::string& name) const {
+  return platform::readFile(road_ + name).has_value();
+}
+
+std::string HubHarness::notice(const std::string& bytes) {
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(service_->newOrderPort())});
+  asio::write(socket, asio::buffer(bytes));
+  std::string answer;
+  asio::error_code ec;
+  char buf[256];
+  for (;;) {
+    std::size_t n = socket.read_some(asio::buffer(buf), ec);
+    if (ec) break;  // the hub closed the connection
+    answer.append(buf, n);
+  }
+  return answer;
+}
+
+std::vector<std::string> HubHarness::logTexts() const {
+  std::vector<std::string> out;
+  for (const auto& l : log_.lines()) out.push_back(l.substr(0, 19) == kStamp ? l.substr(19) : "<stamp?>" + l);
+  return out;
+}
+
+}  // namespace hubtest

@@ -1,0 +1,103 @@
+#pragma once
+// A running hub for tests: its own database from the ECSHOP fixture, a
+// temporary exchange directory, a clock that stands still, recorded log
+// lines and roster snapshots, both listeners on loopback with free ports.
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hub/core/clock.h"
+#include "hub/core/database_link.h"
+#include "hub/core/hub_log.h"
+#include "hub/core/hub_service.h"
+#include "tests/support/desk_peer.h"
+#include "tests/support/gbk_text.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_database.h"
+
+namespace hubtest {
+
+using namespace std::chrono_literals;
+using testsupport::gbk;
+
+inline const std::string& keyText() {
+  static const std::string k = gbk("青松白鹤5172");
+  return k;
+}
+
+class RecordingLog final : public hub::LogSink {
+ public:
+  void logLine(const std::string& line) override;
+  std::vector<std::string> lines() const;
+  // Waits until `count` lines are there.
+  bool waitForCount(std::size_t count, std::chrono::milliseconds timeout = 5s) const;
+  void clear();
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<std::string> lines_;
+};
+
+class RecordingRoster final : public hub::RosterObserver {
+ public:
+  void rosterChanged(const std::vector<hub::RosterEntry>& entries) override;
+  std::vector<std::vector<hub::RosterEntry>> snapshots() const;
+  std::vector<std::string> lastNames() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::vector<hub::RosterEntry>> snapshots_;
+};
+
+// 2012-01-03 09:05:07, the stamp the log lines carry.
+inline constexpr const char* kStamp = "2012-01-03 09:05:07";
+
+class HubHarness {
+ public:
+  // `params` overrides the database account (tests of the link itself).
+  explicit HubHarness(bool startHub = true);
+  ~HubHarness();
+
+  testsupport::TestDatabase& db() { return *db_; }
+  hub::HubService& service() { return *service_; }
+  hub::ManualClock& clock() { return clock_; }
+  RecordingLog& log() { return log_; }
+  RecordingRoster& roster() { return roster_; }
+  const std::string& road() const { return road_; }
+  const proto::PayloadCipher& cipher() const { return cipher_; }
+  hub::db::ConnectParams params() const;
+
+  void start(hub::db::ConnectParams params);
+  // A connected desk peer, not logged in.
+  std::unique_ptr<testsupport::DeskPeer> connect();
+  // A desk logged in as an account added with password "pw" (added when new).
+  std::unique_ptr<testsupport::DeskPeer> loggedIn(const std::string& user);
+  // The decrypted text of an exchange file ("" when missing or empty).
+  std::string exchangeText(const std::string& name) const;
+  bool exchangeExists(const std::string& name) const;
+
+  // One notice on the new-order port; gives what the hub answered before closing.
+  std::string notice(const std::string& bytes);
+
+  // Log lines without their time stamp, from the first one on.
+  std::vector<std::string> logTexts() const;
+
+ private:
+  std::unique_ptr<testsupport::TestDatabase> db_;
+  testsupport::TempDir dir_;
+  std::string road_;
+  hub::ManualClock clock_;
+  RecordingLog log_;
+  RecordingRoster roster_;
+  hub::HubLog hubLog_{clock_, log_};
+  proto::PayloadCipher cipher_{keyText()};
+  std::unique_ptr<hub::DatabaseLink> link_;
+  std::unique_ptr<hub::HubService> service_;
+  std::vector<std::string> admins_;
+};
+
+}  // namespace hubtest

@@ -1,0 +1,197 @@
+// The session dispatcher through real desk connections: login and its
+// refusals, the roster, chat, heartbeat, leaving and the console's kick.
+#include <gtest/gtest.h>
+
+#include "hub/core/hub_texts.h"
+#include "protocol/digest.h"
+#include "protocol/messages.h"
+#include "tests/hub/hub_harness.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+using hubtest::gbk;
+using hubtest::HubHarness;
+namespace msg = proto::msg;
+namespace text = hub::text;
+
+std::string s(std::string_view v) { return std::string(v); }
+
+struct SessionTest : ::testing::Test {
+  void SetUp() override { OD_REQUIRE_MYSQL(); }
+};
+
+TEST_F(SessionTest, LoginRefusalsAndTheirLogLines) {
+  HubHarness h;
+  h.db().addAdmin("admin", "secret");
+  h.db().addAdmin("twin", "a");
+  h.db().addAdmin("twin", "b");
+  // An account whose stored digest is not lower-case hex never logs in.
+  h.db().insert("ecs_admin_user", {{"user_name", "upper"}, {"password", "5EBE2294ECD0E0F08EAB7690D2A6EE69"},
+                                   {"action_list", ""}, {"nav_list", ""}, {"agency_id", "0"}});
+  auto desk = h.connect();
+  EXPECT_EQ(desk->login("admin", "wrong").value_or(""), gbk("msg|密码错误"));
+  EXPECT_EQ(desk->login("nobody", "secret").value_or(""), gbk("msg|无此用户"));
+  EXPECT_EQ(desk->login("twin", "a").value_or(""), gbk("msg|无此用户"));
+  EXPECT_EQ(desk->login("upper", "secret").value_or(""), gbk("msg|密码错误"));
+  // The connection stayed open all along: the right password still works on it.
+  EXPECT_EQ(desk->login("admin", "secret").value_or(""), gbk("loginok|登陆成功"));
+  EXPECT_EQ(h.logTexts(), (std::vector<std::string>{s(text::kDbConnected), s(text::kWrongPasswordLog),
+                                                     s(text::kNoSuchUserLog), s(text::kNoSuchUserLog),
+                                                     s(text::kWrongPasswordLog), "  admin" + s(text::kLoggedInSuffix)}));
+  EXPECT_EQ(h.roster().lastNames(), std::vector<std::string>{"admin"});
+}
+
+TEST_F(SessionTest, DamagedLoginsAreAnsweredAndClosed) {
+  HubHarness h;
+  h.db().addAdmin("admin", "pw");
+  struct Case {
+    std::string message;
+    std::string_view log;
+  };
+  const Case cases[] = {
+      {msg::buildLogin("admin", "p|w"), text::kLoginPiecesClosed},  // a "|" in the password: 5 pieces
+      {"velmorlogin|admin|pw", text::kLoginPiecesClosed},
+      {"velmorlogin|admin|pw|" + proto::md5Hex("velmorlogin|admin|px"), text::kLoginDigestClosed},
+  };
+  for (const auto& c : cases) {
+    h.log().clear();
+    auto desk = h.connect();
+    ASSERT_TRUE(desk->send(c.message));
+    EXPECT_EQ(desk->next().value_or(""), gbk("msg|数据不完整")) << c.message;
+    EXPECT_TRUE(desk->waitDisconnected()) << c.message;
+    EXPECT_EQ(h.logTexts(), std::vector<std::string>{s(c.log)}) << c.message;
+  }
+  EXPECT_TRUE(h.service().rosterSnapshot().empty());
+}
+
+TEST_F(SessionTest, SaltedAccountsOfTheBackOfficeLogIn) {
+  HubHarness h;
+  h.db().addAdmin("salted", "pw", "1234");
+  auto desk = h.connect();
+  EXPECT_EQ(desk->login("salted", "wrong").value_or(""), gbk("msg|密码错误"));
+  EXPECT_EQ(desk->login("salted", "pw").value_or(""), gbk("loginok|登陆成功"));
+}
+
+TEST_F(SessionTest, ShopsWithoutTheSaltColumnLogInAsBefore) {
+  HubHarness h;
+  ASSERT_TRUE(h.db().sql().exec("ALTER TABLE ecs_admin_user DROP COLUMN ec_salt"));
+  h.db().addAdmin("admin", "pw");
+  auto desk = h.connect();
+  EXPECT_EQ(desk->login("admin", "x").value_or(""), gbk("msg|密码错误"));
+  EXPECT_EQ(desk->login("admin", "pw").value_or(""), gbk("loginok|登陆成功"));
+}
+
+TEST_F(SessionTest, SecondLoginUnderTheSameNameClosesTheFirst) {
+  HubHarness h;
+  auto a = h.loggedIn("a");
+  auto b = h.loggedIn("b");
+  h.log().clear();
+  auto a2 = h.loggedIn("a");
+  EXPECT_TRUE(a->waitDisconnected());
+  EXPECT_EQ(h.logTexts(), std::vector<std::string>{"  a" + s(text::kLoggedInSuffix)});
+  EXPECT_EQ(h.roster().lastNames(), (std::vector<std::string>{"b", "a"}));
+  EXPECT_TRUE(b->silent());  // no roster message for a connection the hub closed
+}
+
+TEST_F(SessionTest, LoggingInAgainOnTheSameConnectionKeepsIt) {
+  HubHarness h;
+  auto a = h.loggedIn("a");
+  EXPECT_EQ(a->login("a", "pw").value_or(""), gbk("loginok|登陆成功"));
+  EXPECT_FALSE(a->waitDisconnected(300ms));
+  EXPECT_EQ(h.roster().lastNames(), std::vector<std::string>{"a"});
+}
+
+TEST_F(SessionTest, RosterMessageGoesToEveryDeskInLoginOrder) {
+  HubHarness h;
+  auto a = h.loggedIn("a");
+  auto b = h.loggedIn("b");
+  auto c = h.loggedIn(gbk("张三"));
+  ASSERT_TRUE(c->send(msg::buildRecordOnlineRequest()));
+  const std::string expected = "recordonline|a|b|" + gbk("张三") + "|";
+  for (auto* desk : {a.get(), b.get(), c.get()}) EXPECT_EQ(desk->next().value_or(""), expected);
+  auto entries = h.service().rosterSnapshot();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[2].userName, gbk("张三"));
+}
+
+TEST_F(SessionTest, LeavingIsLoggedAndTheRosterSentAgain) {
+  HubHarness h;
+  auto a = h.loggedIn("a");
+  auto b = h.loggedIn("b");
+  h.log().clear();
+  a->close();
+  EXPECT_EQ(b->next().value_or(""), "recordonline|b|");
+  EXPECT_EQ(h.logTexts(), std::vector<std::string>{"  a" + s(text::kLeftSuffix)});
+  EXPECT_EQ(h.roster().lastNames(), std::vector<std::string>{"b"});
+
+  // A connection that never logged in leaves no log line, yet the roster goes out again.
+  auto stranger = h.connect();
+  stranger->close();
+  EXPECT_EQ(b->next().value_or(""), "recordonline|b|");
+  EXPECT_EQ(h.logTexts().size(), 1u);
+}
+
+TEST_F(SessionTest, ChatIsRelayedToEveryoneWithTheHubsTime) {
+  HubHarness h;
+  auto a = h.loggedIn("a");
+  auto b = h.loggedIn("b");
+  h.log().clear();
+  ASSERT_TRUE(a->send(msg::buildChat(gbk("你好 chat|x|y"))));
+  // "chat|" inside the text is removed, a "|" becomes the full-width bar.
+  const std::string expected = "chat|[09:05:07]|a|" + gbk("你好 x｜y");
+  EXPECT_EQ(a->next().value_or(""), expected);
+  EXPECT_EQ(b->next().value_or(""), expected);
+  auto parsed = msg::parseChatRelay(expected);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->text, gbk("你好 x｜y"));
+  EXPECT_TRUE(h.logTexts().empty());
+}
+
+TEST_F(SessionTest, ChatKeepsGbkCharactersWhoseTrailByteIsABar) {
+  EXPECT_EQ(hub::SessionDispatcher::relayableChatText("\x83\x7c|"), "\x83\x7c\xa3\xfc");
+}
+
+TEST_F(SessionTest, HeartbeatIsAnsweredWithoutLogLine) {
+  HubHarness h;
+  auto a = h.loggedIn("a");
+  h.log().clear();
+  ASSERT_TRUE(a->send(msg::buildHeartbeat("a")));
+  EXPECT_EQ(a->next().value_or(""), "youhere|");
+  EXPECT_TRUE(h.logTexts().empty());
+}
+
+TEST_F(SessionTest, NothingButTheLoginIsAnsweredBeforeLogin) {
+  HubHarness h;
+  auto desk = h.connect();
+  for (const std::string& m : {msg::buildHeartbeat("a"), msg::buildRecordOnlineRequest(), msg::buildChat("hi"),
+                               msg::buildCheckOrders(0, 2000000000, "-1"), msg::buildOrderInfo("1"),
+                               msg::buildConfirm("1"), msg::buildPlsDel("neworders.txt"), std::string("hello|")})
+    ASSERT_TRUE(desk->send(m));
+  ASSERT_TRUE(desk->sendRaw("not encrypted at all"));
+  EXPECT_TRUE(desk->silent(500ms));
+  EXPECT_EQ(h.logTexts().size(), 1u);  // the start-up line only
+  EXPECT_FALSE(desk->waitDisconnected(10ms));
+}
+
+TEST_F(SessionTest, KickClosesTheDeskQuietly) {
+  HubHarness h;
+  auto a = h.loggedIn("a");
+  auto b = h.loggedIn("b");
+  auto c = h.loggedIn("c");
+  h.log().clear();
+  ASSERT_TRUE(h.service().kickAt(1));
+  EXPECT_TRUE(b->waitDisconnected());
+  EXPECT_EQ(h.roster().lastNames(), (std::vector<std::string>{"a", "c"}));
+  EXPECT_TRUE(h.logTexts().empty());
+  EXPECT_TRUE(a->silent());
+  EXPECT_TRUE(c->silent(10ms));
+  auto entries = h.service().rosterSnapshot();
+  ASSERT_TRUE(h.service().kickConnection(entries[1].connection));
+  EXPECT_TRUE(c->waitDisconnected());
+  EXPECT_FALSE(h.service().kickAt(5));
+  EXPECT_FALSE(h.service().kickConnection(-1));
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// Order lists, goods lists, the three order changes and file deletion,
+// through a logged-in desk, checked in the exchange files and the database.
+#include <gtest/gtest.h>
+
+#include "hub/core/hub_texts.h"
+#include "platform/files.h"
+#include "protocol/digest.h"
+#include "protocol/gbk_text.h"
+#include "protocol/messages.h"
+#include "protocol/order_rows.h"
+#include "tests/hub/hub_harness.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+using hubtest::gbk;
+using hubtest::HubHarness;
+namespace msg = proto::msg;
+using proto::OrderField;
+
+struct OrderTest : ::testing::Test {
+  void SetUp() override {
+    OD_REQUIRE_MYSQL();
+    h = std::make_unique<HubHarness>();
+    h->db().insert("ecs_users", {{"user_id", "7"}, {"user_name", gbk("买家")}, {"alias", ""}, {"msn", ""},
+                                 {"qq", ""}, {"office_phone", ""}, {"home_phone", ""}, {"mobile_phone", ""},
+                                 {"credit_line", "0"}});
+    desk = h->loggedIn("admin");
+  }
+  void addOrder(int id, long long addTime, int orderStatus = 0, int shipping = 0, int pay = 0,
+                const std::string& zipcode = "100000") {
+    h->db().insert("ecs_order_info",
+                   {{"order_id", std::to_string(id)}, {"order_sn", "2012010" + std::to_string(id)},
+                    {"user_id", "7"}, {"order_status", std::to_string(orderStatus)},
+                    {"shipping_status", std::to_string(shipping)}, {"pay_status", std::to_string(pay)},
+                    {"consignee", gbk("李四")}, {"province", "2"}, {"city", "52"}, {"district", "500"},
+                    {"address", gbk("长安街1号")}, {"zipcode", zipcode}, {"tel", ""}, {"mobile", "13800000000"},
+                    {"shipping_name", gbk("顺丰")}, {"pay_name", gbk("货到付款")}, {"goods_amount", "128.00"},
+                    {"money_paid", "99.90"}, {"shipping_fee", "10.00"}, {"pay_fee", "0.00"}, {"bonus", "5.50"},
+                    {"integral_money", "0.00"}, {"add_time", std::to_string(addTime)}});
+  }
+  // Sends a list request and gives the file's rows.
+  std::vector<std::string> list(long long start, long long end, const std::string& state) {
+    EXPECT_TRUE(desk->send(msg::buildCheckOrders(start, end, state)));
+    auto answer = desk->next();
+    EXPECT_TRUE(answer && proto::hasToken(*answer, msg::kOrdersList)) << answer.value_or("<nothing>");
+    if (!answer) return {};
+    auto name = msg::payloadOf(*answer, msg::kOrdersList);
+    EXPECT_TRUE(h->exchangeExists(name)) << name;
+    auto rows = proto::splitRows(h->exchangeText(name));
+    EXPECT_TRUE(desk->send(msg::buildPlsDel(name)));
+    return rows;
+  }
+  std::vector<std::string> ids(const std::vector<std::string>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) {
+      auto s = proto::OrderSummary::parse(r);
+      out.push_back(s ? (*s)[OrderField::OrderId] : "<bad row>");
+    }
+    return out;
+  }
+  std::string column(int orderId, const std::string& col) {
+    return h->db().sql().scalar("SELECT " + col + " FROM ecs_order_info WHERE order_id = " + std::to_string(orderId));
+  }
+  // Waits until the hub has handled what was sent before (answers come in order).
+  void sync() { ASSERT_TRUE(desk->send(msg::buildHeartbeat("admin"))); ASSERT_EQ(desk->next().value_or(""), "youhere|"); }
+
+  std::unique_ptr<HubHarness> h;
+  std::unique_ptr<testsupport::DeskPeer> desk;
+};
+
+TEST_F(OrderTest, ListRowCarriesEveryFieldInWireForm) {
+  addOrder(1, 1324600000, 1, 0, 1, "");
+  auto rows = list(1324500000, 1324700000, "-1");
+  ASSERT_EQ(rows.size(), 1u);
+  auto s = proto::OrderSummary::parse(rows[0]);
+  ASSERT_TRUE(s);
+  const std::vector<std::string> expected = {
+      "1324600000", "20120101",   gbk("买家"),     gbk("李四"),     "",        "13800000000", "128",
+      "99.9",       gbk("顺丰"),   gbk("货到付款"), "1",            "0",       "1",           gbk("北京"),
+      gbk("北京"),   gbk("东城区"), gbk("长安街1号"), "10",          "0",       "1",           "",
+      "",           gbk("无"),     "5.5",          "0"};
+  EXPECT_EQ(std::vector<std::string>(s->fields.begin(), s->fields.end()), expected);
+}
+
+TEST_F(OrderTest, StateCodesChooseTheOrders) {
+  addOrder(1, 1000, 0, 0, 0);
+  addOrder(2, 1001, 1, 0, 0);
+  addOrder(3, 1002, 1, 0, 1);
+  addOrder(4, 1003, 1, 1, 1);
+  addOrder(5, 1004, 5, 0, 0);
+  const std::pair<std::string, std::vector<std::string>> table[] = {
+      {"-1", {"5", "4", "3", "2", "1"}}, {"0", {"1"}}, {"100", {"2"}}, {"101", {"3"}},
+      {"5", {}},                          {"abc", {}}, {"", {}},
+  };
+  for (const auto& [state, expected] : table) EXPECT_EQ(ids(list(0, 5000, state)), expected) << state;
+}
+
+TEST_F(OrderTest, BoundsAreInclusiveAndNewestComesFirst) {
+  addOrder(1, 999);
+  addOrder(2, 1000);
+  addOrder(3, 1500);
+  addOrder(4, 2000);
+  addOrder(5, 2001);
+  EXPECT_EQ(ids(list(1000, 2000, "-1")), (std::vector<std::string>{"4", "3", "2"}));
+  EXPECT_TRUE(list(3000, 4000, "-1").empty());
+}
+
+TEST_F(OrderTest, EmptyRangeGivesAnEmptyFileStillNamed) {
+  ASSERT_TRUE(desk->send(msg::buildCheckOrders(0, 10, "-1")));
+  const std::string count = std::to_string(proto::countFromTime({2012, 1, 3, 9, 5, 7}));
+  EXPECT_EQ(desk->next().value_or(""), "orderslist|admin" + count + ".txt");
+  EXPECT_EQ(platform::readFile(h->road() + "admin" + count + ".txt").value_or("<missing>"), "");
+}
+
+TEST_F(OrderTest, TextFieldsWithBarsOrLineBreaksKeepTheRowReadable) {
+  addOrder(1, 1500);
+  ASSERT_TRUE(h->db().sql().exec("UPDATE ecs_order_info SET address = " + h->db().sql().quote("a|b\r\nc") +
+                                 " WHERE order_id = 1"));
+  auto rows = list(0, 5000, "-1");
+  ASSERT_EQ(rows.size(), 1u);
+  auto s = proto::OrderSummary::parse(rows[0]);
+  ASSERT_TRUE(s);
+  EXPECT_EQ((*s)[OrderField::Address], "a" + gbk("｜") + "b  c");
+}
+
+TEST_F(OrderTest, GoodsList) {
+  addOrder(1, 1500);
+  h->db().insert("ecs_order_goods", {{"order_id", "1"}, {"goods_sn", "ECS000001"}, {"goods_name", gbk("茶叶|罐装")},
+                                     {"market_price", "158.00"}, {"goods_price", "128.00"}, {"goods_number", "2"},
+                                     {"goods_attr", ""}});
+  h->db().insert("ecs_order_goods", {{"order_id", "1"}, {"goods_sn", "ECS000002"}, {"goods_name", "x"},
+                                     {"market_price", "0.10"}, {"goods_price", "0.00"}, {"goods_number", "1"},
+                                     {"goods_attr", ""}});
+  for (const auto& [orderId, expected] : std::vector<std::pair<std::string, std::string>>{
+           {"1", "ECS000001|" + gbk("茶叶｜罐装") + "|158|128|2\r\nECS000002|x|0.1|0|1\r\n"}, {"2", ""}}) {
+    ASSERT_TRUE(desk->send(msg::buildOrderInfo(orderId)));
+    auto answer = desk->next().value_or("");
+    ASSERT_TRUE(proto::hasToken(answer, msg::kOrderInfo)) << answer;
+    auto name = msg::payloadOf(answer, msg::kOrderInfo);
+    EXPECT_TRUE(h->exchangeExists(name));
+    EXPECT_EQ(h->exchangeText(name), expected) << orderId;
+  }
+}
+
+TEST_F(OrderTest, TwoListsInOneSecondGetTwoNames) {
+  ASSERT_TRUE(desk->send(msg::buildCheckOrders(0, 10, "-1")));
+  ASSERT_TRUE(desk->send(msg::buildCheckOrders(0, 10, "-1")));
+  auto first = desk->next().value_or("");
+  auto second = desk->next().value_or("");
+  const std::string count = std::to_string(proto::countFromTime({2012, 1, 3, 9, 5, 7}));
+  EXPECT_EQ(first, "orderslist|admin" + count + ".txt");
+  EXPECT_EQ(second, "orderslist|admin" + count + "-2.txt");
+}
+
+TEST_F(OrderTest, TheThreeChangesAreWrittenWithoutAnswer) {
+  addOrder(1, 1500);
+  ASSERT_TRUE(desk->send(msg::buildConfirm("1")));
+  sync();
+  EXPECT_EQ(column(1, "order_status"), "5");
+  ASSERT_TRUE(desk->send(msg::buildShip("1", gbk("顺丰速运"), "SF1234567890")));
+  sync();
+  EXPECT_EQ(column(1, "shipping_status"), "1");
+  EXPECT_EQ(column(1, "invoice_name"), gbk("顺丰速运"));
+  EXPECT_EQ(column(1, "invoice_no"), "SF1234567890");
+  ASSERT_TRUE(desk->send(msg::buildReceipt("1", "128.5")));
+  sync();
+  EXPECT_EQ(column(1, "pay_status"), "2");
+  EXPECT_EQ(column(1, "shipping_status"), "2");
+  EXPECT_EQ(column(1, "order_amount"), "128.50");
+  ASSERT_TRUE(desk->send(msg::buildReceipt("1", "abc")));  // not a number counts as 0
+  sync();
+  EXPECT_EQ(column(1, "order_amount"), "0.00");
+  EXPECT_TRUE(h->logTexts().size() == 2u);  // start-up and login only
+}
+
+TEST_F(OrderTest, ChangesToAMissingOrderChangeNothing) {
+  addOrder(1, 1500);
+  ASSERT_TRUE(desk->send(msg::buildConfirm("99")));
+  ASSERT_TRUE(desk->send(msg::buildConfirm("1.5")));
+  sync();
+  EXPECT_EQ(column(1, "order_status"), "0");
+}
+
+TEST_F(OrderTest, MalformedRequestsAreAnsweredIncomplete) {
+  addOrder(1, 1500);
+  h->log().clear();
+  const std::string requests[] = {
+      "qrorder|1|0123456789abcdef0123456789abcdef",
+      "checkorders|0|10|-1",
+      "orderinfo|1|2|3",
+      "fhorder|1|sf|" + proto::md5Hex("fhorder|1|sf"),
+      "qsorder|1|" + proto::md5Hex("qsorder|1"),
+  };
+  for (const auto& r : requests) {
+    ASSERT_TRUE(desk->send(r));
+    EXPECT_EQ(desk->next().value_or(""), gbk("msg|数据不完整")) << r;
+  }
+  EXPECT_EQ(h->logTexts(), std::vector<std::string>(5, std::string(hub::text::kIncompleteLog)));
+  EXPECT_EQ(column(1, "order_status"), "0");
+  EXPECT_FALSE(desk->waitDisconnected(10ms));
+}
+
+TEST_F(OrderTest, InjectionTextsAreStoredVerbatim) {
+  addOrder(1, 1500);
+  addOrder(2, 1600);
+  const std::string courier = "x', shipping_status = 9, invoice_no = 'y";
+  const std::string tracking = "1; DROP TABLE ecs_order_info; --";
+  ASSERT_TRUE(desk->send(msg::buildShip("1", courier, tracking)));
+  ASSERT_TRUE(desk->send(msg::buildConfirm("2 OR 1=1")));
+  ASSERT_TRUE(desk->send(msg::buildCheckOrders(0, 5000, "-1' OR '1'='1")));
+  auto answer = desk->next().value_or("");
+  EXPECT_EQ(h->exchangeText(msg::payloadOf(answer, msg::kOrdersList)), "");
+  sync();
+  EXPECT_EQ(column(1, "invoice_name"), courier);
+  EXPECT_EQ(column(1, "invoice_no"), tracking);
+  EXPECT_EQ(column(1, "shipping_status"), "1");
+  EXPECT_EQ(column(1, "order_status"), "0");
+  EXPECT_EQ(h->db().sql().scalar("SELECT COUNT(*) FROM ecs_order_info"), "2");
+}
+
+TEST_F(OrderTest, PlsdelDeletesBareNamesOnly) {
+  testsupport::TempDir outside;
+  ASSERT_TRUE(platform::writeFileAtomically(outside.path() / "keep.txt", "x"));
+  ASSERT_TRUE(platform::writeFileAtomically(h->road() + "a..b", "x"));
+  ASSERT_TRUE(platform::writeFileAtomically(h->road() + "gone.txt", "x"));
+  const std::string escape = "../" + outside.path().filename().string() + "/keep.txt";
+  for (const std::string& name : {escape, std::string("..\\keep.txt"), std::string("a..b"), std::string("gone.txt"),
+                                  std::string("missing.txt"), std::string()})
+    ASSERT_TRUE(desk->send(msg::buildPlsDel(name)));
+  sync();
+  EXPECT_TRUE(platform::readFile(outside.path() / "keep.txt"));
+  EXPECT_TRUE(h->exchangeExists("a..b"));
+  EXPECT_FALSE(h->exchangeExists("gone.txt"));
+}
+
+}  // namespace
