@@ -7,6 +7,7 @@ namespace desk {
 
 // 汇通快运, caption "汇通快运单打印".
 class WaybillHtWindow final : public WaybillForm {
+  Q_OBJECT
  public:
   WaybillHtWindow(const WaybillInputs& inputs, PrintDialogs& dialogs, QWidget* parent = nullptr);
 };
@@ -14,6 +15,7 @@ class WaybillHtWindow final : public WaybillForm {
 // 联昊通, caption "联昊通快递单打印"; keeps the numeral boxes in step with
 // 编辑框_小写.
 class WaybillLhtWindow final : public WaybillForm {
+  Q_OBJECT
  public:
   WaybillLhtWindow(const WaybillInputs& inputs, PrintDialogs& dialogs, QWidget* parent = nullptr);
 
@@ -23,12 +25,14 @@ class WaybillLhtWindow final : public WaybillForm {
 
 // EMS, caption "EMS快递单打印".
 class WaybillEmsWindow final : public WaybillForm {
+  Q_OBJECT
  public:
   WaybillEmsWindow(const WaybillInputs& inputs, PrintDialogs& dialogs, QWidget* parent = nullptr);
 };
 
 // 顺丰, caption "顺丰快递打印"; closes after "打印", cancelled or not.
 class WaybillSfWindow final : public WaybillForm {
+  Q_OBJECT
  public:
   WaybillSfWindow(const WaybillInputs& inputs, PrintDialogs& dialogs, QWidget* parent = nullptr);
 };

@@ -90,9 +90,18 @@ TEST_P(WaybillPdf, EveryRowAtItsPointOnTheCouriersPaper) {
 
   const auto placed = placeTexts(layout, values);
   ASSERT_EQ(placed.size(), layout.rows.size());  // every row has a text here
-  for (const PlacedText& t : placed)
-    EXPECT_TRUE(findWord(page, t.text, t.x, t.y))
-        << t.text.toStdString() << " at " << t.x << "," << t.y << " among" << describe(page);
+  double minHeightPerPt = 1e9, maxHeightPerPt = 0;
+  for (const PlacedText& t : placed) {
+    const PdfWord* w = findWord(page, t.text, t.x, t.y);
+    EXPECT_TRUE(w) << t.text.toStdString() << " at " << t.x << "," << t.y << " among"
+                   << describe(page);
+    if (w && t.text.startsWith(u'值')) {  // same first glyph: height follows the size
+      const double perPt = (w->yMax - w->yMin) / t.pt;
+      minHeightPerPt = std::min(minHeightPerPt, perPt);
+      maxHeightPerPt = std::max(maxHeightPerPt, perPt);
+    }
+  }
+  EXPECT_LT(maxHeightPerPt / minHeightPerPt, 1.03) << "each row at its own point size";
   EXPECT_EQ(page.words.size(), placed.size()) << "nothing else on the page";
 }
 
