@@ -1,0 +1,52 @@
+#pragma once
+// The detail window as the main window and the dispatcher see it: opens it
+// on the selected row and hands it the goods reply it waits for.
+#include <QString>
+#include <filesystem>
+#include <optional>
+
+#include "desk/core/desk_services.h"
+#include "desk/core/message_boxes.h"
+#include "desk/orders/order_detail_window.h"
+
+namespace desk {
+
+struct OrderDetailServices {
+  HubChannel& channel;
+  ExchangeFetcher& fetcher;
+  MessageBoxes& boxes;
+  QWidget* parent;  // the main window
+};
+
+struct OrderDetailSetup {
+  QString courierListPath;              // empty: "spling.xml" beside the program
+  std::filesystem::path configIni;      // empty: "config.ini" beside the program
+  std::optional<DetailActions> actions;  // none: the real windows
+};
+
+class OrderDetailLauncher final : public OrderDetailHost {
+ public:
+  explicit OrderDetailLauncher(OrderDetailSetup setup = {});
+
+  // The link, fetcher and boxes exist only once the desk is put together;
+  // until attached, openDetail opens nothing.
+  void attach(const OrderDetailServices& services);
+
+  void openDetail(OrderRowRef& row) override;
+  bool goodsReplyArrived(const std::string& gbkMessageText) override;
+
+  // The window while it is open, else nullptr.
+  OrderDetailWindow* openWindow() const { return open_; }
+
+ private:
+  QString courierListPath_;
+  DetailActions actions_;
+  std::optional<OrderDetailServices> services_;
+  OrderDetailWindow* open_ = nullptr;
+  // Goods requests of windows closed before their reply came. The hub
+  // answers one connection's requests in order, so the next replies are
+  // theirs and must not fill a window opened since on another order.
+  int repliesOwedToClosed_ = 0;
+};
+
+}  // namespace desk

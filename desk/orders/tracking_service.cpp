@@ -1,0 +1,62 @@
+#include "desk/orders/tracking_service.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include "desk/core/gbk.h"
+#include "desk/orders/courier_code_table.h"
+#include "platform/ini_file.h"
+
+namespace desk {
+
+namespace {
+
+QByteArray queryValue(std::string_view gbkBytes) {
+  return QByteArray(gbkBytes.data(), static_cast<qsizetype>(gbkBytes.size())).toPercentEncoding();
+}
+
+}  // namespace
+
+TrackingSettings TrackingSettings::load(const std::filesystem::path& configIni) {
+  const platform::IniFile ini = platform::IniFile::load(configIni);
+  TrackingSettings settings;
+  settings.appKey = ini.value("SETUP", kAppKeyKey);
+  const std::string service = ini.value("SETUP", kServiceKey);
+  if (!service.empty()) settings.service = fromGbk(service);
+  return settings;
+}
+
+QUrl trackingRequestUrl(const TrackingSettings& settings, const QString& courierCode, const QString& trackingNumber) {
+  QByteArray url = settings.service.toUtf8();
+  while (url.endsWith('/')) url.chop(1);
+  url += "/api?id=" + queryValue(settings.appKey) + "&com=" + queryValue(toGbk(courierCode)) +
+         "&nu=" + queryValue(toGbk(trackingNumber)) + "&show=1&muti=1&order=asc";
+  return QUrl::fromEncoded(url, QUrl::StrictMode);
+}
+
+TrackingReply TrackingService::track(const QString& courierName, const QString& trackingNumber) const {
+  return parseTrackingReply(get(trackingRequestUrl(settings_, courierCode(courierName), trackingNumber)));
+}
+
+QByteArray TrackingService::get(const QUrl& url) const {
+  if (!url.isValid() || url.host().isEmpty()) return {};
+  QNetworkAccessManager manager;
+  QNetworkRequest request(url);
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  request.setTransferTimeout(timeoutMs_);
+  QNetworkReply* reply = manager.get(request);
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  // The status is not looked at: an error page is simply not the XML sought.
+  QByteArray body;
+  if (reply->error() != QNetworkReply::OperationCanceledError && reply->error() != QNetworkReply::TimeoutError)
+    body = reply->readAll();
+  delete reply;
+  return body;
+}
+
+}  // namespace desk

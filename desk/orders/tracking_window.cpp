@@ -1,0 +1,60 @@
+#include "desk/orders/tracking_window.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "desk/orders/widget_placing.h"
+
+namespace desk {
+
+TrackingWindow::TrackingWindow(const QString& courierName, const QString& trackingNumber, QWidget* parent)
+    : QDialog(parent) {
+  setWindowTitle(QStringLiteral("快递追踪"));
+  setFixedSize(662, 298);
+  useDeskFont(this);
+  placeLabel(this, "标签2", QStringLiteral("快递公司："), {8, 9, 64, 24});
+  courier_ = placeLabel(this, "标签_快递公司", courierName, {73, 8, 135, 24});
+  placeLabel(this, "标签3", QStringLiteral("快递单号："), {225, 9, 64, 24});
+  number_ = placeLabel(this, "标签_快递单号", trackingNumber, {289, 8, 135, 24});
+  placeLabel(this, "标签1", QStringLiteral("快递状态："), {440, 8, 64, 24});
+  state_ = placeLabel(this, "标签_快递状态", QString(), {505, 7, 71, 24});
+  exit_ = placeButton(this, "按钮1", QStringLiteral("退出"), {592, 8, 60, 25});
+  events_ = new QListWidget(this);
+  events_->setObjectName(QStringLiteral("列表框1"));
+  events_->setGeometry(0, 40, 656, 232);
+  connect(exit_, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TrackingWindow::track(const TrackingService& service) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const TrackingReply reply = service.track(courierName(), trackingNumber());
+  QApplication::restoreOverrideCursor();
+  showReply(reply);
+}
+
+void TrackingWindow::showReply(const TrackingReply& reply) {
+  state_->setText(trackingStateText(reply.state));
+  events_->clear();
+  events_->addItems(reply.events);
+}
+
+QString TrackingWindow::courierName() const { return courier_->text(); }
+QString TrackingWindow::trackingNumber() const { return number_->text(); }
+QString TrackingWindow::stateText() const { return state_->text(); }
+
+QStringList TrackingWindow::events() const {
+  QStringList lines;
+  for (int i = 0; i < events_->count(); ++i) lines << events_->item(i)->text();
+  return lines;
+}
+
+void TrackingWindow::open(const QString& courierName, const QString& trackingNumber,
+                          const std::filesystem::path& configIni, QWidget* parent) {
+  TrackingWindow window(courierName, trackingNumber, parent);
+  window.track(TrackingService(TrackingSettings::load(configIni)));
+  window.exec();
+}
+
+}  // namespace desk

@@ -1,0 +1,29 @@
+#include "desk/orders/widget_placing.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace desk {
+
+void useDeskFont(QWidget* window) {
+  QFont font = window->font();
+  font.setPixelSize(12);
+  window->setFont(font);
+}
+
+QLabel* placeLabel(QWidget* parent, const char* name, const QString& text, const QRect& place) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromUtf8(name));
+  label->setGeometry(place);
+  return label;
+}
+
+QPushButton* placeButton(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(QString::fromUtf8(name));
+  button->setGeometry(place);
+  button->setAutoDefault(false);
+  return button;
+}
+
+}  // namespace desk

@@ -1,0 +1,224 @@
+// The detail window's and the tracking window's plain parts: tables, amount
+// texts, goods rows, the courier list file, element texts and tracking
+// replies.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDomDocument>
+#include <QFile>
+#include <QSet>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "desk/core/gbk.h"
+#include "desk/orders/courier_code_table.h"
+#include "desk/orders/courier_list.h"
+#include "desk/orders/detail_button_states.h"
+#include "desk/orders/goods_list_rows.h"
+#include "desk/orders/order_amounts.h"
+#include "desk/orders/tracking_reply.h"
+#include "desk/orders/tracking_service.h"
+#include "desk/orders/xml_element_text.h"
+
+namespace desk {
+namespace {
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+TEST(CourierCodeTable, HoldsSixtyEightDistinctNamesAndLooksThemUpExactly) {
+  QSet<QString> names;
+  for (const CourierCode& entry : courierCodeTable()) names.insert(u(entry.name));
+  EXPECT_EQ(courierCodeTable().size(), 68u);
+  EXPECT_EQ(names.size(), 68);
+
+  const struct {
+    const char* name;
+    const char* code;
+  } cases[] = {
+      {"顺丰速运", "shunfeng"}, {"汇通快运", "huitongkuaidi"}, {"联昊通", "lianhaowuliu"},
+      {"EMS快递", "ems"},       {"中邮物流", "zhongyouwuliu"}, {"AAE全球专递", "aae"},
+      {"fedex", "fedex"},       {"FedEx", ""},                 {"顺丰快递", ""},
+      {" 顺丰速运", ""},        {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(courierCode(u(c.name)), u(c.code)) << c.name;
+}
+
+TEST(OrderAmounts, ComputedTextsUseLeadingNumbersAndShortestForm) {
+  EXPECT_EQ(orderTotalText("10", "0", "100"), "110");
+  EXPECT_EQ(orderTotalText("10.00", "", "abc"), "10");
+  EXPECT_EQ(orderTotalText("0.1", "0.2", "0"), "0.3");
+  EXPECT_EQ(orderTotalText("12元", "-2", "1e2"), "110");
+  // Received: bonus and points both come off what the buyer pays.
+  EXPECT_EQ(amountReceivedText("110", "20", "5"), "85");
+  EXPECT_EQ(amountReceivedText("110", "", ""), "110");
+  EXPECT_EQ(subtotalText("12.5", "3"), "37.5");
+  EXPECT_EQ(subtotalText("19.9", "0"), "0");
+  EXPECT_EQ(amountText(1234567.891), "1234567.891");
+}
+
+TEST(DetailButtonStates, FollowTheOrderAndShippingTexts) {
+  const struct {
+    const char* order;
+    const char* shipping;
+    DetailButtonStates expected;
+  } cases[] = {
+      {"未确认", "已发货", {true, true, false, true}},
+      {"未确认", "已签收", {true, false, false, false}},
+      {"未确认", "未发货", {true, false, true, false}},
+      {"未确认", "", {true, false, true, false}},
+      {"确认", "已发货", {false, true, true, true}},
+      {"已分单", "已签收", {false, false, false, false}},
+      {"确认", "发货中", {false, false, true, false}},
+      {"", "", {false, false, true, false}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(detailButtonStates(u(c.order), u(c.shipping)), c.expected) << c.order << " / " << c.shipping;
+}
+
+TEST(GoodsListRows, TakesFiveFieldLinesInFileOrder) {
+  const std::string file = toGbk(u("A01|真丝围巾|99|88.5|2\r\n"
+                                   "A02|短|1|2\r\n"
+                                   "A03|长|1|2|3|4\r\n"
+                                   "B07|茶杯|15|12.5|3\r\n"));
+  const std::vector<GoodsListRow> rows = goodsListRows(file);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (GoodsListRow{"A01", u("真丝围巾"), "2", "99", "88.5", "177"}));
+  EXPECT_EQ(rows[1], (GoodsListRow{"B07", u("茶杯"), "3", "15", "12.5", "37.5"}));
+  EXPECT_TRUE(goodsListRows(toGbk(u("A|b|1|2\r\nA|b|1|2|3|4\r\n"))).empty());
+  EXPECT_TRUE(goodsListRows("").empty());
+}
+
+QDomElement firstElementOf(const QString& xml) {
+  QDomDocument document;
+  EXPECT_TRUE(document.setContent(xml)) << xml.toStdString();
+  return document.documentElement().firstChildElement();
+}
+
+TEST(ElementOwnText, TrimsBlanksDecodesEntitiesAndKeepsCdata) {
+  const struct {
+    const char* xml;
+    const char* text;
+  } cases[] = {
+      {"<r><a> \t\r\n 在途 \n</a></r>", "在途"},
+      {"<r><a>a &amp; b &lt;c&gt; &#x4E2D;</a></r>", "a & b <c> 中"},
+      {"<r><a><![CDATA[  <kept> & raw  ]]></a></r>", "  <kept> & raw  "},
+      {"<r><a>\n  <![CDATA[ x ]]>\n</a></r>", " x "},
+      {"<r><a> head <b>child</b> tail</a></r>", "head"},
+      {"<r><a/></r>", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(elementOwnText(firstElementOf(u(c.xml))), u(c.text)) << c.xml;
+  EXPECT_EQ(elementOwnText(QDomElement()), "");
+}
+
+QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
+  const QString path = dir.filePath(QString::fromUtf8(name));
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  return path;
+}
+
+TEST(CourierList, ReadsChildTextsInOrderWhateverTheirNames) {
+  QTemporaryDir dir;
+  const QString utf8 = writeFile(dir, "a.xml",
+                                 u("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list><x> 汇通快运 </x>"
+                                   "<y>联昊通</y><!-- note --><z>EMS快递</z><x>顺丰速运</x></list>")
+                                     .toUtf8());
+  EXPECT_EQ(loadCourierList(utf8), (QStringList{u("汇通快运"), u("联昊通"), u("EMS快递"), u("顺丰速运")}));
+
+  QStringEncoder gbk("GBK");
+  const QString gbkFile =
+      writeFile(dir, "b.xml", gbk.encode(u("<?xml version=\"1.0\" encoding=\"GBK\"?><l><c>申通快递</c></l>")));
+  EXPECT_EQ(loadCourierList(gbkFile), QStringList{u("申通快递")});
+
+  EXPECT_TRUE(loadCourierList(dir.filePath("missing.xml")).isEmpty());
+  EXPECT_TRUE(loadCourierList(writeFile(dir, "c.xml", "not <xml")).isEmpty());
+}
+
+TEST(CourierList, ShippedFileStartsWithTheWaybillCouriersAndUsesTableNames) {
+  const QStringList items = loadCourierList(QStringLiteral(OD_SHIPPED_COURIER_LIST));
+  ASSERT_GE(items.size(), 4);
+  EXPECT_EQ(items.mid(0, 4), (QStringList{u("汇通快运"), u("联昊通"), u("EMS快递"), u("顺丰速运")}));
+  for (const QString& item : items) EXPECT_FALSE(courierCode(item).isEmpty()) << item.toStdString();
+  EXPECT_EQ(QSet<QString>(items.begin(), items.end()).size(), items.size());
+}
+
+QByteArray reply(const char* status, const char* state, const char* events = "") {
+  return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xml><message>ok</message><status>") + status +
+         "</status><state>" + state + "</state>" + events + "</xml>";
+}
+
+TEST(TrackingReply, EventsOnlyWithStatusOneFromTheFourthChildOn) {
+  const TrackingReply shipped = parseTrackingReply(
+      reply("1", "3",
+            "<data><time>2026-12-01 09:00</time><context>已揽收</context></data>"
+            "<data><time>2026-12-02 10:00</time><context><![CDATA[到达 <上海>]]></context></data>"
+            "<data><context>只有一项</context></data>"));
+  EXPECT_EQ(shipped.message, "ok");
+  EXPECT_EQ(shipped.status, "1");
+  EXPECT_EQ(shipped.state, "3");
+  EXPECT_EQ(shipped.events,
+            (QStringList{u("2026-12-01 09:00 已揽收"), u("2026-12-02 10:00 到达 <上海>"), u("只有一项 ")}));
+
+  const TrackingReply problem = parseTrackingReply(reply("0", "2", "<data><a>x</a><b>y</b></data>"));
+  EXPECT_EQ(problem.state, "2");
+  EXPECT_TRUE(problem.events.isEmpty());
+
+  // Status elements are found by name; the fourth child on is an event.
+  const TrackingReply reordered = parseTrackingReply(
+      "<r><state>5</state><message/><status>1</status><e><a>t</a><b>c</b></e></r>");
+  EXPECT_EQ(reordered.state, "5");
+  EXPECT_EQ(reordered.events, QStringList{"t c"});
+}
+
+TEST(TrackingReply, BodiesThatFailTheTextCheckOrAreNotXmlReadEmpty) {
+  const QByteArray cases[] = {
+      QByteArray(""),
+      QByteArray("<xml><status>1</status><state>3</state><message>\xff\xfe</message></xml>"),
+      // U+1F600 has no GBK form.
+      QByteArray("<xml><message>\xf0\x9f\x98\x80</message><status>1</status><state>3</state></xml>"),
+      QByteArray("{\"status\":\"1\",\"state\":\"3\"}"),
+      QByteArray("<xml><status>1</status>"),
+  };
+  for (const QByteArray& body : cases) {
+    const TrackingReply parsed = parseTrackingReply(body);
+    EXPECT_TRUE(parsed.status.isEmpty() && parsed.state.isEmpty() && parsed.events.isEmpty()) << body.toStdString();
+  }
+  EXPECT_TRUE(gbkSafeTextFromUtf8(u("中文 ASCII").toUtf8()).has_value());
+}
+
+TEST(TrackingReply, StateTexts) {
+  const struct {
+    const char* code;
+    const char* text;
+  } cases[] = {{"0", "在途"},   {"1", "揽件"},   {"2", "疑难件"}, {"3", "已签收"}, {"4", "已退货"},
+               {"5", "派件中"}, {"6", "退回中"}, {"7", ""},       {"", ""},       {" 3", ""}};
+  for (const auto& c : cases) EXPECT_EQ(trackingStateText(u(c.code)), u(c.text)) << c.code;
+}
+
+TEST(TrackingRequest, QueryInItsOrderWithEachValueEncoded) {
+  TrackingSettings settings;
+  settings.appKey = "k&y=1 2";
+  settings.service = "http://127.0.0.1:8080/";
+  const QUrl url = trackingRequestUrl(settings, "shunfeng", u("SF 100#中"));
+  EXPECT_EQ(url.toEncoded().toStdString(),
+            "http://127.0.0.1:8080/api?id=k%26y%3D1%202&com=shunfeng&nu=SF%20100%23%D6%D0&show=1&muti=1&order=asc");
+  EXPECT_EQ(trackingRequestUrl(TrackingSettings{}, "", "").toEncoded().toStdString(),
+            "http://api.kuaidi100.com/api?id=&com=&nu=&show=1&muti=1&order=asc");
+}
+
+TEST(TrackingSettings, ReadFromConfigIniEachTime) {
+  QTemporaryDir dir;
+  const QString ini = writeFile(dir, "config.ini", "[SETUP]\nAppKey = abc123\nTRACKURL=https://track.example\n");
+  TrackingSettings settings = TrackingSettings::load(ini.toStdString());
+  EXPECT_EQ(settings.appKey, "abc123");
+  EXPECT_EQ(settings.service, "https://track.example");
+  writeFile(dir, "config.ini", "[SETUP]\nAppKey=\n");
+  settings = TrackingSettings::load(ini.toStdString());
+  EXPECT_EQ(settings.appKey, "");
+  EXPECT_EQ(settings.service, TrackingSettings::kDefaultService);
+}
+
+}  // namespace
+}  // namespace desk
