@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-#include "desk/waybills/address_split.h"
 #include "pdf_capture.h"
 
 namespace desk {
