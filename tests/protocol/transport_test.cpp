@@ -83,10 +83,11 @@ std::string pattern(std::size_t n, unsigned seed = 1) {
 
 // A listener on 127.0.0.1 and a desk connected to it, both recorded.
 struct Pair {
-  DeskListener hub;
+  // Recorders first: they outlive the transports that call them.
   Recorder hubEvents;
-  HubLink desk;
   Recorder deskEvents;
+  DeskListener hub;
+  HubLink desk;
   long long connection = 0;
 
   explicit Pair(int silenceMs = 20000) {
@@ -228,8 +229,8 @@ TEST(Transport, RefusedSends) {
 }
 
 TEST(Transport, ConnectAndListenFailures) {
-  HubLink link;
   Recorder r;
+  HubLink link;
   EXPECT_FALSE(link.connect(-1, "127.0.0.1", r.handler()));
   EXPECT_FALSE(link.connect(65536, "127.0.0.1", r.handler()));
   EXPECT_FALSE(link.connect(3124, "no-such-host.invalid", r.handler()));
@@ -338,11 +339,11 @@ TEST(Transport, DeskThatStopsReadingIsDroppedAndBounded) {
 }
 
 TEST(Transport, CloseFromAnotherThreadWhileTheHandlerBlocks) {
+  Recorder hubEvents, again;
+  std::promise<void> entered, release;
   DeskListener hub;
-  Recorder hubEvents;
   ASSERT_TRUE(hub.listen(0, hubEvents.handler(), "127.0.0.1"));
   HubLink desk;
-  std::promise<void> entered, release;
   auto releaseFuture = release.get_future().share();
   ASSERT_TRUE(desk.connect(hub.port(), "127.0.0.1", [&, releaseFuture](const LinkEvent&) {
     entered.set_value();
@@ -360,7 +361,6 @@ TEST(Transport, CloseFromAnotherThreadWhileTheHandlerBlocks) {
 
   // Connecting again at once works; the new connection's events follow
   // once the blocked handler returns, and the old "two" is not delivered.
-  Recorder again;
   ASSERT_TRUE(desk.connect(hub.port(), "127.0.0.1", again.handler()));
   ASSERT_TRUE(hubEvents.waitFor([](const auto& ev) {
     return std::count_if(ev.begin(), ev.end(), [](const auto& e) { return e.kind == DeskListener::kConnected; }) == 2;
@@ -379,13 +379,13 @@ TEST(Transport, CloseFromAnotherThreadWhileTheHandlerBlocks) {
 }
 
 TEST(Transport, ReconnectFromInsideTheDisconnectedHandler) {
+  Recorder hubEvents, deskEvents;
+  std::atomic<bool> reconnected{false};
+  std::function<void(const LinkEvent&)> handler;
   DeskListener hub;
-  Recorder hubEvents;
   ASSERT_TRUE(hub.listen(0, hubEvents.handler(), "127.0.0.1"));
   HubLink desk;
-  Recorder deskEvents;
-  std::atomic<bool> reconnected{false};
-  std::function<void(const LinkEvent&)> handler = [&](const LinkEvent& e) {
+  handler = [&](const LinkEvent& e) {
     deskEvents.add(e);
     if (e.kind == HubLink::kDisconnected && !reconnected) {
       // The link counts as closed while its disconnected event is handled.
@@ -409,9 +409,9 @@ TEST(Transport, ReconnectFromInsideTheDisconnectedHandler) {
 }
 
 TEST(Transport, HandlerMayStopTheListenerAndNumbersAreNotReused) {
-  DeskListener hub;
-  Recorder hubEvents;
+  Recorder hubEvents, ra, rb;
   std::vector<long long> numbers;
+  DeskListener hub;
   ASSERT_TRUE(hub.listen(0, [&](const LinkEvent& e) {
     hubEvents.add(e);
     if (e.kind == DeskListener::kMessage && e.data == "stop") {
@@ -421,8 +421,8 @@ TEST(Transport, HandlerMayStopTheListenerAndNumbersAreNotReused) {
   }, "127.0.0.1"));
   const int port = hub.port();
   for (int i = 0; i < 3; ++i) {
-    HubLink desk;
     Recorder r;
+    HubLink desk;
     ASSERT_TRUE(desk.connect(port, "127.0.0.1", r.handler()));
     ASSERT_TRUE(hubEvents.waitFor([&](const auto& ev) { return ev.size() >= static_cast<std::size_t>(2 * i + 1); }));
     numbers.push_back(hubEvents.events().back().connection);
@@ -433,7 +433,6 @@ TEST(Transport, HandlerMayStopTheListenerAndNumbersAreNotReused) {
   EXPECT_LT(numbers[1], numbers[2]);
 
   HubLink a, b;
-  Recorder ra, rb;
   ASSERT_TRUE(a.connect(port, "127.0.0.1", ra.handler()));
   ASSERT_TRUE(b.connect(port, "127.0.0.1", rb.handler()));
   ASSERT_TRUE(hubEvents.waitFor([](const auto& ev) { return ev.size() >= 8; }));
