@@ -1,0 +1,56 @@
+#pragma once
+// The desk put together: settings, the hub connection, the windows, the
+// dispatcher, and the start-up from the login to the shown main window.
+#include <QString>
+#include <memory>
+
+#include "desk/core/desk_config.h"
+#include "desk/core/desk_services.h"
+
+namespace desk {
+
+class DeskDispatcher;
+class DeskMainWindow;
+class DeskSession;
+class DeskWindowActions;
+class GuiExecutor;
+class HubConnection;
+class LoginWindow;
+class MessageBoxes;
+
+struct DeskAppOptions {
+  int hubPort = 3124;
+  QString soundDir;                   // empty: the executable's directory
+  OrderDetailHost* detail = nullptr;  // nullptr: a placeholder dialog
+  // Tests hand in their own; empty means the real ones.
+  MessageBoxes* boxes = nullptr;
+  SoundPlayer* sound = nullptr;
+  ExchangeFetcher* fetcher = nullptr;
+};
+
+class DeskApp {
+ public:
+  explicit DeskApp(const DeskConfig& config, DeskAppOptions options = {});
+  ~DeskApp();
+  DeskApp(const DeskApp&) = delete;
+  DeskApp& operator=(const DeskApp&) = delete;
+
+  // Login (modal), backlog, roster request, user label, main window shown.
+  // False when the agent did not log in: the desk ends.
+  bool start();
+
+  DeskMainWindow& mainWindow();
+  LoginWindow& loginWindow();
+  DeskWindowActions& actions();
+  DeskSession& session();
+  DeskDispatcher& dispatcher();
+  HubChannel& channel();
+  // Connects the link with the dispatcher as its handler.
+  bool openConnection();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace desk

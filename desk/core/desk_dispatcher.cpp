@@ -1,0 +1,119 @@
+#include "desk/core/desk_dispatcher.h"
+
+#include <QDir>
+
+#include "desk/core/gbk.h"
+#include "protocol/gbk_text.h"
+#include "protocol/hub_link.h"
+#include "protocol/messages.h"
+
+namespace desk {
+namespace {
+
+NewOrderRows newOrderRows(const std::vector<std::string>& fields, RowSource source) {
+  NewOrderRows rows;
+  const auto popup = popupColumns(fields, 1, source);
+  for (std::size_t i = 0; i < popup.size(); ++i) rows.popup[i] = fromGbk(popup[i]);
+  rows.list = OrderListRow::fromGbk(orderColumns(fields, 1, source));
+  return rows;
+}
+
+}  // namespace
+
+DeskDispatcher::DeskDispatcher(Parts parts) : p_(std::move(parts)) {}
+
+void DeskDispatcher::handle(const proto::LinkEvent& event) {
+  if (event.kind == proto::HubLink::kDisconnected) {
+    p_.gui.run([this] { p_.actions.connectionLost(); });
+    return;
+  }
+  if (event.kind != proto::HubLink::kMessage) return;
+  handleMessage(proto::textFromBytes(event.data));
+}
+
+void DeskDispatcher::handleMessage(const std::string& text) {
+  using proto::msg::HubCommand;
+  switch (proto::msg::recognizeHubCommand(text)) {
+    case HubCommand::LoginOk:
+      // Set before the login window closes: its closing reads the flag.
+      p_.session.markLoggedIn();
+      p_.gui.run([this] { p_.actions.loginSucceeded(); });
+      break;
+    case HubCommand::Msg: {
+      const QString shown = fromGbk(proto::msg::payloadOf(text, proto::msg::kMsg));
+      p_.gui.run([this, shown] { p_.actions.showHubMessage(shown); });
+      break;
+    }
+    case HubCommand::NewOrder: onNewOrder(text); break;
+    case HubCommand::OrdersList: onOrdersList(text); break;
+    case HubCommand::OrderInfo: onOrderInfo(text); break;
+    case HubCommand::Chat: onChat(text); break;
+    case HubCommand::RecordOnline: {
+      QStringList names;
+      for (const std::string& name : proto::msg::parseRoster(text)) names << fromGbk(name);
+      p_.gui.run([this, names] { p_.actions.setRoster(names); });
+      break;
+    }
+    case HubCommand::YouHere: p_.gui.run([this] { p_.actions.showOnline(); }); break;
+    case HubCommand::None: break;
+  }
+}
+
+void DeskDispatcher::play(const QString& file) { p_.sound.play(QDir(p_.soundDir).filePath(file)); }
+
+template <class Use>
+void DeskDispatcher::withExchangeFile(const std::string& name, Use use) {
+  use(p_.fetcher.fetchExchangeFile(name));
+  p_.channel.sendToHub(proto::msg::buildPlsDel(name));
+}
+
+void DeskDispatcher::onNewOrder(const std::string& text) {
+  if (!p_.gui.run([this] { p_.actions.ensureNewOrderPopup(); })) return;
+  play(kNewOrderSound);
+  const std::vector<std::string> fields = proto::splitText(text);
+  if (!isNewOrderFields(fields)) return;
+  const NewOrderRows rows = newOrderRows(fields, RowSource::LiveNewOrder);
+  p_.gui.run([this, rows] { p_.actions.addNewOrder(rows); });
+}
+
+void DeskDispatcher::onOrdersList(const std::string& text) {
+  withExchangeFile(proto::msg::payloadOf(text, proto::msg::kOrdersList), [this](const std::string& file) {
+    auto rows = std::make_shared<std::vector<OrderListRow>>(orderListRows(file));
+    p_.gui.run([this, rows] { p_.actions.replaceOrderList(*rows); });
+  });
+}
+
+void DeskDispatcher::onOrderInfo(const std::string& text) {
+  auto taken = std::make_shared<bool>(false);
+  if (!p_.gui.run([this, text, taken] { *taken = p_.actions.goodsReplyArrived(text); })) return;
+  if (*taken) return;
+  // No detail window to take it: the file is still fetched and deleted.
+  withExchangeFile(proto::msg::payloadOf(text, proto::msg::kOrderInfo), [](const std::string&) {});
+}
+
+void DeskDispatcher::onChat(const std::string& text) {
+  const ChatLineView view = chatLineView(text, p_.session.user());
+  if (!view.popupText) return;  // fewer than three pieces: ignored
+  if (!view.history.empty()) {
+    if (view.fromOther) play(kChatSound);
+    p_.gui.run([this, segments = view.history] { p_.actions.appendChat(segments); });
+  }
+  p_.gui.run([this, shown = *view.popupText] { p_.actions.raiseMessagePopupIfHidden(shown); });
+  p_.gui.run([this] { p_.actions.scrollChatByPage(); });
+}
+
+void DeskDispatcher::loadBacklog() {
+  withExchangeFile(std::string(proto::msg::kBacklogName), [this](const std::string& file) {
+    if (file.empty()) return;
+    p_.gui.run([this] { p_.actions.ensureNewOrderPopup(); });
+    play(kNewOrderSound);
+    for (const std::string& line : proto::splitRows(file)) {
+      const std::vector<std::string> fields = proto::splitText(line);
+      if (!isNewOrderFields(fields)) continue;
+      const NewOrderRows rows = newOrderRows(fields, RowSource::Backlog);
+      p_.gui.run([this, rows] { p_.actions.addNewOrder(rows); });
+    }
+  });
+}
+
+}  // namespace desk

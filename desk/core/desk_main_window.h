@@ -1,0 +1,109 @@
+#pragma once
+// Marlune: the main window. Query bar and order list on top, chat and
+// roster below, the online state, "上线" and "退出". A shell over the order
+// model, the re-login and the message-box seam.
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "desk/core/chat_line.h"
+#include "desk/core/desk_services.h"
+#include "desk/core/desk_session.h"
+#include "desk/core/desk_tray.h"
+#include "desk/core/message_boxes.h"
+#include "desk/core/order_list_model.h"
+#include "desk/core/relogin.h"
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTableView;
+class QTextEdit;
+
+namespace desk {
+
+class DeskMainWindow : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kHeartbeatMs = 60000;
+
+  struct Parts {
+    HubChannel& channel;
+    MessageBoxes& boxes;
+    DeskSession& session;
+    OrderDetailHost* detail;               // nullptr: an empty placeholder dialog
+    std::function<bool()> openConnection;  // HubLink with the dispatcher
+  };
+  explicit DeskMainWindow(Parts parts, QWidget* parent = nullptr);
+  ~DeskMainWindow() override;
+
+  OrderListModel& orderModel() { return *model_; }
+  QTableView* orderView() const { return list_; }
+  QTimer& reconnectTimer() { return reconnect_; }
+  QTimer& heartbeatTimer() { return heartbeat_; }
+  DeskTray& tray() { return *tray_; }
+
+  // Timer ticks, callable directly (tests do not wait 10 or 60 s).
+  void reconnectTick();
+  void heartbeatTick();
+
+  void setOnlineLook(bool online);
+  void setUserName(const QString& name);
+  void appendChat(const std::vector<ChatSegment>& segments);
+  void scrollChatByPage();
+  void setRoster(const QStringList& names);
+
+  // Visible, restored and centred on the screen.
+  void showFromTray();
+  // In the tray, or minimised by its close box where there is no tray.
+  bool isHiddenForPopup() const;
+
+  // For tests: whether closing may hide into a notification area.
+  void setTrayAvailable(std::function<bool()> available) { trayAvailable_ = std::move(available); }
+
+  void sendQuery();
+  void sendChat();
+  void openSelectedOrder();
+  void exitClicked();
+
+ signals:
+  // The desk should end (tray icon already removed).
+  void quitRequested();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildQueryBar();
+  void buildOrderList();
+  void buildChat();
+  void buildStatusBar();
+  void quit();
+
+  Parts parts_;
+  Relogin relogin_;
+  OrderListModel* model_;
+  DeskTray* tray_;
+  QTimer reconnect_, heartbeat_;
+  QDateEdit* from_ = nullptr;
+  QDateEdit* to_ = nullptr;
+  QComboBox* state_ = nullptr;
+  QTableView* list_ = nullptr;
+  QTextEdit* history_ = nullptr;
+  QLineEdit* input_ = nullptr;
+  QListWidget* roster_ = nullptr;
+  QLabel* user_ = nullptr;
+  QLabel* online_ = nullptr;
+  QPushButton* onlineButton_ = nullptr;
+  bool minimisedByClose_ = false;
+  std::function<bool()> trayAvailable_;
+};
+
+}  // namespace desk

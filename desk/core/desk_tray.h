@@ -1,0 +1,32 @@
+#pragma once
+// The notification-area icon of the main window: tip "Marlune", a left
+// click shows the window, the right button the menu "操作" / "退出系统".
+#include <QObject>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace desk {
+
+class DeskTray : public QObject {
+  Q_OBJECT
+ public:
+  explicit DeskTray(QObject* parent = nullptr);
+  ~DeskTray() override;
+  // Put in place (or refreshed) the first time the main window is closed.
+  void showIcon();
+  void removeIcon();
+  bool isShown() const;
+  QSystemTrayIcon* icon() const { return icon_; }
+  QMenu* menu() const { return menu_; }
+
+ signals:
+  void showWindowWanted();
+  void exitWanted();
+
+ private:
+  QMenu* menu_;
+  QSystemTrayIcon* icon_ = nullptr;
+};
+
+}  // namespace desk

@@ -1,0 +1,43 @@
+#pragma once
+// The dispatcher's actions carried out on the real windows.
+#include <QPointer>
+
+#include "desk/core/desk_actions.h"
+#include "desk/core/desk_main_window.h"
+#include "desk/core/login_window.h"
+#include "desk/core/popups.h"
+
+namespace desk {
+
+class DeskWindowActions final : public DeskActions {
+ public:
+  DeskWindowActions(DeskMainWindow& main, MessageBoxes& boxes, OrderDetailHost* detail);
+  ~DeskWindowActions() override;  // closes the pop-ups still open
+
+  void setLoginWindow(LoginWindow* login) { login_ = login; }
+  NewOrderPopup* newOrderPopup() const { return newOrder_; }
+  MessagePopup* messagePopup() const { return message_; }
+
+  void loginSucceeded() override;
+  void showHubMessage(const QString& text) override;
+  void ensureNewOrderPopup() override;
+  void addNewOrder(const NewOrderRows& rows) override;
+  void replaceOrderList(std::vector<OrderListRow>& rows) override;
+  bool goodsReplyArrived(const std::string& gbkMessage) override;
+  void appendChat(const std::vector<ChatSegment>& segments) override;
+  void raiseMessagePopupIfHidden(const QString& text) override;
+  void scrollChatByPage() override;
+  void setRoster(const QStringList& names) override;
+  void showOnline() override;
+  void connectionLost() override;
+
+ private:
+  DeskMainWindow& main_;
+  MessageBoxes& boxes_;
+  OrderDetailHost* detail_;
+  QPointer<LoginWindow> login_;
+  QPointer<NewOrderPopup> newOrder_;
+  QPointer<MessagePopup> message_;
+};
+
+}  // namespace desk

@@ -1,0 +1,34 @@
+#pragma once
+// The desk's one connection to the hub: HubLink to SERVER on port 3124,
+// everything sent encrypted with the shared key text.
+#include <string>
+
+#include "desk/core/desk_services.h"
+#include "protocol/hub_link.h"
+#include "protocol/payload_cipher.h"
+
+namespace desk {
+
+class HubConnection final : public HubChannel {
+ public:
+  static constexpr int kHubPort = 3124;
+  static constexpr int kConnectTimeoutMs = 5000;
+
+  HubConnection(std::string keyText, std::string host, int port = kHubPort);
+
+  // Connects with `handler` for the events; false when unreachable or
+  // still open.
+  bool open(proto::HubLink::Handler handler);
+  bool isOpen() const { return link_.isOpen(); }
+  void close() { link_.close(); }
+
+  bool sendToHub(const std::string& gbkText) override;
+
+ private:
+  proto::PayloadCipher cipher_;
+  std::string host_;
+  int port_;
+  proto::HubLink link_;
+};
+
+}  // namespace desk

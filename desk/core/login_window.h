@@ -1,0 +1,41 @@
+#pragma once
+// 用户登陆: the modal login dialog. The hub's answer comes through the
+// dispatcher, which closes the dialog on "loginok|" or re-enables OK after
+// a "msg|" refusal.
+#include <QDialog>
+#include <functional>
+
+#include "desk/core/desk_services.h"
+#include "desk/core/desk_session.h"
+#include "desk/core/message_boxes.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace desk {
+
+class LoginWindow : public QDialog {
+  Q_OBJECT
+ public:
+  LoginWindow(DeskSession& session, HubChannel& channel, MessageBoxes& boxes, QWidget* parent = nullptr);
+
+  // After a refusal: the agent may correct the entries and try again.
+  void enableOk();
+  // 按钮_确定 or Enter in the password box.
+  void submit();
+  bool loggedIn() const { return session_.loggedIn(); }
+
+ private:
+  DeskSession& session_;
+  HubChannel& channel_;
+  MessageBoxes& boxes_;
+  QLineEdit* name_;
+  QLineEdit* password_;
+  QPushButton* ok_;
+};
+
+// Opens the connection (failing: "服务端未启动"), runs the dialog modally and
+// tells whether the agent is logged in; false means the desk must end.
+bool runLogin(LoginWindow& window, MessageBoxes& boxes, const std::function<bool()>& openConnection);
+
+}  // namespace desk

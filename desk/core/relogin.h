@@ -1,0 +1,38 @@
+#pragma once
+// Logging in again with the stored credentials: on every tick of 时钟1
+// after a lost connection, and once for a click on "上线".
+#include <QTimer>
+#include <functional>
+
+#include "desk/core/desk_services.h"
+#include "desk/core/desk_session.h"
+#include "desk/core/message_boxes.h"
+
+namespace desk {
+
+class Relogin {
+ public:
+  static constexpr int kRetryMs = 10000;
+
+  Relogin(std::function<bool()> openConnection, HubChannel& channel, DeskSession& session, MessageBoxes& boxes,
+          QWidget* boxParent);
+
+  // 时钟1's tick: one attempt; the timer keeps running.
+  void timerTick();
+  // 按钮_上线: one attempt; when the connection opened, `timer` stops.
+  void buttonClicked(QTimer& timer);
+
+ private:
+  bool attempt();
+
+  std::function<bool()> open_;
+  HubChannel& channel_;
+  DeskSession& session_;
+  MessageBoxes& boxes_;
+  QWidget* boxParent_;
+  // "服务器不在线" at most once at a time: ticks go on while it is open,
+  // and a hub down overnight must not leave a stack of boxes.
+  bool offlineBoxOpen_ = false;
+};
+
+}  // namespace desk

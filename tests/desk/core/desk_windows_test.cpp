@@ -1,0 +1,494 @@
+// The desk's windows under the offscreen platform, driven as an agent would,
+// against a scripted hub (a real DeskListener) and a real HTTP server.
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QHeaderView>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <QSignalSpy>
+#include <QTreeWidget>
+
+#include "desk/core/desk_app.h"
+#include "desk/core/desk_main_window.h"
+#include "desk/core/desk_session.h"
+#include "desk/core/desk_window_actions.h"
+#include "desk/core/gbk.h"
+#include "desk/core/login_window.h"
+#include "desk/core/popups.h"
+#include "http_root.h"
+#include "protocol/gbk_text.h"
+#include "protocol/messages.h"
+#include "protocol/payload_cipher.h"
+#include "recording_fakes.h"
+#include "scripted_hub.h"
+
+using namespace desk;
+using desk::test::kTestKeyText;
+
+namespace {
+
+std::string summary(const std::string& sn, const std::string& addTime = "1326590000") {
+  std::vector<std::string> f = {addTime, sn,  "u", "c", "t", "m", "50", "50", "s", toGbk("货到付款"), "0", "5", "2",
+                                "p",     "ci", "d", "a", "5", "0", "77", "",  "",  "z", "0", "0"};
+  return proto::joinPieces(f, 0, f.size());
+}
+
+class RecordingDetail final : public OrderDetailHost {
+ public:
+  void openDetail(OrderRowRef& row) override { opened << row.text(17); }
+  bool goodsReplyArrived(const std::string&) override { return false; }
+  QStringList opened;
+};
+
+}  // namespace
+
+class DeskWindowsTest : public QObject {
+  Q_OBJECT
+
+  struct Desk {
+    test::ScriptedHub hub;
+    test::HttpRoot http;
+    test::RecordingBoxes boxes;
+    test::RecordingSound sound;
+    RecordingDetail detail;
+    proto::PayloadCipher cipher{kTestKeyText};
+    std::unique_ptr<DeskApp> app;
+
+    explicit Desk(int port = -1) {
+      app = std::make_unique<DeskApp>(DeskConfig::fromValues("127.0.0.1", http.address(), http.road(), kTestKeyText),
+                                      DeskAppOptions{port < 0 ? hub.port() : port, "/snd", &detail, &boxes, &sound});
+    }
+    DeskMainWindow& main() { return app->mainWindow(); }
+    template <class W>
+    W* in(QWidget& window, const char* name) {
+      return window.findChild<W*>(QString::fromUtf8(name));
+    }
+    template <class W>
+    W* mainChild(const char* name) { return in<W>(main(), name); }
+    QLabel* onlineLabel() { return mainChild<QLabel>("标签_在线状态"); }
+    int rows() { return main().orderModel().rowCount(); }
+
+    // start() with the agent typing while the login dialog runs.
+    bool start(const QString& user, const QString& password, std::function<void()> whileOpen = {}) {
+      QTimer::singleShot(0, [=, this] {
+        LoginWindow& login = app->loginWindow();
+        in<QLineEdit>(login, "编辑框_姓名")->setText(user);
+        in<QLineEdit>(login, "编辑框_密码")->setText(password);
+        if (whileOpen) whileOpen();
+        if (login.isVisible()) QTest::mouseClick(in<QPushButton>(login, "按钮_确定"), Qt::LeftButton);
+      });
+      return app->start();
+    }
+    void loggedIn(const QString& user = "agent") {
+      hub.setLoginReply(proto::msg::buildLoginOk());
+      QVERIFY(start(user, "secret"));
+      QVERIFY(!hub.waitFor("plsdel|neworders.txt").empty());
+      QVERIFY(!hub.waitFor("recordonline|").empty());
+    }
+  };
+
+ private slots:
+  void loginRefusedThenAccepted();
+  void loginWithEmptyFieldsOrCancelled();
+  void hubNotRunningAtStart();
+  void reconnectsAfterTheHubDropsTheConnection();
+  void reloginShowsServerOfflineOnceAtATime();
+  void onlineButtonStopsTheTimerOnlyWhenItConnects();
+  void heartbeatCarriesTheStoredUser();
+  void queryAndRefillFromAnExchangeFile();
+  void newOrdersWithThePopupClosedAndOpen();
+  void backlogAtLogin();
+  void messageBoxHoldsUpLaterMessages();
+  void chatColoursAndThePopupWhileHidden();
+  void sendingChat();
+  void rosters();
+  void closingWithoutTrayMinimisesAndExitAsks();
+  void doubleClickOpensTheSelectedOrder();
+  void controlsWhereThePartsPutThem();
+  void popupPlacement();
+};
+
+void DeskWindowsTest::loginRefusedThenAccepted() {
+  Desk d;
+  d.hub.setLoginReply(proto::msg::buildMsg(toGbk("密码错误")));
+  bool okEnabledAgain = false;
+  d.boxes.onInform = [&](const QString&) { okEnabledAgain = false; };
+  const bool started = d.start("张三", "pw|1", [&] {
+    LoginWindow& login = d.app->loginWindow();
+    auto* ok = d.in<QPushButton>(login, "按钮_确定");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QVERIFY(!ok->isEnabled());                       // pending: a second click does nothing
+    QVERIFY(QTest::qWaitFor([&] { return ok->isEnabled(); }, 5000));
+    okEnabledAgain = true;
+    QCOMPARE(d.boxes.texts, QStringList{"密码错误"});
+    d.hub.setLoginReply(proto::msg::buildLoginOk());  // the retry goes over the same connection
+  });
+  QVERIFY(started);
+  QVERIFY(okEnabledAgain);
+  QCOMPARE(d.hub.connects(), 1);
+  // Both logins as typed, with their digest; "|" in the password makes five
+  // pieces, which the hub would refuse as incomplete.
+  const std::string login = d.hub.waitFor("velmorlogin|");
+  QCOMPARE(login, proto::msg::buildLogin(toGbk("张三"), "pw|1"));
+  QVERIFY(!proto::msg::checkRequest(login, proto::msg::kLoginPieces));
+  QVERIFY(!d.hub.waitFor("recordonline|").empty());
+  QVERIFY(d.app->session().loggedIn());
+  QVERIFY(!d.app->loginWindow().isVisible());
+  QVERIFY(d.main().isVisible());
+  QCOMPARE(d.mainChild<QLabel>("标签_用户名")->text(), QString("张三"));
+  QCOMPARE(d.onlineLabel()->text(), QString("在线"));
+  QCOMPARE(d.onlineLabel()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  QVERIFY(!d.mainChild<QPushButton>("按钮_上线")->isEnabled());
+}
+
+void DeskWindowsTest::loginWithEmptyFieldsOrCancelled() {
+  Desk d;
+  const bool started = d.start("", "pw", [&] {
+    LoginWindow& login = d.app->loginWindow();
+    QTest::mouseClick(d.in<QPushButton>(login, "按钮_确定"), Qt::LeftButton);
+    QCOMPARE(d.boxes.texts, QStringList{"用户或密码不能为空"});
+    d.in<QLineEdit>(login, "编辑框_姓名")->setText("a");
+    // Enter in the name box does nothing; in the password box it logs in.
+    QTest::keyClick(d.in<QLineEdit>(login, "编辑框_姓名"), Qt::Key_Return);
+    QTest::qWait(100);
+    QVERIFY(!d.hub.hasReceived("velmorlogin|"));
+    QTest::keyClick(d.in<QLineEdit>(login, "编辑框_密码"), Qt::Key_Return);
+    QVERIFY(!d.hub.waitFor("velmorlogin|a|pw|").empty());
+    QTest::mouseClick(d.in<QPushButton>(login, "按钮_取消"), Qt::LeftButton);
+  });
+  QVERIFY(!started);  // closed without a login: the desk ends
+  QVERIFY(!d.hub.hasReceived("recordonline|"));
+}
+
+void DeskWindowsTest::hubNotRunningAtStart() {
+  Desk d(test::deadPort());
+  QVERIFY(!d.app->start());
+  QCOMPARE(d.boxes.texts, QStringList{"服务端未启动"});
+}
+
+void DeskWindowsTest::reconnectsAfterTheHubDropsTheConnection() {
+  Desk d;
+  d.loggedIn();
+  QVERIFY(!d.main().reconnectTimer().isActive());
+  d.hub.dropConnection();
+  QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "离线"; }, 5000));
+  QCOMPARE(d.onlineLabel()->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+  QVERIFY(d.mainChild<QPushButton>("按钮_上线")->isEnabled());
+  QVERIFY(d.main().reconnectTimer().isActive());
+  QCOMPARE(d.main().reconnectTimer().interval(), 10000);
+
+  d.main().reconnectTick();  // what 时钟1 does every 10 s
+  QVERIFY(d.hub.waitForConnects(2));
+  QCOMPARE(d.hub.waitFor("velmorlogin|"), proto::msg::buildLogin("agent", "secret"));
+  QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "在线"; }, 5000));
+  QVERIFY(!d.main().reconnectTimer().isActive());
+  QVERIFY(d.boxes.texts.isEmpty());
+}
+
+void DeskWindowsTest::reloginShowsServerOfflineOnceAtATime() {
+  Desk d(test::deadPort());
+  int nested = 0;
+  d.boxes.onInform = [&](const QString&) {
+    // Ticks while the box is still open try again but show nothing.
+    if (nested++ < 3) d.main().reconnectTick();
+  };
+  d.main().reconnectTick();
+  QCOMPARE(d.boxes.texts, QStringList{"服务器不在线"});
+  QCOMPARE(nested, 1);
+  d.boxes.onInform = {};
+  d.main().reconnectTick();  // the box was closed: the next failure shows again
+  QCOMPARE(d.boxes.texts.size(), 2);
+}
+
+void DeskWindowsTest::onlineButtonStopsTheTimerOnlyWhenItConnects() {
+  {
+    Desk d(test::deadPort());
+    d.main().reconnectTimer().start(10000);
+    QTest::mouseClick(d.mainChild<QPushButton>("按钮_上线"), Qt::LeftButton);
+    QCOMPARE(d.boxes.texts, QStringList{"服务器不在线"});
+    QVERIFY(d.main().reconnectTimer().isActive());
+  }
+  Desk d;
+  d.main().reconnectTimer().start(10000);
+  QTest::mouseClick(d.mainChild<QPushButton>("按钮_上线"), Qt::LeftButton);
+  QVERIFY(d.hub.waitForConnects(1));
+  QVERIFY(!d.main().reconnectTimer().isActive());  // even though the hub never answers
+  // Connected but not logged in: the next attempt cannot open a second link.
+  d.main().reconnectTick();
+  QCOMPARE(d.boxes.texts, QStringList{"服务器不在线"});
+}
+
+void DeskWindowsTest::heartbeatCarriesTheStoredUser() {
+  Desk d;
+  QCOMPARE(d.main().heartbeatTimer().interval(), 60000);
+  QVERIFY(d.main().heartbeatTimer().isActive());  // from creation, before any login
+  d.loggedIn("lisi");
+  d.main().heartbeatTick();
+  QCOMPARE(d.hub.waitFor("ihere|"), std::string("ihere|lisi"));
+  d.hub.send(proto::msg::buildYouHere());
+  QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "在线"; }, 5000));
+}
+
+void DeskWindowsTest::queryAndRefillFromAnExchangeFile() {
+  Desk d;
+  d.loggedIn();
+  auto* state = d.mainChild<QComboBox>("组合框_状态");
+  QCOMPARE(state->count(), 4);
+  state->setCurrentIndex(3);
+  QTest::mouseClick(d.mainChild<QPushButton>("按钮_查询"), Qt::LeftButton);
+  const auto query = proto::msg::checkRequest(d.hub.waitFor("checkorders|"), proto::msg::kCheckOrdersPieces);
+  QVERIFY(query.has_value());
+  QCOMPARE((*query)[3], std::string("101"));
+
+  d.http.put("orders_1.txt", d.cipher.encrypt(summary("A1") + "\r\nbroken|line\r\n" + summary("A2") + "\r\n"));
+  d.hub.send(proto::msg::buildOrdersList("orders_1.txt"));
+  QCOMPARE(d.hub.waitFor("plsdel|"), std::string("plsdel|orders_1.txt"));
+  QVERIFY(QTest::qWaitFor([&] { return d.rows() == 2; }, 5000));
+  OrderListModel& m = d.main().orderModel();
+  QCOMPARE(m.text(0, 1), QString("A1"));
+  QCOMPARE(m.text(1, 1), QString("A2"));
+  QCOMPARE(m.text(0, 10), QString("已付款"));
+  QCOMPARE(m.text(0, 11), QString("未确认"));
+  QCOMPARE(m.text(0, 12), QString("发货中"));
+  QCOMPARE(m.text(0, 14), QString("cida"));
+  QCOMPARE(m.text(0, 7), QString("0"));
+  auto* view = d.mainChild<QTableView>("超级列表框1");
+  QCOMPARE(view->columnWidth(17), 0);
+  QCOMPARE(view->columnWidth(0), 110);
+  QCOMPARE(m.text(0, 17), QString("77"));
+
+  // A reply whose file is gone empties the list and is still deleted.
+  d.hub.send(proto::msg::buildOrdersList("gone.txt"));
+  QCOMPARE(d.hub.waitFor("plsdel|"), std::string("plsdel|gone.txt"));
+  QVERIFY(QTest::qWaitFor([&] { return d.rows() == 0; }, 5000));
+}
+
+void DeskWindowsTest::newOrdersWithThePopupClosedAndOpen() {
+  Desk d;
+  d.loggedIn();
+  d.main().hide();
+  d.hub.send(proto::msg::buildNewOrder(summary("N1", "0")));
+  d.hub.send(proto::msg::buildNewOrder(summary("N2", "0")));
+  QVERIFY(QTest::qWaitFor([&] { return d.rows() == 2; }, 5000));
+  NewOrderPopup* popup = d.app->actions().newOrderPopup();
+  QVERIFY(popup && popup->isVisible());
+  QCOMPARE(popup->orderCount(), 2);
+  QCOMPARE(popup->windowTitle(), QString("新订单通知"));
+  QCOMPARE(popup->cell(1, 1), QString("N2"));
+  QCOMPARE(popup->cell(0, 0), QString("1970-01-01"));  // live: the date only
+  QCOMPARE(popup->cell(0, 3), QString("已付款"));
+  QCOMPARE(d.main().orderModel().text(0, 0), QString("1970-01-01"));
+  QCOMPARE(d.main().orderModel().text(0, 12), QString(""));  // "5" has no word for a live order
+  QCOMPARE(d.sound.playedNames(), (QStringList{"dingdong.wav", "dingdong.wav"}));
+
+  // A click into its list shows the main window and closes it.
+  QTest::mouseClick(popup->findChild<QTreeWidget*>("超级列表框1")->viewport(), Qt::LeftButton);
+  QVERIFY(QTest::qWaitFor([&] { return d.app->actions().newOrderPopup() == nullptr; }, 3000));
+  QVERIFY(d.main().isVisible());
+
+  d.hub.send(proto::msg::buildNewOrder(summary("N3")));
+  QVERIFY(QTest::qWaitFor([&] { return d.rows() == 3; }, 5000));
+  QCOMPARE(d.app->actions().newOrderPopup()->orderCount(), 1);  // a fresh one
+  d.hub.send("neworder|too|few");
+  QVERIFY(QTest::qWaitFor([&] { return d.sound.playedNames().size() == 4; }, 5000));
+  QCOMPARE(d.rows(), 3);
+}
+
+void DeskWindowsTest::backlogAtLogin() {
+  Desk d;
+  std::string backlog;
+  for (const char* sn : {"B1", "B2", "B3"}) backlog += proto::msg::buildNewOrder(summary(sn)) + "\r\n";
+  d.http.put("neworders.txt", d.cipher.encrypt(backlog));
+  d.loggedIn();
+  NewOrderPopup* popup = d.app->actions().newOrderPopup();
+  QVERIFY(popup);
+  QCOMPARE(popup->orderCount(), 3);
+  QCOMPARE(popup->cell(2, 1), QString("B3"));
+  QCOMPARE(popup->cell(0, 0).size(), 16);  // date and time to the minute
+  QCOMPARE(d.rows(), 3);
+  QCOMPARE(d.main().orderModel().text(0, 0), popup->cell(0, 0));
+  QCOMPARE(d.main().orderModel().text(0, 12), QString("发货中"));
+  QCOMPARE(d.sound.playedNames(), QStringList{"dingdong.wav"});
+  // Deleted before the roster request.
+  const auto sent = d.hub.received();
+  const auto at = [&](const std::string& prefix) {
+    return std::find_if(sent.begin(), sent.end(), [&](auto& s) { return s.rfind(prefix, 0) == 0; }) - sent.begin();
+  };
+  QVERIFY(at("plsdel|neworders.txt") < at("recordonline|"));
+}
+
+void DeskWindowsTest::messageBoxHoldsUpLaterMessages() {
+  Desk d;
+  d.loggedIn();
+  bool rosterWhileOpen = true;
+  d.boxes.onInform = [&](const QString&) {
+    QTest::qWait(300);  // the roster has long arrived on the wire
+    rosterWhileOpen = d.mainChild<QListWidget>("列表框1")->count() != 0;
+  };
+  d.hub.send("msg|one msg|two");
+  d.hub.send(proto::msg::buildRoster({"x"}));
+  QVERIFY(QTest::qWaitFor([&] { return d.mainChild<QListWidget>("列表框1")->count() == 1; }, 5000));
+  QCOMPARE(d.boxes.texts, QStringList{"one two"});
+  QVERIFY(!rosterWhileOpen);
+}
+
+void DeskWindowsTest::chatColoursAndThePopupWhileHidden() {
+  Desk d;
+  d.loggedIn("me");
+  auto* history = d.mainChild<QTextEdit>("超级编辑框_聊天记录");
+  d.hub.send(proto::msg::buildChatRelay("09:00:01", "me", "hello"));
+  d.hub.send(proto::msg::buildChatRelay("09:00:02", toGbk("小王"), "hi"));
+  d.hub.send(proto::msg::buildRoster({"marker"}));  // handled strictly after both lines
+  QVERIFY(QTest::qWaitFor([&] { return d.mainChild<QListWidget>("列表框1")->count() == 1; }, 5000));
+  QCOMPARE(history->toPlainText(), QString("[09:00:01] me：hello\n[09:00:02] 小王：hi\n"));
+  // Colours of the pieces: time black, own blue, other red; 宋体 9 pt.
+  auto formatAt = [&](int block, int offset) {
+    QTextCursor c(history->document()->findBlockByNumber(block));
+    c.setPosition(c.block().position() + offset + 1);
+    return c.charFormat();
+  };
+  QCOMPARE(formatAt(0, 1).foreground().color(), QColor(Qt::black));
+  QCOMPARE(formatAt(0, 12).foreground().color(), QColor(0, 0, 255));
+  QCOMPARE(formatAt(0, 16).foreground().color(), QColor(0, 0, 255));
+  QCOMPARE(formatAt(1, 12).foreground().color(), QColor(255, 0, 0));
+  QCOMPARE(formatAt(1, 15).foreground().color(), QColor(255, 0, 0));
+  QCOMPARE(formatAt(1, 15).font().family(), QString("宋体"));
+  QCOMPARE(formatAt(1, 15).font().pointSize(), 9);
+  QCOMPARE(d.sound.playedNames(), QStringList{"msg.wav"});
+  QVERIFY(d.app->actions().messagePopup() == nullptr);  // the window was shown
+
+  d.main().close();  // no notification area offscreen: minimised, counts as hidden
+  QVERIFY(d.main().isHiddenForPopup());
+  d.hub.send(proto::msg::buildChatRelay("09:00:03", "bob", "first"));
+  d.hub.send(proto::msg::buildChatRelay("09:00:04", "bob", "second"));
+  QVERIFY(QTest::qWaitFor([&] { return history->toPlainText().contains("second"); }, 5000));
+  MessagePopup* popup = d.app->actions().messagePopup();
+  QVERIFY(popup && popup->isVisible());
+  QCOMPARE(popup->windowTitle(), QString("收到新消息"));
+  QCOMPARE(popup->text(), QString("bob：first"));  // unchanged by the second line
+  QTest::mousePress(popup->findChild<QLabel*>("标签1"), Qt::LeftButton);
+  QVERIFY(QTest::qWaitFor([&] { return d.app->actions().messagePopup() == nullptr; }, 3000));
+  QVERIFY(!d.main().isHiddenForPopup());
+}
+
+void DeskWindowsTest::sendingChat() {
+  Desk d;
+  d.loggedIn();
+  auto* input = d.mainChild<QLineEdit>("编辑框1");
+  QTest::keyClick(input, Qt::Key_Return);  // empty: nothing
+  input->setText("你好|a");
+  QTest::keyClick(input, Qt::Key_Return);
+  QCOMPARE(d.hub.waitFor("chat|"), "chat|" + toGbk("你好|a"));
+  QVERIFY(input->text().isEmpty());
+  input->setText("b");
+  QTest::mouseClick(d.mainChild<QPushButton>("按钮_发送"), Qt::LeftButton);
+  QCOMPARE(d.hub.waitFor("chat|"), std::string("chat|b"));
+  const auto all = d.hub.received();
+  QCOMPARE(std::count_if(all.begin(), all.end(), [](auto& s) { return s.rfind("chat|", 0) == 0; }), 2);
+}
+
+void DeskWindowsTest::rosters() {
+  Desk d;
+  d.loggedIn();
+  auto* roster = d.mainChild<QListWidget>("列表框1");
+  d.hub.send(proto::msg::buildRoster({toGbk("张三"), "lisi"}));
+  QVERIFY(QTest::qWaitFor([&] { return roster->count() == 2; }, 5000));
+  QCOMPARE(roster->item(0)->text(), QString("张三"));
+  d.hub.send("recordonline|");
+  QVERIFY(QTest::qWaitFor([&] { return roster->count() == 0; }, 5000));
+}
+
+void DeskWindowsTest::closingWithoutTrayMinimisesAndExitAsks() {
+  Desk d;
+  d.loggedIn();
+  QSignalSpy quit(&d.main(), &DeskMainWindow::quitRequested);
+  d.main().close();
+  QVERIFY(d.main().isMinimized());
+  QVERIFY(d.main().isHiddenForPopup());
+  d.main().showFromTray();
+  QVERIFY(!d.main().isMinimized());
+  QVERIFY(!d.main().isHiddenForPopup());
+
+  d.main().setTrayAvailable([] { return true; });
+  d.main().close();
+  QVERIFY(!d.main().isVisible());
+  QVERIFY(d.main().tray().icon());
+  QCOMPARE(d.main().tray().icon()->toolTip(), QString("Marlune"));
+  QCOMPARE(d.main().tray().menu()->title(), QString("操作"));
+  QCOMPARE(d.main().tray().menu()->actions().value(0)->text(), QString("退出系统"));
+
+  QTest::mouseClick(d.mainChild<QPushButton>("按钮_退出"), Qt::LeftButton);
+  QCOMPARE(d.boxes.confirms, QStringList{"确定要退出系统吗"});
+  QCOMPARE(quit.count(), 0);
+  d.boxes.confirmAnswer = true;
+  d.main().exitClicked();
+  QCOMPARE(quit.count(), 1);
+  QVERIFY(!d.main().tray().icon());
+}
+
+void DeskWindowsTest::doubleClickOpensTheSelectedOrder() {
+  Desk d;
+  d.loggedIn();
+  auto* view = d.mainChild<QTableView>("超级列表框1");
+  // With no row, a double click on the empty area opens nothing.
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(50, 200));
+  QTest::qWait(50);
+  QVERIFY(d.detail.opened.isEmpty());
+  d.hub.send(proto::msg::buildNewOrder(summary("D1")));
+  QVERIFY(QTest::qWaitFor([&] { return d.rows() == 1; }, 5000));
+  const QRect cell = view->visualRect(view->model()->index(0, 1));
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+  QVERIFY(QTest::qWaitFor([&] { return !d.detail.opened.isEmpty(); }, 3000));
+  QCOMPARE(d.detail.opened, QStringList{"77"});
+}
+
+void DeskWindowsTest::controlsWhereThePartsPutThem() {
+  Desk d;
+  struct Place {
+    const char* name;
+    QRect geometry;
+  };
+  const Place mainPlaces[] = {
+      {"日期框1", {8, 16, 112, 20}},          {"日期框2", {151, 16, 112, 20}},      {"组合框_状态", {264, 16, 64, 20}},
+      {"按钮_查询", {333, 14, 60, 25}},       {"超级列表框1", {0, 48, 896, 288}},   {"按钮_退出", {816, 8, 60, 25}},
+      {"超级编辑框_聊天记录", {3, 341, 789, 176}}, {"编辑框1", {3, 528, 376, 30}}, {"按钮_发送", {398, 533, 60, 25}},
+      {"列表框1", {792, 365, 101, 152}},      {"标签_用户名", {616, 536, 88, 24}}, {"标签_在线状态", {792, 535, 30, 24}},
+      {"按钮_上线", {839, 534, 49, 25}},
+  };
+  for (const Place& p : mainPlaces) {
+    auto* w = d.mainChild<QWidget>(p.name);
+    QVERIFY2(w, p.name);
+    QCOMPARE(w->geometry(), p.geometry);
+  }
+  QCOMPARE(d.main().windowTitle(), QString("Marlune"));
+  QCOMPARE(d.main().size(), QSize(900, 600));
+  QCOMPARE(d.mainChild<QLabel>("标签_用户名")->text(), QString("标签"));
+  QCOMPARE(d.onlineLabel()->text(), QString("在线"));
+  QVERIFY(d.mainChild<QPushButton>("按钮_上线")->isEnabled());
+  QCOMPARE(d.mainChild<QLabel>("标签3")->text(), QString("在线客服"));
+  LoginWindow& login = d.app->loginWindow();
+  QCOMPARE(login.windowTitle(), QString("用户登陆"));
+  QCOMPARE(login.size(), QSize(330, 161));
+  QCOMPARE(d.in<QLineEdit>(login, "编辑框_密码")->geometry(), QRect(117, 51, 136, 20));
+  QCOMPARE(d.in<QLineEdit>(login, "编辑框_密码")->echoMode(), QLineEdit::Password);
+  QCOMPARE(d.in<QPushButton>(login, "按钮_取消")->geometry(), QRect(192, 89, 60, 25));
+}
+
+void DeskWindowsTest::popupPlacement() {
+  const QRect screen(0, 0, 1920, 1080);
+  // A taskbar of 40 px reported by the platform: sit on top of it.
+  QCOMPARE(popupPosition(screen, QRect(0, 0, 1920, 1040), QSize(309, 130)), QPoint(1611, 910));
+  // No taskbar reported: still 30 px above the screen's bottom.
+  QCOMPARE(popupPosition(screen, screen, QSize(309, 130)), QPoint(1611, 920));
+}
+
+QTEST_MAIN(DeskWindowsTest)
+#include "desk_windows_test.moc"

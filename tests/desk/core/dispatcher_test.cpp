@@ -1,0 +1,238 @@
+// The dispatcher: which command wins, what each one does, and the
+// exchange-file round trip ("plsdel|" in every case).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QObject>
+#include <atomic>
+#include <thread>
+
+#include "desk/core/desk_dispatcher.h"
+#include "desk/core/gbk.h"
+#include "protocol/gbk_text.h"
+#include "protocol/hub_link.h"
+#include "protocol/messages.h"
+#include "recording_fakes.h"
+
+namespace desk {
+namespace {
+
+// Records every action as one line of text.
+class RecordingActions : public DeskActions {
+ public:
+  void loginSucceeded() override { log.push_back("loginok"); }
+  void showHubMessage(const QString& t) override { log.push_back("msg:" + t); }
+  void ensureNewOrderPopup() override { log.push_back("popup"); }
+  void addNewOrder(const NewOrderRows& r) override {
+    log.push_back("order:" + r.popup[0] + "/" + r.popup[1] + "/" + r.popup[3] + "/" + r.list.text(12));
+  }
+  void replaceOrderList(std::vector<OrderListRow>& rows) override {
+    log.push_back("list:" + QString::number(rows.size()));
+  }
+  bool goodsReplyArrived(const std::string& m) override {
+    log.push_back("goods:" + fromGbk(m));
+    return detailOpen;
+  }
+  void appendChat(const std::vector<ChatSegment>& s) override {
+    QString line = "chat:";
+    for (const auto& seg : s) line += seg.text + seg.colour.name() + ";";
+    log.push_back(line);
+  }
+  void raiseMessagePopupIfHidden(const QString& t) override { log.push_back("pop:" + t); }
+  void scrollChatByPage() override { log.push_back("scroll"); }
+  void setRoster(const QStringList& n) override { log.push_back("roster:" + n.join(",")); }
+  void showOnline() override { log.push_back("online"); }
+  void connectionLost() override { log.push_back("lost"); }
+
+  QStringList log;
+  bool detailOpen = false;
+};
+
+std::string newOrderMessage(const std::string& addTime, const std::string& shipping, int extraFields = 0) {
+  std::vector<std::string> f(25, "x");
+  f[0] = addTime;
+  f[1] = "SN1";
+  f[9] = toGbk("支付宝");
+  f[10] = "1";
+  f[11] = shipping;
+  f[12] = "2";
+  for (int i = 0; i < extraFields; ++i) f.push_back("y");
+  return proto::msg::buildNewOrder(proto::joinPieces(f, 0, f.size()));
+}
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  void feed(const std::string& gbk) {
+    proto::LinkEvent event;
+    event.kind = proto::HubLink::kMessage;
+    event.data = gbk;
+    dispatcher.handle(event);
+  }
+  std::vector<std::string> sent() { return channel.sent; }
+
+  QObject context;
+  GuiExecutor gui{&context};
+  RecordingActions actions;
+  DeskSession session;
+  test::RecordingChannel channel;
+  test::MapFetcher fetcher;
+  test::RecordingSound sound;
+  DeskDispatcher dispatcher{{actions, gui, session, channel, fetcher, sound, "/opt/desk"}};
+};
+
+TEST_F(DispatcherTest, FirstMatchingCommandInTableOrderWins) {
+  struct Case {
+    std::string text;
+    QString action;
+  } cases[] = {
+      {"loginok|" + toGbk("登陆成功"), "loginok"},
+      {"loginok|msg|x", "loginok"},
+      {"msg|" + toGbk("密码错误"), "msg:密码错误"},
+      {"msg|a msg|b", "msg:a b"},  // every occurrence removed
+      {"msg|loginok|", "msg:loginok|"},
+      {"youhere|", "online"},
+      {"recordonline|" + toGbk("张三") + "|lisi|", "roster:张三,lisi"},
+      {"recordonline|", "roster:"},
+      {"Loginok|", ""},
+      {" msg|x", ""},
+      {"hello", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    actions.log.clear();
+    feed(c.text);
+    EXPECT_EQ(actions.log.join("|"), c.action) << c.text;
+  }
+}
+
+TEST_F(DispatcherTest, LoginOkSetsTheFlagBeforeTheWindowsHearOfIt) {
+  bool flagSeen = false;
+  struct Probe final : RecordingActions {
+    DeskSession* s;
+    bool* seen;
+    void loginSucceeded() override { *seen = s->loggedIn(); }
+  };
+  Probe probe;
+  probe.s = &session;
+  probe.seen = &flagSeen;
+  DeskDispatcher d({probe, gui, session, channel, fetcher, sound, "/opt/desk"});
+  d.handleMessage("loginok|");
+  EXPECT_TRUE(flagSeen);
+}
+
+TEST_F(DispatcherTest, ConnectionLostAndOtherKinds) {
+  proto::LinkEvent lost;
+  lost.kind = proto::HubLink::kDisconnected;
+  dispatcher.handle(lost);
+  proto::LinkEvent odd;
+  odd.kind = 7;
+  odd.data = "msg|x";
+  dispatcher.handle(odd);
+  EXPECT_EQ(actions.log, QStringList{"lost"});
+}
+
+TEST_F(DispatcherTest, NewOrderOpensThePopupRingsThenAddsTheRow) {
+  feed(newOrderMessage("0", "5"));
+  // Live: date only, and shipping "5" has no word.
+  EXPECT_EQ(actions.log, (QStringList{"popup", "order:1970-01-01/SN1/已付款/"}));
+  EXPECT_EQ(sound.played, QStringList{"/opt/desk/dingdong.wav"});
+
+  actions.log.clear();
+  feed(newOrderMessage("0", "5", 1));  // 27 fields: pop-up and sound, no row
+  EXPECT_EQ(actions.log, QStringList{"popup"});
+  EXPECT_EQ(sound.played.size(), 2);
+}
+
+TEST_F(DispatcherTest, OrdersListFetchesReplacesAndDeletes) {
+  std::vector<std::string> f(25, "1");
+  fetcher.files["o_1.txt"] = proto::joinPieces(f, 0, 25) + "\r\nbad|line\r\n" + proto::joinPieces(f, 0, 25) + "\r\n";
+  feed("orderslist|o_1.txt");
+  EXPECT_EQ(actions.log, QStringList{"list:2"});
+  feed("orderslist|missing.txt");  // undownloadable: emptied, still deleted
+  EXPECT_EQ(actions.log, (QStringList{"list:2", "list:0"}));
+  EXPECT_EQ(sent(), (std::vector<std::string>{"plsdel|o_1.txt", "plsdel|missing.txt"}));
+}
+
+TEST_F(DispatcherTest, GoodsReplyGoesToTheDetailWindowOrIsFetchedAndDeleted) {
+  actions.detailOpen = true;
+  feed("orderinfo|g_1.txt");
+  EXPECT_EQ(actions.log, QStringList{"goods:orderinfo|g_1.txt"});
+  EXPECT_TRUE(fetcher.asked.empty());
+  EXPECT_TRUE(sent().empty());
+
+  actions.detailOpen = false;
+  feed("orderinfo|g_2.txt");
+  EXPECT_EQ(fetcher.asked, std::vector<std::string>{"g_2.txt"});
+  EXPECT_EQ(sent(), std::vector<std::string>{"plsdel|g_2.txt"});
+}
+
+TEST_F(DispatcherTest, ChatColoursSoundAndPopup) {
+  session.storeCredentials("me", "pw");
+  feed(proto::msg::buildChatRelay("09:05:07", "me", toGbk("你好")));
+  feed(proto::msg::buildChatRelay("09:05:08", toGbk("小王"), "hi"));
+  EXPECT_EQ(actions.log, (QStringList{"chat:[09:05:07] #000000;me：#0000ff;你好\r\n#0000ff;", "pop:me：你好", "scroll",
+                                      "chat:[09:05:08] #000000;小王：#ff0000;hi\r\n#ff0000;", "pop:小王：hi", "scroll"}));
+  EXPECT_EQ(sound.played, QStringList{"/opt/desk/msg.wav"});  // only for the other agent
+
+  actions.log.clear();
+  feed("chat|[1]|bob|a|b");  // four pieces: pop-up only, text up to its first "|"
+  feed("chat|[1]|bob");      // two: ignored
+  EXPECT_EQ(actions.log, (QStringList{"pop:bob：a", "scroll"}));
+  EXPECT_EQ(sound.played.size(), 1);
+}
+
+TEST_F(DispatcherTest, BacklogAddsItsLinesWithOneRingAndIsDeletedEvenWhenEmpty) {
+  dispatcher.loadBacklog();
+  EXPECT_TRUE(actions.log.isEmpty());
+  EXPECT_TRUE(sound.played.isEmpty());
+  EXPECT_EQ(sent(), std::vector<std::string>{"plsdel|neworders.txt"});
+
+  fetcher.files["neworders.txt"] = newOrderMessage("0", "5") + "\r\n" + "neworder|short\r\n" +
+                                   newOrderMessage("60", "0") + "\r\n";
+  dispatcher.loadBacklog();
+  // Backlog rows keep the time to the minute and read "5" as 发货中.
+  EXPECT_EQ(actions.log, (QStringList{"popup", "order:1970-01-01 16:00/SN1/已付款/发货中",
+                                      "order:1970-01-01 16:01/SN1/已付款/未发货"}));
+  EXPECT_EQ(sound.played.size(), 1);
+  EXPECT_EQ(sent().size(), 2u);
+}
+
+TEST(GuiExecutor, RunsOnTheGuiThreadAndStopsWaitingAtShutDown) {
+  QObject context;
+  GuiExecutor gui(&context);
+  bool ran = false;
+  EXPECT_TRUE(gui.run([&] { ran = true; }));  // same thread: at once
+  EXPECT_TRUE(ran);
+
+  // From another thread the work waits for the GUI thread's event loop;
+  // shutDown releases the waiting thread without running it.
+  std::atomic<int> result{-1};
+  std::atomic<bool> ranThere{false};
+  std::thread other([&] { result = gui.run([&] { ranThere = true; }) ? 1 : 0; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(result.load(), -1);  // still waiting
+  gui.shutDown();
+  other.join();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(result.load(), 0);
+  EXPECT_FALSE(ranThere.load());
+  EXPECT_FALSE(gui.run([&] { ran = false; }));
+  EXPECT_TRUE(ran);
+}
+
+TEST(GuiExecutor, AnotherThreadsWorkRunsInTheEventLoop) {
+  QObject context;
+  GuiExecutor gui(&context);
+  std::atomic<bool> done{false};
+  std::thread::id where;
+  std::thread other([&] {
+    gui.run([&] { where = std::this_thread::get_id(); });
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents();
+  other.join();
+  EXPECT_EQ(where, std::this_thread::get_id());
+}
+
+}  // namespace
+}  // namespace desk
