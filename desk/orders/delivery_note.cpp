@@ -1,0 +1,80 @@
+#include "desk/orders/delivery_note.h"
+
+#include "platform/files.h"
+
+#include <QFile>
+#include <QString>
+#include <filesystem>
+#include <system_error>
+
+namespace desk {
+
+namespace {
+
+// The first line of goods goes to row 5.
+constexpr int kFirstGoodsRow = 5;
+// Year-month-day at the start of the order time label.
+constexpr int kDateLength = 10;
+
+QString orderDate(const DeliveryNote& note) { return note.orderTime.left(kDateLength); }
+
+std::filesystem::path fsPath(const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); }
+
+bool sameFile(const QString& a, const QString& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(fsPath(a), fsPath(b), error) && !error;
+}
+
+}  // namespace
+
+std::vector<DeliveryNoteCell> deliveryNoteCells(const DeliveryNote& note) {
+  std::vector<DeliveryNoteCell> cells;
+  cells.reserve(note.goods.size() * 6 + 7);
+  int row = kFirstGoodsRow;
+  for (const DeliveryNoteLine& line : note.goods) {
+    const QString number = QString::number(row++);
+    const QString* columns[] = {&line.goodsNumber, &line.goodsName, &line.quantity,
+                                &line.marketPrice, &line.price,     &line.subtotal};
+    char letter = 'A';
+    for (const QString* text : columns) cells.push_back({QChar(letter++) + number, *text});
+  }
+  cells.push_back({"B2", "订单编号：" + note.orderNumber});
+  cells.push_back({"F2", orderDate(note)});
+  cells.push_back({"F29", note.bonus});
+  cells.push_back({"F30", note.pointsAmount});
+  cells.push_back({"B34", note.consignee});
+  cells.push_back({"B35", note.province + note.address});
+  cells.push_back({"B36", note.phone + " " + note.mobile});
+  return cells;
+}
+
+QString proposedDeliveryNoteFileName(const DeliveryNote& note) {
+  QString name = orderDate(note) + "-" + note.orderNumber + "-" + note.consignee;
+  // Shop data must not turn the proposal into another folder or an
+  // impossible name.
+  static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+  for (QChar& c : name)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f || forbidden.contains(c)) c = u'_';
+  return name;
+}
+
+QString deliveryNoteTemplatePath() {
+  return QFile::decodeName((platform::executableDir() / "出货单.xls").string().c_str());
+}
+
+bool writeDeliveryNote(const DeliveryNote& note, const QString& targetPath, SpreadsheetEngine& engine,
+                       const QString& templatePath) {
+  if (targetPath.isEmpty() || sameFile(targetPath, templatePath)) return false;
+  if (!engine.start()) {
+    engine.quit();
+    return false;
+  }
+  // Without its template the note still carries its values.
+  if (!engine.openWorkbook(templatePath)) engine.newWorkbook();
+  for (const DeliveryNoteCell& cell : deliveryNoteCells(note)) engine.setCellAsTyped(cell.cell, cell.text);
+  const bool saved = engine.saveAs(targetPath);
+  engine.quit();
+  return saved;
+}
+
+}  // namespace desk

@@ -1,0 +1,61 @@
+// The "出货单" button's flow: the dialog and the busy cursor around
+// writeDeliveryNote.
+#include "desk/orders/delivery_note.h"
+#include "desk/orders/spreadsheet_calc_engine.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStandardPaths>
+
+namespace desk {
+
+namespace {
+
+// Where the last note went in this run of the desk; agents save a day's
+// notes into one folder.
+QString& lastFolder() {
+  static QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return folder;
+}
+
+class BusyCursor {
+ public:
+  BusyCursor() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // Shown before the work blocks the event loop.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+QString askTargetPath(const DeliveryNote& note, QWidget* parent) {
+  QFileDialog dialog(parent, "另存为");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter("EXCEL文件 (*.xls)");
+  dialog.setDefaultSuffix("xls");
+  dialog.setDirectory(lastFolder());
+  dialog.selectFile(proposedDeliveryNoteFileName(note));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace
+
+void exportDeliveryNote(const DeliveryNote& note, QWidget* parent, const DeliveryNoteSetup& setup) {
+  const QString target = askTargetPath(note, parent);
+  if (target.isEmpty()) return;
+  lastFolder() = QFileInfo(target).absolutePath();
+
+  BusyCursor busy;
+  std::unique_ptr<SpreadsheetEngine> engine =
+      setup.makeEngine ? setup.makeEngine() : std::make_unique<CalcSpreadsheetEngine>();
+  if (engine) writeDeliveryNote(note, target, *engine, setup.templatePath);
+}
+
+}  // namespace desk

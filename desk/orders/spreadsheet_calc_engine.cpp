@@ -1,0 +1,197 @@
+#include "desk/orders/spreadsheet_calc_engine.h"
+
+#include "desk/orders/spreadsheet_calc_fonts.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QUuid>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace desk {
+
+// spreadsheet_calc_helper.py, embedded at build time so the engine needs no
+// file beside the program and the script cannot be swapped under it.
+extern const char kCalcHelperScript[];
+
+namespace {
+
+constexpr int kPollMs = 50;
+constexpr int kHelperExitMs = 5000;
+constexpr int kSofficeExitMs = 10000;
+constexpr int kKillWaitMs = 3000;
+
+QString resolveSoffice(const QString& configured) {
+  if (!configured.isEmpty()) return configured;
+  const QString onPath = QStandardPaths::findExecutable("soffice");
+  return onPath.isEmpty() ? QStringLiteral("/usr/lib/libreoffice/program/soffice") : onPath;
+}
+
+bool isCellName(const QString& cell) {
+  static const QRegularExpression name("^[A-Z]{1,3}[1-9][0-9]{0,6}$");
+  return name.match(cell).hasMatch();
+}
+
+// A sibling of `target` that the save goes to first, so a failed save never
+// leaves half a file or destroys the one already there.
+QString temporarySibling(const QString& target) {
+  const QFileInfo info(target);
+  return info.absoluteDir().filePath(QString(".~%1.%2.tmp")
+                                         .arg(info.fileName())
+                                         .arg(QRandomGenerator::global()->generate64(), 0, 16));
+}
+
+}  // namespace
+
+CalcSpreadsheetEngine::CalcSpreadsheetEngine(CalcEngineSettings settings) : settings_(std::move(settings)) {}
+
+CalcSpreadsheetEngine::~CalcSpreadsheetEngine() { quit(); }
+
+qint64 CalcSpreadsheetEngine::sofficeProcessId() const {
+  return soffice_.state() == QProcess::NotRunning ? 0 : soffice_.processId();
+}
+
+bool CalcSpreadsheetEngine::fail(const QString& why) {
+  lastError_ = why;
+  return false;
+}
+
+bool CalcSpreadsheetEngine::start() {
+  if (soffice_.state() != QProcess::NotRunning) return fail("already started");
+  const QString soffice = resolveSoffice(settings_.soffice);
+  if (!QFileInfo(soffice).isExecutable()) return fail("no soffice at " + soffice);
+
+  QString profile = settings_.profileDir;
+  if (profile.isEmpty()) {
+    temporaryProfile_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/orderdesk-calc-XXXXXX");
+    if (!temporaryProfile_->isValid()) return fail("no temporary profile directory");
+    profile = temporaryProfile_->path();
+  }
+  const QString pipe = "orderdesk_" + QUuid::createUuid().toString(QUuid::Id128);
+
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  QFile fonts(QDir(profile).filePath("fonts.conf"));
+  if (QDir().mkpath(profile) && fonts.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+      fonts.write(windowsChineseFontAliases(environment.value("FONTCONFIG_FILE"))) > 0) {
+    fonts.close();
+    environment.insert("FONTCONFIG_FILE", fonts.fileName());
+  }
+
+  soffice_.setProcessEnvironment(environment);
+  soffice_.setProgram(soffice);
+  soffice_.setArguments({"--headless", "--invisible", "--norestore", "--nologo", "--nodefault", "--nolockcheck",
+                         "-env:UserInstallation=" + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
+                         "--accept=pipe,name=" + pipe + ";urp;"});
+  soffice_.setStandardInputFile(QProcess::nullDevice());
+  soffice_.setStandardOutputFile(QProcess::nullDevice());
+  soffice_.setStandardErrorFile(QProcess::nullDevice());
+  // Its own process group: quit() can end soffice.bin too, not only the
+  // launcher script that QProcess knows.
+  soffice_.setChildProcessModifier([] { ::setsid(); });
+  soffice_.start();
+  if (!soffice_.waitForStarted()) return fail("soffice did not start: " + soffice_.errorString());
+
+  // The helper loads its UNO bindings while soffice comes up.
+  helper_.setProgram(settings_.python);
+  helper_.setArguments({"-I", "-c", QString::fromUtf8(kCalcHelperScript)});
+  helper_.start();
+  if (!helper_.waitForStarted()) {
+    fail("helper did not start: " + helper_.errorString());
+    quit();
+    return false;
+  }
+  connected_ = true;  // lets request() talk; cleared again on failure
+  const bool up = request({{"op", "connect"}, {"pipe", pipe}, {"timeout", settings_.startTimeoutMs / 1000.0}},
+                          settings_.startTimeoutMs + 5000);
+  if (!up) {
+    const QString why = lastError_;
+    quit();
+    return fail(why);
+  }
+  return true;
+}
+
+bool CalcSpreadsheetEngine::request(const QJsonObject& message, int timeoutMs) {
+  if (!connected_ || helper_.state() != QProcess::Running) return fail("not running");
+  helper_.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
+  const QDeadlineTimer deadline(timeoutMs);
+  while (!helper_.canReadLine()) {
+    const bool gone = helper_.state() != QProcess::Running || soffice_.state() != QProcess::Running;
+    if (gone || deadline.hasExpired()) {
+      // A helper that stopped answering cannot be trusted with the next step.
+      const QString why = QString::fromUtf8(helper_.readAllStandardError()).trimmed();
+      connected_ = false;
+      stopHelper();
+      return fail((gone ? "spreadsheet program ended" : "spreadsheet step timed out") +
+                  (why.isEmpty() ? QString() : ": " + why));
+    }
+    helper_.waitForReadyRead(kPollMs);
+  }
+  const QJsonObject reply = QJsonDocument::fromJson(helper_.readLine()).object();
+  if (reply.value("ok").toBool()) return true;
+  return fail(reply.value("error").toString("unreadable reply"));
+}
+
+bool CalcSpreadsheetEngine::newWorkbook() { return request({{"op", "new"}}, settings_.stepTimeoutMs); }
+
+bool CalcSpreadsheetEngine::openWorkbook(const QString& path) {
+  if (!QFileInfo(path).isFile()) return fail("no workbook at " + path);
+  return request({{"op", "open"}, {"path", QFileInfo(path).absoluteFilePath()}}, settings_.stepTimeoutMs);
+}
+
+bool CalcSpreadsheetEngine::setCellAsTyped(const QString& cell, const QString& text) {
+  if (!isCellName(cell)) return fail("not a cell name: " + cell);
+  return request({{"op", "set"}, {"cell", cell}, {"text", text}}, settings_.stepTimeoutMs);
+}
+
+bool CalcSpreadsheetEngine::saveAs(const QString& path) {
+  if (path.isEmpty()) return fail("no file name");
+  const QString target = QFileInfo(path).absoluteFilePath();
+  const QString temporary = temporarySibling(target);
+  const bool saved = request({{"op", "save"}, {"path", temporary}}, settings_.stepTimeoutMs);
+  if (saved && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0)
+    return true;
+  QFile::remove(temporary);
+  return saved ? fail("cannot replace " + target) : false;
+}
+
+void CalcSpreadsheetEngine::quit() {
+  const bool toldToQuit = connected_ && request({{"op", "quit"}}, settings_.stepTimeoutMs);
+  connected_ = false;
+  stopHelper();
+  if (toldToQuit) soffice_.waitForFinished(kSofficeExitMs);
+  stopSoffice();
+  temporaryProfile_.reset();
+}
+
+void CalcSpreadsheetEngine::stopHelper() {
+  if (helper_.state() == QProcess::NotRunning) return;
+  helper_.closeWriteChannel();
+  if (!helper_.waitForFinished(kHelperExitMs)) {
+    helper_.kill();
+    helper_.waitForFinished(kKillWaitMs);
+  }
+}
+
+void CalcSpreadsheetEngine::stopSoffice() {
+  if (soffice_.state() == QProcess::NotRunning) return;
+  // The launcher still runs, so its group id is still ours to signal.
+  const pid_t group = static_cast<pid_t>(soffice_.processId());
+  ::kill(-group, SIGTERM);
+  if (soffice_.waitForFinished(kKillWaitMs)) return;
+  ::kill(-group, SIGKILL);
+  soffice_.waitForFinished(kKillWaitMs);
+}
+
+}  // namespace desk

@@ -1,0 +1,58 @@
+#pragma once
+// SpreadsheetEngine on LibreOffice Calc: soffice runs headless with a
+// private profile and a pipe connection; a small Python helper talks UNO to
+// it and takes every path and cell text as JSON data on its stdin.
+#include "desk/orders/spreadsheet_engine.h"
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class QJsonObject;
+
+namespace desk {
+
+struct CalcEngineSettings {
+  QString soffice;                       // empty: "soffice" on PATH
+  QString python = "/usr/bin/python3";   // the system interpreter that has python3-uno
+  QString profileDir;                    // empty: a fresh temporary profile per start
+  int startTimeoutMs = 60000;            // soffice up and connected
+  int stepTimeoutMs = 30000;             // any other step
+};
+
+class CalcSpreadsheetEngine final : public SpreadsheetEngine {
+ public:
+  explicit CalcSpreadsheetEngine(CalcEngineSettings settings = {});
+  ~CalcSpreadsheetEngine() override;
+  CalcSpreadsheetEngine(const CalcSpreadsheetEngine&) = delete;
+  CalcSpreadsheetEngine& operator=(const CalcSpreadsheetEngine&) = delete;
+
+  bool start() override;
+  bool newWorkbook() override;
+  bool openWorkbook(const QString& path) override;
+  bool setCellAsTyped(const QString& cell, const QString& text) override;
+  bool saveAs(const QString& path) override;
+  void quit() override;
+
+  // The soffice process id while it runs (0 otherwise); its process group
+  // has the same id.
+  qint64 sofficeProcessId() const;
+  // Why the last step failed, for logs and tests.
+  QString lastError() const { return lastError_; }
+
+ private:
+  bool request(const QJsonObject& message, int timeoutMs);
+  bool fail(const QString& why);
+  void stopHelper();
+  void stopSoffice();
+
+  CalcEngineSettings settings_;
+  std::unique_ptr<QTemporaryDir> temporaryProfile_;
+  QProcess soffice_;
+  QProcess helper_;
+  bool connected_ = false;
+  QString lastError_;
+};
+
+}  // namespace desk

@@ -1,0 +1,261 @@
+"""Builds the delivery note template "出货单.xls" with LibreOffice Calc.
+
+    /usr/bin/python3 make_delivery_note_template.py [OUTPUT.xls]
+
+The layout is data (the tables below); the desk fills B2, F2, the goods rows
+from row 5 in columns A to F, F29, F30 and B34 to B36, and touches nothing
+else. Needs libreoffice-calc-nogui and python3-uno.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import uuid
+
+import uno
+from com.sun.star.beans import PropertyValue
+from com.sun.star.table import BorderLine2
+
+FONT = "宋体"
+# Border width in 1/100 mm that .xls keeps as Excel's thin line.
+THIN = 26
+HEADING_ROW = 4
+FIRST_GOODS_ROW = 5
+LAST_GOODS_ROW = 28
+LAST_ROW = 40
+
+# Column widths in 1/100 mm; together they fill an A4 page between margins.
+COLUMN_WIDTHS = {"A": 2800, "B": 6400, "C": 1400, "D": 2000, "E": 2200, "F": 2800}
+
+# (range, text, style); a range of several cells is merged first.
+CAPTIONS = [
+    ("A1:F1", "【店铺名称】出货单", "title"),
+    ("A2", "", "plain"),
+    ("E2", "下单日期：", "caption"),
+    ("A4", "商品编号", "heading"),
+    ("B4", "商品名称", "heading"),
+    ("C4", "数量", "heading"),
+    ("D4", "原价", "heading"),
+    ("E4", "现价", "heading"),
+    ("F4", "小计", "heading"),
+    ("E29", "使用红包", "caption"),
+    ("E30", "积分抵扣", "caption"),
+    ("E31", "商品合计", "caption"),
+    ("A33", "收货信息", "section"),
+    ("A34", "收 货 人：", "caption"),
+    ("A35", "收货地址：", "caption"),
+    ("A36", "联系电话：", "caption"),
+    ("A38", "发 货 人：", "caption"),
+    ("D38:E38", "收货人签字：", "caption"),
+    ("A39:F39", "感谢您的惠顾！收货时请当面验货，如有问题请与客服联系。", "footer"),
+    ("A40:F40", "【店铺名称】    地址：【店铺地址】    客服电话：【客服电话】", "footer"),
+]
+
+# Value cells the desk fills, and the formula of the template's own.
+VALUE_CELLS = [
+    ("B2:D2", "order"),
+    ("F2", "date"),
+    ("F29:F30", "amount_box"),
+    ("F31", "total_box"),
+    ("B34:F34", "consignee"),
+    ("B35:F35", "consignee"),
+    ("B36:F36", "consignee"),
+    ("B38", "signature"),
+    ("F38", "signature"),
+]
+FORMULAS = [("F31", "=SUM(F5:F28)")]
+
+# Goods table columns: horizontal alignment and number format.
+GOODS_COLUMNS = {
+    "A": ("LEFT", None),
+    "B": ("LEFT", None),
+    "C": ("CENTER", "0"),
+    "D": ("RIGHT", "0.00"),
+    "E": ("RIGHT", "0.00"),
+    "F": ("RIGHT", "0.00"),
+}
+
+# Font height, weight, horizontal alignment, background, border sides.
+STYLES = {
+    "title": dict(height=20, bold=True, align="CENTER"),
+    "plain": dict(height=10),
+    "caption": dict(height=10, bold=True, align="RIGHT"),
+    "section": dict(height=11, bold=True, align="LEFT"),
+    "heading": dict(height=10, bold=True, align="CENTER", background=0xD9D9D9, box=True),
+    "footer": dict(height=9, align="CENTER", color=0x595959),
+    "order": dict(height=11, bold=True, align="LEFT"),
+    "date": dict(height=10, align="LEFT", format="YYYY-MM-DD"),
+    "amount_box": dict(height=10, align="RIGHT", box=True, format="0.00"),
+    "total_box": dict(height=10, bold=True, align="RIGHT", box=True, format="0.00"),
+    "consignee": dict(height=11, align="LEFT", underline=True),
+    "signature": dict(height=10, underline=True),
+}
+
+ROW_HEIGHTS = {1: 1300, 2: 750, 3: 300, 4: 750, 33: 800, 37: 400, 39: 900}  # 1/100 mm
+GOODS_ROW_HEIGHT = 620
+DEFAULT_ROW_HEIGHT = 650
+
+
+def prop(name, value):
+    p = PropertyValue()
+    p.Name = name
+    p.Value = value
+    return p
+
+
+def line(width):
+    border = BorderLine2()
+    border.Color = 0x000000
+    border.LineWidth = width
+    border.OuterLineWidth = width
+    return border
+
+
+def apply_style(cells, formats, style):
+    s = STYLES[style]
+    cells.CharFontName = FONT
+    cells.CharFontNameAsian = FONT
+    cells.CharHeight = s["height"]
+    cells.CharHeightAsian = s["height"]
+    if s.get("bold"):
+        cells.CharWeight = 150.0
+        cells.CharWeightAsian = 150.0
+    if "color" in s:
+        cells.CharColor = s["color"]
+    if "align" in s:
+        cells.HoriJustify = uno.Enum("com.sun.star.table.CellHoriJustify", s["align"])
+    cells.VertJustify = uno.Enum("com.sun.star.table.CellVertJustify", "CENTER")
+    if "background" in s:
+        cells.CellBackColor = s["background"]
+    if s.get("box"):
+        box(cells)
+    if s.get("underline"):
+        cells.BottomBorder = line(THIN)
+    if "format" in s:
+        cells.NumberFormat = number_format(formats, s["format"])
+
+
+def box(cells):
+    for side in ("TopBorder", "BottomBorder", "LeftBorder", "RightBorder"):
+        setattr(cells, side, line(THIN))
+
+
+def number_format(formats, code):
+    locale = uno.createUnoStruct("com.sun.star.lang.Locale")
+    key = formats.queryKey(code, locale, False)
+    return key if key != -1 else formats.addNew(code, locale)
+
+
+def build(document):
+    sheet = document.Sheets.getByIndex(0)
+    sheet.Name = "出货单"
+    formats = document.NumberFormats
+
+    everything = sheet.getCellRangeByName("A1:F%d" % LAST_ROW)
+    everything.CharFontName = FONT
+    everything.CharFontNameAsian = FONT
+    everything.CharHeight = 10
+    everything.CharHeightAsian = 10
+
+    for letter, width in COLUMN_WIDTHS.items():
+        sheet.Columns.getByName(letter).Width = width
+    for row in range(1, LAST_ROW + 1):
+        height = ROW_HEIGHTS.get(row, GOODS_ROW_HEIGHT if FIRST_GOODS_ROW <= row <= LAST_GOODS_ROW else DEFAULT_ROW_HEIGHT)
+        sheet.Rows.getByIndex(row - 1).Height = height
+
+    for letter, (align, code) in GOODS_COLUMNS.items():
+        column = sheet.getCellRangeByName("%s%d:%s%d" % (letter, FIRST_GOODS_ROW, letter, LAST_GOODS_ROW))
+        column.HoriJustify = uno.Enum("com.sun.star.table.CellHoriJustify", align)
+        column.VertJustify = uno.Enum("com.sun.star.table.CellVertJustify", "CENTER")
+        if code:
+            column.NumberFormat = number_format(formats, code)
+    goods = sheet.getCellRangeByName("A%d:F%d" % (HEADING_ROW, LAST_GOODS_ROW))
+    box(goods)
+
+    for address, style in VALUE_CELLS:
+        cells = sheet.getCellRangeByName(address)
+        if ":" in address and style in ("order", "consignee"):
+            cells.merge(True)
+        apply_style(cells, formats, style)
+    for address, text, style in CAPTIONS:
+        cells = sheet.getCellRangeByName(address)
+        if ":" in address:
+            cells.merge(True)
+        apply_style(cells, formats, style)
+        if text:
+            sheet.getCellRangeByName(address.split(":")[0]).setString(text)
+    for address, formula in FORMULAS:
+        sheet.getCellRangeByName(address).setFormula(formula)
+
+    page(document, sheet)
+
+
+def page(document, sheet):
+    style = document.StyleFamilies.getByName("PageStyles").getByName(sheet.PageStyle)
+    style.Width = 21000
+    style.Height = 29700
+    style.IsLandscape = False
+    style.LeftMargin = 1500
+    style.RightMargin = 1500
+    style.TopMargin = 1500
+    style.BottomMargin = 1500
+    style.CenterHorizontally = True
+    style.HeaderIsOn = False
+    style.FooterIsOn = False
+    style.PrintGrid = False
+    area = uno.createUnoStruct("com.sun.star.table.CellRangeAddress")
+    area.Sheet = 0
+    area.StartColumn = 0
+    area.StartRow = 0
+    area.EndColumn = 5
+    area.EndRow = LAST_ROW - 1
+    sheet.setPrintAreas((area,))
+
+
+def connect(pipe, timeout=60):
+    local = uno.getComponentContext()
+    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            return resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+        except Exception:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.1)
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    output = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "出货单.xls"))
+    pipe = "template_" + uuid.uuid4().hex
+    with tempfile.TemporaryDirectory() as profile:
+        office = subprocess.Popen(
+            ["soffice", "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
+             "-env:UserInstallation=" + uno.systemPathToFileUrl(profile),
+             "--accept=pipe,name=%s;urp;" % pipe],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            context = connect(pipe)
+            desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
+            document = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (prop("Hidden", True),))
+            build(document)
+            document.storeToURL(uno.systemPathToFileUrl(output),
+                                (prop("FilterName", "MS Excel 97"), prop("Overwrite", True)))
+            document.close(True)
+            try:
+                desktop.terminate()
+            except Exception:
+                pass
+            office.wait(timeout=30)
+        finally:
+            if office.poll() is None:
+                os.killpg(office.pid, 9)
+                office.wait()
+    print(output)
+
+
+if __name__ == "__main__":
+    main()

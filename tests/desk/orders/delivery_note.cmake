@@ -1,0 +1,25 @@
+# delivery note: the cell map, and notes filled by the real LibreOffice Calc
+# read back with xlrd (python3-xlrd)
+set(OD_DN_TEST_DEFINITIONS
+  OD_DELIVERY_NOTE_TEMPLATE="${OD_DESK_RUNTIME_DIR}/出货单.xls"
+  OD_XLS_READER="${CMAKE_CURRENT_LIST_DIR}/delivery_note_read_xls.py")
+
+add_executable(delivery_note_cells_test ${CMAKE_CURRENT_LIST_DIR}/delivery_note_cells_test.cpp)
+target_link_libraries(delivery_note_cells_test PRIVATE desk_orders GTest::gtest_main)
+gtest_discover_tests(delivery_note_cells_test)
+
+add_library(delivery_note_workbook STATIC ${CMAKE_CURRENT_LIST_DIR}/delivery_note_workbook.cpp)
+target_compile_definitions(delivery_note_workbook PRIVATE ${OD_DN_TEST_DEFINITIONS})
+target_link_libraries(delivery_note_workbook PUBLIC Qt6::Core)
+
+add_executable(delivery_note_calc_test ${CMAKE_CURRENT_LIST_DIR}/delivery_note_calc_test.cpp)
+target_compile_definitions(delivery_note_calc_test PRIVATE ${OD_DN_TEST_DEFINITIONS})
+target_link_libraries(delivery_note_calc_test PRIVATE desk_orders delivery_note_workbook GTest::gtest)
+gtest_discover_tests(delivery_note_calc_test PROPERTIES TIMEOUT 120)
+
+add_executable(delivery_note_export_test ${CMAKE_CURRENT_LIST_DIR}/delivery_note_export_test.cpp)
+target_compile_definitions(delivery_note_export_test PRIVATE ${OD_DN_TEST_DEFINITIONS})
+target_link_libraries(delivery_note_export_test PRIVATE desk_orders delivery_note_workbook Qt6::Test)
+add_test(NAME delivery_note_export_test COMMAND delivery_note_export_test)
+set_tests_properties(delivery_note_export_test PROPERTIES
+  ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)

@@ -1,0 +1,120 @@
+// The "出货单" button's flow: the save dialog, Cancel, the busy cursor and a
+// note saved by the real LibreOffice under the name the agent typed.
+#include "delivery_note_workbook.h"
+#include "desk/orders/delivery_note.h"
+#include "desk/orders/spreadsheet_calc_engine.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace desk {
+
+class DeliveryNoteExportTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir work_;
+  int enginesMade_ = 0;
+  bool busyWhileWriting_ = false;
+
+  DeliveryNote note() const {
+    DeliveryNote n;
+    n.orderNumber = "2024050112345";
+    n.orderTime = "2024-05-01 09:30";
+    n.goods = {{"ECS000123", "纯棉T恤", "2", "99.00", "79.00", "158"}};
+    n.bonus = "0";
+    n.pointsAmount = "0";
+    n.consignee = "李/四";
+    n.phone = "020-87654321";
+    return n;
+  }
+
+  QString profile() const { return work_.filePath("profile"); }
+
+  DeliveryNoteSetup setup() {
+    DeliveryNoteSetup s;
+    s.templatePath = QString::fromUtf8(OD_DELIVERY_NOTE_TEMPLATE);
+    s.makeEngine = [this]() -> std::unique_ptr<SpreadsheetEngine> {
+      ++enginesMade_;
+      busyWhileWriting_ = QGuiApplication::overrideCursor() &&
+                          QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+      CalcEngineSettings settings;
+      settings.profileDir = profile();
+      return std::make_unique<CalcSpreadsheetEngine>(settings);
+    };
+    return s;
+  }
+
+  // Runs `answer` on the save dialog once it is up.
+  void whenDialogOpens(std::function<void(QFileDialog&)> answer) {
+    QTimer::singleShot(0, this, [this, answer] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return whenDialogOpens(answer);
+      answer(*dialog);
+    });
+  }
+
+  QStringList filesInWork() const { return QDir(work_.path()).entryList(QDir::Files | QDir::Hidden); }
+
+ private slots:
+  void init() {
+    enginesMade_ = 0;
+    busyWhileWriting_ = false;
+  }
+
+  void cleanup() { QCOMPARE(test::processesMentioning(profile()), 0); }
+
+  void cancelDoesNothingAtAll() {
+    QStringList filters;
+    QString suffix, proposed;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    whenDialogOpens([&](QFileDialog& dialog) {
+      filters = dialog.nameFilters();
+      suffix = dialog.defaultSuffix();
+      mode = dialog.acceptMode();
+      proposed = QFileInfo(dialog.selectedFiles().value(0)).fileName();
+      dialog.reject();
+    });
+    exportDeliveryNote(note(), nullptr, setup());
+
+    QCOMPARE(filters, QStringList{"EXCEL文件 (*.xls)"});
+    QCOMPARE(suffix, QString("xls"));
+    QCOMPARE(mode, QFileDialog::AcceptSave);
+    // The consignee's "/" cannot send the note into another folder.
+    QCOMPARE(proposed, QString("2024-05-01-2024050112345-李_四.xls"));
+    QCOMPARE(enginesMade_, 0);
+    QVERIFY(filesInWork().isEmpty());
+    QVERIFY(!QDir(profile()).exists());
+    QVERIFY(!QGuiApplication::overrideCursor());
+  }
+
+  void acceptedNameGetsTheXlsSuffixAndTheNote() {
+    whenDialogOpens([&](QFileDialog& dialog) {
+      dialog.selectFile(work_.filePath("今天的出货单"));
+      static_cast<QDialog&>(dialog).accept();  // QFileDialog::accept through the public slot
+    });
+    exportDeliveryNote(note(), nullptr, setup());
+
+    const QString saved = work_.filePath("今天的出货单.xls");
+    QCOMPARE(filesInWork(), QStringList{QFileInfo(saved).fileName()});
+    QVERIFY(test::isCompoundFile(saved));
+    const QJsonObject cells = test::readWorkbook(saved).value("cells").toObject();
+    QCOMPARE(cells.value("B2").toObject().value("value").toString(), QString("订单编号：2024050112345"));
+    QCOMPARE(cells.value("B34").toObject().value("value").toString(), QString("李/四"));
+    QCOMPARE(enginesMade_, 1);
+    QVERIFY(busyWhileWriting_);
+    QVERIFY(!QGuiApplication::overrideCursor());
+  }
+};
+
+}  // namespace desk
+
+QTEST_MAIN(desk::DeliveryNoteExportTest)
+#include "delivery_note_export_test.moc"
