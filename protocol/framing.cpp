@@ -1,7 +1,6 @@
 #include "protocol/framing.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -30,12 +29,11 @@ std::size_t decimalDigits(std::size_t n) {
   return d;
 }
 
+// "<Msg%s>%ld</Msg%s>", built by hand: an id echoed from a peer may hold a
+// zero byte, which %s would cut short.
 std::string innerHeaderText(const MessageId& id, std::size_t dataLength) {
   const std::string ids = idText(id);
-  char buf[64];
-  const int n = std::snprintf(buf, sizeof buf, "<Msg%s>%ld</Msg%s>", ids.c_str(),
-                              static_cast<long>(dataLength), ids.c_str());
-  return std::string(buf, static_cast<std::size_t>(n));
+  return "<Msg" + ids + ">" + std::to_string(dataLength) + "</Msg" + ids + ">";
 }
 
 }  // namespace

@@ -357,6 +357,12 @@ TEST(InnerMessages, ReadingRules) {
     EXPECT_EQ(m->data, c.data) << c.what;
   }
   EXPECT_EQ(innerMessage(id("0011"), "hello"), "<Msg0011>5</Msg0011>hello");
+  // An id echoed from a peer travels as its four bytes, zeros included.
+  const MessageId odd{'<', '\0', 'a', '\0'};
+  const auto back = readInnerMessage(innerMessage(odd, "data"));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->id, odd);
+  EXPECT_EQ(back->data, "data");
 }
 
 TEST(InnerMessages, BadInnerMessageIsDroppedAndReadingGoesOn) {
