@@ -13,7 +13,7 @@ bool DeskPeer::connect(int port, const std::string& host) {
     std::string text;
     std::lock_guard lock(mutex_);
     if (proto::HubLink::eventText(&event, text))
-      inbox_.push_back(std::move(text));
+      inbox_.push_back({std::move(text), std::chrono::steady_clock::now()});
     else
       disconnected_ = true;
     arrived_.notify_all();
@@ -22,12 +22,18 @@ bool DeskPeer::connect(int port, const std::string& host) {
 
 bool DeskPeer::send(std::string_view text) { return link_.send(cipher_.encrypt(text)); }
 
-std::optional<std::string> DeskPeer::next(std::chrono::milliseconds timeout) {
+std::optional<DeskPeer::Arrival> DeskPeer::nextArrival(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   if (!arrived_.wait_for(lock, timeout, [this] { return !inbox_.empty(); })) return std::nullopt;
-  std::string t = std::move(inbox_.front());
+  Arrival a = std::move(inbox_.front());
   inbox_.pop_front();
-  return t;
+  return a;
+}
+
+std::optional<std::string> DeskPeer::next(std::chrono::milliseconds timeout) {
+  auto a = nextArrival(timeout);
+  if (!a) return std::nullopt;
+  return std::move(a->text);
 }
 
 std::optional<std::string> DeskPeer::nextWith(std::string_view prefix, std::chrono::milliseconds timeout) {

@@ -31,6 +31,12 @@ class DeskPeer {
 
   // The next message from the hub, nothing after `timeout`.
   std::optional<std::string> next(std::chrono::milliseconds timeout = 5s);
+  // The same with the moment it arrived (latency measurements).
+  struct Arrival {
+    std::string text;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::optional<Arrival> nextArrival(std::chrono::milliseconds timeout = 5s);
   // The next message that begins with `prefix`, skipping others.
   std::optional<std::string> nextWith(std::string_view prefix, std::chrono::milliseconds timeout = 5s);
   // True when nothing arrives within `quiet`.
@@ -46,7 +52,7 @@ class DeskPeer {
   proto::HubLink link_;
   std::mutex mutex_;
   std::condition_variable arrived_;
-  std::deque<std::string> inbox_;
+  std::deque<Arrival> inbox_;
   bool disconnected_ = false;
 };
 

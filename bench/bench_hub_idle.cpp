@@ -1,0 +1,55 @@
+// 1,000 logged-in desks that only send their heartbeat: the hub's CPU use
+// (share of one core) and resident memory, the hub in a process of its own.
+// Argument: each desk's heartbeat period in ms (the desks' own period is
+// 60 000; 1 000 is a stress figure).
+#include <benchmark/benchmark.h>
+
+#include <thread>
+
+#include "bench/bench_hub_process.h"
+#include "protocol/messages.h"
+#include "tests/support/desk_fleet.h"
+#include "tests/support/gbk_text.h"
+#include "tests/support/test_database.h"
+
+namespace {
+
+constexpr int kDesks = 1000;
+
+void BM_IdleDesksHeartbeat(benchmark::State& state) {
+  if (!testsupport::MysqlServer::fromEnvironment()) return state.SkipWithError("no test MariaDB (OD_TEST_MYSQL_*)");
+  const auto period = std::chrono::microseconds(state.range(0) * 1000);
+  const auto window = std::chrono::seconds(10);
+  benchhub::HubProcess hub(kDesks);
+  if (!hub.ready()) return state.SkipWithError("hub process did not start");
+  testsupport::DeskFleet desks(hub.deskPort(), testsupport::gbk("青松白鹤5172"), kDesks, "desk");
+  if (!desks.loginAll(std::chrono::seconds(60))) return state.SkipWithError("not every desk logged in");
+  for (auto _ : state) {
+    const long long answered0 = desks.received();
+    const double cpu0 = hub.cpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    // Spread evenly, as desks that logged in at random moments.
+    const auto gap = period / kDesks;
+    std::size_t next = 0;
+    long long sent = 0;
+    for (auto at = start; at < start + window; at += gap) {
+      std::this_thread::sleep_until(at);
+      desks.send(next, proto::msg::buildHeartbeat(desks.user(next)));
+      next = (next + 1) % desks.size();
+      ++sent;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    state.counters["hub_cpu_pct_of_core"] = (hub.cpuSeconds() - cpu0) / seconds * 100.0;
+    state.counters["hub_rss_MiB"] = static_cast<double>(hub.rssKb()) / 1024.0;
+    state.counters["heartbeats_per_s"] = static_cast<double>(sent) / seconds;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    state.counters["answered_pct"] = 100.0 * static_cast<double>(desks.received() - answered0) / static_cast<double>(sent);
+  }
+}
+
+BENCHMARK(BM_IdleDesksHeartbeat)->Arg(60000)->Arg(1000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,26 @@
+#pragma once
+// The hub of a load benchmark in a process of its own (bench_hub_server),
+// so that its CPU time and memory are its own and the desks do not compete
+// with it inside one process.
+#include <sys/types.h>
+
+namespace benchhub {
+
+class HubProcess {
+ public:
+  // Accounts desk0..desk{accounts-1} with password "pw"; order "2012010301".
+  explicit HubProcess(int accounts);
+  ~HubProcess();  // closes its input: the hub stops
+  bool ready() const { return deskPort_ > 0; }
+  int deskPort() const { return deskPort_; }
+  int noticePort() const { return noticePort_; }
+  double cpuSeconds() const;  // user + system
+  long long rssKb() const;
+
+ private:
+  pid_t pid_ = -1;
+  int toHub_ = -1;
+  int deskPort_ = 0, noticePort_ = 0;
+};
+
+}  // namespace benchhub

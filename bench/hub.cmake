@@ -1,0 +1,15 @@
+# Hub benchmarks; they need the test MariaDB (scripts/lib/services.sh).
+add_executable(bench_hub_order_list bench_hub_order_list.cpp)
+target_link_libraries(bench_hub_order_list PRIVATE hub_test_harness benchmark::benchmark)
+
+# The load figures run the hub in a process of its own (bench_hub_server).
+add_executable(bench_hub_server bench_hub_server.cpp)
+target_link_libraries(bench_hub_server PRIVATE hub_test_harness)
+add_library(bench_hub_process STATIC bench_hub_process.cpp)
+target_include_directories(bench_hub_process PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_definitions(bench_hub_process PRIVATE OD_BENCH_HUB_SERVER="$<TARGET_FILE:bench_hub_server>")
+add_dependencies(bench_hub_process bench_hub_server)
+foreach(name bench_hub_fanout bench_hub_idle)
+  add_executable(${name} ${name}.cpp)
+  target_link_libraries(${name} PRIVATE bench_hub_process test_support benchmark::benchmark)
+endforeach()
