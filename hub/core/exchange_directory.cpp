@@ -61,8 +61,17 @@ std::string ExchangeDirectory::writeList(std::string_view userName, std::int64_t
   std::string name = stem + ".txt";
   // A file still there was handed out and not yet fetched: keep it.
   for (int n = 2; exists(pathOf(name)); ++n) name = stem + "-" + std::to_string(n) + ".txt";
-  platform::writeFileAtomically(pathOf(name), cipher_.encrypt(text));
+  writeLogged(pathOf(name), cipher_.encrypt(text), /*durable=*/false);
   return name;
+}
+
+bool ExchangeDirectory::writeLogged(const std::string& path, std::string_view bytes, bool durable) {
+  std::string error;
+  if (platform::writeFileAtomically(path, bytes, durable, &error)) return true;
+  // A wrong ROAD, a full disk or lost rights would otherwise show only as
+  // empty lists on the desks.
+  log_.line(std::string(text::kExchangeWriteFailedPrefix) + path + " (" + error + ")");
+  return false;
 }
 
 bool ExchangeDirectory::remove(std::string_view name) {
@@ -88,7 +97,7 @@ bool ExchangeDirectory::appendBacklog(std::string_view line) {
   }
   text.append(line);
   text.append("\r\n");
-  return platform::writeFileAtomically(path, cipher_.encrypt(text), /*durable=*/true);
+  return writeLogged(path, cipher_.encrypt(text), /*durable=*/true);
 }
 
 }  // namespace hub

@@ -28,7 +28,8 @@ class ExchangeDirectory {
   // False when refused; a missing file is no error.
   bool remove(std::string_view name);
 
-  // Appends one line ("\r\n" added) to the backlog, durably.
+  // Appends one line ("\r\n" added) to the backlog, durably. False (and a
+  // log line) when it could not be written.
   bool appendBacklog(std::string_view line);
 
   std::string pathOf(std::string_view name) const { return road_ + std::string(name); }
@@ -40,6 +41,9 @@ class ExchangeDirectory {
   static std::string fileNamePart(std::string_view userName);
 
  private:
+  // Atomic write; a failure is logged with the path and the reason.
+  bool writeLogged(const std::string& path, std::string_view bytes, bool durable);
+
   std::string road_;
   const proto::PayloadCipher& cipher_;
   HubLog& log_;

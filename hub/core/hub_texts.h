@@ -27,6 +27,13 @@ inline constexpr std::string_view kBacklogDamagedPrefix =
     "  \xd0\xc2\xb6\xa9\xb5\xa5\xb1\xb8\xb7\xdd\xce\xc4\xbc\xfe\xce\xde\xb7\xa8\xbd\xe2\xc3\xdc, "
     "\xd2\xd1\xc1\xed\xb4\xe6\xce\xaa ";
 
+// "  交换文件写入失败: " then the file's path and the reason
+inline constexpr std::string_view kExchangeWriteFailedPrefix =
+    "  \xbd\xbb\xbb\xbb\xce\xc4\xbc\xfe\xd0\xb4\xc8\xeb\xca\xa7\xb0\xdc: ";
+// "  订单修改未写入数据库: " then the request without its digest
+inline constexpr std::string_view kOrderChangeLostPrefix =
+    "  \xb6\xa9\xb5\xa5\xd0\xde\xb8\xc4\xce\xb4\xd0\xb4\xc8\xeb\xca\xfd\xbe\xdd\xbf\xe2: ";
+
 // Answer texts behind "msg|".
 inline constexpr std::string_view kIncomplete = "\xca\xfd\xbe\xdd\xb2\xbb\xcd\xea\xd5\xfb";  // "数据不完整"
 inline constexpr std::string_view kWrongPassword = "\xc3\xdc\xc2\xeb\xb4\xed\xce\xf3";    // "密码错误"

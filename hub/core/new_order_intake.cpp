@@ -42,11 +42,13 @@ bool NewOrderIntake::handleNotice(std::string_view bytes) {
   const std::string orderSn = proto::msg::payloadOf(text, proto::msg::kNewOrder);
   log_.line(std::string(text::kNewOrderPrefix) + orderSn);
   const std::string message = proto::msg::buildNewOrder(summaryRow(orderSn));
-  if (!desks_.roster().empty())
+  if (!desks_.roster().empty()) {
     desks_.sendToAll(message);
-  else
-    exchange_.appendBacklog(message);
-  return true;
+    return true;
+  }
+  // "ok" tells the shop the order is kept; a backlog that could not be
+  // written keeps nothing, so the shop must not hear it.
+  return exchange_.appendBacklog(message);
 }
 
 }  // namespace hub

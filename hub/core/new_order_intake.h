@@ -15,7 +15,8 @@ class NewOrderIntake {
  public:
   NewOrderIntake(OnlineDesks& desks, DatabaseLink& db, ExchangeDirectory& exchange, HubLog& log);
 
-  // The bytes of one notice; true when it is answered "ok".
+  // The bytes of one notice; true when it is answered "ok": the order went
+  // to the desks or into the backlog.
   bool handleNotice(std::string_view bytes);
 
   // The OrderSummary row of an order number; a number that matches no order

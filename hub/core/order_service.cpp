@@ -134,19 +134,30 @@ std::optional<std::string> OrderService::listGoods(const std::vector<std::string
   return proto::msg::buildOrderInfoReply(name);
 }
 
+void OrderService::noteLostChange(bool applied, const std::vector<std::string>& p) {
+  // The link retried once after reconnecting; a change that still could not
+  // reach the database is named, so that it can be made again by hand.
+  if (applied || db_.isOpen()) return;
+  log_.line(std::string(text::kOrderChangeLostPrefix) + proto::joinPieces(p, 0, p.size() - 1));
+}
+
 void OrderService::confirm(const std::vector<std::string>& p) {
-  db_.execute("UPDATE ecs_order_info SET order_status = 5 WHERE order_id = ?", {integerOrText(p[1])});
+  noteLostChange(db_.execute("UPDATE ecs_order_info SET order_status = 5 WHERE order_id = ?", {integerOrText(p[1])}), p);
 }
 
 void OrderService::ship(const std::vector<std::string>& p) {
-  db_.execute("UPDATE ecs_order_info SET shipping_status = 1, invoice_name = ?, invoice_no = ? WHERE order_id = ?",
-              {std::string_view(p[2]), std::string_view(p[3]), integerOrText(p[1])});
+  noteLostChange(
+      db_.execute("UPDATE ecs_order_info SET shipping_status = 1, invoice_name = ?, invoice_no = ? WHERE order_id = ?",
+                  {std::string_view(p[2]), std::string_view(p[3]), integerOrText(p[1])}),
+      p);
 }
 
 void OrderService::receipt(const std::vector<std::string>& p) {
   // An amount is its leading numeric part, not a number counting as 0.
-  db_.execute("UPDATE ecs_order_info SET pay_status = 2, shipping_status = 2, order_amount = ? WHERE order_id = ?",
-              {proto::parseAmount(p[2]), integerOrText(p[1])});
+  noteLostChange(
+      db_.execute("UPDATE ecs_order_info SET pay_status = 2, shipping_status = 2, order_amount = ? WHERE order_id = ?",
+                  {proto::parseAmount(p[2]), integerOrText(p[1])}),
+      p);
 }
 
 }  // namespace hub

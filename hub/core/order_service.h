@@ -31,6 +31,8 @@ class OrderService {
   void confirm(const std::vector<std::string>& pieces);
   void ship(const std::vector<std::string>& pieces);
   void receipt(const std::vector<std::string>& pieces);
+  // Logs a change that failed because the database link is down.
+  void noteLostChange(bool applied, const std::vector<std::string>& pieces);
 
   DatabaseLink& db_;
   ExchangeDirectory& exchange_;
