@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "desk/core/gbk.h"
+#include "platform/working_set.h"
 #include "protocol/gbk_text.h"
 #include "protocol/hub_link.h"
 #include "protocol/messages.h"
@@ -77,9 +78,18 @@ void DeskDispatcher::onNewOrder(const std::string& text) {
 }
 
 void DeskDispatcher::onOrdersList(const std::string& text) {
-  withExchangeFile(proto::msg::payloadOf(text, proto::msg::kOrdersList), [this](const std::string& file) {
-    auto rows = std::make_shared<std::vector<OrderListRow>>(orderListRows(file));
-    p_.gui.run([this, rows] { p_.actions.replaceOrderList(*rows); });
+  withExchangeFile(proto::msg::payloadOf(text, proto::msg::kOrdersList), [this](std::string file) {
+    // The old rows go first, as the list is emptied before it is refilled:
+    // two large lists never sit in memory together.
+    p_.gui.run([this] {
+      std::vector<OrderListRow> none;
+      p_.actions.replaceOrderList(none);
+    });
+    auto rows = std::make_shared<std::vector<OrderListRow>>(orderListRows(std::move(file)));
+    if (!rows->empty()) p_.gui.run([this, rows] { p_.actions.replaceOrderList(*rows); });
+    rows.reset();
+    // The file, its lines and the old rows were megabytes: give them back.
+    platform::trimWorkingSet();
   });
 }
 

@@ -5,7 +5,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-#include "protocol/gbk_text.h"
 
 namespace desk {
 
@@ -40,22 +39,32 @@ QByteArray HttpExchangeFetcher::download(const QUrl& url) const {
   request.setRawHeader("Pragma", "no-cache");
   request.setTransferTimeout(timeoutMs_);
   QNetworkReply* reply = manager.get(request);
+  QByteArray body;
+  // Taken as it arrives, so the reply's own buffer never holds a second
+  // copy of a large file.
+  QObject::connect(reply, &QNetworkReply::readyRead, [&] { body += reply->readAll(); });
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  QByteArray body;
+  body += reply->readAll();
   // An HTTP error status still carries its body; a failed transfer none.
-  if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
-      reply->error() != QNetworkReply::OperationCanceledError && reply->error() != QNetworkReply::TimeoutError)
-    body = reply->readAll();
+  const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
+                        reply->error() != QNetworkReply::OperationCanceledError &&
+                        reply->error() != QNetworkReply::TimeoutError;
   delete reply;
-  return body;
+  return answered ? body : QByteArray();
 }
 
 std::string HttpExchangeFetcher::fetchExchangeFile(const std::string& gbkName) {
-  const QByteArray body = download(exchangeFileUrl(address_, road_, gbkName));
-  if (body.isEmpty()) return {};
-  return proto::textFromBytes(cipher_.decrypt(std::string_view(body.constData(), static_cast<std::size_t>(body.size()))));
+  std::string plain;
+  {
+    const QByteArray body = download(exchangeFileUrl(address_, road_, gbkName));
+    if (body.isEmpty()) return {};
+    plain = cipher_.decrypt(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+  }
+  // Text up to the first zero byte, cut in place: lists run to megabytes.
+  if (const auto zero = plain.find('\0'); zero != std::string::npos) plain.resize(zero);
+  return plain;
 }
 
 }  // namespace desk

@@ -1,6 +1,9 @@
 #include "desk/core/order_list_model.h"
 
 #include <QStringDecoder>
+#include <algorithm>
+#include <iterator>
+#include <thread>
 
 #include "protocol/gbk_text.h"
 #include "protocol/order_rows.h"
@@ -62,13 +65,42 @@ void OrderListRow::setText(int column, const QString& text) {
   *this = fromTexts(texts);
 }
 
-std::vector<OrderListRow> orderListRows(std::string_view fileText) {
-  std::vector<OrderListRow> rows;
-  for (const std::string& line : proto::splitRows(fileText)) {
-    const std::vector<std::string> fields = proto::splitText(line);
+namespace {
+
+void appendRows(const std::vector<std::string>& lines, std::size_t from, std::size_t to,
+                std::vector<OrderListRow>& out) {
+  out.reserve(to - from);
+  for (std::size_t i = from; i < to; ++i) {
+    const std::vector<std::string> fields = proto::splitText(lines[i]);
     if (fields.size() != proto::OrderSummary::kFieldCount) continue;
-    rows.push_back(OrderListRow::fromGbk(orderColumns(fields, 0, RowSource::List)));
+    out.push_back(OrderListRow::fromGbk(orderColumns(fields, 0, RowSource::List)));
   }
+}
+
+}  // namespace
+
+std::vector<OrderListRow> orderListRows(std::string fileText) {
+  const std::vector<std::string> lines = proto::splitRows(fileText);
+  std::string().swap(fileText);  // the lines hold it now: megabytes for a large list
+  // A large list is built on several cores, each on its own run of lines;
+  // the runs are joined in file order.
+  constexpr std::size_t kLinesPerWorker = 4096;
+  const std::size_t workers =
+      std::clamp<std::size_t>(lines.size() / kLinesPerWorker, 1, std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::vector<OrderListRow>> parts(std::min<std::size_t>(workers, 8));
+  const std::size_t per = (lines.size() + parts.size() - 1) / parts.size();
+  std::vector<std::thread> threads;
+  for (std::size_t w = 1; w < parts.size(); ++w)
+    threads.emplace_back(appendRows, std::cref(lines), std::min(w * per, lines.size()),
+                         std::min((w + 1) * per, lines.size()), std::ref(parts[w]));
+  appendRows(lines, 0, std::min(per, lines.size()), parts[0]);
+  for (std::thread& t : threads) t.join();
+  if (parts.size() == 1) return std::move(parts[0]);
+  std::vector<OrderListRow> rows;
+  std::size_t total = 0;
+  for (const auto& part : parts) total += part.size();
+  rows.reserve(total);
+  for (auto& part : parts) std::move(part.begin(), part.end(), std::back_inserter(rows));
   return rows;
 }
 

@@ -37,8 +37,9 @@ class OrderListRow {
 };
 
 // The rows of an order-list exchange file's text: every line of exactly 25
-// fields, in file order; other lines are skipped.
-std::vector<OrderListRow> orderListRows(std::string_view fileText);
+// fields, in file order; other lines are skipped. Takes the text to free
+// it early.
+std::vector<OrderListRow> orderListRows(std::string fileText);
 
 class OrderListModel : public QAbstractTableModel {
   Q_OBJECT

@@ -147,9 +147,10 @@ TEST_F(DispatcherTest, OrdersListFetchesReplacesAndDeletes) {
   std::vector<std::string> f(25, "1");
   fetcher.files["o_1.txt"] = proto::joinPieces(f, 0, 25) + "\r\nbad|line\r\n" + proto::joinPieces(f, 0, 25) + "\r\n";
   feed("orderslist|o_1.txt");
-  EXPECT_EQ(actions.log, QStringList{"list:2"});
+  // Emptied first, then refilled.
+  EXPECT_EQ(actions.log, (QStringList{"list:0", "list:2"}));
   feed("orderslist|missing.txt");  // undownloadable: emptied, still deleted
-  EXPECT_EQ(actions.log, (QStringList{"list:2", "list:0"}));
+  EXPECT_EQ(actions.log, (QStringList{"list:0", "list:2", "list:0"}));
   EXPECT_EQ(sent(), (std::vector<std::string>{"plsdel|o_1.txt", "plsdel|missing.txt"}));
 }
 

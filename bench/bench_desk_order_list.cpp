@@ -1,0 +1,136 @@
+// The order list refilled from an exchange file of 100,000 orders: fetched
+// over loopback HTTP, decrypted, split, rows built and shown in the view.
+// Decrypt + split alone is the floor. Peak resident memory is reported as
+// the counter "peak_rss_MB" (VmHWM of the process).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTableView>
+#include <QWidget>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "desk/core/gbk.h"
+#include "desk/core/desk_dispatcher.h"
+#include "desk/core/desk_main_window.h"
+#include "desk/core/desk_window_actions.h"
+#include "desk/core/http_exchange_fetcher.h"
+#include "desk/core/message_boxes.h"
+#include "desk/core/order_list_model.h"
+#include "http_root.h"
+#include "protocol/gbk_text.h"
+#include "protocol/payload_cipher.h"
+#include "scripted_hub.h"
+
+namespace {
+
+constexpr int kOrders = 100000;
+
+double statusMb(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key))) / 1024.0;
+  return 0;
+}
+double peakRssMb() { return statusMb("VmHWM:"); }
+
+// Rows as the hub writes them: Chinese names and addresses, realistic sizes.
+const std::string& plainFile() {
+  static const std::string text = [] {
+    const std::string user = desk::toGbk("张小三"), consignee = desk::toGbk("李四"), ship = desk::toGbk("顺丰速运"),
+                      pay = desk::toGbk("货到付款"), prov = desk::toGbk("浙江省"), city = desk::toGbk("杭州市"),
+                      dist = desk::toGbk("西湖区"), addr = desk::toGbk("文一西路一百二十八号三单元五零二室");
+    std::string out;
+    out.reserve(static_cast<std::size_t>(kOrders) * 220);
+    for (int i = 0; i < kOrders; ++i) {
+      const std::string n = std::to_string(i);
+      const std::vector<std::string> f = {std::to_string(1326590000 - i * 60), "2012011" + n, user + n, consignee,
+                                          "0571-8888" + n, "1380000" + n, "128.5", i % 3 ? "0" : "128.5", ship, pay,
+                                          std::to_string(i % 2), "0", i % 3 ? "0" : "2", prov, city, dist, addr,
+                                          "10", "0", n, ship, "SF" + n, "310000", "0", "0"};
+      out += proto::joinPieces(f, 0, f.size());
+      out += "\r\n";
+    }
+    return out;
+  }();
+  return text;
+}
+
+const proto::PayloadCipher& cipher() {
+  static const proto::PayloadCipher c(desk::test::kTestKeyText);
+  return c;
+}
+
+void BM_DecryptAndSplit(benchmark::State& state) {
+  const std::string file = cipher().encrypt(plainFile());
+  for (auto _ : state) {
+    const std::string text = proto::textFromBytes(cipher().decrypt(file));
+    std::size_t fields = 0;
+    for (const std::string& line : proto::splitRows(text)) fields += proto::splitText(line).size();
+    benchmark::DoNotOptimize(fields);
+  }
+  state.counters["file_MB"] = static_cast<double>(file.size()) / (1024.0 * 1024.0);
+  state.counters["peak_rss_MB"] = peakRssMb();
+}
+BENCHMARK(BM_DecryptAndSplit)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RowsFromText(benchmark::State& state) {
+  const std::string& text = plainFile();
+  for (auto _ : state) benchmark::DoNotOptimize(desk::orderListRows(text).size());
+  state.counters["peak_rss_MB"] = peakRssMb();
+}
+BENCHMARK(BM_RowsFromText)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+class NullChannel final : public desk::HubChannel {
+ public:
+  bool sendToHub(const std::string&) override { return true; }
+};
+class SilentSound final : public desk::SoundPlayer {
+ public:
+  void play(const QString&) override {}
+};
+
+// The real path of an "orderslist|" message: the dispatcher fetches, builds
+// the rows and hands them to the main window's list, which is painted.
+void BM_RefillOverHttp(benchmark::State& state) {
+  desk::test::HttpRoot http;
+  if (!http.ready()) {
+    state.SkipWithError("no HTTP server");
+    return;
+  }
+  http.put("orders_bench.txt", cipher().encrypt(plainFile()));
+  desk::HttpExchangeFetcher fetcher(http.address(), http.road(), desk::test::kTestKeyText);
+  NullChannel channel;
+  SilentSound sound;
+  desk::QtMessageBoxes boxes;
+  desk::DeskSession session;
+  desk::DeskMainWindow window({channel, boxes, session, nullptr, [] { return false; }});
+  desk::DeskWindowActions actions(window, boxes, nullptr);
+  desk::GuiExecutor gui(&window);
+  desk::DeskDispatcher dispatcher({actions, gui, session, channel, fetcher, sound, QString()});
+  window.show();
+  QApplication::processEvents();
+  state.counters["rss_before_MB"] = statusMb("VmRSS:");
+  for (auto _ : state) {
+    dispatcher.handleMessage("orderslist|orders_bench.txt");
+    window.orderView()->viewport()->repaint();
+    QApplication::processEvents();
+    if (window.orderModel().rowCount() != kOrders) state.SkipWithError("rows missing");
+  }
+  state.counters["rss_after_MB"] = statusMb("VmRSS:");
+  state.counters["peak_rss_MB"] = peakRssMb();
+}
+BENCHMARK(BM_RefillOverHttp)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
