@@ -23,6 +23,7 @@ bool DatabaseLink::connectAndLog() {
   bool ok = connection_.open(params_);
   log_.line(ok ? text::kDbConnected : text::kDbFailed);
   reconnectPeriodMs_ = ok ? 0 : kReconnectPeriodMs;
+  if (periodListener_) periodListener_(reconnectPeriodMs_);
   return ok;
 }
 

@@ -3,6 +3,7 @@
 // the 20-second reconnect timer while it is down, and noticed when it is
 // lost (the failed statement is then retried once after reconnecting).
 // Callers hold the hub lock; this class has no lock of its own.
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -26,6 +27,10 @@ class DatabaseLink {
   void reconnectTick();
   // The reconnect timer's period: 20 000 ms while down, 0 (stopped) when open.
   int reconnectPeriodMs() const { return reconnectPeriodMs_; }
+  // Told that period after every connect attempt, also one a statement makes
+  // on a worker thread when it finds the link lost (a console drives its own
+  // timer by it). Called under the hub lock: it must not block.
+  void setPeriodListener(std::function<void(int periodMs)> listener) { periodListener_ = std::move(listener); }
   bool isOpen() const { return connection_.isOpen(); }
   void close() { connection_.close(); }
 
@@ -46,6 +51,7 @@ class DatabaseLink {
   HubLog& log_;
   db::Connection connection_;
   int reconnectPeriodMs_ = 0;
+  std::function<void(int)> periodListener_;
 };
 
 }  // namespace hub
