@@ -1,0 +1,71 @@
+#pragma once
+// orderhub with its console window: the window first, then the settings,
+// the database link, its log line, 时钟2 and the desk listener; a confirmed
+// close stops the hub (database link, every desk connection) and ends the
+// process.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "hub/console_feed.h"
+#include "hub/core/clock.h"
+#include "hub/core/hub_config.h"
+#include "hub/core/hub_log.h"
+#include "hub/core/hub_service.h"
+#include "hub/hub_window.h"
+
+namespace proto {
+class PayloadCipher;
+}
+
+namespace hub {
+
+class DatabaseLink;
+
+struct WindowedHubOptions {
+  std::filesystem::path settingsFile;
+  HubOptions listen;  // ports and address; the reconnect timer is the window's
+  HubWindow::Seams seams;
+  // Called once the hub has stopped after a confirmed close. Default: quit
+  // the application's event loop.
+  std::function<void()> endProcess;
+};
+
+class WindowedHub {
+ public:
+  // Creates and shows the window (时钟1 runs from here).
+  explicit WindowedHub(WindowedHubOptions options);
+  ~WindowedHub();
+  WindowedHub(const WindowedHub&) = delete;
+  WindowedHub& operator=(const WindowedHub&) = delete;
+
+  // The rest of start-up. False, with the reason, when the settings stop the
+  // hub (no cipher key text); a listener that cannot open its port is only
+  // logged and the hub runs on.
+  bool start(std::string* error = nullptr);
+  // The end: database link closed, listeners stopped, then endProcess.
+  void shutdown();
+
+  HubWindow& window() { return window_; }
+  HubService* service() { return service_.get(); }
+
+ private:
+  void logUnopenedPort(int port);
+
+  WindowedHubOptions options_;
+  ConsoleFeed feed_;
+  SystemClock clock_;
+  HubLog log_;
+  HubWindow window_;
+  std::optional<HubConfig> config_;
+  std::unique_ptr<proto::PayloadCipher> cipher_;
+  std::unique_ptr<DatabaseLink> db_;
+  std::unique_ptr<HubService> service_;
+};
+
+// The windowed program: exit code as for main.
+int runWindowed(int argc, char** argv, const std::filesystem::path& settingsFile);
+
+}  // namespace hub

@@ -1,0 +1,432 @@
+// The hub's console window under the offscreen platform: the log and roster
+// lists fed from worker threads, the timers, the kick through real desk
+// connections, the notification area, the close, and the windowed start-up
+// against the test MariaDB.
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+
+#include "hub/console_feed.h"
+#include "hub/console_tray.h"
+#include "hub/core/hub_service.h"
+#include "hub/hub_window.h"
+#include "hub/windowed_hub.h"
+#include "protocol/messages.h"
+#include "tests/support/desk_peer.h"
+#include "tests/support/gbk_text.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_database.h"
+
+using namespace std::chrono_literals;
+using testsupport::gbk;
+
+namespace {
+
+const std::string& keyText() {
+  static const std::string k = gbk("青松白鹤5172");
+  return k;
+}
+
+const QString kConnected = QStringLiteral("  数据库连接成功");
+const QString kFailed = QStringLiteral("  数据库连接失败,20秒后重新连接");
+
+QListWidget* logList(QWidget& w) { return w.findChild<QListWidget*>(QStringLiteral("列表框1")); }
+QListWidget* rosterList(QWidget& w) { return w.findChild<QListWidget*>(QStringLiteral("列表框2")); }
+QTimer* timerNamed(QWidget& w, const char* name) { return w.findChild<QTimer*>(QString::fromUtf8(name)); }
+QMenu* deskMenu(QWidget& w) { return w.findChild<QMenu*>(QStringLiteral("操作")); }
+
+// A right click as the operator makes it: the press (which selects the row
+// under it), then the context-menu request, then the release.
+void rightClick(QListWidget* list, const QPoint& at) {
+  QWidget* viewport = list->viewport();
+  QTest::mousePress(viewport, Qt::RightButton, {}, at);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+  QApplication::sendEvent(viewport, &event);
+  QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+}
+
+void fire(QTimer* timer) { QVERIFY(QMetaObject::invokeMethod(timer, "timeout")); }
+
+QStringList texts(QListWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+  return out;
+}
+
+// Log lines without their time stamp; a line whose stamp is malformed
+// keeps a marker so that the comparison fails.
+QStringList logTexts(QWidget& w) {
+  static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}"));
+  QStringList out;
+  for (const QString& line : texts(logList(w))) {
+    auto m = stamp.match(line);
+    out << (m.hasMatch() ? line.mid(m.capturedLength()) : QStringLiteral("<no stamp>") + line);
+  }
+  return out;
+}
+
+QList<qlonglong> connections(QListWidget* list) {
+  QList<qlonglong> out;
+  for (int i = 0; i < list->count(); ++i) out << list->item(i)->data(Qt::UserRole).toLongLong();
+  return out;
+}
+
+// A hub with its window over a setup.ini of the test's own.
+struct RunningHub {
+  std::unique_ptr<testsupport::TestDatabase> db;
+  testsupport::TempDir dir;
+  bool answerQuit = false;
+  int askedQuit = 0;
+  int ended = 0;
+  std::unique_ptr<hub::WindowedHub> hub;
+
+  // `database`: the DATA setting; empty means the test database itself.
+  bool start(const std::string& database = {}) {
+    auto server = testsupport::MysqlServer::fromEnvironment();
+    std::string error;
+    db = testsupport::TestDatabase::create(*server, &error);
+    if (!db) {
+      qWarning("test database: %s", error.c_str());
+      return false;
+    }
+    const auto settings = dir.path() / "setup.ini";
+    std::ofstream(settings) << "[DATABASE]\nDATA=" << (database.empty() ? db->name() : database)
+                            << "\nSERVER=" << server->host << "\nNAME=" << server->user
+                            << "\nPASS=" << server->password << "\nROAD=" << dir.road()
+                            << "\nPORT=" << server->port << "\nKEYTEXT=" << keyText() << "\n";
+    hub::WindowedHubOptions options;
+    options.settingsFile = settings;
+    options.listen.deskPort = 0;
+    options.listen.newOrderPort = 0;
+    options.listen.address = "127.0.0.1";
+    options.seams.confirmQuit = [this](QWidget*) {
+      ++askedQuit;
+      return answerQuit;
+    };
+    options.seams.trimWorkingSet = [] {};
+    options.endProcess = [this] { ++ended; };
+    hub = std::make_unique<hub::WindowedHub>(std::move(options));
+    if (!hub->start(&error)) {
+      qWarning("hub start: %s", error.c_str());
+      return false;
+    }
+    return true;
+  }
+
+  hub::HubWindow& window() { return hub->window(); }
+
+  std::unique_ptr<testsupport::DeskPeer> desk(const std::string& user) {
+    db->addAdmin(user, "pw");
+    auto peer = std::make_unique<testsupport::DeskPeer>(keyText());
+    if (!peer->connect(hub->service()->deskPort())) return nullptr;
+    if (peer->login(user, "pw").value_or("") != gbk("loginok|登陆成功")) return nullptr;
+    return peer;
+  }
+
+  // Sessions on the test database other than the test's own.
+  int hubSessions() {
+    return std::stoi(db->sql().scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = " +
+                                      db->sql().quote(db->name()) + " AND ID <> CONNECTION_ID()"));
+  }
+};
+
+}  // namespace
+
+#define REQUIRE_MYSQL()                                                  \
+  do {                                                                   \
+    if (!testsupport::MysqlServer::fromEnvironment()) {                  \
+      if (testsupport::servicesRequired()) QFAIL("OD_TEST_MYSQL_* not set"); \
+      QSKIP("no test MariaDB (OD_TEST_MYSQL_* not set)");                \
+    }                                                                    \
+  } while (0)
+
+class HubWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+  void layoutAndNames() {
+    hub::HubWindow w;
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("Marlune服务端"));
+    QCOMPARE(w.pos(), QPoint(50, 50));
+    QCOMPARE(logList(w)->geometry(), QRect(0, 0, 416, 332));
+    QCOMPARE(rosterList(w)->geometry(), QRect(416, 1, 96, 332));
+    QVERIFY(w.rect().contains(rosterList(w)->geometry()));
+    QVERIFY(!w.windowIcon().isNull());
+    QCOMPARE(timerNamed(w, "时钟1")->interval(), 60000);
+    QVERIFY(timerNamed(w, "时钟1")->isActive());
+    QCOMPARE(timerNamed(w, "时钟2")->interval(), 0);
+    QVERIFY(!timerNamed(w, "时钟2")->isActive());
+    QCOMPARE(deskMenu(w)->title(), QStringLiteral("操作"));
+    QCOMPARE(deskMenu(w)->actions().size(), 1);
+    QCOMPARE(deskMenu(w)->actions().first()->text(), QStringLiteral("踢人"));
+  }
+
+  // A worker hands over lines without the window thread running at all,
+  // and they show in the order they were made, scrolled to the newest.
+  void linesFromAWorkerArriveInOrder() {
+    hub::HubWindow w;
+    hub::ConsoleFeed feed;
+    w.listenTo(feed);
+    w.show();
+    constexpr int kLines = 3000;
+    auto worker = std::async(std::launch::async, [&] {
+      for (int i = 0; i < kLines; ++i) feed.logLine(gbk("  第" + std::to_string(i) + "行"));
+    });
+    QCOMPARE(worker.wait_for(10s), std::future_status::ready);
+    QCOMPARE(logList(w)->count(), 0);  // nothing delivered while this thread was busy
+    QTRY_COMPARE(logList(w)->count(), kLines);
+    for (int i : {0, 1, 1500, kLines - 1})
+      QCOMPARE(logList(w)->item(i)->text(), QStringLiteral("  第%1行").arg(i));
+    QScrollBar* bar = logList(w)->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+  }
+
+  void aFloodOfLinesIsBounded() {
+    hub::HubWindow w;
+    for (int i = 0; i < hub::HubWindow::kMaxLogLines + 5; ++i) w.appendLogLine(QByteArray::number(i));
+    QVERIFY(logList(w)->count() <= hub::HubWindow::kMaxLogLines);
+    QCOMPARE(logList(w)->item(logList(w)->count() - 1)->text(), QString::number(hub::HubWindow::kMaxLogLines + 4));
+  }
+
+  // 时钟1: the lines go, then the working set is trimmed; lines after the
+  // clearing stay until the next period.
+  void clearTimerClearsThenTrims() {
+    QList<int> linesAtTrim;
+    hub::HubWindow::Seams seams;
+    hub::HubWindow* self = nullptr;
+    seams.trimWorkingSet = [&] { linesAtTrim << logList(*self)->count(); };
+    hub::HubWindow w(seams);
+    self = &w;
+    w.appendLogLine("2012-01-03 10:00:30  a");
+    w.appendLogLine("2012-01-03 10:00:30  b");
+    fire(timerNamed(w, "时钟1"));
+    QCOMPARE(logList(w)->count(), 0);
+    QCOMPARE(linesAtTrim, QList<int>{0});
+    w.appendLogLine("2012-01-03 10:00:31  c");
+    QCOMPARE(texts(logList(w)), QStringList{QStringLiteral("2012-01-03 10:00:31  c")});
+    fire(timerNamed(w, "时钟1"));
+    QCOMPARE(logList(w)->count(), 0);
+    QCOMPARE(linesAtTrim, (QList<int>{0, 0}));
+  }
+
+  // Names shown as GBK text, connection numbers as item data; a refresh
+  // keeps the selected desk selected; the menu only with a row selected.
+  void rosterRefreshAndMenuOffer() {
+    hub::HubWindow w;
+    hub::ConsoleFeed feed;
+    w.listenTo(feed);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    std::thread([&] { feed.rosterChanged({{7, gbk("张三")}, {9, "bob"}}); }).join();
+    QTRY_COMPARE(rosterList(w)->count(), 2);
+    QCOMPARE(texts(rosterList(w)), (QStringList{QStringLiteral("张三"), QStringLiteral("bob")}));
+    QCOMPARE(connections(rosterList(w)), (QList<qlonglong>{7, 9}));
+
+    QListWidget* list = rosterList(w);
+    const QPoint below(10, list->viewport()->height() - 5);  // under the last row
+    rightClick(list, below);
+    QTest::qWait(50);
+    QVERIFY(!deskMenu(w)->isVisible());
+
+    list->item(1)->setSelected(true);
+    std::thread([&] { feed.rosterChanged({{5, "ann"}, {9, "bob"}}); }).join();
+    QTRY_COMPARE(texts(list).first(), QStringLiteral("ann"));
+    QCOMPARE(list->selectedItems().size(), 1);
+    QCOMPARE(list->selectedItems().first()->data(Qt::UserRole).toLongLong(), 9);
+
+    rightClick(list, list->visualItemRect(list->item(0)).center());
+    QTRY_VERIFY(deskMenu(w)->isVisible());
+    QCOMPARE(list->selectedItems().first()->text(), QStringLiteral("ann"));
+    deskMenu(w)->hide();
+  }
+
+  void minimiseIntoTheNotificationArea_data() {
+    QTest::addColumn<bool>("trayAvailable");
+    QTest::newRow("notification area") << true;
+    QTest::newRow("none") << false;
+  }
+
+  void minimiseIntoTheNotificationArea() {
+    QFETCH(bool, trayAvailable);
+    hub::HubWindow::Seams seams;
+    seams.trayAvailable = [=] { return trayAvailable; };
+    hub::HubWindow w(seams);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.showMinimized();
+    QTest::qWait(50);
+    if (!trayAvailable) {
+      // Without a notification area a hidden window could never come back.
+      QVERIFY(w.isVisible());
+      QVERIFY(w.isMinimized());
+      QVERIFY(!w.tray().isShown());
+      return;
+    }
+    QVERIFY(!w.isVisible());
+    QVERIFY(w.tray().isShown());
+    QSystemTrayIcon* icon = w.tray().icon();
+    QCOMPARE(icon->toolTip(), QStringLiteral("Brisvale服务端"));
+    QVERIFY(!icon->icon().isNull());
+    for (auto reason : {QSystemTrayIcon::DoubleClick, QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick}) {
+      emit icon->activated(reason);
+      QTest::qWait(20);
+      QVERIFY(!w.isVisible());
+      QVERIFY(w.tray().isShown());
+    }
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    QTRY_VERIFY(w.isVisible());
+    QVERIFY(!w.isMinimized());
+    QVERIFY(!w.tray().isShown());
+    const QRect screen = w.screen()->geometry();
+    QVERIFY2((w.frameGeometry().center() - screen.center()).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("window at %1,%2").arg(w.x()).arg(w.y())));
+  }
+
+  void closeCancelledKeepsTheHub() {
+    REQUIRE_MYSQL();
+    RunningHub h;
+    QVERIFY(h.start());
+    auto desk = h.desk("a");
+    QVERIFY(desk);
+    h.answerQuit = false;
+    QVERIFY(!h.window().close());
+    QCOMPARE(h.askedQuit, 1);
+    QVERIFY(h.window().isVisible());
+    QCOMPARE(h.ended, 0);
+    QVERIFY(desk->send(proto::msg::buildHeartbeat("a")));
+    QCOMPARE(desk->nextWith("youhere|").has_value(), true);
+    QCOMPARE(h.hubSessions(), 1);
+  }
+
+  void closeConfirmedEndsTheHub() {
+    REQUIRE_MYSQL();
+    RunningHub h;
+    QVERIFY(h.start());
+    auto a = h.desk("a");
+    auto b = h.desk("b");
+    QVERIFY(a && b);
+    QCOMPARE(h.hubSessions(), 1);
+    h.answerQuit = true;
+    QVERIFY(h.window().close());
+    QCOMPARE(h.askedQuit, 1);
+    QCOMPARE(h.ended, 1);
+    QVERIFY(a->waitDisconnected());
+    QVERIFY(b->waitDisconnected());
+    QCOMPARE(h.hubSessions(), 0);
+    QCOMPARE(h.hub->service()->deskPort(), 0);  // no longer listening
+  }
+
+  // Logins and leavings show in the roster list; kicking the second of
+  // three desks ends its connection, leaves the others in order, logs
+  // nothing and sends nothing to the others.
+  void kickTheSecondOfThreeDesks() {
+    REQUIRE_MYSQL();
+    RunningHub h;
+    QVERIFY(h.start());
+    auto a = h.desk("a");
+    auto b = h.desk("b");
+    auto c = h.desk("c");
+    QVERIFY(a && b && c);
+    QListWidget* list = rosterList(h.window());
+    QTRY_COMPARE(texts(list), (QStringList{"a", "b", "c"}));
+    QList<qlonglong> expected;
+    for (const auto& e : h.hub->service()->rosterSnapshot()) expected << e.connection;
+    QCOMPARE(connections(list), expected);
+    while (a->next(300ms) || c->next(300ms)) {
+    }
+    QTRY_VERIFY(logTexts(h.window()).contains(QStringLiteral("  c  登陆成功")));
+    const QStringList logBefore = logTexts(h.window());
+
+    rightClick(list, list->visualItemRect(list->item(1)).center());
+    QTRY_VERIFY(deskMenu(h.window())->isVisible());
+    QCOMPARE(list->selectedItems().first()->text(), QStringLiteral("b"));
+    deskMenu(h.window())->actions().first()->trigger();
+    deskMenu(h.window())->hide();
+
+    QVERIFY(b->waitDisconnected());
+    QTRY_COMPARE(texts(list), (QStringList{"a", "c"}));
+    QCOMPARE(connections(list), (QList<qlonglong>{expected[0], expected[2]}));
+    QVERIFY(a->silent());
+    QVERIFY(c->silent());
+    QTest::qWait(100);
+    QCOMPARE(logTexts(h.window()), logBefore);
+
+    // A desk that leaves by itself is logged and leaves the list.
+    a->close();
+    QTRY_COMPARE(texts(list), QStringList{"c"});
+    QTRY_VERIFY(logTexts(h.window()).contains(QStringLiteral("  a  离开")));
+  }
+
+  // The database comes up three attempts after start-up: one failure line
+  // from start-up, two from 时钟2, then the success line, and 时钟2 stops.
+  // The desk listener runs meanwhile.
+  void startUpWithTheDatabaseComingUpLater() {
+    REQUIRE_MYSQL();
+    RunningHub h;
+    const std::string later = "later_" + std::to_string(QCoreApplication::applicationPid()) + "_" +
+                              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000);
+    QVERIFY(h.start(later));
+    QTimer* reconnect = timerNamed(h.window(), "时钟2");
+    QTRY_COMPARE(logTexts(h.window()), QStringList{kFailed});
+    QCOMPARE(reconnect->interval(), 20000);
+    QVERIFY(reconnect->isActive());
+    testsupport::DeskPeer peer(keyText());
+    QVERIFY(peer.connect(h.hub->service()->deskPort()));
+
+    fire(reconnect);
+    fire(reconnect);
+    QTRY_COMPARE(logTexts(h.window()), (QStringList{kFailed, kFailed, kFailed}));
+    QVERIFY(reconnect->isActive());
+    QVERIFY(h.db->sql().exec("CREATE DATABASE " + later));
+    fire(reconnect);
+    QTRY_COMPARE(logTexts(h.window()), (QStringList{kFailed, kFailed, kFailed, kConnected}));
+    QTRY_VERIFY(!reconnect->isActive());
+    QCOMPARE(reconnect->interval(), 0);
+    fire(reconnect);  // a stray period does nothing once the link is open
+    QTest::qWait(100);
+    QCOMPARE(logTexts(h.window()).size(), 4);
+    QVERIFY(h.db->sql().exec("DROP DATABASE " + later));
+  }
+
+  void startUpWithTheDatabaseUp() {
+    REQUIRE_MYSQL();
+    RunningHub h;
+    QVERIFY(h.start());
+    QVERIFY(h.window().isVisible());
+    QTRY_COMPARE(logTexts(h.window()), QStringList{kConnected});
+    QVERIFY(!timerNamed(h.window(), "时钟2")->isActive());
+    QVERIFY(h.desk("a"));
+  }
+
+  void settingsWithoutKeyTextStopTheStart() {
+    testsupport::TempDir dir;
+    std::ofstream(dir.path() / "setup.ini") << "[DATABASE]\nDATA=x\n";
+    hub::WindowedHubOptions options;
+    options.settingsFile = dir.path() / "setup.ini";
+    hub::WindowedHub h(std::move(options));
+    std::string error;
+    QVERIFY(!h.start(&error));
+    QVERIFY(error.find("KEYTEXT") != std::string::npos);
+    QVERIFY(h.service() == nullptr);
+  }
+};
+
+QTEST_MAIN(HubWindowTest)
+#include "hub_window_test.moc"
