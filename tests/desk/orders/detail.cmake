@@ -4,3 +4,18 @@ target_link_libraries(detail_logic_test PRIVATE desk_orders GTest::gtest_main)
 target_compile_definitions(detail_logic_test PRIVATE
   OD_SHIPPED_COURIER_LIST="${PROJECT_SOURCE_DIR}/desk/orders/spling.xml")
 gtest_discover_tests(detail_logic_test)
+
+add_library(detail_test_support STATIC detail_test_support.cpp)
+target_link_libraries(detail_test_support PUBLIC desk_orders Qt6::Network)
+
+add_executable(order_detail_window_test order_detail_window_test.cpp)
+target_link_libraries(order_detail_window_test PRIVATE detail_test_support Qt6::Test)
+target_compile_definitions(order_detail_window_test PRIVATE
+  OD_SHIPPED_COURIER_LIST="${PROJECT_SOURCE_DIR}/desk/orders/spling.xml")
+add_test(NAME order_detail_window_test COMMAND order_detail_window_test)
+set_tests_properties(order_detail_window_test PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+
+add_executable(tracking_window_test tracking_window_test.cpp)
+target_link_libraries(tracking_window_test PRIVATE detail_test_support Qt6::Test)
+add_test(NAME tracking_window_test COMMAND tracking_window_test)
+set_tests_properties(tracking_window_test PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)

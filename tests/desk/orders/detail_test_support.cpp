@@ -1,0 +1,138 @@
+#include "detail_test_support.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTcpSocket>
+#include <QThread>
+#include <QUuid>
+
+#include "desk/core/gbk.h"
+#include "protocol/payload_cipher.h"
+
+namespace desk::test {
+
+proto::OrderSummary sampleOrder() {
+  using F = proto::OrderField;
+  proto::OrderSummary order;
+  auto set = [&order](F field, const QString& text) { order[field] = toGbk(text); };
+  set(F::AddTime, "1322000000");
+  set(F::OrderSn, "2026122100001");
+  set(F::UserName, QStringLiteral("小王"));
+  set(F::Consignee, QStringLiteral("王小明"));
+  set(F::Tel, "021-55501234");
+  set(F::Mobile, "13800138000");
+  set(F::GoodsAmount, "100");
+  set(F::MoneyPaid, "0");
+  set(F::ShippingName, QStringLiteral("顺丰速运"));
+  set(F::PayName, QStringLiteral("货到付款"));
+  set(F::OrderStatus, "0");
+  set(F::ShippingStatus, "0");
+  set(F::PayStatus, "0");
+  set(F::Provinces, QStringLiteral("上海"));
+  set(F::Cities, QStringLiteral("上海市"));
+  set(F::Districts, QStringLiteral("浦东新区"));
+  set(F::Address, QStringLiteral("世纪大道100号"));
+  set(F::ShippingFee, "10");
+  set(F::PayFee, "0");
+  set(F::OrderId, "4711");
+  set(F::InvoiceName, QStringLiteral("顺丰速运"));
+  set(F::InvoiceNo, "SF1234567890");
+  set(F::Zipcode, "200120");
+  set(F::Bonus, "20");
+  set(F::IntegralMoney, "5");
+  return order;
+}
+
+OrderRowFixture::OrderRowFixture(const proto::OrderSummary& order) {
+  model.replaceRows(orderListRows(order.toRow() + "\r\n"));
+  row = std::make_unique<ModelRowRef>(model, 0);
+}
+
+namespace {
+
+bool answers(int port) {
+  QTcpSocket socket;
+  socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+  return socket.waitForConnected(200);
+}
+
+int freePort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return probe.serverPort();
+}
+
+}  // namespace
+
+ExchangeWebServer::ExchangeWebServer() {
+  const QByteArray envPort = qgetenv("OD_TEST_HTTP_PORT");
+  const QByteArray envRoot = qgetenv("OD_TEST_HTTP_ROOT");
+  if (!envPort.isEmpty() && !envRoot.isEmpty()) {
+    root_ = QString::fromLocal8Bit(envRoot);
+    port_ = envPort.toInt();
+  } else {
+    root_ = ownRoot_.path();
+    const int port = freePort();
+    process_.setProgram(QStringLiteral("python3"));
+    process_.setArguments({"-m", "http.server", QString::number(port), "--bind", "127.0.0.1", "--directory", root_});
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.setStandardErrorFile(QProcess::nullDevice());
+    process_.start();
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && process_.state() != QProcess::NotRunning && !answers(port))
+      QThread::msleep(50);
+    if (answers(port)) port_ = port;
+  }
+  const QString dir = QStringLiteral("detail-") + QUuid::createUuid().toString(QUuid::Id128);
+  QDir(root_).mkpath(dir);
+  road_ = u'/' + dir + u'/';
+}
+
+ExchangeWebServer::~ExchangeWebServer() {
+  QDir(root_ + road_).removeRecursively();
+  if (process_.state() != QProcess::NotRunning) {
+    process_.kill();
+    process_.waitForFinished(5000);
+  }
+}
+
+QString ExchangeWebServer::address() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+
+void ExchangeWebServer::publish(const std::string& name, const std::vector<std::string>& rows,
+                                const std::string& keyText) const {
+  QFile file(root_ + road_ + QString::fromStdString(name));
+  if (!file.open(QIODevice::WriteOnly)) return;
+  const std::string bytes = proto::encodeExchangeFile(rows, proto::PayloadCipher(keyText));
+  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+bool ExchangeWebServer::exists(const std::string& name) const {
+  return QFile::exists(root_ + road_ + QString::fromStdString(name));
+}
+
+TrackingStandIn::TrackingStandIn() {
+  server_.listen(QHostAddress::LocalHost, 0);
+  connect(&server_, &QTcpServer::newConnection, this, &TrackingStandIn::answer);
+}
+
+QString TrackingStandIn::service() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+
+void TrackingStandIn::answer() {
+  while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+      // Answer once the request head is complete.
+      const QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+      socket->setProperty("request", request);
+      if (!request.contains("\r\n\r\n")) return;
+      const QList<QByteArray> requestLine = request.left(request.indexOf("\r\n")).split(' ');
+      targets << QString::fromLatin1(requestLine.value(1));
+      socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: " +
+                    QByteArray::number(body.size()) + "\r\n\r\n" + body);
+      socket->disconnectFromHost();
+    });
+  }
+}
+
+}  // namespace desk::test

@@ -1,0 +1,447 @@
+// OrderDetailWindow with its real widgets: filling from an order-list row,
+// the button states, the order actions and the requests they send, the
+// goods reply from a real web server, and the launcher's reply routing.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "desk/core/gbk.h"
+#include "desk/core/http_exchange_fetcher.h"
+#include "desk/orders/order_detail_launcher.h"
+#include "desk/orders/order_detail_window.h"
+#include "desk/orders/order_row_columns.h"
+#include "detail_test_support.h"
+#include "protocol/messages.h"
+
+using namespace desk;
+using namespace desk::test;
+
+namespace {
+
+const std::string kKeyText = "detail-test-key";
+
+// A fetcher for tests that only need a name answered: no file, no server.
+class NoFiles final : public ExchangeFetcher {
+ public:
+  std::string fetchExchangeFile(const std::string& name) override {
+    asked.push_back(name);
+    return {};
+  }
+  std::vector<std::string> asked;
+};
+
+struct Recorded {
+  int waybillPosition = -2;
+  WaybillOrder waybill;
+  std::optional<DeliveryNote> note;
+  QString trackedCourier, trackedNumber;
+};
+
+DetailActions recordingActions(Recorded& r) {
+  return DetailActions{
+      [&r](int position, const WaybillOrder& order, QWidget*) {
+        r.waybillPosition = position;
+        r.waybill = order;
+      },
+      [&r](const DeliveryNote& note, QWidget*) { r.note = note; },
+      [&r](const QString& courier, const QString& number, QWidget*) {
+        r.trackedCourier = courier;
+        r.trackedNumber = number;
+      },
+  };
+}
+
+QString label(const OrderDetailWindow& w, const char* name) { return w.labelText(name); }
+
+template <class T>
+T* child(QWidget& w, const char* name) {
+  T* found = w.findChild<T*>(QString::fromUtf8(name));
+  if (!found) qFatal("no control %s", name);
+  return found;
+}
+
+}  // namespace
+
+class OrderDetailWindowTest : public QObject {
+  Q_OBJECT
+
+  // One window over one row, with recorders around it.
+  struct Setup {
+    explicit Setup(const proto::OrderSummary& order = sampleOrder(), QString couriers = QString(OD_SHIPPED_COURIER_LIST))
+        : fixture(order),
+          window(OrderDetailParts{*fixture.row, channel, fetcher, boxes, std::move(couriers), recordingActions(recorded)}) {}
+    OrderRowFixture fixture;
+    RecordingChannel channel;
+    NoFiles fetcher;
+    RecordingBoxes boxes;
+    Recorded recorded;
+    OrderDetailWindow window;
+    OrderRowRef& row() { return *fixture.row; }
+  };
+
+  static proto::OrderSummary orderWith(std::initializer_list<std::pair<proto::OrderField, const char*>> changes) {
+    proto::OrderSummary order = sampleOrder();
+    for (const auto& [field, value] : changes) order[field] = toGbk(QString::fromUtf8(value));
+    return order;
+  }
+
+ private slots:
+  void fillsFromTheRowAndAsksForTheGoods() {
+    Setup s;
+    s.window.start();
+    QCOMPARE(s.window.windowTitle(), QStringLiteral("订单详情"));
+    QCOMPARE(s.window.size(), QSize(776, 452));
+    QCOMPARE(label(s.window, "标签_id"), QStringLiteral("4711"));
+    QCOMPARE(label(s.window, "标签_订单编号"), QStringLiteral("2026122100001"));
+    QCOMPARE(label(s.window, "标签_下单时间"), s.row().text(kRowOrderDate));
+    QCOMPARE(label(s.window, "标签_订单状态"), QStringLiteral("未确认-未付款-未发货"));
+    QCOMPARE(label(s.window, "标签_支付方式"), QStringLiteral("货到付款"));
+    QCOMPARE(label(s.window, "标签_会员名"), QStringLiteral("小王"));
+    QCOMPARE(label(s.window, "标签_收件人"), QStringLiteral("王小明"));
+    QCOMPARE(label(s.window, "标签_电话号码"), QStringLiteral("021-55501234"));
+    QCOMPARE(label(s.window, "标签_手机号码"), QStringLiteral("13800138000"));
+    QCOMPARE(label(s.window, "标签_省份"), QStringLiteral("上海"));
+    QCOMPARE(label(s.window, "标签_收货地址"), QStringLiteral("上海市浦东新区世纪大道100号"));
+    QCOMPARE(label(s.window, "标签_邮编"), QStringLiteral("200120"));
+    QCOMPARE(label(s.window, "标签_商品金额"), QStringLiteral("100"));
+    QCOMPARE(label(s.window, "标签_快递费用"), QStringLiteral("10"));
+    QCOMPARE(label(s.window, "标签_支付费用"), QStringLiteral("0"));
+    QCOMPARE(label(s.window, "标签_总金额"), QStringLiteral("110"));
+    QCOMPARE(label(s.window, "标签_红包"), QStringLiteral("20"));
+    QCOMPARE(label(s.window, "标签_积分抵扣"), QStringLiteral("5"));
+    // Bonus and points both come off: 110 - 20 - 5.
+    QCOMPARE(label(s.window, "标签_实收"), QStringLiteral("85"));
+    QCOMPARE(s.window.selectedCourier(), QStringLiteral("顺丰速运"));
+    QCOMPARE(child<QComboBox>(s.window, "组合框_快递公司")->currentIndex(), 3);
+    QCOMPARE(s.window.trackingNumber(), QStringLiteral("SF1234567890"));
+    QVERIFY(s.window.goodsRows().empty());
+
+    QCOMPARE(s.channel.sent.size(), std::size_t{1});
+    const auto request = proto::msg::checkRequest(s.channel.sent[0], proto::msg::kOrderInfoPieces);
+    QVERIFY(request.has_value());
+    QCOMPARE((*request)[0], std::string("orderinfo"));
+    QCOMPARE((*request)[1], std::string("4711"));
+    QVERIFY(s.window.awaitingGoods());
+    QVERIFY(s.boxes.shown.isEmpty());
+  }
+
+  void amountsWithoutBonusOrPoints() {
+    Setup s(orderWith({{proto::OrderField::Bonus, "0"}, {proto::OrderField::IntegralMoney, "0"}}));
+    s.window.start();
+    QCOMPARE(label(s.window, "标签_总金额"), QStringLiteral("110"));
+    QCOMPARE(label(s.window, "标签_实收"), QStringLiteral("110"));
+  }
+
+  void courierBoxFromTheListFile() {
+    QTemporaryDir dir;
+    const QString twice = dir.filePath("spling.xml");
+    QFile file(twice);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("<r><a>顺丰速运</a><b>申通快递</b><c>顺丰速运</c></r>").toUtf8());
+    file.close();
+    {
+      Setup s(sampleOrder(), twice);
+      s.window.start();
+      QCOMPARE(child<QComboBox>(s.window, "组合框_快递公司")->count(), 3);
+      QCOMPARE(child<QComboBox>(s.window, "组合框_快递公司")->currentIndex(), 2);  // the last equal item
+    }
+    {
+      Setup s(orderWith({{proto::OrderField::InvoiceName, "顺丰快递"}}), twice);
+      s.window.start();
+      QCOMPARE(child<QComboBox>(s.window, "组合框_快递公司")->currentIndex(), -1);
+      QCOMPARE(s.window.selectedCourier(), QString());
+    }
+    {
+      Setup s(sampleOrder(), dir.filePath("missing.xml"));
+      s.window.start();
+      QCOMPARE(child<QComboBox>(s.window, "组合框_快递公司")->count(), 0);
+      QCOMPARE(s.window.trackingNumber(), QStringLiteral("SF1234567890"));
+    }
+  }
+
+  void buttonStates_data() {
+    QTest::addColumn<QString>("orderStatus");
+    QTest::addColumn<QString>("shippingStatus");
+    QTest::addColumn<bool>("confirmShown");
+    QTest::addColumn<bool>("receiptShown");
+    QTest::addColumn<bool>("shipEnabled");
+    QTest::addColumn<QString>("shipCaption");
+    QTest::newRow("unconfirmed, not shipped") << "0" << "0" << true << false << true << "发货";
+    QTest::newRow("unconfirmed, shipped") << "0" << "1" << true << true << false << "修改";
+    QTest::newRow("unconfirmed, signed for") << "0" << "2" << true << false << false << "发货";
+    QTest::newRow("confirmed, shipped") << "1" << "1" << false << true << true << "修改";
+    QTest::newRow("split, signed for") << "5" << "2" << false << false << false << "发货";
+    QTest::newRow("confirmed, shipping") << "1" << "5" << false << false << true << "发货";
+    QTest::newRow("unknown codes") << "9" << "9" << false << false << true << "发货";
+  }
+  void buttonStates() {
+    QFETCH(QString, orderStatus);
+    QFETCH(QString, shippingStatus);
+    Setup s(orderWith({{proto::OrderField::OrderStatus, orderStatus.toUtf8().constData()},
+                       {proto::OrderField::ShippingStatus, shippingStatus.toUtf8().constData()}}));
+    s.window.start();
+    QTEST(!child<QPushButton>(s.window, "按钮_确认订单")->isHidden(), "confirmShown");
+    QTEST(!child<QPushButton>(s.window, "按钮_确认收货")->isHidden(), "receiptShown");
+    QTEST(child<QPushButton>(s.window, "按钮_发货")->isEnabled(), "shipEnabled");
+    QTEST(child<QPushButton>(s.window, "按钮_发货")->text(), "shipCaption");
+    for (const char* other : {"按钮_打快递单", "按钮_打出货单", "按钮_快递追踪", "按钮_退出"})
+      QVERIFY(child<QPushButton>(s.window, other)->isEnabled());
+  }
+
+  void refusedGoodsRequestStillOpens() {
+    Setup s;
+    s.channel.accept = false;
+    s.window.start();
+    QCOMPARE(s.boxes.shown, QStringList{"通讯失败"});
+    QVERIFY(!s.window.awaitingGoods());
+    QCOMPARE(label(s.window, "标签_总金额"), QStringLiteral("110"));
+  }
+
+  void confirmOrder() {
+    Setup s;
+    s.window.start();
+    child<QPushButton>(s.window, "按钮_确认订单")->click();
+    QCOMPARE(s.boxes.shown, QStringList{"确认成功"});
+    const auto request = proto::msg::checkRequest(s.channel.sent.back(), proto::msg::kConfirmPieces);
+    QVERIFY(request.has_value());
+    QCOMPARE((*request)[0] + "|" + (*request)[1], std::string("qrorder|4711"));
+    QCOMPARE(s.row().text(kRowOrderStatus), QStringLiteral("确认"));
+    QVERIFY(child<QPushButton>(s.window, "按钮_确认订单")->isHidden());
+  }
+
+  void refusedActionsChangeNothing() {
+    Setup s(orderWith({{proto::OrderField::ShippingStatus, "1"}}));
+    s.window.start();
+    s.channel.accept = false;
+    for (const char* button : {"按钮_确认订单", "按钮_确认收货"}) child<QPushButton>(s.window, button)->click();
+    s.window.ship();  // disabled for this order; the action itself must still refuse cleanly
+    QCOMPARE(s.boxes.shown, (QStringList{"通讯失败", "通讯失败", "通讯失败"}));
+    QCOMPARE(s.row().text(kRowOrderStatus), QStringLiteral("未确认"));
+    QCOMPARE(s.row().text(kRowShippingStatus), QStringLiteral("已发货"));
+    QVERIFY(!child<QPushButton>(s.window, "按钮_确认订单")->isHidden());
+    QVERIFY(!child<QPushButton>(s.window, "按钮_确认收货")->isHidden());
+  }
+
+  void shipSendsCourierAndNumberAsShown() {
+    Setup s;
+    s.window.start();
+    child<QComboBox>(s.window, "组合框_快递公司")->setCurrentIndex(4);
+    child<QLineEdit>(s.window, "编辑框_快递单号")->setText("ST 998877");
+    child<QPushButton>(s.window, "按钮_发货")->click();
+    QCOMPARE(s.boxes.shown, QStringList{"发货成功"});
+    const auto request = proto::msg::checkRequest(s.channel.sent.back(), proto::msg::kShipPieces);
+    QVERIFY(request.has_value());
+    QCOMPARE(fromGbk((*request)[2]), QStringLiteral("申通快递"));
+    QCOMPARE((*request)[3], std::string("ST 998877"));
+    QCOMPARE(s.row().text(kRowShippingStatus), QStringLiteral("已发货"));
+    QVERIFY(!child<QPushButton>(s.window, "按钮_发货")->isEnabled());
+    // What the hub stores is not copied into the row.
+    QCOMPARE(s.row().text(kRowCourier), QStringLiteral("顺丰速运"));
+    QCOMPARE(s.row().text(kRowTrackingNumber), QStringLiteral("SF1234567890"));
+  }
+
+  void shipWithNoCourierAndABarInTheNumber() {
+    Setup s(orderWith({{proto::OrderField::InvoiceName, ""}}));
+    s.window.start();
+    child<QLineEdit>(s.window, "编辑框_快递单号")->setText("12|34");
+    s.window.ship();
+    const auto request = proto::msg::checkRequest(s.channel.sent.back(), proto::msg::kShipPieces);
+    QVERIFY2(request.has_value(), "a bar in the number must not add a field");
+    QCOMPARE((*request)[2], std::string());
+    QCOMPARE(fromGbk((*request)[3]), QStringLiteral("12｜34"));
+  }
+
+  void receiptAmountByPaymentMethod_data() {
+    QTest::addColumn<QString>("payment");
+    QTest::addColumn<QString>("amount");
+    QTest::newRow("cash on delivery") << "货到付款" << "110";
+    QTest::newRow("paid ahead") << "支付宝" << "0";
+    QTest::newRow("almost cash on delivery") << "货到付款 " << "0";
+  }
+  void receiptAmountByPaymentMethod() {
+    QFETCH(QString, payment);
+    Setup s(orderWith({{proto::OrderField::ShippingStatus, "1"},
+                       {proto::OrderField::PayName, payment.toUtf8().constData()}}));
+    s.window.start();
+    child<QPushButton>(s.window, "按钮_确认收货")->click();
+    QCOMPARE(s.boxes.shown, QStringList{"签收成功"});
+    const auto request = proto::msg::checkRequest(s.channel.sent.back(), proto::msg::kReceiptPieces);
+    QVERIFY(request.has_value());
+    QCOMPARE((*request)[0], std::string("qsorder"));
+    QCOMPARE((*request)[1], std::string("4711"));
+    QTEST(QString::fromStdString((*request)[2]), "amount");
+    QCOMPARE(s.row().text(kRowShippingStatus), QStringLiteral("已签收"));
+    QVERIFY(child<QPushButton>(s.window, "按钮_确认收货")->isHidden());
+  }
+
+  void otherWindowsGetWhatIsShown() {
+    Setup s;
+    s.window.start();
+    child<QPushButton>(s.window, "按钮_打快递单")->click();
+    QCOMPARE(s.recorded.waybillPosition, 3);
+    QCOMPARE(s.recorded.waybill.consignee, QStringLiteral("王小明"));
+    QCOMPARE(s.recorded.waybill.total, QStringLiteral("110"));
+    QCOMPARE(s.recorded.waybill.postcode, QStringLiteral("200120"));
+    child<QPushButton>(s.window, "按钮_打出货单")->click();
+    QVERIFY(s.recorded.note.has_value());
+    QCOMPARE(s.recorded.note->orderNumber, QStringLiteral("2026122100001"));
+    QCOMPARE(s.recorded.note->bonus, QStringLiteral("20"));
+    child<QLineEdit>(s.window, "编辑框_快递单号")->setText("SF000");
+    child<QPushButton>(s.window, "按钮_快递追踪")->click();
+    QCOMPARE(s.recorded.trackedCourier, QStringLiteral("顺丰速运"));
+    QCOMPARE(s.recorded.trackedNumber, QStringLiteral("SF000"));
+    child<QComboBox>(s.window, "组合框_快递公司")->setCurrentIndex(-1);
+    child<QPushButton>(s.window, "按钮_打快递单")->click();
+    QCOMPARE(s.recorded.waybillPosition, -1);
+  }
+
+  void realPrintButtonOpensNothingWithoutACourier() {
+    OrderRowFixture fixture(orderWith({{proto::OrderField::InvoiceName, ""}}));
+    RecordingChannel channel;
+    NoFiles fetcher;
+    RecordingBoxes boxes;
+    QTemporaryDir dir;
+    OrderDetailWindow window(OrderDetailParts{*fixture.row, channel, fetcher, boxes, OD_SHIPPED_COURIER_LIST,
+                                              DetailActions::standard(dir.filePath("config.ini").toStdString())});
+    window.start();
+    child<QPushButton>(window, "按钮_打快递单")->click();  // would block here if a form opened
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+  }
+
+  void goodsFromARealWebServer() {
+    ExchangeWebServer web;
+    if (!web.ready()) QSKIP("no web server for the exchange directory");
+    web.publish("agent1.txt", {toGbk(QStringLiteral("A01|真丝围巾|99|88.5|2")), toGbk(QStringLiteral("B07|茶杯|15|12.5|3"))},
+                kKeyText);
+    web.publish("agent2.txt", {toGbk(QStringLiteral("A01|短|1|2")), toGbk(QStringLiteral("A02|长|1|2|3|4"))}, kKeyText);
+    HttpExchangeFetcher fetcher(toGbk(web.address()), toGbk(web.road()), kKeyText);
+    OrderRowFixture fixture;
+    RecordingChannel channel;
+    RecordingBoxes boxes;
+    Recorded recorded;
+    OrderDetailWindow window(
+        OrderDetailParts{*fixture.row, channel, fetcher, boxes, OD_SHIPPED_COURIER_LIST, recordingActions(recorded)});
+    window.start();
+    window.takeGoodsReply("orderinfo|agent1.txt");
+    const std::vector<GoodsListRow> rows = window.goodsRows();
+    QCOMPARE(rows.size(), std::size_t{2});
+    QCOMPARE(rows[0], (GoodsListRow{"A01", QStringLiteral("真丝围巾"), "2", "99", "88.5", "177"}));
+    QCOMPARE(rows[1][kSubtotalColumn], QStringLiteral("37.5"));
+    QCOMPARE(channel.sent.back(), std::string("plsdel|agent1.txt"));
+    QVERIFY(!window.awaitingGoods());
+
+    // The delivery note is made of the list as shown.
+    child<QPushButton>(window, "按钮_打出货单")->click();
+    QCOMPARE(recorded.note->goods.size(), std::size_t{2});
+    QCOMPARE(recorded.note->goods[1].subtotal, QStringLiteral("37.5"));
+
+    window.takeGoodsReply("orderinfo|agent2.txt");
+    QVERIFY(window.goodsRows().empty());
+    QCOMPARE(channel.sent.back(), std::string("plsdel|agent2.txt"));
+    window.takeGoodsReply("orderinfo|missing.txt");
+    QVERIFY(window.goodsRows().empty());
+    QCOMPARE(channel.sent.back(), std::string("plsdel|missing.txt"));
+  }
+
+  void launcherHandsTheReplyToTheOpenWindowOnly() {
+    OrderRowFixture fixture;
+    RecordingChannel channel;
+    NoFiles fetcher;
+    RecordingBoxes boxes;
+    Recorded recorded;
+    OrderDetailLauncher launcher(OrderDetailSetup{OD_SHIPPED_COURIER_LIST, {}, recordingActions(recorded)});
+    launcher.openDetail(*fixture.row);  // not attached: opens nothing
+    QVERIFY(channel.sent.empty());
+    launcher.attach(OrderDetailServices{channel, fetcher, boxes, nullptr});
+
+    bool takenWhileOpen = false, secondTaken = true;
+    QTimer::singleShot(0, [&] {
+      OrderDetailWindow* window = launcher.openWindow();
+      if (!window) return;
+      takenWhileOpen = launcher.goodsReplyArrived("orderinfo|a.txt");
+      secondTaken = launcher.goodsReplyArrived("orderinfo|b.txt");  // nothing more was asked
+      child<QPushButton>(*window, "按钮_退出")->click();
+    });
+    launcher.openDetail(*fixture.row);
+    QVERIFY(takenWhileOpen);
+    QVERIFY(!secondTaken);
+    QCOMPARE(fetcher.asked, std::vector<std::string>{"a.txt"});
+    QCOMPARE(channel.sent.back(), std::string("plsdel|a.txt"));
+    QVERIFY(launcher.openWindow() == nullptr);
+    QVERIFY(!launcher.goodsReplyArrived("orderinfo|late.txt"));
+  }
+
+  void replyForAClosedWindowNeverFillsTheNextOne() {
+    OrderRowFixture fixture;
+    RecordingChannel channel;
+    NoFiles fetcher;
+    RecordingBoxes boxes;
+    Recorded recorded;
+    OrderDetailLauncher launcher(OrderDetailSetup{OD_SHIPPED_COURIER_LIST, {}, recordingActions(recorded)});
+    launcher.attach(OrderDetailServices{channel, fetcher, boxes, nullptr});
+    auto closeSoon = [&launcher] {
+      QTimer::singleShot(0, [&launcher] {
+        if (launcher.openWindow()) launcher.openWindow()->accept();
+      });
+    };
+    closeSoon();
+    launcher.openDetail(*fixture.row);  // closed before its reply came
+
+    bool staleTaken = true, ownTaken = false;
+    QTimer::singleShot(0, [&] {
+      staleTaken = launcher.goodsReplyArrived("orderinfo|first.txt");
+      ownTaken = launcher.goodsReplyArrived("orderinfo|second.txt");
+      launcher.openWindow()->accept();
+    });
+    launcher.openDetail(*fixture.row);
+    QVERIFY(!staleTaken);  // the dispatcher fetches and deletes it itself
+    QVERIFY(ownTaken);
+    QCOMPARE(fetcher.asked, std::vector<std::string>{"second.txt"});
+  }
+
+  void actionsSeenAfterReopening() {
+    OrderRowFixture fixture(orderWith({{proto::OrderField::OrderStatus, "1"}}));
+    RecordingChannel channel;
+    NoFiles fetcher;
+    RecordingBoxes boxes;
+    Recorded recorded;
+    OrderDetailLauncher launcher(OrderDetailSetup{OD_SHIPPED_COURIER_LIST, {}, recordingActions(recorded)});
+    launcher.attach(OrderDetailServices{channel, fetcher, boxes, nullptr});
+    struct Seen {
+      bool receiptShown = false;
+      QString shipCaption;
+      bool shipEnabled = false;
+    };
+    auto openAndDo = [&](std::function<void(OrderDetailWindow&)> act) {
+      Seen seen;
+      QTimer::singleShot(0, [&] {
+        OrderDetailWindow& w = *launcher.openWindow();
+        seen = {!child<QPushButton>(w, "按钮_确认收货")->isHidden(), child<QPushButton>(w, "按钮_发货")->text(),
+                child<QPushButton>(w, "按钮_发货")->isEnabled()};
+        act(w);
+        child<QPushButton>(w, "按钮_退出")->click();
+      });
+      launcher.openDetail(*fixture.row);
+      return seen;
+    };
+    Seen first = openAndDo([](OrderDetailWindow& w) { child<QPushButton>(w, "按钮_发货")->click(); });
+    QVERIFY(!first.receiptShown);
+    QCOMPARE(first.shipCaption, QStringLiteral("发货"));
+    Seen second = openAndDo([](OrderDetailWindow& w) { child<QPushButton>(w, "按钮_确认收货")->click(); });
+    QVERIFY(second.receiptShown);
+    QCOMPARE(second.shipCaption, QStringLiteral("修改"));
+    QVERIFY(second.shipEnabled);
+    Seen third = openAndDo([](OrderDetailWindow&) {});
+    QVERIFY(!third.receiptShown);
+    QVERIFY(!third.shipEnabled);
+    QCOMPARE(boxes.shown, (QStringList{"发货成功", "签收成功"}));
+  }
+};
+
+QTEST_MAIN(OrderDetailWindowTest)
+#include "order_detail_window_test.moc"
