@@ -31,7 +31,7 @@ void readField(const db::Rows& rows, int col, Kind kind, std::string& out) {
       out = std::to_string(rows.int32(col));
       break;
     case Kind::Amount:
-      out = proto::formatAmount(rows.number(col));
+      out = amountText(rows.text(col));
       break;
   }
 }
@@ -71,6 +71,48 @@ GoodsLineReader::GoodsLineReader(const db::Rows& rows) { lookUp(rows, proto::kGo
 void GoodsLineReader::read(const db::Rows& rows, proto::GoodsLine& out) const {
   for (std::size_t i = 0; i < proto::GoodsLine::kFieldCount; ++i)
     readField(rows, columns_[i], kGoodsKinds[i], out.fields[i]);
+}
+
+std::string amountText(std::string_view decimal) {
+  // DECIMAL columns arrive as plain decimal text; when it has at most 13
+  // significant digits and "%.13g" would not switch to an exponent, that
+  // conversion only drops zeros, so do just that (printf is the slow part of
+  // a long order list).
+  std::string_view t = decimal;
+  const bool negative = !t.empty() && t[0] == '-';
+  if (negative) t.remove_prefix(1);
+  const auto dot = t.find('.');
+  std::string_view whole = t.substr(0, dot);
+  std::string_view fraction = dot == std::string_view::npos ? std::string_view{} : t.substr(dot + 1);
+  auto digits = [](std::string_view d) {
+    for (char c : d)
+      if (c < '0' || c > '9') return false;
+    return true;
+  };
+  if (whole.empty() || !digits(whole) || !digits(fraction) || (dot != std::string_view::npos && fraction.empty()))
+    return proto::formatAmount(proto::parseAmount(decimal));
+  while (whole.size() > 1 && whole[0] == '0') whole.remove_prefix(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  int exponent = 0;
+  std::size_t significant = 0;
+  if (whole != "0") {
+    exponent = static_cast<int>(whole.size()) - 1;
+    significant = whole.size() + fraction.size();
+  } else if (!fraction.empty()) {
+    const std::size_t first = fraction.find_first_not_of('0');
+    exponent = -static_cast<int>(first) - 1;
+    significant = fraction.size() - first;
+  }
+  if (significant > 13 || exponent < -4 || exponent >= 13) return proto::formatAmount(proto::parseAmount(decimal));
+  if (significant == 0) return "0";
+  std::string out;
+  if (negative) out += '-';
+  out.append(whole);
+  if (!fraction.empty()) {
+    out += '.';
+    out.append(fraction);
+  }
+  return out;
 }
 
 }  // namespace hub

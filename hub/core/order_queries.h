@@ -16,6 +16,10 @@ std::string orderSummarySelect(std::string_view tail);
 inline constexpr std::string_view kGoodsSelect =
     "SELECT goods_sn, goods_name, market_price, goods_price, goods_number FROM ecs_order_goods WHERE order_id = ?";
 
+// An amount column's text as it travels: exactly "%.13g" of its value
+// (128.00 -> 128, 99.90 -> 99.9, NULL or not a number -> 0).
+std::string amountText(std::string_view decimal);
+
 // Reads result rows by column name into rows of the wire format; the column
 // positions are looked up once per result.
 class OrderSummaryReader {

@@ -2,7 +2,10 @@
 // through a logged-in desk, checked in the exchange files and the database.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "hub/core/hub_texts.h"
+#include "hub/core/order_queries.h"
 #include "platform/files.h"
 #include "protocol/digest.h"
 #include "protocol/gbk_text.h"
@@ -233,6 +236,23 @@ TEST_F(OrderTest, PlsdelDeletesBareNamesOnly) {
   EXPECT_TRUE(platform::readFile(outside.path() / "keep.txt"));
   EXPECT_TRUE(h->exchangeExists("a..b"));
   EXPECT_FALSE(h->exchangeExists("gone.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AmountText, EqualsPrintfOfTheValue) {
+  const char* table[] = {"128.00", "99.90", "0.00", "0.10", "-5.50", "00012.340", "12", "1234567890.12",
+                         "12345678901234.5", "0.00001", "0.0001", "9999999999999", "99999999999999", "",
+                         "abc", "1.", ".5", "1e5", "-0.00", "12.3x"};
+  for (const char* t : table) EXPECT_EQ(hub::amountText(t), proto::formatAmount(proto::parseAmount(t))) << t;
+  std::mt19937 rng(7);
+  for (int i = 0; i < 20000; ++i) {
+    const unsigned cents = rng() % 100000000u;
+    std::string t = std::to_string(cents / 100) + "." + std::to_string(100 + cents % 100).substr(1);
+    EXPECT_EQ(hub::amountText(t), proto::formatAmount(proto::parseAmount(t))) << t;
+  }
 }
 
 }  // namespace
