@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
@@ -25,6 +26,8 @@ int runHeadless(const std::filesystem::path& settingsFile) {
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before any thread starts
+  // A closed pipe on standard output must not end the hub.
+  std::signal(SIGPIPE, SIG_IGN);
 
   SystemClock clock;
   QueuedLogSink out([](const std::string& line) {
