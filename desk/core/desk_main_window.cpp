@@ -16,7 +16,9 @@
 #include <QTableView>
 #include <QTextEdit>
 
+#include "desk/core/desk_font.h"
 #include "desk/core/gbk.h"
+#include "desk/core/list_style.h"
 #include "desk/core/order_query.h"
 #include "protocol/messages.h"
 
@@ -50,6 +52,7 @@ DeskMainWindow::DeskMainWindow(Parts parts, QWidget* parent)
       tray_(new DeskTray(this)),
       trayAvailable_([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
   setWindowTitle(QStringLiteral("Marlune"));
+  setFont(deskFont());
   setGeometry(50, 50, 900, 600);
   buildQueryBar();
   buildOrderList();
@@ -101,7 +104,8 @@ void DeskMainWindow::buildOrderList() {
   list_->verticalHeader()->hide();
   // Fixed row heights: a view over 100,000 rows never measures them.
   list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
+  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 2);
+  useNarrowCellMargins(list_);
   QHeaderView* header = list_->horizontalHeader();
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setMinimumSectionSize(0);

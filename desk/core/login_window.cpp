@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "desk/core/desk_font.h"
 #include "desk/core/gbk.h"
 #include "protocol/messages.h"
 
@@ -32,6 +33,7 @@ QLineEdit* lineEdit(const char* name, QRect geometry, QWidget* parent) {
 LoginWindow::LoginWindow(DeskSession& session, HubChannel& channel, MessageBoxes& boxes, QWidget* parent)
     : QDialog(parent), session_(session), channel_(channel), boxes_(boxes) {
   setWindowTitle(QStringLiteral("用户登陆"));
+  setFont(deskFont());
   setFixedSize(330, 161);
   auto* nameLabel = new QLabel(QStringLiteral("姓名："), this);
   nameLabel->move(56, 14);

@@ -7,6 +7,9 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "desk/core/desk_font.h"
+#include "desk/core/list_style.h"
+
 namespace desk {
 namespace {
 
@@ -40,12 +43,14 @@ void showAtBottomRight(QWidget* popup) {
 NewOrderPopup::NewOrderPopup(QWidget* parent) : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("新订单通知"));
+  setFont(deskFont());
   setFixedSize(309, 130);
   list_ = new QTreeWidget(this);
   list_->setObjectName(QStringLiteral("超级列表框1"));
   list_->setGeometry(0, 0, 302, 104);
   list_->setRootIsDecorated(false);
   list_->setUniformRowHeights(true);
+  useNarrowCellMargins(list_);
   list_->setColumnCount(static_cast<int>(std::size(kNewOrderColumns)));
   QStringList titles;
   for (const PopupColumn& c : kNewOrderColumns) titles << QString::fromUtf16(c.title);
@@ -84,6 +89,7 @@ bool NewOrderPopup::eventFilter(QObject* watched, QEvent* event) {
 MessagePopup::MessagePopup(const QString& text, QWidget* parent) : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("收到新消息"));
+  setFont(deskFont());
   setFixedSize(307, 83);
   label_ = new QLabel(text, this);
   label_->setObjectName(QStringLiteral("标签1"));
