@@ -1,5 +1,6 @@
 #include "desk/orders/order_detail_window.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -134,7 +135,11 @@ void OrderDetailWindow::buildPanels() {
   }
   for (const CaptionSpec& caption : kCaptions) placeLabel(panels[caption.panel], "", utf8(caption.text), caption.place);
   for (const LabelSpec& label : kLabels) placeLabel(panels[label.panel], label.name, QString(), label.place);
-  findChild<QLabel*>(QStringLiteral("标签_id"))->setText(QStringLiteral("0"));
+  QLabel* id = findChild<QLabel*>(QStringLiteral("标签_id"));
+  id->setText(QStringLiteral("0"));
+  // Right-aligned, the id is either wholly under the receipt button or
+  // wholly visible, never cut to its last digits beside the confirm button.
+  id->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   QWidget* header = panels[kHeader];
   confirm_ = placeButton(header, "按钮_确认订单", QStringLiteral("确认订单"), {626, 55, 60, 25});
   receipt_ = placeButton(header, "按钮_确认收货", QStringLiteral("确认收货"), {696, 55, 60, 25});
@@ -162,6 +167,8 @@ void OrderDetailWindow::buildActions() {
   courier_->setObjectName(QStringLiteral("组合框_快递公司"));
   courier_->setGeometry(8, 8, 78, 20);
   courier_->setEditable(false);
+  // The box is narrow; its list shows the longer names whole.
+  courier_->view()->setMinimumWidth(140);
   number_ = new QLineEdit(panel);
   number_->setObjectName(QStringLiteral("编辑框_快递单号"));
   number_->setGeometry(150, 8, 128, 20);

@@ -19,3 +19,9 @@ add_executable(tracking_window_test tracking_window_test.cpp)
 target_link_libraries(tracking_window_test PRIVATE detail_test_support Qt6::Test)
 add_test(NAME tracking_window_test COMMAND tracking_window_test)
 set_tests_properties(tracking_window_test PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+
+# Not a test: renders the two windows for a look at their layouts.
+add_executable(detail_screenshots detail_screenshots.cpp)
+target_link_libraries(detail_screenshots PRIVATE detail_test_support)
+target_compile_definitions(detail_screenshots PRIVATE
+  OD_SHIPPED_COURIER_LIST="${PROJECT_SOURCE_DIR}/desk/orders/spling.xml")

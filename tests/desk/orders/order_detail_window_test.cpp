@@ -84,6 +84,22 @@ class OrderDetailWindowTest : public QObject {
     OrderRowRef& row() { return *fixture.row; }
   };
 
+  // The launcher over one row, attached to recorders unless told otherwise.
+  struct LauncherSetup {
+    explicit LauncherSetup(const proto::OrderSummary& order = sampleOrder(), bool attached = true)
+        : fixture(order), launcher(OrderDetailSetup{OD_SHIPPED_COURIER_LIST, {}, recordingActions(recorded)}) {
+      if (attached) attach();
+    }
+    void attach() { launcher.attach(OrderDetailServices{channel, fetcher, boxes, nullptr}); }
+    void open() { launcher.openDetail(*fixture.row); }
+    OrderRowFixture fixture;
+    RecordingChannel channel;
+    NoFiles fetcher;
+    RecordingBoxes boxes;
+    Recorded recorded;
+    OrderDetailLauncher launcher;
+  };
+
   static proto::OrderSummary orderWith(std::initializer_list<std::pair<proto::OrderField, const char*>> changes) {
     proto::OrderSummary order = sampleOrder();
     for (const auto& [field, value] : changes) order[field] = toGbk(QString::fromUtf8(value));
@@ -349,15 +365,11 @@ class OrderDetailWindowTest : public QObject {
   }
 
   void launcherHandsTheReplyToTheOpenWindowOnly() {
-    OrderRowFixture fixture;
-    RecordingChannel channel;
-    NoFiles fetcher;
-    RecordingBoxes boxes;
-    Recorded recorded;
-    OrderDetailLauncher launcher(OrderDetailSetup{OD_SHIPPED_COURIER_LIST, {}, recordingActions(recorded)});
-    launcher.openDetail(*fixture.row);  // not attached: opens nothing
-    QVERIFY(channel.sent.empty());
-    launcher.attach(OrderDetailServices{channel, fetcher, boxes, nullptr});
+    LauncherSetup s(sampleOrder(), false);
+    OrderDetailLauncher& launcher = s.launcher;
+    s.open();  // not attached: opens nothing
+    QVERIFY(s.channel.sent.empty());
+    s.attach();
 
     bool takenWhileOpen = false, secondTaken = true;
     QTimer::singleShot(0, [&] {
@@ -367,30 +379,22 @@ class OrderDetailWindowTest : public QObject {
       secondTaken = launcher.goodsReplyArrived("orderinfo|b.txt");  // nothing more was asked
       child<QPushButton>(*window, "按钮_退出")->click();
     });
-    launcher.openDetail(*fixture.row);
+    s.open();
     QVERIFY(takenWhileOpen);
     QVERIFY(!secondTaken);
-    QCOMPARE(fetcher.asked, std::vector<std::string>{"a.txt"});
-    QCOMPARE(channel.sent.back(), std::string("plsdel|a.txt"));
+    QCOMPARE(s.fetcher.asked, std::vector<std::string>{"a.txt"});
+    QCOMPARE(s.channel.sent.back(), std::string("plsdel|a.txt"));
     QVERIFY(launcher.openWindow() == nullptr);
     QVERIFY(!launcher.goodsReplyArrived("orderinfo|late.txt"));
   }
 
   void replyForAClosedWindowNeverFillsTheNextOne() {
-    OrderRowFixture fixture;
-    RecordingChannel channel;
-    NoFiles fetcher;
-    RecordingBoxes boxes;
-    Recorded recorded;
-    OrderDetailLauncher launcher(OrderDetailSetup{OD_SHIPPED_COURIER_LIST, {}, recordingActions(recorded)});
-    launcher.attach(OrderDetailServices{channel, fetcher, boxes, nullptr});
-    auto closeSoon = [&launcher] {
-      QTimer::singleShot(0, [&launcher] {
-        if (launcher.openWindow()) launcher.openWindow()->accept();
-      });
-    };
-    closeSoon();
-    launcher.openDetail(*fixture.row);  // closed before its reply came
+    LauncherSetup s;
+    OrderDetailLauncher& launcher = s.launcher;
+    QTimer::singleShot(0, [&launcher] {
+      if (launcher.openWindow()) launcher.openWindow()->accept();
+    });
+    s.open();  // closed before its reply came
 
     bool staleTaken = true, ownTaken = false;
     QTimer::singleShot(0, [&] {
@@ -398,20 +402,15 @@ class OrderDetailWindowTest : public QObject {
       ownTaken = launcher.goodsReplyArrived("orderinfo|second.txt");
       launcher.openWindow()->accept();
     });
-    launcher.openDetail(*fixture.row);
+    s.open();
     QVERIFY(!staleTaken);  // the dispatcher fetches and deletes it itself
     QVERIFY(ownTaken);
-    QCOMPARE(fetcher.asked, std::vector<std::string>{"second.txt"});
+    QCOMPARE(s.fetcher.asked, std::vector<std::string>{"second.txt"});
   }
 
   void actionsSeenAfterReopening() {
-    OrderRowFixture fixture(orderWith({{proto::OrderField::OrderStatus, "1"}}));
-    RecordingChannel channel;
-    NoFiles fetcher;
-    RecordingBoxes boxes;
-    Recorded recorded;
-    OrderDetailLauncher launcher(OrderDetailSetup{OD_SHIPPED_COURIER_LIST, {}, recordingActions(recorded)});
-    launcher.attach(OrderDetailServices{channel, fetcher, boxes, nullptr});
+    LauncherSetup s(orderWith({{proto::OrderField::OrderStatus, "1"}}));
+    OrderDetailLauncher& launcher = s.launcher;
     struct Seen {
       bool receiptShown = false;
       QString shipCaption;
@@ -426,7 +425,7 @@ class OrderDetailWindowTest : public QObject {
         act(w);
         child<QPushButton>(w, "按钮_退出")->click();
       });
-      launcher.openDetail(*fixture.row);
+      s.open();
       return seen;
     };
     Seen first = openAndDo([](OrderDetailWindow& w) { child<QPushButton>(w, "按钮_发货")->click(); });
@@ -439,7 +438,7 @@ class OrderDetailWindowTest : public QObject {
     Seen third = openAndDo([](OrderDetailWindow&) {});
     QVERIFY(!third.receiptShown);
     QVERIFY(!third.shipEnabled);
-    QCOMPARE(boxes.shown, (QStringList{"发货成功", "签收成功"}));
+    QCOMPARE(s.boxes.shown, (QStringList{"发货成功", "签收成功"}));
   }
 };
 
