@@ -25,20 +25,15 @@
 #include "hub/hub_window.h"
 #include "hub/windowed_hub.h"
 #include "protocol/messages.h"
-#include "tests/support/desk_peer.h"
+#include "tests/hub/window/running_hub.h"
 #include "tests/support/gbk_text.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/test_database.h"
 
 using namespace std::chrono_literals;
+using hubwindowtest::keyText;
+using hubwindowtest::RunningHub;
 using testsupport::gbk;
 
 namespace {
-
-const std::string& keyText() {
-  static const std::string k = gbk("青松白鹤5172");
-  return k;
-}
 
 const QString kConnected = QStringLiteral("  数据库连接成功");
 const QString kFailed = QStringLiteral("  数据库连接失败,20秒后重新连接");
@@ -83,65 +78,6 @@ QList<qlonglong> connections(QListWidget* list) {
   for (int i = 0; i < list->count(); ++i) out << list->item(i)->data(Qt::UserRole).toLongLong();
   return out;
 }
-
-// A hub with its window over a setup.ini of the test's own.
-struct RunningHub {
-  std::unique_ptr<testsupport::TestDatabase> db;
-  testsupport::TempDir dir;
-  bool answerQuit = false;
-  int askedQuit = 0;
-  int ended = 0;
-  std::unique_ptr<hub::WindowedHub> hub;
-
-  // `database`: the DATA setting; empty means the test database itself.
-  bool start(const std::string& database = {}) {
-    auto server = testsupport::MysqlServer::fromEnvironment();
-    std::string error;
-    db = testsupport::TestDatabase::create(*server, &error);
-    if (!db) {
-      qWarning("test database: %s", error.c_str());
-      return false;
-    }
-    const auto settings = dir.path() / "setup.ini";
-    std::ofstream(settings) << "[DATABASE]\nDATA=" << (database.empty() ? db->name() : database)
-                            << "\nSERVER=" << server->host << "\nNAME=" << server->user
-                            << "\nPASS=" << server->password << "\nROAD=" << dir.road()
-                            << "\nPORT=" << server->port << "\nKEYTEXT=" << keyText() << "\n";
-    hub::WindowedHubOptions options;
-    options.settingsFile = settings;
-    options.listen.deskPort = 0;
-    options.listen.newOrderPort = 0;
-    options.listen.address = "127.0.0.1";
-    options.seams.confirmQuit = [this](QWidget*) {
-      ++askedQuit;
-      return answerQuit;
-    };
-    options.seams.trimWorkingSet = [] {};
-    options.endProcess = [this] { ++ended; };
-    hub = std::make_unique<hub::WindowedHub>(std::move(options));
-    if (!hub->start(&error)) {
-      qWarning("hub start: %s", error.c_str());
-      return false;
-    }
-    return true;
-  }
-
-  hub::HubWindow& window() { return hub->window(); }
-
-  std::unique_ptr<testsupport::DeskPeer> desk(const std::string& user) {
-    db->addAdmin(user, "pw");
-    auto peer = std::make_unique<testsupport::DeskPeer>(keyText());
-    if (!peer->connect(hub->service()->deskPort())) return nullptr;
-    if (peer->login(user, "pw").value_or("") != gbk("loginok|登陆成功")) return nullptr;
-    return peer;
-  }
-
-  // Sessions on the test database other than the test's own.
-  int hubSessions() {
-    return std::stoi(db->sql().scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = " +
-                                      db->sql().quote(db->name()) + " AND ID <> CONNECTION_ID()"));
-  }
-};
 
 }  // namespace
 
