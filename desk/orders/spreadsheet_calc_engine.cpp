@@ -72,12 +72,8 @@ bool CalcSpreadsheetEngine::start() {
   const QString soffice = resolveSoffice(settings_.soffice);
   if (!QFileInfo(soffice).isExecutable()) return fail("no soffice at " + soffice);
 
-  QString profile = settings_.profileDir;
-  if (profile.isEmpty()) {
-    temporaryProfile_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/orderdesk-calc-XXXXXX");
-    if (!temporaryProfile_->isValid()) return fail("no temporary profile directory");
-    profile = temporaryProfile_->path();
-  }
+  const QString profile = chooseProfile();
+  if (profile.isEmpty()) return fail("no profile directory");
   const QString pipe = "orderdesk_" + QUuid::createUuid().toString(QUuid::Id128);
 
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -116,10 +112,26 @@ bool CalcSpreadsheetEngine::start() {
                           settings_.startTimeoutMs + 5000);
   if (!up) {
     const QString why = lastError_;
+    const QString broken = sharedProfile_;
     quit();
+    // A shared profile that soffice could not start on is made anew next time.
+    if (!broken.isEmpty()) QDir(broken).removeRecursively();
     return fail(why);
   }
   return true;
+}
+
+QString CalcSpreadsheetEngine::chooseProfile() {
+  if (!settings_.profileDir.isEmpty()) return settings_.profileDir;
+  const QString shared =
+      QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/orderdesk/calc-profile";
+  if (QDir().mkpath(shared)) {
+    sharedProfileLock_ = std::make_unique<QLockFile>(shared + ".lock");
+    if (sharedProfileLock_->tryLock(0)) return sharedProfile_ = shared;
+    sharedProfileLock_.reset();
+  }
+  temporaryProfile_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/orderdesk-calc-XXXXXX");
+  return temporaryProfile_->isValid() ? temporaryProfile_->path() : QString();
 }
 
 bool CalcSpreadsheetEngine::request(const QJsonObject& message, int timeoutMs) {
@@ -173,6 +185,8 @@ void CalcSpreadsheetEngine::quit() {
   if (toldToQuit) soffice_.waitForFinished(kSofficeExitMs);
   stopSoffice();
   temporaryProfile_.reset();
+  sharedProfileLock_.reset();
+  sharedProfile_.clear();
 }
 
 void CalcSpreadsheetEngine::stopHelper() {

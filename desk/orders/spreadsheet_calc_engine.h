@@ -4,6 +4,7 @@
 // it and takes every path and cell text as JSON data on its stdin.
 #include "desk/orders/spreadsheet_engine.h"
 
+#include <QLockFile>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -16,7 +17,10 @@ namespace desk {
 struct CalcEngineSettings {
   QString soffice;                       // empty: "soffice" on PATH
   QString python = "/usr/bin/python3";   // the system interpreter that has python3-uno
-  QString profileDir;                    // empty: a fresh temporary profile per start
+  // Empty: the desk's own profile in the user's cache folder, reused from
+  // one export to the next (creating and removing a profile costs about
+  // 0.4 s), or a fresh temporary one while another export holds it.
+  QString profileDir;
   int startTimeoutMs = 60000;            // soffice up and connected
   int stepTimeoutMs = 30000;             // any other step
 };
@@ -46,9 +50,12 @@ class CalcSpreadsheetEngine final : public SpreadsheetEngine {
   bool fail(const QString& why);
   void stopHelper();
   void stopSoffice();
+  QString chooseProfile();
 
   CalcEngineSettings settings_;
   std::unique_ptr<QTemporaryDir> temporaryProfile_;
+  std::unique_ptr<QLockFile> sharedProfileLock_;
+  QString sharedProfile_;  // set while the shared profile is in use
   QProcess soffice_;
   QProcess helper_;
   bool connected_ = false;

@@ -110,7 +110,9 @@ class CalcSession:
             cell.setString(text)
             return
         cell.setFormula(text)
-        if PLAIN_NUMBER.match(text) or not text.strip():
+        # Only a text with a digit can read as a date, time or percentage;
+        # the others need no more round trips.
+        if PLAIN_NUMBER.match(text) or not any(c.isdigit() for c in text):
             return
         if cell.getType().value != "VALUE":
             return

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -231,6 +232,32 @@ TEST_F(DeliveryNoteCalc, AnExistingFileIsReplacedWholeWithNothingLeftBeside) {
   ASSERT_TRUE(write(threeLineOrder())) << lastError_.toStdString();
   EXPECT_TRUE(test::isCompoundFile(target_));
   EXPECT_EQ(QDir(work_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(target_).fileName()});
+}
+
+TEST_F(DeliveryNoteCalc, TheDesksProfileIsReusedAndASecondExportMeanwhileGetsItsOwn) {
+  const QString cache = work_.filePath("cache");
+  const QByteArray previousCache = qgetenv("XDG_CACHE_HOME");
+  qputenv("XDG_CACHE_HOME", cache.toUtf8());
+  const auto temporaryProfiles = [] {
+    return QDir(QDir::tempPath()).entryList({"orderdesk-calc-*"}, QDir::Dirs);
+  };
+  const QStringList temporaryBefore = temporaryProfiles();
+  const QString shared = cache + "/orderdesk/calc-profile";
+
+  CalcSpreadsheetEngine first;
+  EXPECT_TRUE(writeDeliveryNote(threeLineOrder(), target_, first)) << first.lastError().toStdString();
+  EXPECT_TRUE(QDir(shared + "/user").exists());
+  {
+    QLockFile held(shared + ".lock");
+    ASSERT_TRUE(held.tryLock(0));  // released by the first export
+    QFile::remove(target_);
+    CalcSpreadsheetEngine second;
+    EXPECT_TRUE(writeDeliveryNote(threeLineOrder(), target_, second)) << second.lastError().toStdString();
+    EXPECT_TRUE(test::isCompoundFile(target_));
+  }
+  EXPECT_EQ(test::processesMentioning(cache), 0);
+  EXPECT_EQ(temporaryProfiles(), temporaryBefore);
+  qputenv("XDG_CACHE_HOME", previousCache);
 }
 
 TEST_F(DeliveryNoteCalc, ASpreadsheetProgramThatDiesFailsTheNextStepsQuickly) {
