@@ -10,7 +10,9 @@
 #include <QTreeWidget>
 #include <array>
 
+#include "desk/core/desk_font.h"
 #include "desk/core/gbk.h"
+#include "desk/core/list_style.h"
 #include "desk/orders/courier_list.h"
 #include "desk/orders/detail_button_states.h"
 #include "desk/orders/order_amounts.h"
@@ -118,7 +120,7 @@ OrderDetailWindow::OrderDetailWindow(OrderDetailParts parts, QWidget* parent)
     : QDialog(parent), parts_(std::move(parts)) {
   setWindowTitle(QStringLiteral("订单详情"));
   setFixedSize(776, 452);
-  useDeskFont(this);
+  setFont(deskFont());
   buildPanels();
   buildGoodsList();
   buildActions();
@@ -159,6 +161,7 @@ void OrderDetailWindow::buildGoodsList() {
   goods_->setHeaderLabels(titles);
   for (int c = 0; c < kGoodsColumnCount; ++c) goods_->setColumnWidth(c, kGoodsColumns[c].width);
   goods_->header()->setStretchLastSection(false);
+  useNarrowCellMargins(goods_);
 }
 
 void OrderDetailWindow::buildActions() {

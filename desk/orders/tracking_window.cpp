@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "desk/core/desk_font.h"
 #include "desk/orders/widget_placing.h"
 
 namespace desk {
@@ -13,7 +14,7 @@ TrackingWindow::TrackingWindow(const QString& courierName, const QString& tracki
     : QDialog(parent) {
   setWindowTitle(QStringLiteral("快递追踪"));
   setFixedSize(662, 298);
-  useDeskFont(this);
+  setFont(deskFont());
   placeLabel(this, "标签2", QStringLiteral("快递公司："), {8, 9, 64, 24});
   courier_ = placeLabel(this, "标签_快递公司", courierName, {73, 8, 135, 24});
   placeLabel(this, "标签3", QStringLiteral("快递单号："), {225, 9, 64, 24});

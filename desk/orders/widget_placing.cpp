@@ -5,12 +5,6 @@
 
 namespace desk {
 
-void useDeskFont(QWidget* window) {
-  QFont font = window->font();
-  font.setPixelSize(12);
-  window->setFont(font);
-}
-
 QLabel* placeLabel(QWidget* parent, const char* name, const QString& text, const QRect& place) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QString::fromUtf8(name));

@@ -10,9 +10,6 @@ class QWidget;
 
 namespace desk {
 
-// The font size the fixed positions are laid out for.
-void useDeskFont(QWidget* window);
-
 QLabel* placeLabel(QWidget* parent, const char* name, const QString& text, const QRect& place);
 QPushButton* placeButton(QWidget* parent, const char* name, const QString& caption, const QRect& place);
 
