@@ -30,6 +30,7 @@ struct Splitter {
     }
   }
   bool silence() { return (state >> 40) % 64 == 0; }
+  bool offer() { return (state >> 46) % 32 == 0; }
 };
 
 void check(bool ok) {
@@ -47,6 +48,11 @@ void feedInPieces(FrameDecoder& d, std::string_view stream, Splitter& split, std
     check(d.bufferedBytes() <= n + kHeaderSize + kMaxChunk + static_cast<std::size_t>(kMaxTotal));
     if (status == FrameDecoder::Status::Lost) check(d.bufferedBytes() == 0);
     if (allowSilence && split.silence()) d.silenceReset();
+    if (split.offer()) {
+      // A used buffer handed back, as the connection does between messages.
+      std::string used(1 + (split.state >> 20) % 40000, 'u');
+      d.offerBuffer(std::move(used));
+    }
   }
 }
 

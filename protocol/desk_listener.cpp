@@ -128,9 +128,9 @@ void DeskListener::Impl::Server::onAccepted(const asio::error_code& ec, tcp::soc
 }
 
 void DeskListener::Impl::Server::post(LinkEvent event, std::shared_ptr<StreamConnection> stream) {
-  delivery->post([h = handler, event = std::move(event), stream = std::move(stream)] {
+  delivery->post([h = handler, event = std::move(event), stream = std::move(stream)]() mutable {
     if (*h) (*h)(event);
-    if (stream) stream->delivered(event.data.size());
+    if (stream) stream->delivered(std::move(event.data));
   });
 }
 
@@ -234,7 +234,9 @@ bool queueOn(Connection& c, std::string_view text, const frame::MessageId* reply
   if (!frame::fitsInFrame(text.size())) return false;
   std::lock_guard lock(c.sendMutex);
   const frame::MessageId id = replyId ? *replyId : c.ids.next();
-  return c.stream->queue(frame::encodeMessage(id, text));
+  std::string wire = c.stream->takeBuffer(frame::wireLength(text.size()));
+  frame::encodeMessage(id, text, wire);
+  return c.stream->queue(std::move(wire));
 }
 }  // namespace
 

@@ -74,6 +74,11 @@ std::size_t innerLength(std::size_t dataLength) {
   return 19 + decimalDigits(dataLength) + dataLength;
 }
 
+std::size_t wireLength(std::size_t dataLength) {
+  const std::size_t inner = innerLength(dataLength);
+  return inner + kHeaderSize * ((inner + kMaxChunk - 1) / kMaxChunk);
+}
+
 bool fitsInFrame(std::size_t dataLength) {
   return dataLength <= static_cast<std::size_t>(kMaxTotal) &&
          innerLength(dataLength) <= static_cast<std::size_t>(kMaxTotal);
@@ -153,22 +158,36 @@ std::optional<ReplyAddress> parseReplyAddress(std::string_view text) {
   return a;
 }
 
-std::optional<InnerHeader> readInnerHeader(std::string_view inner) {
-  if (inner.size() <= 19 || inner.substr(0, 4) != "<Msg") return std::nullopt;
-  InnerHeader h;
-  std::memcpy(h.id.data(), inner.data() + 4, 4);
-  const std::size_t lt = inner.find('<', 9);
-  if (lt == std::string_view::npos || lt == 9) return std::nullopt;
+InnerPrefix parseInnerPrefix(std::string_view prefix, std::size_t total, InnerHeader& out) {
+  static constexpr std::string_view kOpen = "<Msg";
+  if (total <= 19) return InnerPrefix::Bad;
+  const std::size_t open = std::min(prefix.size(), kOpen.size());
+  if (prefix.substr(0, open) != kOpen.substr(0, open)) return InnerPrefix::Bad;
   std::size_t length = 0;
-  for (std::size_t i = 9; i < lt; ++i) {
-    const char c = inner[i];
-    if (c < '0' || c > '9') return std::nullopt;
+  for (std::size_t i = 9; i < prefix.size(); ++i) {
+    const char c = prefix[i];
+    if (c == '<') {
+      if (i == 9) return InnerPrefix::Bad;
+      std::memcpy(out.id.data(), prefix.data() + 4, 4);
+      out.headerLength = 19 + (i - 9);
+      out.dataLength = length;
+      return InnerPrefix::Ok;
+    }
+    if (c < '0' || c > '9') return InnerPrefix::Bad;
     // Anything past the message's own size cannot be satisfied; stop growing.
-    if (length <= inner.size()) length = length * 10 + static_cast<std::size_t>(c - '0');
+    if (length <= total) length = length * 10 + static_cast<std::size_t>(c - '0');
   }
-  h.headerLength = 19 + (lt - 9);
-  h.dataLength = length;
-  if (inner.size() < h.headerLength || inner.size() - h.headerLength < length) return std::nullopt;
+  return prefix.size() >= total ? InnerPrefix::Bad : InnerPrefix::Incomplete;
+}
+
+bool innerFits(const InnerHeader& h, std::size_t total) {
+  return total >= h.headerLength && total - h.headerLength >= h.dataLength;
+}
+
+std::optional<InnerHeader> readInnerHeader(std::string_view inner) {
+  InnerHeader h;
+  if (parseInnerPrefix(inner, inner.size(), h) != InnerPrefix::Ok || !innerFits(h, inner.size()))
+    return std::nullopt;
   return h;
 }
 
@@ -207,42 +226,84 @@ FrameDecoder::Status FrameDecoder::feed(std::string_view bytes, std::vector<Mess
   return Status::Ok;
 }
 
+// The inner header is read as soon as its bytes are in (with our senders,
+// from the first chunk); from then on only data bytes are stored, so a large
+// message is copied once, and a broken one is not stored at all.
 void FrameDecoder::takeChunk(const ChunkHeader& h, std::string_view payload,
                              std::vector<Message>& out) {
   const bool continues = started_ && h.id == prevId_ &&
                          std::int64_t{h.index} == std::int64_t{prevIndex_} + 1 &&
                          h.total == total_;
   if (!continues) {
-    gathered_.clear();
+    resetAssembly();
     total_ = h.total;
     started_ = true;
   }
   prevId_ = h.id;
   prevIndex_ = h.index;
   const std::size_t total = static_cast<std::size_t>(total_);
-  if (gathered_.size() + payload.size() > total) {
+  if (received_ + payload.size() > total) {
     // Can never end at the announced total.
     resetAssembly();
     return;
   }
-  if (gathered_.capacity() < gathered_.size() + payload.size()) {
-    // Grow geometrically, but never beyond the announced total.
-    const std::size_t want = std::max({kFirstReserve, gathered_.capacity() * 2,
-                                       gathered_.size() + payload.size()});
-    gathered_.reserve(std::min(want, total));
-  }
-  gathered_.append(payload);
-  if (gathered_.size() != total) return;
+  const std::size_t at = received_;
+  received_ += payload.size();
 
-  if (const auto ih = readInnerHeader(gathered_)) {
+  if (inner_ == InnerPrefix::Incomplete) {
+    store(payload, total);
+    inner_ = parseInnerPrefix(gathered_, total, innerHeader_);
+    if (inner_ == InnerPrefix::Bad) {
+      std::string().swap(gathered_);
+    } else if (inner_ == InnerPrefix::Ok) {
+      // Keep only the data bytes received so far.
+      const std::size_t begin = std::min(innerHeader_.headerLength, gathered_.size());
+      gathered_.erase(0, begin);
+      if (gathered_.size() > innerHeader_.dataLength) gathered_.resize(innerHeader_.dataLength);
+    }
+  } else if (inner_ == InnerPrefix::Ok) {
+    const std::size_t dataBegin = innerHeader_.headerLength;
+    const std::size_t dataEnd = dataBegin + innerHeader_.dataLength;
+    const std::size_t from = std::max(at, dataBegin), to = std::min(received_, dataEnd);
+    if (from < to) store(payload.substr(from - at, to - from), innerHeader_.dataLength);
+  }
+  if (received_ != total) return;
+
+  if (inner_ == InnerPrefix::Ok && innerFits(innerHeader_, total)) {
     Message m;
-    m.id = ih->id;
-    gathered_.erase(0, ih->headerLength);
-    gathered_.resize(ih->dataLength);
+    m.id = innerHeader_.id;
     m.data = std::move(gathered_);
     out.push_back(std::move(m));
   }
   resetAssembly();
+}
+
+// Appends to the gathered bytes, reserving with what has arrived rather than
+// with what the header announces: geometric growth, and the whole `limit`
+// once an eighth of the message is in. An offered buffer that is large
+// enough is taken instead of fresh memory.
+void FrameDecoder::store(std::string_view bytes, std::size_t limit) {
+  const std::size_t need = gathered_.size() + bytes.size();
+  if (gathered_.capacity() < need) {
+    std::size_t want = std::max({kFirstReserve, gathered_.capacity() * 2, need});
+    if (received_ >= static_cast<std::size_t>(total_) / 8) want = limit;
+    want = std::max(std::min(want, limit), need);
+    if (spare_.capacity() >= want) {
+      spare_.assign(gathered_);
+      gathered_.swap(spare_);
+      std::string().swap(spare_);
+    } else {
+      gathered_.reserve(want);
+    }
+  }
+  gathered_.append(bytes);
+}
+
+void FrameDecoder::offerBuffer(std::string&& buffer) {
+  if (buffer.capacity() > spare_.capacity()) {
+    buffer.clear();
+    spare_.swap(buffer);
+  }
 }
 
 void FrameDecoder::resetAssembly() {
@@ -250,13 +311,20 @@ void FrameDecoder::resetAssembly() {
   started_ = false;
   total_ = 0;
   prevIndex_ = 0;
+  received_ = 0;
+  inner_ = InnerPrefix::Incomplete;
 }
 
 void FrameDecoder::silenceReset() {
   std::string().swap(kept_);
+  std::string().swap(spare_);
   resetAssembly();
 }
 
 std::size_t FrameDecoder::bufferedBytes() const { return kept_.size() + gathered_.size(); }
+
+std::size_t FrameDecoder::reservedBytes() const {
+  return kept_.capacity() + gathered_.capacity() + spare_.capacity();
+}
 
 }  // namespace proto::frame

@@ -38,6 +38,8 @@ std::optional<ChunkHeader> readHeader(const char* in);
 std::string innerMessage(const MessageId& id, std::string_view data);
 // Length of the inner message (header + data) for `dataLength` bytes.
 std::size_t innerLength(std::size_t dataLength);
+// All chunks with their headers.
+std::size_t wireLength(std::size_t dataLength);
 // Whether a message of this many data bytes can be framed (total within
 // kMaxTotal).
 bool fitsInFrame(std::size_t dataLength);
@@ -78,10 +80,27 @@ struct Message {
   std::string data;
 };
 
+// The inner header of a complete inner message: its id, its own length and
+// the data length.
+struct InnerHeader {
+  MessageId id{};
+  std::size_t headerLength = 0;
+  std::size_t dataLength = 0;
+};
+// Reads the inner header from the first bytes of an inner message of
+// `total` bytes: Ok once it is decided (`out` filled; the data may still
+// fall short of the total), Bad when the rules are broken, Incomplete when
+// more bytes are needed.
+enum class InnerPrefix { Incomplete, Ok, Bad };
+InnerPrefix parseInnerPrefix(std::string_view prefix, std::size_t total, InnerHeader& out);
+// Nothing when the rules are broken or the data fall short.
+std::optional<InnerHeader> readInnerHeader(std::string_view inner);
+
 // The reading and reassembly rules of one connection. Memory held is the
 // kept bytes (under one chunk plus one read) and the message being gathered
-// (never more than its announced total, itself at most kMaxTotal); every
-// byte fed is copied a bounded number of times.
+// (never more than its announced total, itself at most kMaxTotal, and
+// reserved in step with what arrived); each data byte is copied into the
+// message once.
 class FrameDecoder {
  public:
   enum class Status { Ok, Lost };
@@ -92,26 +111,30 @@ class FrameDecoder {
   // The silence limit passed: drop kept bytes and gathered chunks.
   void silenceReset();
   std::size_t bufferedBytes() const;
+  // Memory reserved for kept and gathered bytes and an offered buffer.
+  std::size_t reservedBytes() const;
+  // A used buffer to gather the next large message in, instead of fresh
+  // memory; one is held at most.
+  void offerBuffer(std::string&& buffer);
+  bool hasOfferedBuffer() const { return spare_.capacity() > 64; }
 
  private:
   std::string kept_;
+  // The inner message's bytes until its header is read, its data after.
   std::string gathered_;
+  std::size_t received_ = 0;  // inner-message bytes of this message so far
   std::int32_t total_ = 0;
   bool started_ = false;
   MessageId prevId_{};
   std::int32_t prevIndex_ = 0;
+  InnerPrefix inner_ = InnerPrefix::Incomplete;
+  InnerHeader innerHeader_;
+  std::string spare_;
   void takeChunk(const ChunkHeader& h, std::string_view payload, std::vector<Message>& out);
+  void store(std::string_view bytes, std::size_t limit);
   void resetAssembly();
 };
 
-// The inner header of a complete inner message: its id, its own length and
-// the data length; nothing when it breaks the rules or the data fall short.
-struct InnerHeader {
-  MessageId id{};
-  std::size_t headerLength = 0;
-  std::size_t dataLength = 0;
-};
-std::optional<InnerHeader> readInnerHeader(std::string_view inner);
 // Reads an inner message; nothing when it breaks the rules.
 std::optional<Message> readInnerMessage(std::string_view inner);
 

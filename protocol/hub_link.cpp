@@ -108,7 +108,7 @@ StreamConnection::Callbacks HubLink::Impl::callbacksFor(const std::shared_ptr<Se
 // Queues one event for the delivery thread; it is dropped there if its
 // connection was closed or replaced in the meantime.
 void HubLink::Impl::hand(const std::shared_ptr<Session>& s, LinkEvent event) {
-  delivery->post([self = shared_from_this(), s, event = std::move(event)] {
+  delivery->post([self = shared_from_this(), s, event = std::move(event)]() mutable {
     const std::size_t size = event.data.size();
     {
       std::lock_guard lock(self->stateMutex);
@@ -119,7 +119,7 @@ void HubLink::Impl::hand(const std::shared_ptr<Session>& s, LinkEvent event) {
       if (event.kind == kDisconnected) self->session.reset();
     }
     if (s->handler) s->handler(event);
-    if (event.kind == kMessage) s->stream->delivered(size);
+    if (event.kind == kMessage) s->stream->delivered(std::move(event.data));
   });
 }
 
@@ -198,7 +198,9 @@ bool HubLink::send(std::string_view bytes) {
   if (!frame::fitsInFrame(bytes.size())) return false;
   // Ids are taken in the order messages enter the queue.
   std::lock_guard lock(impl_->sendMutex);
-  return s->stream->queue(frame::encodeMessage(impl_->ids.next(), bytes));
+  std::string wire = s->stream->takeBuffer(frame::wireLength(bytes.size()));
+  frame::encodeMessage(impl_->ids.next(), bytes, wire);
+  return s->stream->queue(std::move(wire));
 }
 
 bool HubLink::isOpen() const {

@@ -83,6 +83,38 @@ void StreamConnection::delivered(std::size_t bytes) {
   if (before >= kDeliveryBudget && before - bytes < kDeliveryBudget) postToIo([this] { resumeReading(); });
 }
 
+void StreamConnection::delivered(std::string&& data) {
+  const std::size_t size = data.size();
+  recycle(std::move(data));
+  delivered(size);
+}
+
+std::string StreamConnection::takeBuffer(std::size_t capacity) {
+  std::string buffer;
+  if (capacity < kRecycleMin || !hasSpare_) return buffer;
+  std::lock_guard lock(mutex_);
+  if (spare_.capacity() >= capacity) {
+    buffer.swap(spare_);
+    hasSpare_ = false;
+  }
+  return buffer;
+}
+
+void StreamConnection::recycle(std::string&& buffer) {
+  if (buffer.capacity() < kRecycleMin) return;
+  std::string dropped;
+  std::lock_guard lock(mutex_);
+  if (closing_ || buffer.capacity() <= spare_.capacity()) {
+    dropped.swap(buffer);  // freed after the lock is released
+    return;
+  }
+  dropped.swap(spare_);
+  buffer.clear();
+  spare_.swap(buffer);
+  spareSince_ = Clock::now();
+  hasSpare_ = true;
+}
+
 void StreamConnection::readMore() {
   socket_.async_read_some(asio::buffer(readBuffer_.get(), frame::kReadSize),
                           [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
@@ -97,6 +129,13 @@ void StreamConnection::onRead(const asio::error_code& ec, std::size_t n) {
     return;
   }
   lastRead_ = Clock::now();
+  if (hasSpare_ && decoder_.bufferedBytes() > 0 && !decoder_.hasOfferedBuffer()) {
+    // A message is being gathered: let it grow into the spare buffer.
+    std::lock_guard lock(mutex_);
+    decoder_.offerBuffer(std::move(spare_));
+    std::string().swap(spare_);
+    hasSpare_ = false;
+  }
   arrived_.clear();
   const auto status = decoder_.feed(std::string_view(readBuffer_.get(), n), arrived_);
   if (!silent_) {
@@ -175,6 +214,7 @@ void StreamConnection::onWritten(const asio::error_code& ec, std::size_t n) {
       frontOffset_ = 0;
     }
   }
+  for (auto& wire : sent) recycle(std::move(wire));
   sent.clear();  // large buffers are freed outside the lock
   writeMore();
 }
@@ -193,6 +233,14 @@ void StreamConnection::onWatchdog() {
   if (!readPaused_ && decoder_.bufferedBytes() > 0 && now - lastRead_ >= silenceLimit_) {
     decoder_.silenceReset();
     lastRead_ = now;
+  }
+  if (hasSpare_) {
+    std::string dropped;
+    std::lock_guard lock(mutex_);
+    if (now - spareSince_ >= silenceLimit_) {
+      dropped.swap(spare_);
+      hasSpare_ = false;
+    }
   }
   // A peer that takes no bytes for the whole limit is gone: its queue would
   // otherwise grow and the stream cannot be resumed in the middle of a chunk.
@@ -229,6 +277,8 @@ void StreamConnection::finish() {
     dropped.swap(queue_);
     queuedBytes_ = 0;
     frontOffset_ = 0;
+    std::string().swap(spare_);
+    hasSpare_ = false;
   }
 }
 

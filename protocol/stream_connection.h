@@ -52,6 +52,16 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   // no lost callback comes.
   void closeAfter(std::string lastBytes, std::chrono::milliseconds deadline);
   void delivered(std::size_t bytes);
+  // The program is done with a delivered message; its buffer may be reused.
+  void delivered(std::string&& data);
+
+  // Large buffers are reused for the next large message either way instead
+  // of fresh memory (which costs a page fault per 4 KiB); one is kept, and
+  // only until a silence limit passes without use.
+  static constexpr std::size_t kRecycleMin = 1 << 20;
+  // A cleared used buffer of at least `capacity`, or an empty string.
+  std::string takeBuffer(std::size_t capacity);
+  void recycle(std::string&& buffer);
 
  private:
   void readMore();
@@ -86,6 +96,7 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   bool finished_ = false;
 
   std::atomic<std::size_t> undelivered_{0};
+  std::atomic<bool> hasSpare_{false};
   std::atomic<bool> silent_{false};
 
   // shared with callers of queue()
@@ -96,6 +107,8 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   bool writeScheduled_ = false;
   bool closing_ = false;
   bool closeWhenDrained_ = false;
+  std::string spare_;
+  Clock::time_point spareSince_{};
 };
 
 }  // namespace proto::detail

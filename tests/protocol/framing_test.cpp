@@ -319,13 +319,20 @@ TEST(FrameDecoderReassembly, SilenceResetDropsPartialMessage) {
   EXPECT_EQ(out[0].data, "next");
 }
 
-TEST(FrameDecoderReassembly, AnnouncedTotalDoesNotReserveMemory) {
-  // 64 MiB announced, 100 bytes sent: what is held follows what arrived.
+TEST(FrameDecoderReassembly, MemoryFollowsWhatArrived) {
+  // 64 MiB announced, a few KiB sent: what is reserved follows what arrived.
+  const std::string start = "<Msg0011>67108836</Msg0011>" + std::string(8192 - 28, 'a');
   FrameDecoder d;
   std::vector<Message> out;
-  d.feed(rawHeader("EMSG", "0011", kMaxTotal, 0, 100) + std::string(100, 'a'), out);
-  EXPECT_EQ(d.bufferedBytes(), 100u);
+  for (int i = 0; i < 4; ++i)
+    d.feed(rawHeader("EMSG", "0011", kMaxTotal, i, 8192 - (i == 0 ? 1 : 0)) + (i == 0 ? start : std::string(8192, 'b')), out);
   EXPECT_TRUE(out.empty());
+  EXPECT_GT(d.bufferedBytes(), 30000u);
+  EXPECT_LT(d.reservedBytes(), 1u << 20);
+  // A message whose inner header is broken is not stored at all.
+  FrameDecoder bad;
+  bad.feed(rawHeader("EMSG", "0011", kMaxTotal, 0, 8192) + std::string(8192, 'x'), out);
+  EXPECT_LT(bad.reservedBytes(), 100u);
 }
 
 TEST(InnerMessages, ReadingRules) {
