@@ -6,7 +6,9 @@
 #include "desk/core/desk_app.h"
 #include "desk/core/desk_config.h"
 #include "desk/core/desk_main_window.h"
+#include "desk/core/http_exchange_fetcher.h"
 #include "desk/core/message_boxes.h"
+#include "desk/orders/order_detail_launcher.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -19,7 +21,14 @@ int main(int argc, char** argv) {
     QMessageBox::critical(nullptr, desk::kMessageTitle, QString::fromLocal8Bit(error.c_str()));
     return 1;
   }
-  desk::DeskApp desk(*config);
+  // The detail window's goods files come through a fetcher of its own.
+  desk::OrderDetailLauncher detail;
+  desk::HttpExchangeFetcher detailFetcher(config->address(), config->road(), config->keyText());
+  desk::QtMessageBoxes detailBoxes;
+  desk::DeskAppOptions options;
+  options.detail = &detail;
+  desk::DeskApp desk(*config, options);
+  detail.attach({desk.channel(), detailFetcher, detailBoxes, &desk.mainWindow()});
   QObject::connect(&desk.mainWindow(), &desk::DeskMainWindow::quitRequested, &application, &QApplication::quit);
   if (!desk.start()) return 0;
   return application.exec();
