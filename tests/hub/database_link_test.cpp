@@ -95,14 +95,14 @@ TEST_F(LinkFixture, LinkLostUnderARunningHubIsRetriedOnce) {
   auto desk = h.connect();
   ASSERT_EQ(desk->login("admin", "pw").value_or(""), gbk("loginok|登陆成功"));
   // The server drops the hub's link, as at a restart or an idle timeout.
-  auto threads = h.db().sql().rows("SELECT id FROM information_schema.processlist WHERE db = '" + h.db().name() +
-                                   "' AND id <> CONNECTION_ID()");
-  ASSERT_EQ(threads.size(), 1u);
-  ASSERT_TRUE(h.db().sql().exec("KILL " + *threads[0][0]));
+  const unsigned long hubThread = h.link().serverThreadId();
+  ASSERT_NE(hubThread, 0u);
+  ASSERT_TRUE(h.db().sql().exec("KILL " + std::to_string(hubThread)));
   h.log().clear();
 
   auto second = h.connect();
   EXPECT_EQ(second->login("admin", "pw").value_or(""), gbk("loginok|登陆成功"));
+  HubHarness::settle(*second);
   EXPECT_EQ(h.logTexts(), (std::vector<std::string>{std::string(text::kDbFailed), std::string(text::kDbConnected),
                                                      "  admin" + std::string(text::kLoggedInSuffix)}));
   EXPECT_EQ(h.service().reconnectPeriodMs(), 0);

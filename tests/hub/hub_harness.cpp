@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "protocol/gbk_text.h"
+#include "protocol/messages.h"
 
 namespace hubtest {
 
@@ -106,7 +107,13 @@ std::unique_ptr<testsupport::DeskPeer> HubHarness::loggedIn(const std::string& u
   auto peer = connect();
   auto answer = peer->login(user, "pw");
   EXPECT_EQ(answer.value_or("<nothing>"), gbk("loginok|登陆成功")) << "login of " << user;
+  settle(*peer);  // its log line and roster refresh are done
   return peer;
+}
+
+void HubHarness::settle(testsupport::DeskPeer& desk) {
+  EXPECT_TRUE(desk.send(proto::msg::buildHeartbeat("settle")));
+  EXPECT_EQ(desk.nextWith("youhere|").value_or("<nothing>"), "youhere|");
 }
 
 std::string HubHarness::exchangeText(const std::string& name) const {

@@ -64,6 +64,8 @@ class HubHarness {
 
   testsupport::TestDatabase& db() { return *db_; }
   hub::HubService& service() { return *service_; }
+  // Only while no desk request is under way (it is the hub's, used under its lock).
+  hub::DatabaseLink& link() { return *link_; }
   hub::ManualClock& clock() { return clock_; }
   RecordingLog& log() { return log_; }
   RecordingRoster& roster() { return roster_; }
@@ -76,6 +78,9 @@ class HubHarness {
   std::unique_ptr<testsupport::DeskPeer> connect();
   // A desk logged in as an account added with password "pw" (added when new).
   std::unique_ptr<testsupport::DeskPeer> loggedIn(const std::string& user);
+  // Returns once the hub has finished with everything this logged-in desk
+  // sent (a heartbeat answered: the dispatcher handles one event at a time).
+  static void settle(testsupport::DeskPeer& desk);
   // The decrypted text of an exchange file ("" when missing or empty).
   std::string exchangeText(const std::string& name) const;
   bool exchangeExists(const std::string& name) const;

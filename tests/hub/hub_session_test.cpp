@@ -37,6 +37,7 @@ TEST_F(SessionTest, LoginRefusalsAndTheirLogLines) {
   EXPECT_EQ(desk->login("upper", "secret").value_or(""), gbk("msg|密码错误"));
   // The connection stayed open all along: the right password still works on it.
   EXPECT_EQ(desk->login("admin", "secret").value_or(""), gbk("loginok|登陆成功"));
+  HubHarness::settle(*desk);
   EXPECT_EQ(h.logTexts(), (std::vector<std::string>{s(text::kDbConnected), s(text::kWrongPasswordLog),
                                                      s(text::kNoSuchUserLog), s(text::kNoSuchUserLog),
                                                      s(text::kWrongPasswordLog), "  admin" + s(text::kLoggedInSuffix)}));
@@ -61,6 +62,7 @@ TEST_F(SessionTest, DamagedLoginsAreAnsweredAndClosed) {
     ASSERT_TRUE(desk->send(c.message));
     EXPECT_EQ(desk->next().value_or(""), gbk("msg|数据不完整")) << c.message;
     EXPECT_TRUE(desk->waitDisconnected()) << c.message;
+    EXPECT_TRUE(h.log().waitForCount(1));
     EXPECT_EQ(h.logTexts(), std::vector<std::string>{s(c.log)}) << c.message;
   }
   EXPECT_TRUE(h.service().rosterSnapshot().empty());
@@ -99,6 +101,7 @@ TEST_F(SessionTest, LoggingInAgainOnTheSameConnectionKeepsIt) {
   HubHarness h;
   auto a = h.loggedIn("a");
   EXPECT_EQ(a->login("a", "pw").value_or(""), gbk("loginok|登陆成功"));
+  HubHarness::settle(*a);
   EXPECT_FALSE(a->waitDisconnected(300ms));
   EXPECT_EQ(h.roster().lastNames(), std::vector<std::string>{"a"});
 }

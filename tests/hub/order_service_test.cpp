@@ -67,7 +67,7 @@ struct OrderTest : ::testing::Test {
     return h->db().sql().scalar("SELECT " + col + " FROM ecs_order_info WHERE order_id = " + std::to_string(orderId));
   }
   // Waits until the hub has handled what was sent before (answers come in order).
-  void sync() { ASSERT_TRUE(desk->send(msg::buildHeartbeat("admin"))); ASSERT_EQ(desk->next().value_or(""), "youhere|"); }
+  void sync() { HubHarness::settle(*desk); }
 
   std::unique_ptr<HubHarness> h;
   std::unique_ptr<testsupport::DeskPeer> desk;
