@@ -23,6 +23,7 @@
 #include "desk/core/gbk.h"
 #include "desk/core/login_window.h"
 #include "desk/core/popups.h"
+#include "desk_driver.h"
 #include "http_root.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
@@ -69,23 +70,15 @@ class DeskWindowsTest : public QObject {
     DeskMainWindow& main() { return app->mainWindow(); }
     template <class W>
     W* in(QWidget& window, const char* name) {
-      return window.findChild<W*>(QString::fromUtf8(name));
+      return test::childOf<W>(window, name);
     }
     template <class W>
     W* mainChild(const char* name) { return in<W>(main(), name); }
     QLabel* onlineLabel() { return mainChild<QLabel>("标签_在线状态"); }
     int rows() { return main().orderModel().rowCount(); }
 
-    // start() with the agent typing while the login dialog runs.
     bool start(const QString& user, const QString& password, std::function<void()> whileOpen = {}) {
-      QTimer::singleShot(0, [=, this] {
-        LoginWindow& login = app->loginWindow();
-        in<QLineEdit>(login, "编辑框_姓名")->setText(user);
-        in<QLineEdit>(login, "编辑框_密码")->setText(password);
-        if (whileOpen) whileOpen();
-        if (login.isVisible()) QTest::mouseClick(in<QPushButton>(login, "按钮_确定"), Qt::LeftButton);
-      });
-      return app->start();
+      return test::startAs(*app, user, password, std::move(whileOpen));
     }
     void loggedIn(const QString& user = "agent") {
       hub.setLoginReply(proto::msg::buildLoginOk());

@@ -37,37 +37,44 @@ HttpRoot::HttpRoot() {
   } else {
     root_ = QDir::tempPath().toStdString() + "/od_desk_http_" + subdir_;
     std::filesystem::create_directories(root_);
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const int free = probe.serverPort();
-    probe.close();
-    own_ = std::make_unique<QProcess>();
-    own_->setProgram(QStringLiteral("python3"));
-    own_->setArguments({"-m", "http.server", QString::number(free), "--bind", "127.0.0.1", "--directory",
-                        QString::fromStdString(root_)});
-    own_->setStandardOutputFile(QProcess::nullDevice());
-    own_->setStandardErrorFile(QProcess::nullDevice());
-    own_->start();
-    const bool up = QTest::qWaitFor(
-        [&] {
-          QTcpSocket socket;
-          socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(free));
-          return socket.waitForConnected(100);
-        },
-        10000);
-    if (up) port_ = free;
+    ownRoot_ = true;
+    startOwn();
   }
   std::filesystem::create_directories(std::filesystem::path(root_) / subdir_);
 }
 
+HttpRoot::HttpRoot(const std::string& servedDir) : root_(servedDir) { startOwn(); }
+
+void HttpRoot::startOwn() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  const int free = probe.serverPort();
+  probe.close();
+  own_ = std::make_unique<QProcess>();
+  own_->setProgram(QStringLiteral("python3"));
+  own_->setArguments({"-m", "http.server", QString::number(free), "--bind", "127.0.0.1", "--directory",
+                      QString::fromStdString(root_)});
+  own_->setStandardOutputFile(QProcess::nullDevice());
+  own_->setStandardErrorFile(QProcess::nullDevice());
+  own_->start();
+  const bool up = QTest::qWaitFor(
+      [&] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(free));
+        return socket.waitForConnected(100);
+      },
+      10000);
+  if (up) port_ = free;
+}
+
 HttpRoot::~HttpRoot() {
   std::error_code ignored;
-  std::filesystem::remove_all(std::filesystem::path(root_) / subdir_, ignored);
+  if (!subdir_.empty()) std::filesystem::remove_all(std::filesystem::path(root_) / subdir_, ignored);
   if (own_) {
     own_->kill();
     own_->waitForFinished(3000);
-    std::filesystem::remove_all(root_, ignored);
   }
+  if (ownRoot_) std::filesystem::remove_all(root_, ignored);
 }
 
 std::string HttpRoot::address() const { return "http://127.0.0.1:" + std::to_string(port_); }

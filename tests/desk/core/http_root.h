@@ -11,7 +11,10 @@ namespace desk::test {
 
 class HttpRoot {
  public:
+  // The shared server, or our own on a temporary directory.
   HttpRoot();
+  // Our own server publishing `servedDir` itself (road "/").
+  explicit HttpRoot(const std::string& servedDir);
   ~HttpRoot();
   bool ready() const { return port_ > 0; }
   int port() const { return port_; }
@@ -19,13 +22,16 @@ class HttpRoot {
   std::string address() const;
   // Writes `bytes` as ROAD-relative file `gbkName` under the served root;
   // ROAD is "/<subdir>/", unique per instance.
-  std::string road() const { return "/" + subdir_ + "/"; }
+  std::string road() const { return subdir_.empty() ? "/" : "/" + subdir_ + "/"; }
   void put(const std::string& gbkName, const std::string& bytes) const;
   bool exists(const std::string& gbkName) const;
 
  private:
+  void startOwn();
+
   std::string root_, subdir_;
   int port_ = 0;
+  bool ownRoot_ = false;
   std::unique_ptr<QProcess> own_;
 };
 

@@ -1,0 +1,121 @@
+// Two desks against the real hub, the test MariaDB with the ECSHOP fixture
+// and a real HTTP server publishing the hub's exchange directory: log in,
+// query, a new order from the shop, chat between the desks.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+#include "desk/core/desk_app.h"
+#include "desk/core/desk_main_window.h"
+#include "desk/core/desk_window_actions.h"
+#include "desk/core/gbk.h"
+#include "desk/core/popups.h"
+#include "desk_driver.h"
+#include "http_root.h"
+#include "protocol/time_encoding.h"
+#include "recording_fakes.h"
+#include "tests/hub/hub_harness.h"
+
+namespace desk {
+namespace {
+
+using testsupport::gbk;
+
+std::int64_t todayAt(int hour) {
+  const proto::LocalDateTime now = proto::localNow();
+  return proto::countFromTime({now.year, now.month, now.day, hour, 0, 0});
+}
+
+void insertOrder(testsupport::TestDatabase& db, int id, const std::string& sn, std::int64_t addTime) {
+  db.insert("ecs_order_info",
+            {{"order_id", std::to_string(id)}, {"order_sn", sn}, {"user_id", "0"}, {"order_status", "0"},
+             {"shipping_status", "0"}, {"pay_status", "0"}, {"consignee", gbk("李四")}, {"province", "2"},
+             {"city", "52"}, {"district", "500"}, {"address", gbk("长安街1号")}, {"zipcode", "100000"},
+             {"tel", ""}, {"mobile", "13800000000"}, {"shipping_name", gbk("顺丰")}, {"pay_name", gbk("货到付款")},
+             {"goods_amount", "128.00"}, {"money_paid", "28.00"}, {"shipping_fee", "10.00"}, {"pay_fee", "0.00"},
+             {"bonus", "0.00"}, {"integral_money", "0.00"}, {"add_time", std::to_string(addTime)}});
+}
+
+struct Agent {
+  test::RecordingBoxes boxes;
+  test::RecordingSound sound;
+  std::unique_ptr<DeskApp> app;
+  Agent(const test::HttpRoot& http, int hubPort) {
+    app = std::make_unique<DeskApp>(
+        DeskConfig::fromValues("127.0.0.1", http.address(), http.road(), hubtest::keyText()),
+        DeskAppOptions{hubPort, "/snd", nullptr, &boxes, &sound});
+  }
+  DeskMainWindow& main() { return app->mainWindow(); }
+  int rows() { return main().orderModel().rowCount(); }
+  QString history() { return test::childOf<QTextEdit>(main(), "超级编辑框_聊天记录")->toPlainText(); }
+  int rosterRows() { return test::childOf<QListWidget>(main(), "列表框1")->count(); }
+};
+
+TEST(DeskEndToEnd, LoginQueryNewOrderAndChatBetweenTwoDesks) {
+  OD_REQUIRE_MYSQL();
+  hubtest::HubHarness hub;
+  ASSERT_TRUE(hub.db().sql().ok());
+  hub.db().addAdmin("agent1", "pw1");
+  hub.db().addAdmin(gbk("小王"), "pw2");
+  insertOrder(hub.db(), 1, "2012010301", todayAt(10));
+  // The hub's exchange directory is the web directory the desks read.
+  test::HttpRoot http(hub.road());
+  ASSERT_TRUE(http.ready());
+
+  Agent a(http, hub.service().deskPort());
+  Agent b(http, hub.service().deskPort());
+  // A wrong password first: the hub's refusal is shown, the retry succeeds.
+  ASSERT_TRUE(test::startAs(*a.app, "agent1", "bad", [&] {
+    QTest::mouseClick(test::childOf<QPushButton>(a.app->loginWindow(), "按钮_确定"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !a.boxes.texts.isEmpty(); }, 5000));
+    test::childOf<QLineEdit>(a.app->loginWindow(), "编辑框_密码")->setText("pw1");
+  }));
+  EXPECT_EQ(a.boxes.texts, QStringList{"密码错误"});
+  ASSERT_TRUE(test::startAs(*b.app, "小王", "pw2"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a.rosterRows() == 2 && b.rosterRows() == 2; }, 5000));
+
+  // Today's orders, all states.
+  QTest::mouseClick(test::childOf<QPushButton>(a.main(), "按钮_查询"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a.rows() == 1; }, 5000));
+  const OrderListModel& list = a.main().orderModel();
+  EXPECT_EQ(list.text(0, 1), "2012010301");
+  EXPECT_EQ(list.text(0, 3), "李四");
+  EXPECT_EQ(list.text(0, 7), "100");
+  EXPECT_EQ(list.text(0, 11), "未确认");
+  EXPECT_EQ(list.text(0, 17), "1");
+  EXPECT_FALSE(list.text(0, 13).isEmpty());  // the province's name from ecs_region
+  // The desk asked for the file's deletion.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::is_empty(hub.road()); }, 5000));
+
+  // The shop announces a new order: both desks ring and add it.
+  insertOrder(hub.db(), 2, "2012010302", todayAt(11));
+  EXPECT_EQ(hub.notice("neworder|2012010302"), "ok");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a.rows() == 2 && b.rows() == 1; }, 5000));
+  EXPECT_EQ(a.main().orderModel().text(1, 1), "2012010302");
+  ASSERT_TRUE(b.app->actions().newOrderPopup());
+  EXPECT_EQ(b.app->actions().newOrderPopup()->cell(0, 1), "2012010302");
+  EXPECT_TRUE(b.sound.playedNames().contains("dingdong.wav"));
+
+  // Chat: the hub relays to both; each sees the other's line in red.
+  auto* input = test::childOf<QLineEdit>(a.main(), "编辑框1");
+  input->setText("你好");
+  QTest::keyClick(input, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a.history().contains("你好") && b.history().contains("你好"); }, 5000));
+  EXPECT_TRUE(b.history().contains("agent1：你好"));
+  EXPECT_TRUE(b.sound.playedNames().contains("msg.wav"));
+  EXPECT_FALSE(a.sound.playedNames().contains("msg.wav"));  // own line: blue, silent
+}
+
+}  // namespace
+}  // namespace desk
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
