@@ -189,7 +189,7 @@ void OrderDetailWindow::buildActions() {
 
 void OrderDetailWindow::start() {
   loadCouriers();
-  findChild<QLabel*>(QStringLiteral("标签_id"))->setText(orderId());
+  findChild<QLabel*>(QStringLiteral("标签_id"))->setText(parts_.row.text(kRowOrderId));
   awaitingGoods_ = send(proto::msg::buildOrderInfo(toGbk(orderId())));
   applyButtonStates();
   selectRowCourier();
@@ -233,7 +233,10 @@ void OrderDetailWindow::fillLabels() {
       ->setText(amountReceivedText(labelText("标签_总金额"), labelText("标签_红包"), labelText("标签_积分抵扣")));
 }
 
-QString OrderDetailWindow::orderId() const { return parts_.row.text(kRowOrderId); }
+// The id and payment method the opening showed: a list refilled while the
+// window is open no longer holds the row, and an action must not then go
+// out with an empty id or count a cash-on-delivery order as prepaid.
+QString OrderDetailWindow::orderId() const { return labelText("标签_id"); }
 
 bool OrderDetailWindow::send(const std::string& text) {
   if (parts_.channel.sendToHub(text)) return true;
@@ -271,7 +274,7 @@ void OrderDetailWindow::ship() {
 
 void OrderDetailWindow::confirmReceipt() {
   const QString amount =
-      parts_.row.text(kRowPaymentMethod) == kCashOnDelivery ? labelText("标签_总金额") : QStringLiteral("0");
+      labelText("标签_支付方式") == kCashOnDelivery ? labelText("标签_总金额") : QStringLiteral("0");
   if (!send(proto::msg::buildReceipt(toGbk(orderId()), toGbk(amount)))) return;
   parts_.boxes.inform(this, QStringLiteral("签收成功"));
   parts_.row.setText(kRowShippingStatus, QStringLiteral("已签收"));

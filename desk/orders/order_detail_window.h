@@ -1,8 +1,8 @@
 #pragma once
 // OrderDetailWindow ("订单详情"): one order of the main list in full, its
-// goods, and the order actions. Keeps no copy of the order: every value it
-// shows or sends is read from the list row at the moment it is needed, and
-// the actions write their status texts back into that row.
+// goods, and the order actions. Keeps no copy of the order: it shows the
+// list row as it is at opening, its actions send what it shows, and they
+// write their status texts back into that row.
 #include <QDialog>
 #include <QString>
 #include <filesystem>

@@ -295,6 +295,20 @@ class OrderDetailWindowTest : public QObject {
     QVERIFY(child<QPushButton>(s.window, "按钮_确认收货")->isHidden());
   }
 
+  void listRefilledWhileOpen() {
+    Setup s;
+    s.window.start();
+    s.fixture.model.replaceRows({});  // a query answered meanwhile
+    child<QPushButton>(s.window, "按钮_确认订单")->click();
+    s.window.confirmReceipt();
+    const auto confirm = proto::msg::checkRequest(s.channel.sent[1], proto::msg::kConfirmPieces);
+    const auto receipt = proto::msg::checkRequest(s.channel.sent[2], proto::msg::kReceiptPieces);
+    QVERIFY(confirm && receipt);
+    QCOMPARE((*confirm)[1], std::string("4711"));
+    QCOMPARE((*receipt)[1], std::string("4711"));
+    QCOMPARE((*receipt)[2], std::string("110"));  // still cash on delivery
+  }
+
   void otherWindowsGetWhatIsShown() {
     Setup s;
     s.window.start();
