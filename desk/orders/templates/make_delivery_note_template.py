@@ -1,17 +1,18 @@
 """Builds the delivery note template "出货单.xls" with LibreOffice Calc.
 
-    /usr/bin/python3 make_delivery_note_template.py [OUTPUT.xls]
+    /usr/bin/python3 make_delivery_note_template.py [OUTPUT.xls] [--preview PNG]
 
 The layout is data (the tables below); the desk fills B2, F2, the goods rows
 from row 5 in columns A to F, F29, F30 and B34 to B36, and touches nothing
-else. Needs libreoffice-calc-nogui and python3-uno.
+else. With --preview it also fills a copy with a sample order the way the
+desk does and renders its page to PNG. Needs libreoffice-calc-nogui,
+python3-uno and (for the preview) poppler-utils.
 """
 
 import os
 import subprocess
 import sys
 import tempfile
-import time
 import uuid
 
 import uno
@@ -214,41 +215,70 @@ def page(document, sheet):
     sheet.setPrintAreas((area,))
 
 
-def connect(pipe, timeout=60):
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            return resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
-        except Exception:
-            if time.monotonic() > deadline:
-                raise
-            time.sleep(0.1)
+# A sample order for the preview, as the desk enters it.
+SAMPLE_CELLS = [
+    ("A5", "ECS000123"), ("B5", "纯棉圆领T恤 白色 XL"), ("C5", "2"), ("D5", "99.00"), ("E5", "79.00"), ("F5", "158"),
+    ("A6", "ECS000456"), ("B6", "速干运动短裤 黑色 L"), ("C6", "1"), ("D6", "59.00"), ("E6", "49.50"), ("F6", "49.5"),
+    ("A7", "ECS000789"), ("B7", "棒球帽 藏青"), ("C7", "3"), ("D7", "39.00"), ("E7", "12.5"), ("F7", "37.5"),
+    ("A8", "ECS001024"), ("B8", "运动袜 五双装"), ("C8", "2"), ("D8", "29.90"), ("E8", "19.90"), ("F8", "39.8"),
+    ("B2", "订单编号：2024050112345"), ("F2", "2024-05-01"), ("F29", "20.00"), ("F30", "5.00"),
+    ("B34", "李四"), ("B35", "广东广州市天河区体育西路100号"), ("B36", "020-87654321 13912345678"),
+]
+
+# Renders the template's font with a Song-style face, as Windows shows it.
+FONTS_CONF = """<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <alias binding="same"><family>%s</family><prefer><family>Noto Serif CJK SC</family></prefer></alias>
+</fontconfig>
+""" % FONT
+
+
+def preview(session, template, png):
+    """Fills the template with SAMPLE_CELLS the way the desk does and renders page 1."""
+    session.open_workbook(template)
+    for cell, text in SAMPLE_CELLS:
+        session.set_cell(cell, text)
+    with tempfile.TemporaryDirectory() as scratch:
+        pdf = os.path.join(scratch, "preview.pdf")
+        session.current.storeToURL(uno.systemPathToFileUrl(pdf), (prop("FilterName", "calc_pdf_Export"),))
+        subprocess.run(["pdftoppm", "-r", "100", "-png", "-singlefile", "-f", "1", "-l", "1", pdf,
+                        os.path.splitext(png)[0]], check=True)
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    output = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "出货单.xls"))
+    sys.path.insert(0, os.path.dirname(here))
+    from spreadsheet_calc_helper import CalcSession
+
+    arguments = sys.argv[1:]
+    png = None
+    if "--preview" in arguments:
+        at = arguments.index("--preview")
+        png = os.path.abspath(arguments[at + 1])
+        del arguments[at:at + 2]
+    output = os.path.abspath(arguments[0] if arguments else os.path.join(here, "出货单.xls"))
     pipe = "template_" + uuid.uuid4().hex
     with tempfile.TemporaryDirectory() as profile:
+        fonts = os.path.join(profile, "fonts.conf")
+        with open(fonts, "w", encoding="utf-8") as conf:
+            conf.write(FONTS_CONF)
         office = subprocess.Popen(
             ["soffice", "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
              "-env:UserInstallation=" + uno.systemPathToFileUrl(profile),
              "--accept=pipe,name=%s;urp;" % pipe],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True,
+            env=dict(os.environ, FONTCONFIG_FILE=fonts))
+        session = CalcSession()
         try:
-            context = connect(pipe)
-            desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
-            document = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (prop("Hidden", True),))
-            build(document)
-            document.storeToURL(uno.systemPathToFileUrl(output),
-                                (prop("FilterName", "MS Excel 97"), prop("Overwrite", True)))
-            document.close(True)
-            try:
-                desktop.terminate()
-            except Exception:
-                pass
+            session.connect(pipe, 60)
+            session.new_workbook()
+            build(session.current)
+            session.save(output)
+            if png:
+                preview(session, output, png)
+            session.quit()
             office.wait(timeout=30)
         finally:
             if office.poll() is None:
