@@ -99,6 +99,9 @@ bool CalcSpreadsheetEngine::start() {
   if (!soffice_.waitForStarted()) return fail("soffice did not start: " + soffice_.errorString());
 
   // The helper loads its UNO bindings while soffice comes up.
+  // Its complaints go to the desk's own stderr, never into a pipe that
+  // nobody drains.
+  helper_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   helper_.setProgram(settings_.python);
   helper_.setArguments({"-I", "-c", QString::fromUtf8(kCalcHelperScript)});
   helper_.start();
@@ -127,6 +130,9 @@ QString CalcSpreadsheetEngine::chooseProfile() {
       QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/orderdesk/calc-profile";
   if (QDir().mkpath(shared)) {
     sharedProfileLock_ = std::make_unique<QLockFile>(shared + ".lock");
+    // Stale only when its holder is gone, not after some age: an export may
+    // take long on a slow PC.
+    sharedProfileLock_->setStaleLockTime(0);
     if (sharedProfileLock_->tryLock(0)) return sharedProfile_ = shared;
     sharedProfileLock_.reset();
   }
@@ -142,11 +148,9 @@ bool CalcSpreadsheetEngine::request(const QJsonObject& message, int timeoutMs) {
     const bool gone = helper_.state() != QProcess::Running || soffice_.state() != QProcess::Running;
     if (gone || deadline.hasExpired()) {
       // A helper that stopped answering cannot be trusted with the next step.
-      const QString why = QString::fromUtf8(helper_.readAllStandardError()).trimmed();
       connected_ = false;
       stopHelper();
-      return fail((gone ? "spreadsheet program ended" : "spreadsheet step timed out") +
-                  (why.isEmpty() ? QString() : ": " + why));
+      return fail(gone ? "spreadsheet program ended" : "spreadsheet step timed out");
     }
     helper_.waitForReadyRead(kPollMs);
   }
