@@ -116,6 +116,8 @@ DeskWindowActions& DeskApp::actions() { return d_->actions; }
 DeskSession& DeskApp::session() { return d_->session; }
 DeskDispatcher& DeskApp::dispatcher() { return d_->dispatcher; }
 HubChannel& DeskApp::channel() { return d_->connection; }
+ExchangeFetcher& DeskApp::fetcher() { return d_->fetcher; }
+MessageBoxes& DeskApp::boxes() { return d_->boxes; }
 bool DeskApp::openConnection() { return d_->open(); }
 
 }  // namespace desk

@@ -45,6 +45,8 @@ class DeskApp {
   DeskSession& session();
   DeskDispatcher& dispatcher();
   HubChannel& channel();
+  ExchangeFetcher& fetcher();
+  MessageBoxes& boxes();
   // Connects the link with the dispatcher as its handler.
   bool openConnection();
 

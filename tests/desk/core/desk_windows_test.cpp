@@ -1,6 +1,7 @@
 // The desk's windows under the offscreen platform, driven as an agent would,
 // against a scripted hub (a real DeskListener) and a real HTTP server.
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -23,6 +24,7 @@
 #include "desk/core/gbk.h"
 #include "desk/core/login_window.h"
 #include "desk/core/popups.h"
+#include "desk/core/qt_sound_player.h"
 #include "desk_driver.h"
 #include "http_root.h"
 #include "protocol/gbk_text.h"
@@ -107,6 +109,7 @@ class DeskWindowsTest : public QObject {
   void doubleClickOpensTheSelectedOrder();
   void controlsWhereThePartsPutThem();
   void popupPlacement();
+  void soundsNeverWaitNorComplain();
 };
 
 void DeskWindowsTest::loginRefusedThenAccepted() {
@@ -481,6 +484,17 @@ void DeskWindowsTest::popupPlacement() {
   QCOMPARE(popupPosition(screen, QRect(0, 0, 1920, 1040), QSize(309, 130)), QPoint(1611, 910));
   // No taskbar reported: still 30 px above the screen's bottom.
   QCOMPARE(popupPosition(screen, screen, QSize(309, 130)), QPoint(1611, 920));
+}
+
+void DeskWindowsTest::soundsNeverWaitNorComplain() {
+  QtSoundPlayer player;
+  QElapsedTimer clock;
+  clock.start();
+  player.play(QStringLiteral("/nonexistent/dingdong.wav"));
+  player.play(QStringLiteral(OD_DESK_SOURCE_DIR "/dingdong.wav"));  // whether or not there is a device
+  player.play(QStringLiteral(OD_DESK_SOURCE_DIR "/dingdong.wav"));
+  QTest::qWait(200);
+  QVERIFY(clock.elapsed() < 2000);
 }
 
 QTEST_MAIN(DeskWindowsTest)
