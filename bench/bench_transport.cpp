@@ -5,6 +5,7 @@
 #include <asio.hpp>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -77,6 +78,24 @@ void BM_Transport64MiB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 BENCHMARK(BM_Transport64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The first large message of a connection: no used buffer to reuse yet, so
+// both sides take fresh memory.
+void BM_Transport64MiBFirstMessage(benchmark::State& state) {
+  const std::string& data = largeData();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto p = std::make_unique<LinkedPair>();
+    state.ResumeTiming();
+    p->desk.send(data);
+    p->arrivals.waitFor(1);
+    state.PauseTiming();
+    p.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(BM_Transport64MiBFirstMessage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_PlainAsio64MiB(benchmark::State& state) {
   const std::string& data = largeData();
