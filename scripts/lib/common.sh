@@ -29,8 +29,12 @@ od_free_port() {
   "$(od_python)" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
 }
 
+# od_configure_build BUILD_DIR [cmake options...]; OD_BUILD_TARGETS="a b"
+# builds only those targets.
 od_configure_build() {
   local build="$1"; shift
   cmake -S "$(od_root)" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$build" -j "$(nproc)"
+  local targets=()
+  [ -n "${OD_BUILD_TARGETS:-}" ] && read -r -a targets <<<"$OD_BUILD_TARGETS"
+  cmake --build "$build" -j "$(nproc)" ${targets[@]:+--target "${targets[@]}"}
 }
