@@ -72,33 +72,35 @@ std::string orderTimeText(std::string_view addTime, std::size_t length) {
   return text;
 }
 
+namespace {
+
+// List columns that show an OrderSummary field as it stands.
+struct CopiedColumn {
+  std::size_t column;
+  proto::OrderField field;
+};
+constexpr CopiedColumn kCopiedColumns[] = {
+    {1, proto::OrderField::OrderSn},      {2, proto::OrderField::UserName},      {3, proto::OrderField::Consignee},
+    {4, proto::OrderField::Tel},          {5, proto::OrderField::Mobile},        {6, proto::OrderField::GoodsAmount},
+    {8, proto::OrderField::ShippingName}, {9, proto::OrderField::PayName},       {13, proto::OrderField::Provinces},
+    {15, proto::OrderField::ShippingFee}, {16, proto::OrderField::PayFee},       {17, proto::OrderField::OrderId},
+    {18, proto::OrderField::InvoiceName}, {19, proto::OrderField::InvoiceNo},    {20, proto::OrderField::Zipcode},
+    {21, proto::OrderField::Bonus},       {22, proto::OrderField::IntegralMoney},
+};
+
+}  // namespace
+
 OrderColumns orderColumns(const std::vector<std::string>& fields, std::size_t first, RowSource source) {
   using F = proto::OrderField;
   auto f = [&](F which) -> const std::string& { return field(fields, first, which); };
   OrderColumns c;
+  for (const CopiedColumn& copied : kCopiedColumns) c[copied.column] = f(copied.field);
   c[0] = orderTimeText(f(F::AddTime), timeLength(source));
-  c[1] = f(F::OrderSn);
-  c[2] = f(F::UserName);
-  c[3] = f(F::Consignee);
-  c[4] = f(F::Tel);
-  c[5] = f(F::Mobile);
-  c[6] = f(F::GoodsAmount);
   c[7] = proto::formatAmount(proto::parseAmount(f(F::GoodsAmount)) - proto::parseAmount(f(F::MoneyPaid)));
-  c[8] = f(F::ShippingName);
-  c[9] = f(F::PayName);
   c[10] = payStatusWord(f(F::PayStatus));
   c[11] = orderStatusWord(f(F::OrderStatus));
   c[12] = shippingStatusWord(f(F::ShippingStatus), source);
-  c[13] = f(F::Provinces);
   c[14] = f(F::Cities) + f(F::Districts) + f(F::Address);
-  c[15] = f(F::ShippingFee);
-  c[16] = f(F::PayFee);
-  c[17] = f(F::OrderId);
-  c[18] = f(F::InvoiceName);
-  c[19] = f(F::InvoiceNo);
-  c[20] = f(F::Zipcode);
-  c[21] = f(F::Bonus);
-  c[22] = f(F::IntegralMoney);
   return c;
 }
 
