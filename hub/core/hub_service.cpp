@@ -50,18 +50,10 @@ bool HubService::start(const HubOptions& options) {
 
 void HubService::armReconnectTimer() {
   if (!runReconnectTimer_) return;
-  int period = reconnectPeriodMs();
-  if (period <= 0) {
-    // Stopped while the link is open; a lost link found by a statement
-    // restarts it, so look again now and then.
-    period = DatabaseLink::kReconnectPeriodMs;
-    reconnectTimer_.expires_after(std::chrono::milliseconds(period));
-    reconnectTimer_.async_wait([this](const asio::error_code& ec) {
-      if (!ec) armReconnectTimer();
-    });
-    return;
-  }
-  reconnectTimer_.expires_after(std::chrono::milliseconds(period));
+  // A steady 20-s beat: the step does nothing while the link is open, so it
+  // acts exactly while the timer of the console would run, and also picks up
+  // a link that a statement found lost and could not reopen at once.
+  reconnectTimer_.expires_after(std::chrono::milliseconds(DatabaseLink::kReconnectPeriodMs));
   reconnectTimer_.async_wait([this](const asio::error_code& ec) {
     if (ec) return;
     reconnectTick();
