@@ -272,8 +272,14 @@ TEST(Transport, DisconnectSendsNoticeAndNoGoneEvent) {
   const std::string seen = raw.readToEnd();
   EXPECT_EQ(seen, frame::encodeMessage(frame::idFromNumber(6), "last words") + std::string(frame::kDisconnectNotice));
 
+  // A desk gets what was queued before the notice, then loses its link.
+  ASSERT_TRUE(p.hub.send(p.connection, "goodbye"));
   p.hub.disconnect(p.connection);
   ASSERT_TRUE(p.deskEvents.waitKind(HubLink::kDisconnected));
+  const auto atDesk = p.deskEvents.events();
+  ASSERT_EQ(atDesk.size(), 2u);
+  EXPECT_EQ(atDesk[0].data, "goodbye");
+  EXPECT_EQ(atDesk[1].kind, HubLink::kDisconnected);
   EXPECT_TRUE(p.deskEvents.waitFor([&](const auto&) { return !p.desk.isOpen(); }, 2s));
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(p.hubEvents.countKind(DeskListener::kGone), 0u);
@@ -299,7 +305,7 @@ TEST(Transport, BadHeaderAfterAChunkIsGoneButAtStartIsDropped) {
   Pair p;
   RawPeer raw(p.hub.port());
   raw.write(std::string(30, 'j'));  // bad magic at the start of a read
-  std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(200ms);  // read apart from what follows
   raw.write(frame::encodeMessage(frame::idFromNumber(11), "kept"));
   ASSERT_TRUE(p.hubEvents.waitKind(DeskListener::kMessage));
   EXPECT_EQ(p.hubEvents.firstOf(DeskListener::kMessage).data, "kept");
