@@ -222,8 +222,12 @@ void OrderDetailWindow::selectRowCourier() {
 
 void OrderDetailWindow::fillLabels() {
   auto label = [this](const char* name) { return findChild<QLabel*>(utf8(name)); };
-  for (const LabelSpec& spec : kLabels)
-    if (spec.column != kComputed) label(spec.name)->setText(parts_.row.text(spec.column));
+  for (const LabelSpec& spec : kLabels) {
+    if (spec.column == kComputed) continue;
+    QLabel* shown = label(spec.name);
+    shown->setText(parts_.row.text(spec.column));
+    shown->setToolTip(shown->text());  // a long address is cut at the label's edge
+  }
   label("标签_订单状态")
       ->setText(parts_.row.text(kRowOrderStatus) + u'-' + parts_.row.text(kRowPayStatus) + u'-' +
                 parts_.row.text(kRowShippingStatus));
