@@ -129,6 +129,7 @@ void DeskMainWindow::buildChat() {
 
 void DeskMainWindow::buildStatusBar() {
   user_ = label(QStringLiteral("标签"), "标签_用户名", {616, 536, 88, 24}, this);
+  user_->setTextFormat(Qt::PlainText);  // the name as typed
   label(QStringLiteral("在线状态"), "标签2", {720, 536, 64, 24}, this);
   online_ = label(QStringLiteral("在线"), "标签_在线状态", {792, 535, 30, 24}, this);
   onlineButton_ = button(QStringLiteral("上线"), "按钮_上线", {839, 534, 49, 25}, this);

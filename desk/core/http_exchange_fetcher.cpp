@@ -8,20 +8,37 @@
 
 namespace desk {
 
-QUrl exchangeFileUrl(const std::string& address, const std::string& road, const std::string& gbkName) {
-  QByteArray encoded;
-  const std::string joined = address + road + gbkName;
-  encoded.reserve(static_cast<qsizetype>(joined.size()));
+namespace {
+
+// Percent-encodes every byte that `keep` refuses.
+template <class Keep>
+void appendEncoded(QByteArray& out, std::string_view bytes, Keep keep) {
   static const char kHex[] = "0123456789ABCDEF";
-  for (unsigned char byte : joined) {
-    if (byte <= 0x20 || byte >= 0x7F) {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0x0F];
+  for (unsigned char byte : bytes) {
+    if (keep(byte)) {
+      out += static_cast<char>(byte);
     } else {
-      encoded += static_cast<char>(byte);
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
     }
   }
+}
+
+}  // namespace
+
+QUrl exchangeFileUrl(const std::string& address, const std::string& road, const std::string& gbkName) {
+  QByteArray encoded;
+  encoded.reserve(static_cast<qsizetype>(address.size() + road.size() + gbkName.size() * 3));
+  // The settings keep their own slashes and escapes; only what cannot stand
+  // in a URL is encoded.
+  appendEncoded(encoded, address + road, [](unsigned char b) { return b > 0x20 && b < 0x7F; });
+  // The name is one path segment: everything but the unreserved characters
+  // is encoded, so a name cannot reach into a query or another directory.
+  appendEncoded(encoded, gbkName, [](unsigned char b) {
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+           b == '_' || b == '~';
+  });
   return QUrl::fromEncoded(encoded, QUrl::StrictMode);
 }
 

@@ -105,6 +105,8 @@ TEST(ExchangeFetchRequest, ASilentServerTimesOut) {
 TEST(ExchangeFileUrl, JoinsTheSettingsAsTheyStand) {
   EXPECT_EQ(exchangeFileUrl("http://shop", "/temp/", "o.txt").toString(), "http://shop/temp/o.txt");
   EXPECT_EQ(exchangeFileUrl("http://shop/", "temp", "o.txt").toString(), "http://shop/tempo.txt");
+  // A name stays one path segment.
+  EXPECT_EQ(exchangeFileUrl("http://shop", "/t/", "../a?b#c").toEncoded(), "http://shop/t/..%2Fa%3Fb%23c");
 }
 
 }  // namespace
