@@ -29,6 +29,8 @@ QueuedLogSink::~QueuedLogSink() {
 void QueuedLogSink::logLine(const std::string& line) {
   {
     std::lock_guard lock(mutex_);
+    // A consumer stuck for good (a terminal on hold) must not take all memory.
+    if (queue_.size() >= kMaxQueued) queue_.pop_front();
     queue_.push_back(line);
   }
   wake_.notify_one();

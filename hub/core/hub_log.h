@@ -40,6 +40,8 @@ class HubLog {
 class QueuedLogSink final : public LogSink {
  public:
   using Consumer = std::function<void(const std::string&)>;
+  // Beyond this many waiting lines the oldest are dropped.
+  static constexpr std::size_t kMaxQueued = 100000;
   explicit QueuedLogSink(Consumer consumer);
   ~QueuedLogSink() override;  // delivers what is queued, then stops
   QueuedLogSink(const QueuedLogSink&) = delete;

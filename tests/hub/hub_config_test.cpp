@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "hub/core/hub_config.h"
+#include "hub/core/hub_log.h"
 #include "hub/core/hub_texts.h"
 #include "hub/core/terminal_text.h"
 #include "platform/files.h"
@@ -90,6 +93,27 @@ TEST(TerminalText, GbkBecomesUtf8AndForeignBytesAReplacementCharacter) {
   EXPECT_EQ(hub::gbkToUtf8(gbk("  数据库连接成功")), "  数据库连接成功");
   EXPECT_EQ(hub::gbkToUtf8("a\xff" "b"), "a\xEF\xBF\xBD" "b");
   EXPECT_EQ(hub::gbkToUtf8("\xc7"), "\xEF\xBF\xBD");  // cut in the middle of a character
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QueuedLogSink, DeliversEveryLineInOrderWithoutHoldingUpTheWriter) {
+  std::vector<std::string> got;
+  std::mutex gate;
+  std::unique_lock held(gate);  // the consumer is stuck until released
+  {
+    hub::QueuedLogSink sink([&](const std::string& line) {
+      std::lock_guard wait(gate);
+      got.push_back(line);
+    });
+    for (int i = 0; i < 1000; ++i) sink.logLine(std::to_string(i));  // returns although nothing is consumed
+    held.unlock();
+  }  // the destructor delivers what waits
+  ASSERT_EQ(got.size(), 1000u);
+  EXPECT_EQ(got.front(), "0");
+  EXPECT_EQ(got.back(), "999");
 }
 
 }  // namespace
