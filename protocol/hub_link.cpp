@@ -16,13 +16,15 @@ using detail::SerialExecutor;
 using detail::StreamConnection;
 using asio::ip::tcp;
 
-// Four parts of one to three decimal digits, each at most 255.
-bool isDottedIpv4(const std::string& host) {
-  int parts = 0, digits = 0, value = 0;
+// Four parts of one to three decimal digits, each at most 255, read as
+// decimal (leading zeros included).
+bool parseDottedIpv4(const std::string& host, asio::ip::address_v4::bytes_type& out) {
+  std::size_t parts = 0;
+  int digits = 0, value = 0;
   for (char c : host + ".") {
     if (c == '.') {
-      if (digits == 0 || value > 255) return false;
-      ++parts;
+      if (digits == 0 || value > 255 || parts == 4) return false;
+      out[parts++] = static_cast<unsigned char>(value);
       digits = value = 0;
     } else if (c >= '0' && c <= '9') {
       if (++digits > 3) return false;
@@ -36,10 +38,9 @@ bool isDottedIpv4(const std::string& host) {
 
 bool resolveEndpoint(asio::io_context& io, const std::string& host, int port, tcp::endpoint& out) {
   asio::error_code ec;
-  if (isDottedIpv4(host)) {
-    const auto addr = asio::ip::make_address_v4(host, ec);
-    if (ec) return false;
-    out = tcp::endpoint(addr, static_cast<unsigned short>(port));
+  asio::ip::address_v4::bytes_type bytes{};
+  if (parseDottedIpv4(host, bytes)) {
+    out = tcp::endpoint(asio::ip::address_v4(bytes), static_cast<unsigned short>(port));
     return true;
   }
   if (host.empty()) return false;

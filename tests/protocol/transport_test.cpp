@@ -253,6 +253,10 @@ TEST(Transport, ConnectAndListenFailures) {
   DeskListener second;
   EXPECT_FALSE(second.listen(hub.port(), r.handler(), "127.0.0.1"));
 
+  // Leading zeros in a dotted address are decimal.
+  ASSERT_TRUE(link.connect(hub.port(), "127.000.000.001", r.handler()));
+  link.close();
+  EXPECT_FALSE(link.connect(hub.port(), "127.0.0.256", r.handler()));
   ASSERT_TRUE(link.connect(hub.port(), "localhost", r.handler()));
   EXPECT_FALSE(link.connect(hub.port(), "127.0.0.1", r.handler()));
   EXPECT_EQ(HubLink::eventKind(nullptr), -1);
