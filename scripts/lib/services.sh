@@ -41,7 +41,8 @@ od_mariadb_start() {
     if ! kill -0 "$OD_MARIADB_PID" 2>/dev/null; then echo "MariaDB exited, see $log" >&2; return 1; fi
     sleep 0.1
   done
-  local pass="od-test-$(od_free_port)"
+  local pass
+  pass="od-$("$(od_python)" -c 'import secrets; print(secrets.token_hex(8))')"
   # A TCP account for the tests, with the rights to create their databases.
   mariadb --no-defaults --socket="$sock" -uroot <<SQL || { echo "MariaDB did not accept the test account" >&2; return 1; }
 CREATE USER IF NOT EXISTS 'odtest'@'127.0.0.1' IDENTIFIED BY '$pass';
