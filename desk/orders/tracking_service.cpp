@@ -29,7 +29,9 @@ TrackingSettings TrackingSettings::load(const std::filesystem::path& configIni) 
 }
 
 QUrl trackingRequestUrl(const TrackingSettings& settings, const QString& courierCode, const QString& trackingNumber) {
-  QByteArray url = settings.service.toUtf8();
+  QByteArray url = settings.service.trimmed().toUtf8();
+  // "api.example.com" written without its scheme means plain HTTP.
+  if (!url.contains("://")) url.prepend("http://");
   while (url.endsWith('/')) url.chop(1);
   url += "/api?id=" + queryValue(settings.appKey) + "&com=" + queryValue(toGbk(courierCode)) +
          "&nu=" + queryValue(toGbk(trackingNumber)) + "&show=1&muti=1&order=asc";

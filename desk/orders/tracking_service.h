@@ -25,7 +25,7 @@ struct TrackingSettings {
   static TrackingSettings load(const std::filesystem::path& configIni);
 };
 
-// service + "/api?id=" key "&com=" code "&nu=" number "&show=1&muti=1&order=asc",
+// service (without a scheme: http) + "/api?id=" key "&com=" code "&nu=" number "&show=1&muti=1&order=asc",
 // each value's GBK bytes percent-encoded as a query value.
 QUrl trackingRequestUrl(const TrackingSettings& settings, const QString& courierCode, const QString& trackingNumber);
 

@@ -206,6 +206,9 @@ TEST(TrackingRequest, QueryInItsOrderWithEachValueEncoded) {
             "http://127.0.0.1:8080/api?id=k%26y%3D1%202&com=shunfeng&nu=SF%20100%23%D6%D0&show=1&muti=1&order=asc");
   EXPECT_EQ(trackingRequestUrl(TrackingSettings{}, "", "").toEncoded().toStdString(),
             "http://api.kuaidi100.com/api?id=&com=&nu=&show=1&muti=1&order=asc");
+  settings.service = " track.example.com// ";
+  EXPECT_EQ(trackingRequestUrl(settings, "ems", "E1").toEncoded().toStdString(),
+            "http://track.example.com/api?id=k%26y%3D1%202&com=ems&nu=E1&show=1&muti=1&order=asc");
 }
 
 TEST(TrackingSettings, ReadFromConfigIniEachTime) {
