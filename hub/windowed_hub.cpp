@@ -1,6 +1,11 @@
 #include "hub/windowed_hub.h"
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -12,7 +17,8 @@ namespace hub {
 
 WindowedHub::WindowedHub(WindowedHubOptions options)
     : options_(std::move(options)), log_(clock_, feed_), window_(options_.seams) {
-  if (!options_.endProcess) options_.endProcess = [] { QCoreApplication::quit(); };
+  // exit, not quit: quit would close the window again, and ask again.
+  if (!options_.endProcess) options_.endProcess = [] { QCoreApplication::exit(0); };
   window_.listenTo(feed_);
   QObject::connect(&window_, &HubWindow::quitConfirmed, [this] { shutdown(); });
   window_.show();
@@ -53,7 +59,47 @@ void WindowedHub::shutdown() {
   options_.endProcess();
 }
 
+namespace {
+
+// SIGTERM / SIGINT (a service manager, Ctrl+C) end the hub as a confirmed
+// close does, instead of killing it amid its work. Taken by a thread of its
+// own with sigwait, so no code runs inside a signal handler.
+class StopSignals {
+ public:
+  // Before any thread starts: threads inherit the blocked mask.
+  StopSignals() {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGTERM);
+    sigaddset(&set_, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+  }
+  ~StopSignals() { finish(); }
+  // Before the hub goes: the watcher no longer reaches it.
+  void finish() {
+    if (!watcher_.joinable()) return;
+    done_ = true;
+    pthread_kill(watcher_.native_handle(), SIGTERM);
+    watcher_.join();
+  }
+  void onStop(WindowedHub& hub) {
+    watcher_ = std::thread([this, &hub] {
+      int signal = 0;
+      sigwait(&set_, &signal);
+      if (done_) return;
+      QMetaObject::invokeMethod(&hub.window(), [&hub] { hub.shutdown(); }, Qt::QueuedConnection);
+    });
+  }
+
+ private:
+  sigset_t set_;
+  std::atomic<bool> done_{false};
+  std::thread watcher_;
+};
+
+}  // namespace
+
 int runWindowed(int argc, char** argv, const std::filesystem::path& settingsFile) {
+  StopSignals stopSignals;
   QApplication app(argc, argv);
   // Hidden in the notification area is not closed: only a confirmed close ends the hub.
   app.setQuitOnLastWindowClosed(false);
@@ -64,7 +110,10 @@ int runWindowed(int argc, char** argv, const std::filesystem::path& settingsFile
     QMessageBox::critical(&hub.window(), QStringLiteral("操作提示"), QString::fromLocal8Bit(error.c_str()));
     return 1;
   }
-  return app.exec();
+  stopSignals.onStop(hub);
+  const int code = app.exec();
+  stopSignals.finish();
+  return code;
 }
 
 }  // namespace hub

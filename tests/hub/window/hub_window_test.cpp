@@ -362,6 +362,27 @@ class HubWindowTest : public QObject {
     QVERIFY(error.find("KEYTEXT") != std::string::npos);
     QVERIFY(h.service() == nullptr);
   }
+
+  // The program's own end after OK: the event loop ends with code 0 and
+  // the question is not asked a second time. Last: ending the loop this
+  // way leaves the thread's event loops ended for good.
+  void confirmedCloseEndsTheEventLoop() {
+    testsupport::TempDir dir;
+    std::ofstream(dir.path() / "setup.ini") << "[DATABASE]\nPORT=1\nKEYTEXT=k\n";
+    int asked = 0;
+    hub::WindowedHubOptions options;
+    options.settingsFile = dir.path() / "setup.ini";
+    options.listen = {0, 0, "127.0.0.1", false};
+    options.seams.confirmQuit = [&](QWidget*) { return ++asked > 0; };
+    hub::WindowedHub h(std::move(options));
+    QVERIFY(h.start());
+    QEventLoop loop;
+    QTimer::singleShot(0, &h.window(), [&] { h.window().close(); });
+    QTimer::singleShot(5000, &loop, [&] { loop.exit(7); });
+    QCOMPARE(loop.exec(), 0);
+    QCOMPARE(asked, 1);
+    QCOMPARE(h.service()->deskPort(), 0);
+  }
 };
 
 QTEST_MAIN(HubWindowTest)
