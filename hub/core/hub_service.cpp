@@ -9,8 +9,6 @@ namespace hub {
 HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const proto::PayloadCipher& cipher,
                        RosterObserver* rosterObserver)
     : db_(db),
-      log_(log),
-      cipher_(cipher),
       exchange_(std::move(road), cipher, log),
       online_(desks_, rosterObserver),
       login_(db),

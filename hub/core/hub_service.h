@@ -70,8 +70,6 @@ class HubService {
 
   mutable std::mutex hubLock_;  // every use of the roster and the database link
   DatabaseLink& db_;
-  HubLog& log_;
-  const proto::PayloadCipher& cipher_;
   ExchangeDirectory exchange_;
   proto::DeskListener desks_;
   OnlineDesks online_;
