@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScreen>
+#include <QThread>
 #include <QTableView>
 
 #include "desk/core/chat_line.h"
@@ -87,5 +89,14 @@ int main(int argc, char** argv) {
   showAtBottomRight(&message);
   QApplication::processEvents();
   save(message, out, "message_popup.png");
+
+  // The whole screen: where the pop-up sits beside the main window.
+  message.hide();  // close() would delete it: the pop-ups delete themselves
+  main.setOnlineLook(true);
+  QApplication::processEvents();
+  QThread::msleep(300);
+  QApplication::processEvents();
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    screen->grabWindow(0).save(out.filePath(QStringLiteral("screen.png")));
   return 0;
 }
