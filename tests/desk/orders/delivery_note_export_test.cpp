@@ -1,5 +1,6 @@
 // The "出货单" button's flow: the save dialog, Cancel, the busy cursor and a
 // note saved by the real LibreOffice under the name the agent typed.
+#include "delivery_note_dialog.h"
 #include "delivery_note_workbook.h"
 #include "desk/orders/delivery_note.h"
 #include "desk/orders/spreadsheet_calc_engine.h"
@@ -9,10 +10,7 @@
 #include <QFileDialog>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
-
-#include <functional>
 
 namespace desk {
 
@@ -52,15 +50,6 @@ class DeliveryNoteExportTest : public QObject {
     return s;
   }
 
-  // Runs `answer` on the save dialog once it is up.
-  void whenDialogOpens(std::function<void(QFileDialog&)> answer) {
-    QTimer::singleShot(0, this, [this, answer] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return whenDialogOpens(answer);
-      answer(*dialog);
-    });
-  }
-
   QStringList filesInWork() const { return QDir(work_.path()).entryList(QDir::Files | QDir::Hidden); }
 
  private slots:
@@ -75,7 +64,7 @@ class DeliveryNoteExportTest : public QObject {
     QStringList filters;
     QString suffix, proposed;
     QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
-    whenDialogOpens([&](QFileDialog& dialog) {
+    test::whenSaveDialogOpens(this, [&](QFileDialog& dialog) {
       filters = dialog.nameFilters();
       suffix = dialog.defaultSuffix();
       mode = dialog.acceptMode();
@@ -96,10 +85,8 @@ class DeliveryNoteExportTest : public QObject {
   }
 
   void acceptedNameGetsTheXlsSuffixAndTheNote() {
-    whenDialogOpens([&](QFileDialog& dialog) {
-      dialog.selectFile(work_.filePath("今天的出货单"));
-      static_cast<QDialog&>(dialog).accept();  // QFileDialog::accept through the public slot
-    });
+    test::whenSaveDialogOpens(
+        this, [&](QFileDialog& dialog) { test::acceptSaveDialog(dialog, work_.filePath("今天的出货单")); });
     exportDeliveryNote(note(), nullptr, setup());
 
     const QString saved = work_.filePath("今天的出货单.xls");
