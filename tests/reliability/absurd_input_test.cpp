@@ -1,0 +1,156 @@
+// Connections that never log in, by the thousand, and connections that send
+// nonsense: chunk headers that stall, absurd lengths, a byte a second. The
+// hub's memory stays bounded and a logged-in desk is still answered.
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "protocol/framing.h"
+#include "protocol/messages.h"
+#include "tests/hub/hub_harness.h"
+#include "tests/reliability/child_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace frame = proto::frame;
+namespace msg = proto::msg;
+
+// The hub listens with a backlog of 10, and a loaded machine then takes only
+// tens of connections a second: the CI run holds 300 strangers,
+// OD_RELIABILITY_STRANGERS=10000 the full count (minutes).
+int strangerCount() {
+  const char* v = std::getenv("OD_RELIABILITY_STRANGERS");
+  return v && std::atoi(v) > 0 ? std::atoi(v) : 300;
+}
+
+int connectTo(int port) {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<unsigned short>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(s);
+    return -1;
+  }
+  return s;
+}
+
+void sendAll(int s, std::string_view bytes) { ::send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+std::string header(std::int32_t total, std::int32_t index, std::int32_t length, const char* magic = "EMSG") {
+  char raw[frame::kHeaderSize];
+  std::memcpy(raw, magic, 4);
+  std::memcpy(raw + 4, "0011", 4);
+  std::memcpy(raw + 8, &total, 4);  // little-endian on the machines we run on
+  std::memcpy(raw + 12, &index, 4);
+  std::memcpy(raw + 16, &length, 4);
+  return std::string(raw, sizeof raw);
+}
+
+// Round trips of the logged-in desk's heartbeat, in milliseconds.
+std::vector<double> heartbeats(testsupport::DeskPeer& desk, int count, std::chrono::milliseconds pause = {}) {
+  std::vector<double> ms;
+  for (int i = 0; i < count; ++i) {
+    std::this_thread::sleep_for(pause);
+    auto t0 = std::chrono::steady_clock::now();
+    if (!desk.send(msg::buildHeartbeat("admin"))) break;
+    if (!desk.nextWith("youhere|", 10s)) break;
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return ms;
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 1e9;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
+}
+
+TEST(AbsurdInput, ThousandsOfStrangersAndNonsenseLeaveTheDeskServed) {
+  OD_REQUIRE_MYSQL();
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &files);
+  const int kIdleConnections = strangerCount();
+  if (files.rlim_cur < static_cast<rlim_t>(kIdleConnections) + 500) GTEST_SKIP() << "open-file limit " << files.rlim_cur;
+
+  hubtest::HubHarness h;
+  auto desk = h.loggedIn("admin");
+  const int port = h.service().deskPort();
+  const auto before = heartbeats(*desk, 50);
+  const long rssStart = reliability::residentKiB(::getpid());
+
+  reliability::ChildProcess strangers;
+  ASSERT_TRUE(strangers.start({OD_RELIABILITY_PEER, "idle", std::to_string(port), std::to_string(kIdleConnections)}));
+  ASSERT_EQ(strangers.readLine(600s).value_or(""), "open " + std::to_string(kIdleConnections));
+
+  std::vector<int> nonsense;
+  // Headers that announce a big message, then nothing more.
+  for (int i = 0; i < 100; ++i) {
+    int s = connectTo(port);
+    ASSERT_GE(s, 0);
+    sendAll(s, header(frame::kMaxTotal, 0, frame::kMaxChunk) + std::string(100, 'x'));
+    nonsense.push_back(s);
+  }
+  // Absurd lengths, each at the start of a read and behind a complete chunk.
+  const std::string complete = frame::encodeMessage(frame::idFromNumber(11), "x");
+  for (auto [total, length] : {std::pair{-1, 10}, {0x7fffffff, 10}, {100, 0}, {100, -5}, {100, 1 << 30},
+                               {frame::kMaxTotal + 1, 10}}) {
+    for (bool behindChunk : {false, true}) {
+      int s = connectTo(port);
+      ASSERT_GE(s, 0);
+      sendAll(s, (behindChunk ? complete : "") + header(total, 0, length) + std::string(64, 'y'));
+      nonsense.push_back(s);
+    }
+  }
+  // A login a byte a second, while the desk keeps working.
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    int s = connectTo(port);
+    const std::string wire = frame::encodeMessage(frame::idFromNumber(11), msg::buildLogin("admin", "pw"));
+    for (std::size_t i = 0; i < wire.size() && !stop; ++i) {
+      sendAll(s, wire.substr(i, 1));
+      std::this_thread::sleep_for(1s);
+    }
+    ::close(s);
+  });
+
+  const auto during = heartbeats(*desk, 200, 25ms);  // 5 s of the trickle
+  const long rssLoaded = reliability::residentKiB(::getpid());
+  stop = true;
+  trickle.join();
+  ASSERT_EQ(during.size(), 200u) << "the logged-in desk stopped being answered";
+
+  // All of them go at once: one gone event each, each followed by a roster
+  // message to the desk that stayed.
+  strangers.closeInput();
+  EXPECT_NE(strangers.wait(30s), -1);
+  for (int s : nonsense) ::close(s);
+  for (int i = 0; i < 3000 && h.service().rosterSnapshot().size() != 1; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(h.service().rosterSnapshot().size(), 1u);
+  const auto after = heartbeats(*desk, 50);
+  ASSERT_EQ(after.size(), 50u);
+
+  std::cout << "heartbeat p50/p99 ms: before " << percentile(before, 0.5) << "/" << percentile(before, 0.99)
+            << ", with " << kIdleConnections << " strangers " << percentile(during, 0.5) << "/"
+            << percentile(during, 0.99) << ", after " << percentile(after, 0.5) << "/" << percentile(after, 0.99)
+            << "\nresident KiB: start " << rssStart << ", loaded " << rssLoaded << " (+"
+            << (rssLoaded - rssStart) / 1024 << " MiB)\n";
+  // Bounded: the strangers' buffers, not what they announce (100 x 64 MiB).
+  EXPECT_LT(rssLoaded - rssStart, 512L * 1024);
+  EXPECT_LT(percentile(during, 0.99), 1000.0);
+}
+
+}  // namespace

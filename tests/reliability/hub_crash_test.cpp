@@ -1,0 +1,152 @@
+// The real orderhub binary killed with SIGKILL while new-order notices are
+// being appended to the backlog, then started again, a few times over. The
+// backlog must always decrypt and hold every notice the shop heard "ok" for,
+// in order, once each; at most the notice in flight may be missing, and that
+// one got no "ok". Runs in a network namespace of its own: the hub listens
+// on its fixed ports 3123 and 3124.
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "protocol/gbk_text.h"
+#include "protocol/messages.h"
+#include "protocol/payload_cipher.h"
+#include "tests/reliability/child_process.h"
+#include "tests/reliability/network_namespace.h"
+#include "tests/support/gbk_text.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+namespace msg = proto::msg;
+using testsupport::gbk;
+
+// One notice on port 3123: true when the hub answered "ok" before closing.
+bool sendNotice(const std::string& orderSn) {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(3123);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  timeval limit{5, 0};
+  ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    const std::string notice = msg::buildNewOrderNotice(orderSn);
+    if (::send(s, notice.data(), notice.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(notice.size())) {
+      char buf[16];
+      ssize_t n;
+      while ((n = ::recv(s, buf, sizeof buf, 0)) > 0) answer.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(s);
+  return answer == msg::kNoticeOk;
+}
+
+struct HubCrash : ::testing::Test {
+  void SetUp() override {
+    std::string why;
+    if (!reliability::enterPrivateNetwork(&why)) GTEST_SKIP() << "no network namespace: " << why;
+    fs::copy_file(OD_ORDERHUB_BINARY, dir.path() / "orderhub");
+    fs::create_directories(dir.path() / "www");
+    // No database: the port refuses at once; notices are kept all the same.
+    std::ofstream ini(dir.path() / "setup.ini", std::ios::binary);
+    ini << "[DATABASE]\nDATA=ecshop\nSERVER=127.0.0.1\nNAME=ecshop\nPASS=\nPORT=1\nROAD=" << road()
+        << "\nKEYTEXT=" << keyText << "\n";
+  }
+  std::string road() const { return (dir.path() / "www").string() + "/"; }
+
+  bool startHub() {
+    if (!hub.start({(dir.path() / "orderhub").string(), "--headless"}, (dir.path() / "hub.err").string()))
+      return false;
+    // The first line is the database outcome; the notice port is open by then.
+    for (;;) {
+      auto l = hub.readLine(10s);
+      if (!l) return false;
+      if (l->find("数据库连接") != std::string::npos) return true;
+    }
+  }
+
+  // The order numbers in the backlog, in file order; "<damaged>" when it does not decrypt.
+  std::vector<std::string> backlog() {
+    auto bytes = platform::readFile(road() + std::string(msg::kBacklogName));
+    if (!bytes) return {};
+    const std::string text = proto::textFromBytes(cipher.decrypt(*bytes));
+    if (text.empty()) return {"<damaged>"};
+    std::vector<std::string> sns;
+    for (const auto& row : proto::splitRows(text)) {
+      auto order = msg::parseNewOrder(row);
+      sns.push_back(order ? (*order)[proto::OrderField::OrderSn] : "<bad line>");
+    }
+    return sns;
+  }
+
+  testsupport::TempDir dir;
+  std::string keyText = gbk("青松白鹤5172");
+  proto::PayloadCipher cipher{keyText};
+  reliability::ChildProcess hub;
+};
+
+TEST_F(HubCrash, BacklogSurvivesSigkillWithEveryAnsweredNotice) {
+  std::mt19937 random(20121221);
+  std::vector<std::string> expected;  // every notice answered "ok", in order
+  int next = 1;
+  for (int round = 0; round < 10; ++round) {
+    ASSERT_TRUE(startHub()) << "round " << round;
+    std::atomic<bool> stop{false};
+    std::string inFlight;
+    std::vector<std::string> answered;
+    std::thread shop([&] {
+      while (!stop) {
+        const std::string sn = "SN" + std::to_string(next++);
+        inFlight = sn;
+        if (!sendNotice(sn)) return;  // the hub died under this one
+        answered.push_back(sn);
+        inFlight.clear();
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150 + random() % 400));
+    hub.kill(SIGKILL);
+    hub.wait();
+    stop = true;
+    shop.join();
+    ASSERT_FALSE(answered.empty()) << "round " << round << ": no notice was answered before the kill";
+
+    expected.insert(expected.end(), answered.begin(), answered.end());
+    auto kept = backlog();
+    // The notice in flight may have been written just before the kill.
+    if (!inFlight.empty() && kept.size() == expected.size() + 1 && kept.back() == inFlight) {
+      expected.push_back(inFlight);
+      std::cout << "round " << round << ": the notice in flight was kept without \"ok\"\n";
+    }
+    ASSERT_EQ(kept, expected) << "round " << round;
+    std::cout << "round " << round << ": " << answered.size() << " notices answered, backlog " << kept.size()
+              << " lines\n";
+  }
+  // The hub starts again on the backlog it left and keeps adding to it.
+  ASSERT_TRUE(startHub());
+  EXPECT_TRUE(sendNotice("SNlast"));
+  expected.push_back("SNlast");
+  EXPECT_EQ(backlog(), expected);
+  // No temporary files left behind but those of a write cut short.
+  std::size_t others = 0;
+  for (const auto& e : fs::directory_iterator(dir.path() / "www"))
+    if (e.path().filename() != msg::kBacklogName) ++others;
+  EXPECT_LE(others, 4u);
+  hub.kill(SIGTERM);
+  EXPECT_EQ(hub.wait(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// A MariaDB server of the test's own (data in a temporary directory, TCP on
+// loopback), which a test may kill and start again on the same port. The
+// tests' shared server is never touched.
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/reliability/child_process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_database.h"
+
+namespace reliability {
+
+class PrivateMariadb {
+ public:
+  PrivateMariadb();
+  ~PrivateMariadb();  // stops the server
+
+  // Installs (from a template made once per machine) and starts the server
+  // with the test account; false (and error()) when that fails.
+  bool start();
+  // Starts it again on the same port and data after kill().
+  bool restart();
+  void kill(int signal);
+  bool running() { return server_.running(); }
+  const std::string& error() const { return error_; }
+
+  // Where the test account reaches it (as OD_TEST_MYSQL_* would say).
+  const testsupport::MysqlServer& server() const { return account_; }
+  // Points OD_TEST_MYSQL_* of this process at it (for the hub harness)
+  // until destruction, which puts back what was there.
+  void exportEnvironment();
+
+ private:
+  bool launch();
+  bool waitReady();
+  testsupport::TempDir dir_;
+  ChildProcess server_;
+  testsupport::MysqlServer account_;
+  std::string error_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
+};
+
+// A free TCP port on 127.0.0.1.
+int freePort();
+
+}  // namespace reliability
