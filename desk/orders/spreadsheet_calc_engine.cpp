@@ -98,9 +98,8 @@ bool CalcSpreadsheetEngine::start() {
   soffice_.start();
   if (!soffice_.waitForStarted()) return fail("soffice did not start: " + soffice_.errorString());
 
-  // The helper loads its UNO bindings while soffice comes up.
-  // Its complaints go to the desk's own stderr, never into a pipe that
-  // nobody drains.
+  // The helper loads its UNO bindings while soffice comes up. Its
+  // complaints go to the desk's own stderr, not into a pipe nobody drains.
   helper_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   helper_.setProgram(settings_.python);
   helper_.setArguments({"-I", "-c", QString::fromUtf8(kCalcHelperScript)});
