@@ -18,6 +18,18 @@ bool exists(const std::string& path) {
   return std::filesystem::exists(std::filesystem::path(path), ec);
 }
 
+// "<name>.txt.tmp<digits>-<digits>", as writeFileAtomically names its temporaries.
+bool isExchangeTemporary(const std::string& name) {
+  const auto at = name.rfind(".txt.tmp");
+  if (at == std::string::npos || at == 0) return false;
+  const std::string_view tail = std::string_view(name).substr(at + 8);
+  const auto dash = tail.find('-');
+  auto digits = [](std::string_view d) {
+    return !d.empty() && d.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return dash != std::string_view::npos && digits(tail.substr(0, dash)) && digits(tail.substr(dash + 1));
+}
+
 }  // namespace
 
 ExchangeDirectory::ExchangeDirectory(std::string road, const proto::PayloadCipher& cipher, HubLog& log)
@@ -72,6 +84,19 @@ bool ExchangeDirectory::writeLogged(const std::string& path, std::string_view by
   // empty lists on the desks.
   log_.line(std::string(text::kExchangeWriteFailedPrefix) + path + " (" + error + ")");
   return false;
+}
+
+std::size_t ExchangeDirectory::removeStaleTemporaries() {
+  // ROAD is a prefix of paths: its directory is that of any file in it.
+  const std::filesystem::path dir = std::filesystem::path(pathOf("x")).parent_path();
+  std::error_code ec;
+  std::size_t removed = 0;
+  for (std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fileEc;
+    if (isExchangeTemporary(it->path().filename().string()) && it->is_regular_file(fileEc))
+      removed += std::filesystem::remove(it->path(), fileEc) ? 1 : 0;
+  }
+  return removed;
 }
 
 bool ExchangeDirectory::remove(std::string_view name) {

@@ -30,6 +30,8 @@ bool HubService::start(const HubOptions& options) {
   bool ok = newOrders_->listen(options.newOrderPort, options.address);
   {
     std::lock_guard lock(hubLock_);
+    // Left by a hub that was killed while writing; nobody will fetch them.
+    exchange_.removeStaleTemporaries();
     db_.open();
   }
   work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_.get_executor());

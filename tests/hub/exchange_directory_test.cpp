@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "hub/core/clock.h"
 #include "hub/core/exchange_directory.h"
 #include "platform/files.h"
@@ -100,6 +102,21 @@ TEST_F(ExchangeFixture, DamagedBacklogIsSetAsideNotOverwritten) {
   EXPECT_EQ(decrypted("neworders.txt"), "neworder|4\r\n");
   EXPECT_EQ(platform::readFile(dir.road() + "neworders.txt.damaged-1324600000").value_or(""), "12345678");
   ASSERT_EQ(sink.lines().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExchangeFixture, TemporariesOfAnInterruptedWriteAreRemovedAtStart) {
+  for (const char* name : {"neworders.txt.tmp123-0", "admin7.txt.tmp9-12", "neworders.txt", "page.html",
+                           "notes.txt.tmp", "x.txt.tmp1-a"})
+    ASSERT_TRUE(platform::writeFileAtomically(dir.road() + name, "x"));
+  EXPECT_EQ(exchange.removeStaleTemporaries(), 2u);
+  std::vector<std::string> left;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"neworders.txt", "notes.txt.tmp", "page.html", "x.txt.tmp1-a"}));
 }
 
 }  // namespace
