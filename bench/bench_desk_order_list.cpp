@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 #include <QWidget>
 #include <cstring>
@@ -123,6 +125,26 @@ void BM_RefillOverHttp(benchmark::State& state) {
   state.counters["peak_rss_MB"] = peakRssMb();
 }
 BENCHMARK(BM_RefillOverHttp)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One page down through 100,000 rows, painted: what the agent feels when
+// scrolling.
+void BM_ScrollOnePage(benchmark::State& state) {
+  desk::OrderListModel model;
+  model.replaceRows(desk::orderListRows(plainFile()));
+  QTableView view;
+  view.setModel(&model);
+  view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view.resize(896, 288);
+  view.show();
+  QApplication::processEvents();
+  QScrollBar* bar = view.verticalScrollBar();
+  for (auto _ : state) {
+    if (bar->value() >= bar->maximum()) bar->setValue(0);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    view.viewport()->repaint();
+  }
+}
+BENCHMARK(BM_ScrollOnePage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
