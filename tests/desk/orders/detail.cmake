@@ -6,7 +6,7 @@ target_compile_definitions(detail_logic_test PRIVATE
 gtest_discover_tests(detail_logic_test)
 
 add_library(detail_test_support STATIC detail_test_support.cpp)
-target_link_libraries(detail_test_support PUBLIC desk_orders Qt6::Network)
+target_link_libraries(detail_test_support PUBLIC desk_orders desk_core_test_support Qt6::Network)
 
 add_executable(order_detail_window_test order_detail_window_test.cpp)
 target_link_libraries(order_detail_window_test PRIVATE detail_test_support Qt6::Test)

@@ -1,14 +1,8 @@
 #include "detail_test_support.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QTcpSocket>
-#include <QThread>
-#include <QUuid>
 
 #include "desk/core/gbk.h"
-#include "protocol/payload_cipher.h"
 
 namespace desk::test {
 
@@ -47,68 +41,6 @@ proto::OrderSummary sampleOrder() {
 OrderRowFixture::OrderRowFixture(const proto::OrderSummary& order) {
   model.replaceRows(orderListRows(order.toRow() + "\r\n"));
   row = std::make_unique<ModelRowRef>(model, 0);
-}
-
-namespace {
-
-bool answers(int port) {
-  QTcpSocket socket;
-  socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
-  return socket.waitForConnected(200);
-}
-
-int freePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
-
-}  // namespace
-
-ExchangeWebServer::ExchangeWebServer() {
-  const QByteArray envPort = qgetenv("OD_TEST_HTTP_PORT");
-  const QByteArray envRoot = qgetenv("OD_TEST_HTTP_ROOT");
-  if (!envPort.isEmpty() && !envRoot.isEmpty()) {
-    root_ = QString::fromLocal8Bit(envRoot);
-    port_ = envPort.toInt();
-  } else {
-    root_ = ownRoot_.path();
-    const int port = freePort();
-    process_.setProgram(QStringLiteral("python3"));
-    process_.setArguments({"-m", "http.server", QString::number(port), "--bind", "127.0.0.1", "--directory", root_});
-    process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.setStandardErrorFile(QProcess::nullDevice());
-    process_.start();
-    QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired() && process_.state() != QProcess::NotRunning && !answers(port))
-      QThread::msleep(50);
-    if (answers(port)) port_ = port;
-  }
-  const QString dir = QStringLiteral("detail-") + QUuid::createUuid().toString(QUuid::Id128);
-  QDir(root_).mkpath(dir);
-  road_ = u'/' + dir + u'/';
-}
-
-ExchangeWebServer::~ExchangeWebServer() {
-  QDir(root_ + road_).removeRecursively();
-  if (process_.state() != QProcess::NotRunning) {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-}
-
-QString ExchangeWebServer::address() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
-
-void ExchangeWebServer::publish(const std::string& name, const std::vector<std::string>& rows,
-                                const std::string& keyText) const {
-  QFile file(root_ + road_ + QString::fromStdString(name));
-  if (!file.open(QIODevice::WriteOnly)) return;
-  const std::string bytes = proto::encodeExchangeFile(rows, proto::PayloadCipher(keyText));
-  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
-
-bool ExchangeWebServer::exists(const std::string& name) const {
-  return QFile::exists(root_ + road_ + QString::fromStdString(name));
 }
 
 TrackingStandIn::TrackingStandIn() {

@@ -17,6 +17,7 @@
 #include "desk/orders/order_row_columns.h"
 #include "detail_test_support.h"
 #include "protocol/messages.h"
+#include "protocol/payload_cipher.h"
 
 using namespace desk;
 using namespace desk::test;
@@ -24,16 +25,6 @@ using namespace desk::test;
 namespace {
 
 const std::string kKeyText = "detail-test-key";
-
-// A fetcher for tests that only need a name answered: no file, no server.
-class NoFiles final : public ExchangeFetcher {
- public:
-  std::string fetchExchangeFile(const std::string& name) override {
-    asked.push_back(name);
-    return {};
-  }
-  std::vector<std::string> asked;
-};
 
 struct Recorded {
   int waybillPosition = -2;
@@ -77,7 +68,7 @@ class OrderDetailWindowTest : public QObject {
           window(OrderDetailParts{*fixture.row, channel, fetcher, boxes, std::move(couriers), recordingActions(recorded)}) {}
     OrderRowFixture fixture;
     RecordingChannel channel;
-    NoFiles fetcher;
+    MapFetcher fetcher;
     RecordingBoxes boxes;
     Recorded recorded;
     OrderDetailWindow window;
@@ -94,7 +85,7 @@ class OrderDetailWindowTest : public QObject {
     void open() { launcher.openDetail(*fixture.row); }
     OrderRowFixture fixture;
     RecordingChannel channel;
-    NoFiles fetcher;
+    MapFetcher fetcher;
     RecordingBoxes boxes;
     Recorded recorded;
     OrderDetailLauncher launcher;
@@ -143,7 +134,7 @@ class OrderDetailWindowTest : public QObject {
     QCOMPARE((*request)[0], std::string("orderinfo"));
     QCOMPARE((*request)[1], std::string("4711"));
     QVERIFY(s.window.awaitingGoods());
-    QVERIFY(s.boxes.shown.isEmpty());
+    QVERIFY(s.boxes.texts.isEmpty());
   }
 
   void amountsWithoutBonusOrPoints() {
@@ -213,7 +204,7 @@ class OrderDetailWindowTest : public QObject {
     Setup s;
     s.channel.accept = false;
     s.window.start();
-    QCOMPARE(s.boxes.shown, QStringList{"通讯失败"});
+    QCOMPARE(s.boxes.texts, QStringList{"通讯失败"});
     QVERIFY(!s.window.awaitingGoods());
     QCOMPARE(label(s.window, "标签_总金额"), QStringLiteral("110"));
   }
@@ -222,7 +213,7 @@ class OrderDetailWindowTest : public QObject {
     Setup s;
     s.window.start();
     child<QPushButton>(s.window, "按钮_确认订单")->click();
-    QCOMPARE(s.boxes.shown, QStringList{"确认成功"});
+    QCOMPARE(s.boxes.texts, QStringList{"确认成功"});
     const auto request = proto::msg::checkRequest(s.channel.sent.back(), proto::msg::kConfirmPieces);
     QVERIFY(request.has_value());
     QCOMPARE((*request)[0] + "|" + (*request)[1], std::string("qrorder|4711"));
@@ -236,7 +227,7 @@ class OrderDetailWindowTest : public QObject {
     s.channel.accept = false;
     for (const char* button : {"按钮_确认订单", "按钮_确认收货"}) child<QPushButton>(s.window, button)->click();
     s.window.ship();  // disabled for this order; the action itself must still refuse cleanly
-    QCOMPARE(s.boxes.shown, (QStringList{"通讯失败", "通讯失败", "通讯失败"}));
+    QCOMPARE(s.boxes.texts, (QStringList{"通讯失败", "通讯失败", "通讯失败"}));
     QCOMPARE(s.row().text(kRowOrderStatus), QStringLiteral("未确认"));
     QCOMPARE(s.row().text(kRowShippingStatus), QStringLiteral("已发货"));
     QVERIFY(!child<QPushButton>(s.window, "按钮_确认订单")->isHidden());
@@ -249,7 +240,7 @@ class OrderDetailWindowTest : public QObject {
     child<QComboBox>(s.window, "组合框_快递公司")->setCurrentIndex(4);
     child<QLineEdit>(s.window, "编辑框_快递单号")->setText("ST 998877");
     child<QPushButton>(s.window, "按钮_发货")->click();
-    QCOMPARE(s.boxes.shown, QStringList{"发货成功"});
+    QCOMPARE(s.boxes.texts, QStringList{"发货成功"});
     const auto request = proto::msg::checkRequest(s.channel.sent.back(), proto::msg::kShipPieces);
     QVERIFY(request.has_value());
     QCOMPARE(fromGbk((*request)[2]), QStringLiteral("申通快递"));
@@ -285,7 +276,7 @@ class OrderDetailWindowTest : public QObject {
                        {proto::OrderField::PayName, payment.toUtf8().constData()}}));
     s.window.start();
     child<QPushButton>(s.window, "按钮_确认收货")->click();
-    QCOMPARE(s.boxes.shown, QStringList{"签收成功"});
+    QCOMPARE(s.boxes.texts, QStringList{"签收成功"});
     const auto request = proto::msg::checkRequest(s.channel.sent.back(), proto::msg::kReceiptPieces);
     QVERIFY(request.has_value());
     QCOMPARE((*request)[0], std::string("qsorder"));
@@ -333,7 +324,7 @@ class OrderDetailWindowTest : public QObject {
   void realPrintButtonOpensNothingWithoutACourier() {
     OrderRowFixture fixture(orderWith({{proto::OrderField::InvoiceName, ""}}));
     RecordingChannel channel;
-    NoFiles fetcher;
+    MapFetcher fetcher;
     RecordingBoxes boxes;
     QTemporaryDir dir;
     OrderDetailWindow window(OrderDetailParts{*fixture.row, channel, fetcher, boxes, OD_SHIPPED_COURIER_LIST,
@@ -344,12 +335,17 @@ class OrderDetailWindowTest : public QObject {
   }
 
   void goodsFromARealWebServer() {
-    ExchangeWebServer web;
+    HttpRoot web;
     if (!web.ready()) QSKIP("no web server for the exchange directory");
-    web.publish("agent1.txt", {toGbk(QStringLiteral("A01|真丝围巾|99|88.5|2")), toGbk(QStringLiteral("B07|茶杯|15|12.5|3"))},
-                kKeyText);
-    web.publish("agent2.txt", {toGbk(QStringLiteral("A01|短|1|2")), toGbk(QStringLiteral("A02|长|1|2|3|4"))}, kKeyText);
-    HttpExchangeFetcher fetcher(toGbk(web.address()), toGbk(web.road()), kKeyText);
+    const proto::PayloadCipher cipher(kKeyText);
+    auto publish = [&](const std::string& name, const QStringList& rows) {
+      std::vector<std::string> gbkRows;
+      for (const QString& row : rows) gbkRows.push_back(toGbk(row));
+      web.put(name, proto::encodeExchangeFile(gbkRows, cipher));
+    };
+    publish("agent1.txt", {QStringLiteral("A01|真丝围巾|99|88.5|2"), QStringLiteral("B07|茶杯|15|12.5|3")});
+    publish("agent2.txt", {QStringLiteral("A01|短|1|2"), QStringLiteral("A02|长|1|2|3|4")});
+    HttpExchangeFetcher fetcher(web.address(), web.road(), kKeyText);
     OrderRowFixture fixture;
     RecordingChannel channel;
     RecordingBoxes boxes;
@@ -452,7 +448,7 @@ class OrderDetailWindowTest : public QObject {
     Seen third = openAndDo([](OrderDetailWindow&) {});
     QVERIFY(!third.receiptShown);
     QVERIFY(!third.shipEnabled);
-    QCOMPARE(s.boxes.shown, (QStringList{"发货成功", "签收成功"}));
+    QCOMPARE(s.boxes.texts, (QStringList{"发货成功", "签收成功"}));
   }
 };
 
