@@ -2,6 +2,8 @@
 // against a scripted hub (a real DeskListener) and a real HTTP server.
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <chrono>
+#include <thread>
 #include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -110,6 +112,7 @@ class DeskWindowsTest : public QObject {
   void controlsWhereThePartsPutThem();
   void popupPlacement();
   void soundsNeverWaitNorComplain();
+  void closingWhileTheDispatcherWaitsForTheGuiThread();
 };
 
 void DeskWindowsTest::loginRefusedThenAccepted() {
@@ -495,6 +498,21 @@ void DeskWindowsTest::soundsNeverWaitNorComplain() {
   player.play(QStringLiteral(OD_DESK_SOURCE_DIR "/dingdong.wav"));
   QTest::qWait(200);
   QVERIFY(clock.elapsed() < 2000);
+}
+
+void DeskWindowsTest::closingWhileTheDispatcherWaitsForTheGuiThread() {
+  Desk d;
+  d.loggedIn();
+  // The GUI thread is busy (no events processed) while a message arrives:
+  // the delivery thread waits for it. Ending the desk now must not hang.
+  d.hub.send("msg|late");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  QElapsedTimer clock;
+  clock.start();
+  d.app.reset();
+  QVERIFY(clock.elapsed() < 3000);
+  QCoreApplication::processEvents();  // the abandoned work is dropped with its window
+  QVERIFY(d.boxes.texts.isEmpty());
 }
 
 QTEST_MAIN(DeskWindowsTest)
