@@ -25,3 +25,11 @@ add_executable(detail_screenshots detail_screenshots.cpp)
 target_link_libraries(detail_screenshots PRIVATE detail_test_support)
 target_compile_definitions(detail_screenshots PRIVATE
   OD_SHIPPED_COURIER_LIST="${PROJECT_SOURCE_DIR}/desk/orders/spling.xml")
+
+# The detail window in the whole desk, against a hub peer on a real link.
+add_executable(detail_end_to_end_test detail_end_to_end_test.cpp)
+target_link_libraries(detail_end_to_end_test PRIVATE detail_test_support Qt6::Test)
+target_compile_definitions(detail_end_to_end_test PRIVATE
+  OD_SHIPPED_COURIER_LIST="${PROJECT_SOURCE_DIR}/desk/orders/spling.xml")
+add_test(NAME detail_end_to_end_test COMMAND detail_end_to_end_test)
+set_tests_properties(detail_end_to_end_test PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
