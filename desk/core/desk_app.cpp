@@ -114,10 +114,8 @@ DeskMainWindow& DeskApp::mainWindow() { return d_->main; }
 LoginWindow& DeskApp::loginWindow() { return d_->login; }
 DeskWindowActions& DeskApp::actions() { return d_->actions; }
 DeskSession& DeskApp::session() { return d_->session; }
-DeskDispatcher& DeskApp::dispatcher() { return d_->dispatcher; }
 HubChannel& DeskApp::channel() { return d_->connection; }
 ExchangeFetcher& DeskApp::fetcher() { return d_->fetcher; }
 MessageBoxes& DeskApp::boxes() { return d_->boxes; }
-bool DeskApp::openConnection() { return d_->open(); }
 
 }  // namespace desk

@@ -9,7 +9,6 @@
 
 namespace desk {
 
-class DeskDispatcher;
 class DeskMainWindow;
 class DeskSession;
 class DeskWindowActions;
@@ -43,12 +42,9 @@ class DeskApp {
   LoginWindow& loginWindow();
   DeskWindowActions& actions();
   DeskSession& session();
-  DeskDispatcher& dispatcher();
   HubChannel& channel();
   ExchangeFetcher& fetcher();
   MessageBoxes& boxes();
-  // Connects the link with the dispatcher as its handler.
-  bool openConnection();
 
  private:
   struct Impl;
