@@ -144,11 +144,14 @@ bool CalcSpreadsheetEngine::request(const QJsonObject& message, int timeoutMs) {
   helper_.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
   const QDeadlineTimer deadline(timeoutMs);
   while (!helper_.canReadLine()) {
+    // Without an event loop QProcess learns of an exit only when asked.
+    soffice_.waitForFinished(0);
     const bool gone = helper_.state() != QProcess::Running || soffice_.state() != QProcess::Running;
     if (gone || deadline.hasExpired()) {
       // A helper that stopped answering cannot be trusted with the next step.
       connected_ = false;
-      stopHelper();
+      helper_.kill();
+      helper_.waitForFinished(kKillWaitMs);
       return fail(gone ? "spreadsheet program ended" : "spreadsheet step timed out");
     }
     helper_.waitForReadyRead(kPollMs);

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -209,6 +210,15 @@ TEST_F(DeliveryNoteCalc, NoSpreadsheetProgramWritesNoFile) {
   EXPECT_FALSE(write(threeLineOrder()));
   EXPECT_FALSE(QFile::exists(target_));
   EXPECT_FALSE(lastError_.isEmpty());
+}
+
+TEST_F(DeliveryNoteCalc, AProgramThatIsNoSpreadsheetProgramFailsAtOnce) {
+  settings_.soffice = "/bin/true";
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(write(threeLineOrder()));
+  EXPECT_LT(clock.elapsed(), 10000);
+  EXPECT_FALSE(QFile::exists(target_));
 }
 
 TEST_F(DeliveryNoteCalc, TheTemplateItselfIsNeverTheTarget) {
