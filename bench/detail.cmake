@@ -2,5 +2,3 @@
 add_executable(bench_order_detail ${CMAKE_CURRENT_LIST_DIR}/bench_order_detail.cpp)
 target_link_libraries(bench_order_detail PRIVATE detail_test_support benchmark::benchmark)
 target_include_directories(bench_order_detail PRIVATE ${PROJECT_SOURCE_DIR}/tests/desk/orders)
-target_compile_definitions(bench_order_detail PRIVATE
-  OD_SHIPPED_COURIER_LIST="${PROJECT_SOURCE_DIR}/desk/orders/spling.xml")

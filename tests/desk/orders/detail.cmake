@@ -1,35 +1,27 @@
 # tests for the order detail window and parcel tracking
+set(OD_SHIPPED_COURIER_LIST "${PROJECT_SOURCE_DIR}/desk/orders/spling.xml")
+
 add_executable(detail_logic_test detail_logic_test.cpp)
 target_link_libraries(detail_logic_test PRIVATE desk_orders GTest::gtest_main)
-target_compile_definitions(detail_logic_test PRIVATE
-  OD_SHIPPED_COURIER_LIST="${PROJECT_SOURCE_DIR}/desk/orders/spling.xml")
+target_compile_definitions(detail_logic_test PRIVATE OD_SHIPPED_COURIER_LIST="${OD_SHIPPED_COURIER_LIST}")
 gtest_discover_tests(detail_logic_test)
 
 add_library(detail_test_support STATIC detail_test_support.cpp)
 target_link_libraries(detail_test_support PUBLIC desk_orders desk_core_test_support Qt6::Network)
+target_compile_definitions(detail_test_support PUBLIC OD_SHIPPED_COURIER_LIST="${OD_SHIPPED_COURIER_LIST}")
 
-add_executable(order_detail_window_test order_detail_window_test.cpp)
-target_link_libraries(order_detail_window_test PRIVATE detail_test_support Qt6::Test)
-target_compile_definitions(order_detail_window_test PRIVATE
-  OD_SHIPPED_COURIER_LIST="${PROJECT_SOURCE_DIR}/desk/orders/spling.xml")
-add_test(NAME order_detail_window_test COMMAND order_detail_window_test)
-set_tests_properties(order_detail_window_test PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
-
-add_executable(tracking_window_test tracking_window_test.cpp)
-target_link_libraries(tracking_window_test PRIVATE detail_test_support Qt6::Test)
-add_test(NAME tracking_window_test COMMAND tracking_window_test)
-set_tests_properties(tracking_window_test PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+# QtTest programs with the real windows, offscreen.
+function(od_detail_window_test name)
+  add_executable(${name} ${name}.cpp)
+  target_link_libraries(${name} PRIVATE detail_test_support Qt6::Test)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
+endfunction()
+od_detail_window_test(order_detail_window_test)
+od_detail_window_test(tracking_window_test)
+# The detail window in the whole desk, against a hub peer on a real link.
+od_detail_window_test(detail_end_to_end_test)
 
 # Not a test: renders the two windows for a look at their layouts.
 add_executable(detail_screenshots detail_screenshots.cpp)
 target_link_libraries(detail_screenshots PRIVATE detail_test_support)
-target_compile_definitions(detail_screenshots PRIVATE
-  OD_SHIPPED_COURIER_LIST="${PROJECT_SOURCE_DIR}/desk/orders/spling.xml")
-
-# The detail window in the whole desk, against a hub peer on a real link.
-add_executable(detail_end_to_end_test detail_end_to_end_test.cpp)
-target_link_libraries(detail_end_to_end_test PRIVATE detail_test_support Qt6::Test)
-target_compile_definitions(detail_end_to_end_test PRIVATE
-  OD_SHIPPED_COURIER_LIST="${PROJECT_SOURCE_DIR}/desk/orders/spling.xml")
-add_test(NAME detail_end_to_end_test COMMAND detail_end_to_end_test)
-set_tests_properties(detail_end_to_end_test PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
