@@ -1,0 +1,532 @@
+// The hub under a whole shop's load, for a fixed time: desks logged in with
+// their heartbeats, order lists over a 100,000-order shop, new-order notices
+// from the web shop, order changes and chat. Checks that nothing is lost:
+// every notice reaches every desk exactly once and in order, every list
+// holds the rows of its range, every order change is in the database.
+// Reports the hub's CPU, its resident memory at start and end, and p50/p99
+// latency per request kind. Needs the test MariaDB (OD_TEST_MYSQL_*).
+//
+//   bench_load            500 desks, 60 s
+//   bench_load --short    50 desks, 10 s, 5 lists a second (scripts/test)
+//   options: --desks N --seconds S --orders N --lists PER_S --notices PER_S
+//            --time-index (an index on add_time, which ECSHOP does not have)
+// Exit status 0 when nothing was lost, 1 when something was, 2 when the
+// load could not be set up.
+//
+// The hub runs in a process of its own (this program with --serve), so
+// that its CPU time and memory are its own.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/files.h"
+#include "protocol/digest.h"
+#include "protocol/gbk_text.h"
+#include "protocol/hub_link.h"
+#include "protocol/messages.h"
+#include "protocol/payload_cipher.h"
+#include "tests/hub/hub_harness.h"
+#include "tests/reliability/child_process.h"
+#include "tests/support/bulk_orders.h"
+#include "tests/support/test_database.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+namespace msg = proto::msg;
+
+struct Options {
+  int desks = 500;
+  int seconds = 60;
+  int orders = 100000;
+  double listsPerSecond = 20;  // each lists one day, about 2,900 orders
+  double noticesPerSecond = 50;
+  double changesPerSecond = 5;
+  double chatsPerSecond = 2;
+  std::chrono::milliseconds heartbeatEvery = 10s;  // desks send it every 60 s; more samples here
+  bool timeIndex = false;
+};
+
+constexpr std::int64_t kFirstAddTime = 1324600000;
+constexpr std::int64_t kSpacing = 30;
+constexpr std::int64_t kFirstOrderSn = 2011000000000LL;  // + order id, as the bulk orders are numbered
+constexpr std::int64_t kDay = 86400;
+
+// ---- the hub's process ----
+
+int serve(int desks, int orders, bool timeIndex) {
+  if (!testsupport::MysqlServer::fromEnvironment()) {
+    std::cerr << "no test MariaDB (OD_TEST_MYSQL_*)\n";
+    return 2;
+  }
+  hubtest::HubHarness hub;
+  testsupport::BulkOrders spec;
+  spec.count = orders;
+  spec.firstAddTime = kFirstAddTime;
+  spec.spacing = kSpacing;
+  if (!testsupport::insertBulkOrders(hub.db().sql(), spec)) {
+    std::cerr << hub.db().sql().error() << "\n";
+    return 2;
+  }
+  // ECSHOP has no index on add_time: every list scans the whole table.
+  if (timeIndex && !hub.db().sql().exec("ALTER TABLE ecs_order_info ADD INDEX add_time (add_time)")) {
+    std::cerr << hub.db().sql().error() << "\n";
+    return 2;
+  }
+  std::string values;
+  const std::string stored = "'" + proto::md5Hex("pw") + "'";
+  for (int i = 0; i < desks; ++i)
+    values += std::string(i ? "," : "") + "('desk" + std::to_string(i) + "'," + stored + ",'','',0)";
+  if (!hub.db().sql().exec("INSERT INTO ecs_admin_user (user_name, password, action_list, nav_list, agency_id) VALUES " +
+                           values)) {
+    std::cerr << hub.db().sql().error() << "\n";
+    return 2;
+  }
+  std::cout << "ready " << hub.service().deskPort() << " " << hub.service().newOrderPort() << " " << hub.db().name()
+            << " " << hub.road() << std::endl;
+  while (std::getchar() != EOF) {
+  }
+  return 0;
+}
+
+// ---- the desks ----
+
+enum class Kind { Heartbeat, List, Notice, Chat, Login };
+constexpr const char* kKindNames[] = {"heartbeat", "order list", "new order", "chat", "login"};
+
+struct Latencies {
+  std::mutex mutex;
+  std::vector<double> ms[5];
+  void add(Kind k, Clock::duration d) {
+    std::lock_guard lock(mutex);
+    ms[static_cast<int>(k)].push_back(std::chrono::duration<double, std::milli>(d).count());
+  }
+};
+
+struct Problems {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  std::atomic<int> count{0};
+  void add(const std::string& what) {
+    if (++count > 20) return;
+    std::lock_guard lock(mutex);
+    lines.push_back(what);
+  }
+};
+
+struct Shared {
+  std::string road;
+  proto::PayloadCipher cipher{hubtest::keyText()};
+  Latencies latency;
+  Problems problems;
+  std::mutex noticeMutex;
+  std::vector<Clock::time_point> noticeSent;  // by notice number
+  std::mutex chatMutex;
+  std::vector<Clock::time_point> chatSent;  // by chat number
+};
+
+struct Pending {
+  Kind kind;
+  Clock::time_point sent;
+  std::int64_t expectedRows = 0;
+};
+
+// The rows the hub must list for a range (both bounds included).
+std::int64_t rowsIn(std::int64_t start, std::int64_t end, int orders) {
+  auto first = std::max<std::int64_t>(0, (start - kFirstAddTime + kSpacing - 1) / kSpacing);
+  auto last = std::min<std::int64_t>(orders - 1, (end - kFirstAddTime) / kSpacing);
+  return last >= first ? last - first + 1 : 0;
+}
+
+class LoadDesk {
+ public:
+  LoadDesk(int number, Shared& shared) : name_("desk" + std::to_string(number)), shared_(shared) {}
+
+  bool connect(int port) {
+    return link_.connect(port, "127.0.0.1", [this](const proto::LinkEvent& e) { onEvent(e); });
+  }
+  // A request whose answer comes back in order behind the earlier ones.
+  bool request(Kind kind, const std::string& text, std::int64_t expectedRows = 0) {
+    std::lock_guard lock(mutex_);
+    pending_.push_back({kind, Clock::now(), expectedRows});
+    if (link_.send(shared_.cipher.encrypt(text))) return true;
+    pending_.pop_back();
+    return false;
+  }
+  bool send(const std::string& text) { return link_.send(shared_.cipher.encrypt(text)); }
+
+  const std::string& name() const { return name_; }
+  std::size_t pendingCount() {
+    std::lock_guard lock(mutex_);
+    return pending_.size();
+  }
+  std::vector<std::int64_t> notices() {
+    std::lock_guard lock(mutex_);
+    return notices_;
+  }
+  int chats() {
+    std::lock_guard lock(mutex_);
+    return chats_;
+  }
+  bool lost() {
+    std::lock_guard lock(mutex_);
+    return disconnected_;
+  }
+  void close() { link_.close(); }
+
+ private:
+  void onEvent(const proto::LinkEvent& e) {
+    const auto now = Clock::now();
+    std::string text;
+    if (!proto::HubLink::eventText(&e, text)) {
+      std::lock_guard lock(mutex_);
+      disconnected_ = true;
+      return;
+    }
+    switch (msg::recognizeHubCommand(text)) {
+      case msg::HubCommand::NewOrder: {
+        auto order = msg::parseNewOrder(text);
+        if (!order) {
+          shared_.problems.add(name_ + ": unreadable new order " + text.substr(0, 60));
+          return;
+        }
+        const std::int64_t number = proto::parseInteger((*order)[proto::OrderField::OrderSn]).value_or(0) - kFirstOrderSn - 1;
+        {
+          std::lock_guard lock(mutex_);
+          notices_.push_back(number);
+        }
+        std::lock_guard lock(shared_.noticeMutex);
+        if (number >= 0 && number < static_cast<std::int64_t>(shared_.noticeSent.size()))
+          shared_.latency.add(Kind::Notice, now - shared_.noticeSent[number]);
+        return;
+      }
+      case msg::HubCommand::Chat: {
+        auto line = msg::parseChatRelay(text);
+        const long number = line ? std::atol(line->text.c_str() + 5) : -1;  // "load N"
+        {
+          std::lock_guard lock(mutex_);
+          ++chats_;
+        }
+        std::lock_guard lock(shared_.chatMutex);
+        if (number >= 0 && number < static_cast<long>(shared_.chatSent.size()))
+          shared_.latency.add(Kind::Chat, now - shared_.chatSent[number]);
+        return;
+      }
+      case msg::HubCommand::YouHere:
+        return answered(Kind::Heartbeat, now, text);
+      case msg::HubCommand::OrdersList:
+        return answered(Kind::List, now, text);
+      case msg::HubCommand::LoginOk:
+        return answered(Kind::Login, now, text);
+      case msg::HubCommand::RecordOnline:
+        return;
+      default:
+        shared_.problems.add(name_ + ": unexpected " + text.substr(0, 60));
+    }
+  }
+
+  void answered(Kind kind, Clock::time_point now, const std::string& text) {
+    Pending p;
+    {
+      std::lock_guard lock(mutex_);
+      if (pending_.empty() || pending_.front().kind != kind) {
+        shared_.problems.add(name_ + ": answer out of turn: " + text.substr(0, 40));
+        return;
+      }
+      p = pending_.front();
+      pending_.pop_front();
+    }
+    shared_.latency.add(kind, now - p.sent);
+    if (kind != Kind::List) return;
+    const std::string file = msg::payloadOf(text, msg::kOrdersList);
+    auto bytes = platform::readFile(shared_.road + file);
+    const auto rows = bytes ? proto::splitRows(proto::textFromBytes(shared_.cipher.decrypt(*bytes)))
+                            : std::vector<std::string>{};
+    std::int64_t good = 0;
+    for (const auto& r : rows) good += proto::OrderSummary::parse(r).has_value();
+    if (!bytes || good != p.expectedRows || good != static_cast<std::int64_t>(rows.size()))
+      shared_.problems.add(name_ + ": list " + file + " has " + std::to_string(good) + " good rows of " +
+                           std::to_string(rows.size()) + ", expected " + std::to_string(p.expectedRows));
+    link_.send(shared_.cipher.encrypt(msg::buildPlsDel(file)));
+  }
+
+  std::string name_;
+  Shared& shared_;
+  proto::HubLink link_;
+  std::mutex mutex_;
+  std::deque<Pending> pending_;
+  std::vector<std::int64_t> notices_;
+  int chats_ = 0;
+  bool disconnected_ = false;
+};
+
+// One notice on the new-order port; true when answered "ok".
+bool notice(int port, const std::string& orderSn) {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<unsigned short>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval limit{10, 0};
+  ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  std::string answer;
+  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    const std::string text = msg::buildNewOrderNotice(orderSn);
+    if (::send(s, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
+      char buf[8];
+      ssize_t n;
+      while ((n = ::recv(s, buf, sizeof buf, 0)) > 0) answer.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(s);
+  return answer == msg::kNoticeOk;
+}
+
+// Calls `step(i)` `perSecond` times a second, evenly, until `stop`.
+template <typename Step>
+std::thread paced(double perSecond, std::atomic<bool>& stop, Step step) {
+  return std::thread([=, &stop]() mutable {
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / perSecond));
+    auto next = Clock::now();
+    for (long i = 0; !stop; ++i) {
+      step(i);
+      next += period;
+      std::this_thread::sleep_until(next);
+    }
+  });
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+int runLoad(const Options& o, const char* self) {
+  reliability::ChildProcess hub;
+  if (!hub.start({self, "--serve", std::to_string(o.desks), std::to_string(o.orders), o.timeIndex ? "index" : "-"}))
+    return 2;
+  auto ready = hub.waitFor("ready ", 600s);
+  if (!ready) {
+    std::cerr << "the hub did not start\n";
+    return 2;
+  }
+  std::istringstream words(ready->substr(6));
+  int deskPort = 0, noticePort = 0;
+  std::string dbName;
+  auto shared = std::make_unique<Shared>();
+  words >> deskPort >> noticePort >> dbName >> shared->road;
+  const auto server = *testsupport::MysqlServer::fromEnvironment();
+
+  std::vector<std::unique_ptr<LoadDesk>> desks;
+  for (int i = 0; i < o.desks; ++i) {
+    desks.push_back(std::make_unique<LoadDesk>(i, *shared));
+    auto& d = *desks.back();
+    if (!d.connect(deskPort) || !d.request(Kind::Login, msg::buildLogin(d.name(), "pw"))) {
+      std::cerr << d.name() << " could not connect\n";
+      return 2;
+    }
+  }
+  for (int i = 0; i < 600 && std::any_of(desks.begin(), desks.end(), [](auto& d) { return d->pendingCount(); }); ++i)
+    std::this_thread::sleep_for(100ms);
+  for (auto& d : desks) d->send(msg::buildRecordOnlineRequest());
+  std::this_thread::sleep_for(1s);
+  const long rssStart = reliability::residentKiB(hub.pid());
+  const double cpuStart = reliability::cpuSeconds(hub.pid());
+  const auto t0 = Clock::now();
+
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  std::atomic<long> noticesRefused{0};
+  // Notices come on the shop's schedule, not one after the other: several
+  // checkouts may wait for the hub at once.
+  const long planned = static_cast<long>(o.noticesPerSecond * (o.seconds + 1));
+  shared->noticeSent.resize(static_cast<std::size_t>(planned));
+  std::vector<char> noticeOk(static_cast<std::size_t>(planned), 0);
+  std::atomic<long> noticesSent{0};
+  constexpr int kShopThreads = 8;
+  for (int t = 0; t < kShopThreads; ++t) {
+    threads.push_back(std::thread([&, t] {
+      const auto period = std::chrono::duration<double>(kShopThreads / o.noticesPerSecond);
+      for (long i = t; !stop && i < planned; i += kShopThreads) {
+        std::this_thread::sleep_until(t0 + std::chrono::duration_cast<Clock::duration>(period * (i / kShopThreads)) +
+                                      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t / o.noticesPerSecond)));
+        if (stop) break;
+        {
+          std::lock_guard lock(shared->noticeMutex);
+          shared->noticeSent[static_cast<std::size_t>(i)] = Clock::now();
+        }
+        ++noticesSent;
+        const bool ok = notice(noticePort, std::to_string(kFirstOrderSn + 1 + (i % o.orders)));
+        std::lock_guard lock(shared->noticeMutex);
+        noticeOk[static_cast<std::size_t>(i)] = ok;
+        if (!ok) ++noticesRefused;
+      }
+    }));
+  }
+  threads.push_back(paced(o.listsPerSecond, stop, [&](long i) {
+    auto& d = *desks[static_cast<std::size_t>(i) % desks.size()];
+    const std::int64_t start = kFirstAddTime + (i * 7919 % 30) * kDay;  // one day of about 2,900 orders
+    d.request(Kind::List, msg::buildCheckOrders(start, start + kDay - 1, "-1"), rowsIn(start, start + kDay - 1, o.orders));
+  }));
+  std::atomic<long> changes{0};
+  threads.push_back(paced(o.changesPerSecond, stop, [&](long i) {
+    auto& d = *desks[static_cast<std::size_t>(i * 31) % desks.size()];
+    const std::string id = std::to_string(o.orders / 2 + i);
+    switch (i % 3) {
+      case 0: d.send(msg::buildConfirm(id)); break;
+      case 1: d.send(msg::buildShip(id, hubtest::gbk("顺丰速运"), "LD" + id)); break;
+      default: d.send(msg::buildReceipt(id, "12.5")); break;
+    }
+    changes = i + 1;
+  }));
+  std::atomic<long> chats{0};
+  threads.push_back(paced(o.chatsPerSecond, stop, [&](long i) {
+    {
+      std::lock_guard lock(shared->chatMutex);
+      shared->chatSent.push_back(Clock::now());
+    }
+    desks[static_cast<std::size_t>(i * 17) % desks.size()]->send(msg::buildChat("load " + std::to_string(i)));
+    chats = i + 1;
+  }));
+  const double heartbeatsPerSecond = o.desks / std::chrono::duration<double>(o.heartbeatEvery).count();
+  threads.push_back(paced(heartbeatsPerSecond, stop, [&](long i) {
+    auto& d = *desks[static_cast<std::size_t>(i) % desks.size()];
+    d.request(Kind::Heartbeat, msg::buildHeartbeat(d.name()));
+  }));
+
+  std::this_thread::sleep_for(std::chrono::seconds(o.seconds));
+  stop = true;
+  for (auto& t : threads) t.join();
+  const double loadSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double cpuEnd = reliability::cpuSeconds(hub.pid());
+
+  // Let the last answers and notices arrive.
+  const long sent = noticesSent;
+  long okCount = 0;
+  for (char ok : noticeOk) okCount += ok;
+  auto settled = [&] {
+    for (auto& d : desks)
+      if (d->pendingCount() || static_cast<long>(d->notices().size()) < okCount || d->chats() < chats) return false;
+    return true;
+  };
+  for (int i = 0; i < 1200 && !settled(); ++i) std::this_thread::sleep_for(100ms);
+  // Changes get no answer: a heartbeat behind them on every desk shows the
+  // hub has handled them.
+  for (auto& d : desks) d->request(Kind::Heartbeat, msg::buildHeartbeat(d->name()));
+  for (int i = 0; i < 600 && !settled(); ++i) std::this_thread::sleep_for(100ms);
+  const long rssEnd = reliability::residentKiB(hub.pid());
+
+  // Nothing lost: notices, answers, changes.
+  int lost = 0;
+  auto loss = [&](const std::string& what) {
+    if (++lost <= 20) std::cout << "LOST: " << what << "\n";
+  };
+  if (noticesRefused) loss(std::to_string(noticesRefused) + " notices got no \"ok\"");
+  // Every desk has the same notices in the same order, each once, and they
+  // are exactly those the shop heard "ok" for.
+  const auto reference = desks.front()->notices();
+  {
+    std::vector<char> seen(static_cast<std::size_t>(planned), 0);
+    long dupes = 0, unasked = 0;
+    for (auto n : reference) {
+      if (n < 0 || n >= planned || !noticeOk[static_cast<std::size_t>(n)]) ++unasked;
+      else if (seen[static_cast<std::size_t>(n)]++) ++dupes;
+    }
+    if (dupes || unasked || static_cast<long>(reference.size()) != okCount)
+      loss(desks.front()->name() + " has " + std::to_string(reference.size()) + " notices for " + std::to_string(okCount) +
+           " answered \"ok\" (" + std::to_string(dupes) + " twice, " + std::to_string(unasked) + " never answered)");
+  }
+  for (auto& d : desks) {
+    if (d->notices() != reference) loss(d->name() + " did not get the same notices in the same order as " + desks.front()->name());
+    if (d->pendingCount()) loss(d->name() + " waits for " + std::to_string(d->pendingCount()) + " answers");
+    if (d->chats() != chats) loss(d->name() + " has " + std::to_string(d->chats()) + " of " + std::to_string(chats.load()) + " chats");
+    if (d->lost()) loss(d->name() + " lost its connection");
+  }
+  {
+    testsupport::SqlSession sql(server, dbName);
+    const long first = o.orders / 2, n = changes;
+    auto count = [&](const std::string& where) {
+      return std::atol(sql.scalar("SELECT COUNT(*) FROM ecs_order_info WHERE order_id >= " + std::to_string(first) +
+                                  " AND order_id < " + std::to_string(first + n) + " AND " + where).c_str());
+    };
+    const long confirmed = count("(order_id - " + std::to_string(first) + ") % 3 = 0 AND order_status = 5");
+    const long shipped = count("(order_id - " + std::to_string(first) +
+                               ") % 3 = 1 AND shipping_status = 1 AND invoice_no = CONCAT('LD', order_id)");
+    const long received = count("(order_id - " + std::to_string(first) + ") % 3 = 2 AND pay_status = 2 AND order_amount = 12.5");
+    if (confirmed + shipped + received != n)
+      loss("order changes in the database: " + std::to_string(confirmed + shipped + received) + " of " + std::to_string(n));
+  }
+  for (auto& l : shared->problems.lines) loss(l);
+
+  std::printf("desks %d, %.1f s, orders in the shop %d\n", o.desks, loadSeconds, o.orders);
+  std::printf("sent: %ld new orders (%.1f/s), %zu lists, %ld order changes, %ld chats\n", sent, sent / loadSeconds,
+              shared->latency.ms[static_cast<int>(Kind::List)].size(), changes.load(), chats.load());
+  std::printf("hub CPU %.1f %% of one core; resident memory %.1f MiB at start, %.1f MiB at end\n",
+              100.0 * (cpuEnd - cpuStart) / loadSeconds, rssStart / 1024.0, rssEnd / 1024.0);
+  for (Kind k : {Kind::Heartbeat, Kind::List, Kind::Notice, Kind::Chat, Kind::Login}) {
+    const auto& v = shared->latency.ms[static_cast<int>(k)];
+    std::printf("  %-10s n=%-8zu p50 %8.2f ms  p99 %8.2f ms\n", kKindNames[static_cast<int>(k)], v.size(),
+                percentile(v, 0.5), percentile(v, 0.99));
+  }
+  std::printf("%s\n", lost ? "SOMETHING WAS LOST" : "nothing lost");
+
+  for (auto& d : desks) d->close();
+  hub.closeInput();
+  hub.wait(60s);
+  return lost ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--serve")
+    return serve(std::atoi(argv[2]), std::atoi(argv[3]), std::string(argv[4]) == "index");
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--short") {
+      // A check that nothing is lost, kept below the hub's list capacity so
+      // that a slow machine does not turn waiting into a false loss.
+      o.desks = 50;
+      o.seconds = 10;
+      o.listsPerSecond = 5;
+    } else if (a == "--time-index") {
+      o.timeIndex = true;
+    } else if (a == "--desks" && i + 1 < argc) {
+      o.desks = std::atoi(argv[++i]);
+    } else if (a == "--seconds" && i + 1 < argc) {
+      o.seconds = std::atoi(argv[++i]);
+    } else if (a == "--lists" && i + 1 < argc) {
+      o.listsPerSecond = std::atof(argv[++i]);
+    } else if (a == "--notices" && i + 1 < argc) {
+      o.noticesPerSecond = std::atof(argv[++i]);
+    } else if (a == "--orders" && i + 1 < argc) {
+      o.orders = std::atoi(argv[++i]);
+    } else {
+      std::cerr << "usage: bench_load [--short] [--desks N] [--seconds S] [--orders N] [--lists PER_S] [--notices PER_S] [--time-index]\n";
+      return 2;
+    }
+  }
+  if (!testsupport::MysqlServer::fromEnvironment()) {
+    std::cerr << "no test MariaDB (OD_TEST_MYSQL_*)\n";
+    return 2;
+  }
+  return runLoad(o, std::filesystem::read_symlink("/proc/self/exe").c_str());
+}
