@@ -77,7 +77,7 @@ HubWindow::HubWindow(Seams seams, QWidget* parent)
   clearTimer_->start();
   // Stopped until start-up finds the database down.
   reconnectTimer_->setInterval(0);
-  connect(reconnectTimer_, &QTimer::timeout, this, &HubWindow::reconnect);
+  connect(reconnectTimer_, &QTimer::timeout, this, &HubWindow::reconnectDue);
 
   connect(tray_, &ConsoleTray::restoreWanted, this, &HubWindow::restoreFromTray);
 }
@@ -106,7 +106,17 @@ void HubWindow::appendLogLine(const QByteArray& gbkLine) {
     // Drop a tenth at once rather than one line per new line.
     log_->model()->removeRows(0, log_->count() - kMaxLogLines + kMaxLogLines / 10);
   }
-  log_->scrollToBottom();
+  // One scroll after a burst of lines: scrolling lays out the whole list,
+  // once per line that grows quadratic.
+  if (scrollPending_) return;
+  scrollPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        scrollPending_ = false;
+        log_->scrollToBottom();
+      },
+      Qt::QueuedConnection);
 }
 
 void HubWindow::showRoster(const RosterLines& lines) {
@@ -124,10 +134,6 @@ void HubWindow::showRoster(const RosterLines& lines) {
 void HubWindow::clearLog() {
   log_->clear();
   seams_.trimWorkingSet();
-}
-
-void HubWindow::reconnect() {
-  if (service_) service_->reconnectTick();
 }
 
 QListWidgetItem* HubWindow::selectedDesk() const {

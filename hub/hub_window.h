@@ -38,7 +38,7 @@ class HubWindow : public QWidget {
   explicit HubWindow(Seams seams = {}, QWidget* parent = nullptr);
   ~HubWindow() override;
 
-  // The running hub, for the kick and the reconnect step; null before start-up.
+  // The running hub, for the kick; null before start-up.
   void attach(HubService* service) { service_ = service; }
   // Log lines, roster refreshes and reconnect periods from any thread.
   void listenTo(const ConsoleFeed& feed);
@@ -53,6 +53,8 @@ class HubWindow : public QWidget {
  signals:
   // OK was answered to "确定退出？": the hub is to end.
   void quitConfirmed();
+  // A period of 时钟2: time for the reconnect step.
+  void reconnectDue();
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -60,7 +62,6 @@ class HubWindow : public QWidget {
 
  private:
   void clearLog();
-  void reconnect();
   void offerMenu(const QPoint& at);
   void kickSelected();
   void restoreFromTray();
@@ -75,6 +76,7 @@ class HubWindow : public QWidget {
   QTimer* clearTimer_;
   QTimer* reconnectTimer_;
   ConsoleTray* tray_;
+  bool scrollPending_ = false;
 };
 
 }  // namespace hub

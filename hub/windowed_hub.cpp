@@ -21,12 +21,26 @@ WindowedHub::WindowedHub(WindowedHubOptions options)
   if (!options_.endProcess) options_.endProcess = [] { QCoreApplication::exit(0); };
   window_.listenTo(feed_);
   QObject::connect(&window_, &HubWindow::quitConfirmed, [this] { shutdown(); });
+  QObject::connect(&window_, &HubWindow::reconnectDue, [this] { reconnectInBackground(); });
+  reconnectPool_.setMaxThreadCount(1);
   window_.show();
 }
 
-WindowedHub::~WindowedHub() {
-  // Stopped before the window goes: no worker may still log into it.
+// Stopped before the window goes: no worker may still log into it.
+WindowedHub::~WindowedHub() { stopService(); }
+
+void WindowedHub::stopService() {
+  reconnectPool_.waitForDone();
   if (service_) service_->stop();
+}
+
+void WindowedHub::reconnectInBackground() {
+  // A period that comes while an attempt still runs is skipped.
+  if (!service_ || reconnecting_.exchange(true)) return;
+  reconnectPool_.start([this] {
+    service_->reconnectTick();
+    reconnecting_ = false;
+  });
 }
 
 bool WindowedHub::start(std::string* error) {
@@ -55,7 +69,7 @@ void WindowedHub::logUnopenedPort(int port) {
 }
 
 void WindowedHub::shutdown() {
-  if (service_) service_->stop();
+  stopService();
   options_.endProcess();
 }
 

@@ -3,6 +3,7 @@
 // the database link, its log line, 时钟2 and the desk listener; a confirmed
 // close stops the hub (database link, every desk connection) and ends the
 // process.
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -10,6 +11,8 @@
 #include <string>
 
 #include "hub/console_feed.h"
+#include <QThreadPool>
+
 #include "hub/core/clock.h"
 #include "hub/core/hub_config.h"
 #include "hub/core/hub_log.h"
@@ -53,6 +56,8 @@ class WindowedHub {
 
  private:
   void logUnopenedPort(int port);
+  void reconnectInBackground();
+  void stopService();
 
   WindowedHubOptions options_;
   ConsoleFeed feed_;
@@ -63,6 +68,10 @@ class WindowedHub {
   std::unique_ptr<proto::PayloadCipher> cipher_;
   std::unique_ptr<DatabaseLink> db_;
   std::unique_ptr<HubService> service_;
+  // The reconnect step may wait up to the connect time-out: off the window
+  // thread, one attempt at a time.
+  QThreadPool reconnectPool_;
+  std::atomic<bool> reconnecting_{false};
 };
 
 // The windowed program: exit code as for main.

@@ -130,8 +130,12 @@ class HubWindowTest : public QObject {
     for (int i : {0, 1, 1500, kLines - 1})
       QCOMPARE(logList(w)->item(i)->text(), QStringLiteral("  第%1行").arg(i));
     QScrollBar* bar = logList(w)->verticalScrollBar();
-    QVERIFY(bar->maximum() > 0);
-    QCOMPARE(bar->value(), bar->maximum());
+    QTRY_VERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    feed.logLine("newest");
+    QTRY_COMPARE(logList(w)->count(), kLines + 1);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QVERIFY(logList(w)->visualItemRect(logList(w)->item(kLines)).intersects(logList(w)->viewport()->rect()));
   }
 
   void aFloodOfLinesIsBounded() {
@@ -327,6 +331,7 @@ class HubWindowTest : public QObject {
     QVERIFY(peer.connect(h.hub->service()->deskPort()));
 
     fire(reconnect);
+    QTRY_COMPARE(logTexts(h.window()), (QStringList{kFailed, kFailed}));
     fire(reconnect);
     QTRY_COMPARE(logTexts(h.window()), (QStringList{kFailed, kFailed, kFailed}));
     QVERIFY(reconnect->isActive());
