@@ -1,5 +1,7 @@
 #include "hub/core/order_service.h"
 
+#include <mysqld_error.h>
+
 #include <array>
 #include <string>
 
@@ -135,9 +137,10 @@ std::optional<std::string> OrderService::listGoods(const std::vector<std::string
 }
 
 void OrderService::noteLostChange(bool applied, const std::vector<std::string>& p) {
-  // The link retried once after reconnecting; a change that still could not
-  // reach the database is named, so that it can be made again by hand.
-  if (applied || db_.isOpen()) return;
+  // The link retried once after reconnecting; a change that still failed
+  // (link down, or refused by the server) is named, so that it can be made
+  // again by hand. A missing column the link has named itself.
+  if (applied || (db_.isOpen() && db_.lastError() == ER_BAD_FIELD_ERROR)) return;
   log_.line(std::string(text::kOrderChangeLostPrefix) + proto::joinPieces(p, 0, p.size() - 1));
 }
 

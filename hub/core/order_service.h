@@ -31,7 +31,7 @@ class OrderService {
   void confirm(const std::vector<std::string>& pieces);
   void ship(const std::vector<std::string>& pieces);
   void receipt(const std::vector<std::string>& pieces);
-  // Logs a change that failed because the database link is down.
+  // Logs a change that the database did not take.
   void noteLostChange(bool applied, const std::vector<std::string>& pieces);
 
   DatabaseLink& db_;
