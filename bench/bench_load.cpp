@@ -132,6 +132,7 @@ struct Problems {
 
 struct Shared {
   std::string road;
+  std::atomic<long> received{0};
   proto::PayloadCipher cipher{hubtest::keyText()};
   Latencies latency;
   Problems problems;
@@ -193,6 +194,7 @@ class LoadDesk {
  private:
   void onEvent(const proto::LinkEvent& e) {
     const auto now = Clock::now();
+    ++shared_.received;
     std::string text;
     if (!proto::HubLink::eventText(&e, text)) {
       std::lock_guard lock(mutex_);
@@ -283,7 +285,7 @@ bool notice(int port, const std::string& orderSn) {
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<unsigned short>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval limit{10, 0};
+  timeval limit{60, 0};
   ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   std::string answer;
   if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
@@ -297,6 +299,9 @@ bool notice(int port, const std::string& orderSn) {
   ::close(s);
   return answer == msg::kNoticeOk;
 }
+
+// The shop's hook waits this long for "ok" (contrib/ecshop/lib_orderdesk.php).
+constexpr auto kShopWaits = 3s;
 
 // Calls `step(i)` `perSecond` times a second, evenly, until `stop`.
 template <typename Step>
@@ -345,15 +350,21 @@ int runLoad(const Options& o, const char* self) {
   }
   for (int i = 0; i < 600 && std::any_of(desks.begin(), desks.end(), [](auto& d) { return d->pendingCount(); }); ++i)
     std::this_thread::sleep_for(100ms);
+  // Each desk asks for the roster after its login, as desks do, and every
+  // request goes to every desk: wait until that storm is over.
   for (auto& d : desks) d->send(msg::buildRecordOnlineRequest());
-  std::this_thread::sleep_for(1s);
+  for (int i = 0; i < 600; ++i) {
+    const long before = shared->received.load();
+    std::this_thread::sleep_for(500ms);
+    if (shared->received.load() == before) break;
+  }
   const long rssStart = reliability::residentKiB(hub.pid());
   const double cpuStart = reliability::cpuSeconds(hub.pid());
   const auto t0 = Clock::now();
 
   std::atomic<bool> stop{false};
   std::vector<std::thread> threads;
-  std::atomic<long> noticesRefused{0};
+  std::atomic<long> noticesRefused{0}, noticesLate{0};
   // Notices come on the shop's schedule, not one after the other: several
   // checkouts may wait for the hub at once.
   const long planned = static_cast<long>(o.noticesPerSecond * (o.seconds + 1));
@@ -373,7 +384,9 @@ int runLoad(const Options& o, const char* self) {
           shared->noticeSent[static_cast<std::size_t>(i)] = Clock::now();
         }
         ++noticesSent;
+        const auto asked = Clock::now();
         const bool ok = notice(noticePort, std::to_string(kFirstOrderSn + 1 + (i % o.orders)));
+        if (ok && Clock::now() - asked > kShopWaits) ++noticesLate;
         std::lock_guard lock(shared->noticeMutex);
         noticeOk[static_cast<std::size_t>(i)] = ok;
         if (!ok) ++noticesRefused;
@@ -478,7 +491,9 @@ int runLoad(const Options& o, const char* self) {
   std::printf("desks %d, %.1f s, orders in the shop %d\n", o.desks, loadSeconds, o.orders);
   std::printf("sent: %ld new orders (%.1f/s), %zu lists, %ld order changes, %ld chats\n", sent, sent / loadSeconds,
               shared->latency.ms[static_cast<int>(Kind::List)].size(), changes.load(), chats.load());
-  std::printf("hub CPU %.1f %% of one core; resident memory %.1f MiB at start, %.1f MiB at end\n",
+  std::printf("new orders answered \"ok\" later than the shop waits (%lld s): %ld\n",
+              static_cast<long long>(kShopWaits.count()), noticesLate.load());
+  std::printf("hub CPU %.1f %% of one core; resident memory %.1f MiB at start (after the logins), %.1f MiB at end\n",
               100.0 * (cpuEnd - cpuStart) / loadSeconds, rssStart / 1024.0, rssEnd / 1024.0);
   for (Kind k : {Kind::Heartbeat, Kind::List, Kind::Notice, Kind::Chat, Kind::Login}) {
     const auto& v = shared->latency.ms[static_cast<int>(k)];
