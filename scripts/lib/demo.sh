@@ -63,3 +63,18 @@ print(answer.decode("latin-1") or "(no answer)")
 sys.exit(0 if answer == b"ok" else 1)
 PY
 }
+
+# od_stop_stale_mariadb DIR: a demo database server left running by an earlier
+# run that was killed (its pid file names it, its command line our data
+# directory) is stopped, so this run can open the data again.
+od_stop_stale_mariadb() {
+  local pidfile="$1/mysqld.pid" pid i
+  [ -f "$pidfile" ] || return 0
+  pid="$(cat "$pidfile" 2>/dev/null)"
+  [[ "$pid" =~ ^[0-9]+$ ]] || return 0
+  if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- "--datadir=$1/data "; then
+    echo "stopping the demo database left from an earlier run (pid $pid)"
+    kill "$pid"
+    for i in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  fi
+}
