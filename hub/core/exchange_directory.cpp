@@ -13,6 +13,12 @@ namespace {
 
 bool isLeadByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
+// A lead byte and the byte after it form one character only when that byte
+// can be a GBK trail byte (0x40 and up): "/", ":" and "." never are.
+bool startsPair(std::string_view s, std::size_t i) {
+  return isLeadByte(s[i]) && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x40;
+}
+
 bool exists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::path(path), ec);
@@ -41,7 +47,7 @@ bool ExchangeDirectory::isBareName(std::string_view name) {
   // and is part of the character, not a separator.
   for (std::size_t i = 0; i < name.size(); ++i) {
     char c = name[i];
-    if (isLeadByte(c)) {
+    if (startsPair(name, i)) {
       ++i;
       continue;
     }
@@ -56,7 +62,7 @@ std::string ExchangeDirectory::fileNamePart(std::string_view userName) {
   out.reserve(userName.size());
   for (std::size_t i = 0; i < userName.size(); ++i) {
     char c = userName[i];
-    if (isLeadByte(c) && i + 1 < userName.size()) {
+    if (startsPair(userName, i)) {
       out += c;
       out += userName[++i];
       continue;

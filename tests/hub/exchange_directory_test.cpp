@@ -40,6 +40,8 @@ TEST(ExchangeNames, BareNameRule) {
       {"sub/x.txt", false},          {"sub\\x.txt", false},   {"c:x.txt", false},
       {"\x83\x5c.txt", true},  // a GBK character whose trail byte is "\"
       {".hidden", true},
+      // No GBK trail byte is below 0x40: a lead byte does not hide these.
+      {"\x83/x.txt", false},        {"\x83:x.txt", false},  {"\x83..x", false},
   };
   for (const auto& [name, bare] : table) EXPECT_EQ(ExchangeDirectory::isBareName(name), bare) << name;
 }
@@ -49,7 +51,8 @@ TEST(ExchangeNames, UserNamePartStaysInsideTheDirectory) {
   EXPECT_EQ(ExchangeDirectory::fileNamePart("../../etc/x"), ".__.__etc_x");
   EXPECT_EQ(ExchangeDirectory::fileNamePart("a\\b:c"), "a_b_c");
   EXPECT_EQ(ExchangeDirectory::fileNamePart("\x83\x5c"), "\x83\x5c");
-  for (std::string user : {"../../etc/x", "..", "a\\..\\b", "x/"})
+  EXPECT_EQ(ExchangeDirectory::fileNamePart("\x83/x"), "__x");
+  for (std::string user : {"../../etc/x", "..", "a\\..\\b", "x/", "\x83/\x83..\x83/x"})
     EXPECT_TRUE(ExchangeDirectory::isBareName(ExchangeDirectory::fileNamePart(user) + "1.txt")) << user;
 }
 
