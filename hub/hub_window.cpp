@@ -17,8 +17,8 @@
 namespace hub {
 namespace {
 
-// The layout's sizes are those of the window's content; the frame comes
-// on top of them.
+// The window was drawn as 520 x 358 with its frame; here the content is
+// sized to hold the two lists and the frame comes on top.
 constexpr QPoint kWindowAt{50, 50};
 constexpr QRect kLogListRect{0, 0, 416, 332};
 constexpr QRect kRosterListRect{416, 1, 96, 332};
