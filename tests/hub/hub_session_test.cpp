@@ -44,6 +44,33 @@ TEST_F(SessionTest, LoginRefusalsAndTheirLogLines) {
   EXPECT_EQ(h.roster().lastNames(), std::vector<std::string>{"admin"});
 }
 
+TEST_F(SessionTest, AnswersCarryTheRequestsIdOtherMessagesTheConnectionsCount) {
+  HubHarness h;
+  h.db().addAdmin("admin", "pw");
+  auto desk = h.connect();
+  const std::string count = std::to_string(proto::countFromTime({2012, 1, 3, 9, 5, 7}));
+  // The desk's ids run 0011, 0012, ...; the hub's own count on a connection 0006, 0007, ...
+  struct Case {
+    std::string request, answer, id;
+  };
+  const Case cases[] = {
+      {msg::buildLogin("admin", "x"), gbk("msg|密码错误"), "0011"},
+      {msg::buildLogin("admin", "pw"), gbk("loginok|登陆成功"), "0006"},  // by connection number
+      {msg::buildRecordOnlineRequest(), "recordonline|admin|", "0007"},
+      {msg::buildHeartbeat("admin"), "youhere|", "0014"},
+      {msg::buildChat("hi"), "chat|[09:05:07]|admin|hi", "0008"},
+      {msg::buildConfirm("1|x"), gbk("msg|数据不完整"), "0016"},
+      {msg::buildCheckOrders(0, 10, "-1"), "orderslist|admin" + count + ".txt", "0017"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(desk->send(c.request));
+    auto a = desk->nextArrival();
+    ASSERT_TRUE(a) << c.request;
+    EXPECT_EQ(a->text, c.answer);
+    EXPECT_EQ(a->id, c.id) << c.answer;
+  }
+}
+
 TEST_F(SessionTest, DamagedLoginsAreAnsweredAndClosed) {
   HubHarness h;
   h.db().addAdmin("admin", "pw");

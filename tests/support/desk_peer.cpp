@@ -13,7 +13,7 @@ bool DeskPeer::connect(int port, const std::string& host) {
     std::string text;
     std::lock_guard lock(mutex_);
     if (proto::HubLink::eventText(&event, text))
-      inbox_.push_back({std::move(text), std::chrono::steady_clock::now()});
+      inbox_.push_back({std::move(text), std::chrono::steady_clock::now(), proto::frame::idText(event.id)});
     else
       disconnected_ = true;
     arrived_.notify_all();

@@ -31,10 +31,12 @@ class DeskPeer {
 
   // The next message from the hub, nothing after `timeout`.
   std::optional<std::string> next(std::chrono::milliseconds timeout = 5s);
-  // The same with the moment it arrived (latency measurements).
+  // The same with the moment it arrived (latency measurements) and its
+  // message id (how the hub addressed it).
   struct Arrival {
     std::string text;
     std::chrono::steady_clock::time_point at;
+    std::string id;
   };
   std::optional<Arrival> nextArrival(std::chrono::milliseconds timeout = 5s);
   // The next message that begins with `prefix`, skipping others.
