@@ -111,6 +111,9 @@ class FrameDecoder {
   // The silence limit passed: drop kept bytes and gathered chunks.
   void silenceReset();
   std::size_t bufferedBytes() const;
+  // Kept bytes or a message begun: what the silence limit discards. A first
+  // chunk holding only the inner header leaves no bytes, yet begins one.
+  bool midMessage() const { return !kept_.empty() || started_; }
   // Memory reserved for kept and gathered bytes and an offered buffer.
   std::size_t reservedBytes() const;
   // A used buffer to gather the next large message in, instead of fresh

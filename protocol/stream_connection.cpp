@@ -230,7 +230,7 @@ void StreamConnection::armWatchdog() {
 void StreamConnection::onWatchdog() {
   if (finished_) return;
   const auto now = Clock::now();
-  if (!readPaused_ && decoder_.bufferedBytes() > 0 && now - lastRead_ >= silenceLimit_) {
+  if (!readPaused_ && decoder_.midMessage() && now - lastRead_ >= silenceLimit_) {
     decoder_.silenceReset();
     lastRead_ = now;
   }

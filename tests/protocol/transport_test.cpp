@@ -319,16 +319,31 @@ TEST(Transport, BadHeaderAfterAChunkIsGoneButAtStartIsDropped) {
 }
 
 TEST(Transport, SilenceDropsAPartialMessage) {
-  Pair p(200);
-  RawPeer raw(p.hub.port());
-  const std::string stale = frame::encodeMessage(frame::idFromNumber(11), pattern(20000));
-  raw.write(stale.substr(0, 9000));
-  std::this_thread::sleep_for(600ms);
-  // Without the reset these bytes would be taken for the stale chunk's rest.
-  raw.write(frame::encodeMessage(frame::idFromNumber(12), "fresh"));
-  ASSERT_TRUE(p.hubEvents.waitKind(DeskListener::kMessage));
-  EXPECT_EQ(p.hubEvents.firstOf(DeskListener::kMessage).data, "fresh");
-  EXPECT_EQ(p.hubEvents.countKind(DeskListener::kGone), 0u);
+  // A first chunk that carries only the inner header: no data gathered yet,
+  // but the message has begun, and its second chunk comes too late.
+  const std::string inner = frame::innerMessage(frame::idFromNumber(11), "stale");
+  std::string headerOnly(frame::kHeaderSize, '\0'), secondChunk(frame::kHeaderSize, '\0');
+  const auto total = static_cast<std::int32_t>(inner.size());
+  frame::writeHeader({frame::idFromNumber(11), total, 0, total - 5}, headerOnly.data());
+  frame::writeHeader({frame::idFromNumber(11), total, 1, 5}, secondChunk.data());
+  headerOnly += inner.substr(0, inner.size() - 5);
+  secondChunk += "stale";
+  const std::string big = frame::encodeMessage(frame::idFromNumber(11), pattern(20000));
+  const std::pair<std::string, std::string> cases[] = {
+      {big.substr(0, 9000), ""},  // in the middle of a chunk
+      {headerOnly, secondChunk},  // between two chunks
+  };
+  for (const auto& [before, after] : cases) {
+    Pair p(200);
+    RawPeer raw(p.hub.port());
+    raw.write(before);
+    std::this_thread::sleep_for(600ms);
+    // Without the reset these bytes would be taken for the stale message's rest.
+    raw.write(after + frame::encodeMessage(frame::idFromNumber(12), "fresh"));
+    ASSERT_TRUE(p.hubEvents.waitKind(DeskListener::kMessage));
+    EXPECT_EQ(p.hubEvents.firstOf(DeskListener::kMessage).data, "fresh") << before.size();
+    EXPECT_EQ(p.hubEvents.countKind(DeskListener::kGone), 0u);
+  }
 }
 
 TEST(Transport, DeskThatStopsReadingIsDroppedAndBounded) {
