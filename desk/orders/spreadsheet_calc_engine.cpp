@@ -52,6 +52,25 @@ QString temporarySibling(const QString& target) {
                                          .arg(QRandomGenerator::global()->generate64(), 0, 16));
 }
 
+QString userInstallationArgument(const QString& profile) {
+  return "-env:UserInstallation=" + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded);
+}
+
+// soffice processes still running on `profile` after the desk that started
+// them died. Calc forwards a new start on the same profile to such an
+// instance and ends, so they must go before the profile can serve again.
+void killLeftoverSoffice(const QString& profile) {
+  const QByteArray argument = userInstallationArgument(profile).toUtf8();
+  for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool isPid = false;
+    const pid_t pid = entry.toInt(&isPid);
+    if (!isPid || pid == ::getpid()) continue;
+    QFile cmdline("/proc/" + entry + "/cmdline");
+    if (!cmdline.open(QIODevice::ReadOnly)) continue;
+    if (cmdline.readAll().split('\0').contains(argument)) ::kill(pid, SIGKILL);
+  }
+}
+
 }  // namespace
 
 CalcSpreadsheetEngine::CalcSpreadsheetEngine(CalcEngineSettings settings) : settings_(std::move(settings)) {}
@@ -87,7 +106,7 @@ bool CalcSpreadsheetEngine::start() {
   soffice_.setProcessEnvironment(environment);
   soffice_.setProgram(soffice);
   soffice_.setArguments({"--headless", "--invisible", "--norestore", "--nologo", "--nodefault", "--nolockcheck",
-                         "-env:UserInstallation=" + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
+                         userInstallationArgument(profile),
                          "--accept=pipe,name=" + pipe + ";urp;"});
   soffice_.setStandardInputFile(QProcess::nullDevice());
   soffice_.setStandardOutputFile(QProcess::nullDevice());
@@ -132,7 +151,11 @@ QString CalcSpreadsheetEngine::chooseProfile() {
     // Stale only when its holder is gone, not after some age: an export may
     // take long on a slow PC.
     sharedProfileLock_->setStaleLockTime(0);
-    if (sharedProfileLock_->tryLock(0)) return sharedProfile_ = shared;
+    if (sharedProfileLock_->tryLock(0)) {
+      // Holding the lock, any soffice on this profile is a leftover.
+      killLeftoverSoffice(shared);
+      return sharedProfile_ = shared;
+    }
     sharedProfileLock_.reset();
   }
   temporaryProfile_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/orderdesk-calc-XXXXXX");

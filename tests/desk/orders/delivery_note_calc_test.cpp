@@ -12,6 +12,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLockFile>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -267,6 +271,38 @@ TEST_F(DeliveryNoteCalc, TheDesksProfileIsReusedAndASecondExportMeanwhileGetsIts
   }
   EXPECT_EQ(test::processesMentioning(cache), 0);
   EXPECT_EQ(temporaryProfiles(), temporaryBefore);
+  qputenv("XDG_CACHE_HOME", previousCache);
+}
+
+TEST_F(DeliveryNoteCalc, ASofficeLeftOnTheDesksProfileByACrashedDeskIsEndedFirst) {
+  const QString cache = work_.filePath("cache");
+  const QByteArray previousCache = qgetenv("XDG_CACHE_HOME");
+  qputenv("XDG_CACHE_HOME", cache.toUtf8());
+  const QString shared = cache + "/orderdesk/calc-profile";
+  // What a desk killed in the middle of an export leaves: soffice running
+  // on the shared profile, its lock free.
+  ASSERT_TRUE(QDir().mkpath(shared));
+  QProcess office;
+  office.setProgram("/usr/bin/soffice");
+  office.setArguments({"--headless", "--invisible", "--norestore", "--nodefault",
+                       "-env:UserInstallation=" + QUrl::fromLocalFile(shared).toString(QUrl::FullyEncoded),
+                       "--accept=pipe,name=leftover_" + QString::number(QCoreApplication::applicationPid()) + ";urp;"});
+  office.setStandardOutputFile(QProcess::nullDevice());
+  office.setStandardErrorFile(QProcess::nullDevice());
+  qint64 leftover = 0;  // its own session and process group
+  ASSERT_TRUE(office.startDetached(&leftover));
+  QDeadlineTimer up(20000);
+  while (!QFile::exists(shared + "/user/registrymodifications.xcu") && !up.hasExpired()) QThread::msleep(50);
+  QThread::msleep(1500);  // past its first-start restart, listening
+  ASSERT_GT(test::processesMentioning(cache), 0);
+
+  CalcSpreadsheetEngine engine;
+  EXPECT_TRUE(writeDeliveryNote(threeLineOrder(), target_, engine)) << engine.lastError().toStdString();
+  EXPECT_TRUE(test::isCompoundFile(target_));
+  QDeadlineTimer gone(5000);
+  while (test::processesMentioning(cache) > 0 && !gone.hasExpired()) QThread::msleep(50);
+  EXPECT_EQ(test::processesMentioning(cache), 0);
+  if (test::processesMentioning(cache) > 0) ::kill(-static_cast<pid_t>(leftover), SIGKILL);
   qputenv("XDG_CACHE_HOME", previousCache);
 }
 
