@@ -1,5 +1,9 @@
 #include "protocol/desk_listener.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <asio.hpp>
 
 #include <atomic>
@@ -90,6 +94,11 @@ void DeskListener::Impl::Server::onAccepted(const asio::error_code& ec, tcp::soc
   }
   asio::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
+  // A desk whose network is cut sends no FIN and takes no bytes; without a
+  // limit the kernel would retransmit for a quarter of an hour before the
+  // read fails, and the desk would stay in the roster all that time.
+  const unsigned userTimeoutMs = static_cast<unsigned>(silenceLimit.count());
+  ::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs);
   const long long number = nextConnectionNumber();
   auto connection = std::make_shared<Connection>();
   std::weak_ptr<Connection> weak = connection;
