@@ -1,6 +1,6 @@
 // A helper process for the fault tests, so that a test can kill a desk or
 // hold more connections than one process may open:
-//   reliability_peer login PORT USER PASSWORD   a desk logged in ("in" once it is)
+//   reliability_peer login PORT USER PASSWORD [HOST]   a desk logged in ("in" once it is)
 //   reliability_peer idle PORT COUNT            connections that never log in ("open N")
 // Either runs until its standard input closes or it is killed.
 #include <netinet/in.h>
@@ -24,9 +24,9 @@ void waitForInputEnd() {
   }
 }
 
-int login(int port, const std::string& user, const std::string& password) {
+int login(int port, const std::string& user, const std::string& password, const std::string& host) {
   testsupport::DeskPeer desk(testsupport::gbk("青松白鹤5172"));
-  if (!desk.connect(port)) {
+  if (!desk.connect(port, host)) {
     std::cout << "refused" << std::endl;
     return 1;
   }
@@ -64,8 +64,9 @@ int idle(int port, int count) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "login" && argc == 5) return login(std::atoi(argv[2]), argv[3], argv[4]);
+  if (mode == "login" && (argc == 5 || argc == 6))
+    return login(std::atoi(argv[2]), argv[3], argv[4], argc == 6 ? argv[5] : "127.0.0.1");
   if (mode == "idle" && argc == 4) return idle(std::atoi(argv[2]), std::atoi(argv[3]));
-  std::cerr << "usage: reliability_peer login PORT USER PASSWORD | idle PORT COUNT\n";
+  std::cerr << "usage: reliability_peer login PORT USER PASSWORD [HOST] | idle PORT COUNT\n";
   return 2;
 }

@@ -1,0 +1,116 @@
+// A desk whose network is cut: no FIN, no RST, its packets simply vanish.
+// The desk sits in a network namespace of the test's own, joined to the
+// hub's by a veth pair that the test takes down. Once the hub has something
+// to send it, the transport's rule for a desk that takes no bytes drops it:
+// the hub logs it leaving, sends the new roster, and serves the others on.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "hub/core/database_link.h"
+#include "hub/core/hub_service.h"
+#include "protocol/messages.h"
+#include "tests/hub/hub_harness.h"
+#include "tests/reliability/child_process.h"
+#include "tests/reliability/network_namespace.h"
+#include "tests/reliability/private_mariadb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using hubtest::gbk;
+namespace msg = proto::msg;
+
+int sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+struct NetworkCut : ::testing::Test {
+  void SetUp() override {
+    std::string why;
+    if (!reliability::enterPrivateNetwork(&why)) GTEST_SKIP() << "no network namespace: " << why;
+    const std::string id = std::to_string(::getpid());
+    ns = "odcut" + id;
+    hubEnd = "odh" + id;
+    deskEnd = "odd" + id;
+    ASSERT_EQ(sh("ip netns add " + ns), 0) << "ip netns add";
+    made = true;
+    ASSERT_EQ(sh("ip link add " + hubEnd + " type veth peer name " + deskEnd + " netns " + ns), 0);
+    ASSERT_EQ(sh("ip addr add 10.201.0.1/30 dev " + hubEnd + " && ip link set " + hubEnd + " up"), 0);
+    ASSERT_EQ(sh("ip netns exec " + ns + " sh -c 'ip link set lo up && ip addr add 10.201.0.2/30 dev " + deskEnd +
+                 " && ip link set " + deskEnd + " up'"),
+              0);
+    // The hub's database, reachable inside this namespace.
+    ASSERT_TRUE(server.start()) << server.error();
+    db = testsupport::TestDatabase::create(server.server());
+    ASSERT_TRUE(db);
+    for (const char* user : {"stay", "cut"}) db->addAdmin(user, "pw");
+    hub::db::ConnectParams p;
+    p.host = server.server().host;
+    p.port = server.server().port;
+    p.user = server.server().user;
+    p.password = server.server().password;
+    p.database = db->name();
+    link = std::make_unique<hub::DatabaseLink>(p, hubLog);
+    service = std::make_unique<hub::HubService>(*link, hubLog, dir.road(), cipher, &roster);
+    hub::HubOptions options;
+    options.deskPort = 0;
+    options.newOrderPort = 0;
+    options.address = "0.0.0.0";  // loopback and the veth of this namespace only
+    options.runReconnectTimer = false;
+    ASSERT_TRUE(service->start(options));
+  }
+  void TearDown() override {
+    desk.kill(SIGKILL);
+    desk.wait();
+    if (service) service->stop();
+    if (made) sh("ip netns del " + ns);
+  }
+
+  std::string ns, hubEnd, deskEnd;
+  bool made = false;
+  reliability::PrivateMariadb server;
+  std::unique_ptr<testsupport::TestDatabase> db;
+  testsupport::TempDir dir;
+  hub::ManualClock clock{proto::countFromTime({2012, 1, 3, 9, 5, 7})};
+  hubtest::RecordingLog log;
+  hubtest::RecordingRoster roster;
+  hub::HubLog hubLog{clock, log};
+  proto::PayloadCipher cipher{hubtest::keyText()};
+  std::unique_ptr<hub::DatabaseLink> link;
+  std::unique_ptr<hub::HubService> service;
+  reliability::ChildProcess desk;
+};
+
+TEST_F(NetworkCut, ACutDeskIsDroppedOnceTheHubSendsToIt) {
+  const int port = service->deskPort();
+  testsupport::DeskPeer stay(hubtest::keyText());
+  ASSERT_TRUE(stay.connect(port));
+  ASSERT_EQ(stay.login("stay", "pw").value_or(""), gbk("loginok|登陆成功"));
+  ASSERT_TRUE(desk.start({"/usr/sbin/ip", "netns", "exec", ns, OD_RELIABILITY_PEER, "login", std::to_string(port), "cut",
+                          "pw", "10.201.0.1"}));
+  ASSERT_EQ(desk.readLine().value_or("<nothing>"), "in");
+  ASSERT_TRUE(stay.send(msg::buildRecordOnlineRequest()));
+  ASSERT_EQ(stay.nextWith("recordonline|").value_or(""), "recordonline|stay|cut|");
+
+  ASSERT_EQ(sh("ip netns exec " + ns + " ip link set " + deskEnd + " down"), 0);
+  // Something for every desk: the cut one never takes it.
+  const auto cut = std::chrono::steady_clock::now();
+  ASSERT_TRUE(stay.send(msg::buildChat("hello")));
+  ASSERT_TRUE(stay.nextWith("chat|"));
+  // The others are served meanwhile.
+  ASSERT_TRUE(stay.send(msg::buildHeartbeat("stay")));
+  EXPECT_EQ(stay.nextWith("youhere|").value_or(""), "youhere|");
+
+  auto roster = stay.nextWith("recordonline|", 60s);
+  const auto noticed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - cut);
+  ASSERT_EQ(roster.value_or("<nothing within 60 s>"), "recordonline|stay|");
+  std::cout << "the hub dropped the cut desk after " << noticed.count() << " s\n";
+  auto texts = log.lines();
+  EXPECT_NE(texts.back().find("  cut" + gbk("  离开")), std::string::npos) << texts.back();
+  ASSERT_TRUE(stay.send(msg::buildHeartbeat("stay")));
+  EXPECT_EQ(stay.nextWith("youhere|").value_or(""), "youhere|");
+}
+
+}  // namespace
