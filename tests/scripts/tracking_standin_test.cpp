@@ -85,8 +85,14 @@ TEST(TrackingStandIn, AnyNumberHasARouteInTheServicesForm) {
       EXPECT_GE(line.left(19), previous);
       previous = line.left(19);
     }
-    // The same parcel, the same route.
-    EXPECT_EQ(service.track(QString::fromUtf8("顺丰速运"), QString::fromLatin1(number)).events, reply.events);
+    // The same parcel, the same route (its times follow the clock).
+    const auto places = [](const QStringList& events) {
+      QStringList out;
+      for (const QString& e : events) out << e.mid(20);
+      return out;
+    };
+    EXPECT_EQ(places(service.track(QString::fromUtf8("顺丰速运"), QString::fromLatin1(number)).events),
+              places(reply.events));
   }
   // A number ending in 4: a problem parcel.
   EXPECT_EQ(service.track(QString::fromUtf8("申通快递"), "100000000004").state, "2");
