@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/working_set.h"
 #include "protocol/digest.h"
 #include "protocol/gbk_text.h"
 #include "protocol/hub_link.h"
@@ -100,7 +101,11 @@ int serve(int desks, int orders, bool timeIndex) {
   }
   std::cout << "ready " << hub.service().deskPort() << " " << hub.service().newOrderPort() << " " << hub.db().name()
             << " " << hub.road() << std::endl;
-  while (std::getchar() != EOF) {
+  // "trim": hand freed memory back, as the console does every minute.
+  std::string command;
+  while (std::getline(std::cin, command)) {
+    if (command == "trim") platform::trimWorkingSet();
+    std::cout << "done " << command << std::endl;
   }
   return 0;
 }
@@ -358,7 +363,13 @@ int runLoad(const Options& o, const char* self) {
     std::this_thread::sleep_for(500ms);
     if (shared->received.load() == before) break;
   }
+  auto trimmedRss = [&] {
+    hub.writeLine("trim");
+    hub.waitFor("done trim", 30s);
+    return reliability::residentKiB(hub.pid());
+  };
   const long rssStart = reliability::residentKiB(hub.pid());
+  const long rssStartTrimmed = trimmedRss();
   const double cpuStart = reliability::cpuSeconds(hub.pid());
   const auto t0 = Clock::now();
 
@@ -445,6 +456,7 @@ int runLoad(const Options& o, const char* self) {
   for (auto& d : desks) d->request(Kind::Heartbeat, msg::buildHeartbeat(d->name()));
   for (int i = 0; i < 600 && !settled(); ++i) std::this_thread::sleep_for(100ms);
   const long rssEnd = reliability::residentKiB(hub.pid());
+  const long rssEndTrimmed = trimmedRss();
 
   // Nothing lost: notices, answers, changes.
   int lost = 0;
@@ -493,8 +505,10 @@ int runLoad(const Options& o, const char* self) {
               shared->latency.ms[static_cast<int>(Kind::List)].size(), changes.load(), chats.load());
   std::printf("new orders answered \"ok\" later than the shop waits (%lld s): %ld\n",
               static_cast<long long>(kShopWaits.count()), noticesLate.load());
-  std::printf("hub CPU %.1f %% of one core; resident memory %.1f MiB at start (after the logins), %.1f MiB at end\n",
-              100.0 * (cpuEnd - cpuStart) / loadSeconds, rssStart / 1024.0, rssEnd / 1024.0);
+  std::printf("hub CPU %.1f %% of one core\n", 100.0 * (cpuEnd - cpuStart) / loadSeconds);
+  std::printf("hub resident memory: %.1f MiB at start (after the logins), %.1f MiB trimmed; "
+              "%.1f MiB at end, %.1f MiB trimmed\n",
+              rssStart / 1024.0, rssStartTrimmed / 1024.0, rssEnd / 1024.0, rssEndTrimmed / 1024.0);
   for (Kind k : {Kind::Heartbeat, Kind::List, Kind::Notice, Kind::Chat, Kind::Login}) {
     const auto& v = shared->latency.ms[static_cast<int>(k)];
     std::printf("  %-10s n=%-8zu p50 %8.2f ms  p99 %8.2f ms\n", kKindNames[static_cast<int>(k)], v.size(),

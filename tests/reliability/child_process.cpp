@@ -122,6 +122,12 @@ int ChildProcess::wait(std::chrono::milliseconds timeout) {
   }
 }
 
+bool ChildProcess::writeLine(const std::string& line) {
+  if (in_ < 0) return false;
+  const std::string text = line + "\n";
+  return ::write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
 void ChildProcess::closeInput() {
   if (in_ >= 0) ::close(in_);
   in_ = -1;

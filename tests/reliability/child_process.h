@@ -36,6 +36,8 @@ class ChildProcess {
   void kill(int signal);
   // Waits for the end; the exit status as waitpid gives it, -1 after `timeout`.
   int wait(std::chrono::milliseconds timeout = 10s);
+  // A line on its standard input.
+  bool writeLine(const std::string& line);
   // Closes its standard input (programs that run until it closes).
   void closeInput();
 
