@@ -1,7 +1,6 @@
 #include "protocol/gbk_text.h"
 
 #include <charconv>
-#include <cstdio>
 
 namespace proto {
 
@@ -110,9 +109,12 @@ std::string removeAll(std::string_view text, std::string_view token) {
 }
 
 std::string formatAmount(double value) {
+  // "%.13g" as printf writes it in the "C" locale: printf itself would follow
+  // the process locale, which a Qt program takes from the environment, and
+  // write "99,9" under a decimal-comma locale.
   char buf[64];
-  const int n = std::snprintf(buf, sizeof buf, "%.13g", value);
-  return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 13);
+  return std::string(buf, r.ec == std::errc() ? r.ptr : buf);
 }
 
 double parseAmount(std::string_view text) {

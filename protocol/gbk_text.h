@@ -32,7 +32,7 @@ bool hasToken(std::string_view text, std::string_view token);
 // left; a match never starts inside a GBK double-byte character.
 std::string removeAll(std::string_view text, std::string_view token);
 
-// printf "%.13g".
+// printf "%.13g" in the "C" locale, whatever the process locale says.
 std::string formatAmount(double value);
 
 // The leading numeric part of a text: optional blanks, sign, decimal digits

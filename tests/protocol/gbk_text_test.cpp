@@ -4,7 +4,11 @@
 
 #include "tests/protocol/test_bytes.h"
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
 
 using namespace proto;
 
@@ -105,7 +109,23 @@ TEST(TextRules, TextFromBytesStopsAtZero) {
   EXPECT_EQ(textFromBytes(std::string("\0x", 2)), "");
 }
 
-TEST(Amounts, FormatLikePrintfG13) {
+// Switches LC_NUMERIC to a locale whose decimal point is ",", as a Qt
+// program takes it from the environment; builds one with localedef when the
+// machine has none. False when that cannot be done.
+bool useDecimalCommaLocale(std::string& builtDir) {
+  auto comma = [] { return std::string_view(std::localeconv()->decimal_point) == ","; };
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"})
+    if (std::setlocale(LC_NUMERIC, name) && comma()) return true;
+  char dir[] = "/tmp/od-locale-XXXXXX";
+  if (!mkdtemp(dir)) return false;
+  builtDir = dir;
+  const std::string build = "localedef -i de_DE -f UTF-8 " + builtDir + "/de_DE.UTF-8 >/dev/null 2>&1";
+  if (std::system(build.c_str()) == -1) return false;
+  setenv("LOCPATH", dir, 1);
+  return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && comma();
+}
+
+TEST(Amounts, FormatLikePrintfG13InTheCLocale) {
   const struct {
     double value;
     const char* text;
@@ -115,6 +135,15 @@ TEST(Amounts, FormatLikePrintfG13) {
       {0.00001, "1e-05"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatAmount(c.value), c.text) << c.value;
+  // The same bytes whatever the process locale: the wire has one decimal point.
+  std::string builtDir;
+  const bool comma = useDecimalCommaLocale(builtDir);
+  if (comma)
+    for (const auto& c : cases) EXPECT_EQ(formatAmount(c.value), c.text) << c.value << " (decimal-comma locale)";
+  std::setlocale(LC_NUMERIC, "C");
+  unsetenv("LOCPATH");
+  if (!builtDir.empty()) std::filesystem::remove_all(builtDir);
+  if (!comma) GTEST_SKIP() << "no decimal-comma locale on this machine";
 }
 
 TEST(Amounts, ParseTheLeadingDecimalNumber) {
