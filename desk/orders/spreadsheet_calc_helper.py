@@ -20,6 +20,8 @@ import time
 CELL_NAME = re.compile(r"^([A-Z]{1,3})([1-9][0-9]{0,6})$")
 PLAIN_NUMBER = re.compile(r"^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$")
 GENERAL_FORMAT = 0
+NEVER_EXECUTE = 0  # com.sun.star.document.MacroExecMode
+NO_UPDATE = 0  # com.sun.star.document.UpdateDocMode
 
 
 def cell_position(name):
@@ -83,10 +85,16 @@ class CalcSession:
             "private:factory/scalc", "_blank", 0, (self._property("Hidden", True),)))
 
     def open_workbook(self, path):
+        # A workbook may carry macros and links to elsewhere: neither runs.
         document = self.desktop.loadComponentFromURL(
             self._url(path), "_blank", 0,
-            (self._property("Hidden", True), self._property("ReadOnly", True)))
-        if document is None or not hasattr(document, "Sheets"):
+            (self._property("Hidden", True), self._property("ReadOnly", True),
+             self._property("MacroExecutionMode", NEVER_EXECUTE),
+             self._property("UpdateDocMode", NO_UPDATE)))
+        if document is None:
+            raise RuntimeError("cannot open: %s" % path)
+        if not hasattr(document, "Sheets"):
+            document.close(True)
             raise RuntimeError("not a spreadsheet: %s" % path)
         self._make_current(document)
 

@@ -32,8 +32,6 @@ if(TARGET detail_test_support)
   configure_file(${PROJECT_SOURCE_DIR}/desk/orders/templates/出货单.xls ${CMAKE_CURRENT_BINARY_DIR}/出货单.xls COPYONLY)
   add_executable(delivery_note_window_test ${CMAKE_CURRENT_LIST_DIR}/delivery_note_window_test.cpp)
   target_link_libraries(delivery_note_window_test PRIVATE detail_test_support delivery_note_test_support Qt6::Test)
-  target_compile_definitions(delivery_note_window_test PRIVATE
-    OD_SHIPPED_COURIER_LIST="${PROJECT_SOURCE_DIR}/desk/orders/spling.xml")
   add_test(NAME delivery_note_window_test COMMAND delivery_note_window_test)
   set_tests_properties(delivery_note_window_test PROPERTIES
     ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)

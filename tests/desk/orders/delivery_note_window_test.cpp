@@ -8,6 +8,8 @@
 #include "desk/core/http_exchange_fetcher.h"
 #include "desk/orders/order_detail_window.h"
 #include "detail_test_support.h"
+#include "protocol/order_rows.h"
+#include "protocol/payload_cipher.h"
 
 #include <QDir>
 #include <QJsonObject>
@@ -33,7 +35,8 @@ class DeliveryNoteWindowTest : public QObject {
  private:
   QTemporaryDir work_;
   QString cache_;
-  test::ExchangeWebServer web_;
+  test::HttpRoot web_;
+  const proto::PayloadCipher cipher_{kKeyText};
   int published_ = 0;
 
   struct Exported {
@@ -49,12 +52,12 @@ class DeliveryNoteWindowTest : public QObject {
     const std::string file = "goods" + std::to_string(++published_) + ".txt";
     std::vector<std::string> rows;
     for (const QString& line : goodsLines) rows.push_back(toGbk(line));
-    web_.publish(file, rows, kKeyText);
+    web_.put(file, proto::encodeExchangeFile(rows, cipher_));
 
     test::OrderRowFixture fixture(order);
     test::RecordingChannel channel;
     test::RecordingBoxes boxes;
-    HttpExchangeFetcher fetcher(toGbk(web_.address()), toGbk(web_.road()), kKeyText);
+    HttpExchangeFetcher fetcher(web_.address(), web_.road(), kKeyText);
     OrderDetailWindow window(OrderDetailParts{*fixture.row, channel, fetcher, boxes, OD_SHIPPED_COURIER_LIST,
                                               DetailActions::standard(work_.filePath("config.ini").toStdString())});
     window.start();
