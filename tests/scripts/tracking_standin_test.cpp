@@ -114,7 +114,7 @@ TEST(TrackingStandIn, UnknownCourierOrWrongKeyGetsNoRoute) {
     const desk::TrackingReply reply =
         standIn.service(c.key).track(QString::fromUtf8(c.courier), "123456789012");
     EXPECT_EQ(reply.status, c.status) << c.courier << " " << c.key;
-    if (QString(c.status) != "1") EXPECT_TRUE(reply.events.isEmpty());
+    EXPECT_EQ(reply.events.isEmpty(), QString(c.status) != "1");
   }
 }
 
