@@ -23,7 +23,8 @@ class SpreadsheetEngine {
   // types it: a text that reads as a number becomes a number.
   virtual bool setCellAsTyped(const QString& cell, const QString& text) = 0;
   // Saves the current workbook as an Excel 97-2003 file (.xls) at `path`,
-  // replacing a file already there. The opened file is never written.
+  // replacing a file already there. Opening read-only keeps the opened file
+  // from being written unless `path` names it.
   virtual bool saveAs(const QString& path) = 0;
   // Closes every workbook and ends the spreadsheet program; safe to call
   // after any failure and more than once.
