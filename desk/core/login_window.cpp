@@ -45,6 +45,8 @@ LoginWindow::LoginWindow(DeskSession& session, HubChannel& channel, MessageBoxes
   name_ = lineEdit("编辑框_姓名", {117, 14, 136, 20}, this);
   password_ = lineEdit("编辑框_密码", {117, 51, 136, 20}, this);
   password_->setEchoMode(QLineEdit::Password);
+  // Masked with "*" whatever the platform style would draw (often a dot).
+  password_->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
   ok_ = plainButton(QStringLiteral("确定"), "按钮_确定", {72, 89, 60, 25}, this);
   auto* cancel = plainButton(QStringLiteral("取消"), "按钮_取消", {192, 89, 60, 25}, this);
   connect(ok_, &QPushButton::clicked, this, &LoginWindow::submit);

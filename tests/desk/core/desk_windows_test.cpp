@@ -478,6 +478,8 @@ void DeskWindowsTest::controlsWhereThePartsPutThem() {
   QCOMPARE(login.size(), QSize(330, 161));
   QCOMPARE(d.in<QLineEdit>(login, "编辑框_密码")->geometry(), QRect(117, 51, 136, 20));
   QCOMPARE(d.in<QLineEdit>(login, "编辑框_密码")->echoMode(), QLineEdit::Password);
+  d.in<QLineEdit>(login, "编辑框_密码")->setText("pw1");
+  QCOMPARE(d.in<QLineEdit>(login, "编辑框_密码")->displayText(), QString("***"));
   QCOMPARE(d.in<QPushButton>(login, "按钮_取消")->geometry(), QRect(192, 89, 60, 25));
 }
 
