@@ -38,6 +38,9 @@ void SessionDispatcher::onGone(long long connection) {
 void SessionDispatcher::onMessage(const proto::LinkEvent& event) {
   std::string reply, data;
   if (!proto::DeskListener::receive(event, reply, data)) return;
+  // Before its login a connection may only log in, and a login is short:
+  // a large message from it is not worth deciphering under the hub lock.
+  if (data.size() > kMaxStrangerMessage && !desks_.isLoggedIn(event.connection)) return;
   const std::string text = proto::textFromBytes(cipher_.decrypt(data));
   const DeskCommand command = proto::msg::recognizeDeskCommand(text);
   if (command == DeskCommand::None) return;

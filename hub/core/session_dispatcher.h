@@ -2,6 +2,7 @@
 // The desk listener's event handler: decrypts desk messages, recognises
 // their command and runs it (login, chat, roster, heartbeat) or hands it to
 // the order service; handles a desk leaving. Called under the hub lock.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ class SessionDispatcher {
                     HubLog& log);
 
   void handle(const proto::LinkEvent& event);
+
+  // The largest message a connection that has not logged in is heard with.
+  static constexpr std::size_t kMaxStrangerMessage = 64 * 1024;
 
   // A chat text as it is relayed: "|" would break the relay's three pieces.
   static std::string relayableChatText(std::string_view text);
