@@ -154,3 +154,41 @@ TEST(AbsurdInput, ThousandsOfStrangersAndNonsenseLeaveTheDeskServed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Big messages from connections that never logged in, enciphered with the
+// key text every desk installation carries: the hub must not spend its
+// time on them while logged-in desks wait.
+TEST(AbsurdInput, HugeMessagesFromStrangersDoNotStallTheDesk) {
+  OD_REQUIRE_MYSQL();
+  hubtest::HubHarness h;
+  auto desk = h.loggedIn("admin");
+  const int port = h.service().deskPort();
+  const auto before = heartbeats(*desk, 20);
+  const long rssStart = reliability::residentKiB(::getpid());
+
+  const std::string wire =
+      frame::encodeMessage(frame::idFromNumber(11), h.cipher().encrypt("ihere|" + std::string(48 << 20, 'x')));
+  std::vector<std::thread> strangers;
+  for (int i = 0; i < 4; ++i)
+    strangers.emplace_back([&] {
+      int s = connectTo(port);
+      sendAll(s, wire);
+      std::this_thread::sleep_for(3s);  // open until the hub has it all
+      ::close(s);
+    });
+  const auto during = heartbeats(*desk, 100, 20ms);
+  const long rssLoaded = reliability::residentKiB(::getpid());
+  for (auto& t : strangers) t.join();
+  ASSERT_EQ(during.size(), 100u);
+  std::cout << "heartbeat p50/p99/max ms: before " << percentile(before, 0.5) << "/" << percentile(before, 0.99)
+            << ", with 4 strangers sending 48 MiB each " << percentile(during, 0.5) << "/" << percentile(during, 0.99)
+            << "/" << percentile(during, 1.0) << "\nresident KiB: start " << rssStart << ", loaded " << rssLoaded
+            << " (+" << (rssLoaded - rssStart) / 1024 << " MiB)\n";
+  EXPECT_LT(percentile(during, 1.0), 300.0);
+  // Each is gathered whole before the hub sees it (up to 64 MiB a connection).
+  EXPECT_LT(rssLoaded - rssStart, 1024L * 1024);
+}
+
+}  // namespace
