@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <array>
 
@@ -226,7 +227,10 @@ void OrderDetailWindow::fillLabels() {
     if (spec.column == kComputed) continue;
     QLabel* shown = label(spec.name);
     shown->setText(parts_.row.text(spec.column));
-    shown->setToolTip(shown->text());  // a long address is cut at the label's edge
+    // A long address is cut at the label's edge; the tip shows it whole,
+    // escaped where the tip would otherwise take it for markup.
+    const QString text = shown->text();
+    shown->setToolTip(Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text);
   }
   label("标签_订单状态")
       ->setText(parts_.row.text(kRowOrderStatus) + u'-' + parts_.row.text(kRowPayStatus) + u'-' +

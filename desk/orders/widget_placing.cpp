@@ -7,6 +7,9 @@ namespace desk {
 
 QLabel* placeLabel(QWidget* parent, const char* name, const QString& text, const QRect& place) {
   auto* label = new QLabel(text, parent);
+  // Order fields are typed by shoppers and agents: shown as they stand,
+  // never read as markup.
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(QString::fromUtf8(name));
   label->setGeometry(place);
   return label;

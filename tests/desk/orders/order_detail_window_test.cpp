@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -284,6 +285,18 @@ class OrderDetailWindowTest : public QObject {
     QTEST(QString::fromStdString((*request)[2]), "amount");
     QCOMPARE(s.row().text(kRowShippingStatus), QStringLiteral("已签收"));
     QVERIFY(child<QPushButton>(s.window, "按钮_确认收货")->isHidden());
+  }
+
+  void markupInFieldsIsShownAsTyped() {
+    Setup s(orderWith({{proto::OrderField::Consignee, "<b>王</b>小明"},
+                       {proto::OrderField::Address, "<a href=\"x\">1号</a>"}}));
+    s.window.start();
+    for (const QLabel* shown : s.window.findChildren<QLabel*>())
+      QVERIFY2(shown->textFormat() == Qt::PlainText, qPrintable(shown->objectName()));
+    QCOMPARE(label(s.window, "标签_收件人"), QStringLiteral("<b>王</b>小明"));
+    QTextDocument tip;
+    tip.setHtml(child<QLabel>(s.window, "标签_收货地址")->toolTip());
+    QCOMPARE(tip.toPlainText(), QStringLiteral("上海市浦东新区<a href=\"x\">1号</a>"));
   }
 
   void listRefilledWhileOpen() {

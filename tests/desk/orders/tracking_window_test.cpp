@@ -81,6 +81,15 @@ class TrackingWindowTest : public QObject {
     QCOMPARE(events.last(), QStringLiteral("2026-12-05 10:00:00 第5站 & 转运"));
   }
 
+  void markupInTheNumberIsShownAsTyped() {
+    standIn.body = replyXml("0", "2");
+    TrackingWindow window(QStringLiteral("顺丰速运"), QStringLiteral("<b>SF1</b>"));
+    window.track(TrackingService(settings()));
+    for (const QLabel* shown : window.findChildren<QLabel*>())
+      QVERIFY2(shown->textFormat() == Qt::PlainText, qPrintable(shown->objectName()));
+    QCOMPARE(standIn.targets.last(), QStringLiteral("/api?id=KEY123&com=shunfeng&nu=%3Cb%3ESF1%3C%2Fb%3E&show=1&muti=1&order=asc"));
+  }
+
   void problemParcelHasNoEvents() {
     standIn.body = replyXml("0", "2", fiveEvents());
     TrackingWindow window(QStringLiteral("申通快递"), QStringLiteral("ST1"));
