@@ -53,6 +53,9 @@ class OrderDetailHost {
   // window is open and took the reply. On false the dispatcher itself
   // fetches the file, drops its lines and sends "plsdel|".
   virtual bool goodsReplyArrived(const std::string& gbkMessageText) = 0;
+  // On the GUI thread, when the link reports the connection lost: replies
+  // to requests sent over it will never come.
+  virtual void connectionLost() {}
 };
 
 }  // namespace desk

@@ -59,6 +59,7 @@ void DeskWindowActions::showOnline() { main_.setOnlineLook(true); }
 void DeskWindowActions::connectionLost() {
   main_.setOnlineLook(false);
   main_.reconnectTimer().start(Relogin::kRetryMs);
+  if (detail_) detail_->connectionLost();
 }
 
 }  // namespace desk

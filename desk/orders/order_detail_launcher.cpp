@@ -25,6 +25,11 @@ void OrderDetailLauncher::openDetail(OrderRowRef& row) {
   if (window.awaitingGoods()) ++repliesOwedToClosed_;
 }
 
+void OrderDetailLauncher::connectionLost() {
+  repliesOwedToClosed_ = 0;
+  if (open_) open_->forgetGoodsRequest();
+}
+
 bool OrderDetailLauncher::goodsReplyArrived(const std::string& gbkMessageText) {
   if (repliesOwedToClosed_ > 0) {
     --repliesOwedToClosed_;

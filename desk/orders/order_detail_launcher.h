@@ -34,6 +34,8 @@ class OrderDetailLauncher final : public OrderDetailHost {
 
   void openDetail(OrderRowRef& row) override;
   bool goodsReplyArrived(const std::string& gbkMessageText) override;
+  // Goods requests of the lost connection are owed nothing any more.
+  void connectionLost() override;
 
   // The window while it is open, else nullptr.
   OrderDetailWindow* openWindow() const { return open_; }
@@ -45,7 +47,8 @@ class OrderDetailLauncher final : public OrderDetailHost {
   OrderDetailWindow* open_ = nullptr;
   // Goods requests of windows closed before their reply came. The hub
   // answers one connection's requests in order, so the next replies are
-  // theirs and must not fill a window opened since on another order.
+  // theirs and must not fill a window opened since on another order. A lost
+  // connection answers none of them.
   int repliesOwedToClosed_ = 0;
 };
 

@@ -55,6 +55,8 @@ class OrderDetailWindow : public QDialog {
 
   // True from a goods request the link took until its reply has been taken.
   bool awaitingGoods() const { return awaitingGoods_; }
+  // The connection that carried the goods request is gone: no reply comes.
+  void forgetGoodsRequest() { awaitingGoods_ = false; }
   // An "orderinfo|" message: fetch the named file, fill the goods list, and
   // ask the hub to delete the file (also when the fetch failed).
   void takeGoodsReply(const std::string& gbkMessage);

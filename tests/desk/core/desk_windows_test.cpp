@@ -50,7 +50,9 @@ class RecordingDetail final : public OrderDetailHost {
  public:
   void openDetail(OrderRowRef& row) override { opened << row.text(17); }
   bool goodsReplyArrived(const std::string&) override { return false; }
+  void connectionLost() override { ++lost; }
   QStringList opened;
+  int lost = 0;
 };
 
 }  // namespace
@@ -183,6 +185,7 @@ void DeskWindowsTest::reconnectsAfterTheHubDropsTheConnection() {
   QVERIFY(d.mainChild<QPushButton>("按钮_上线")->isEnabled());
   QVERIFY(d.main().reconnectTimer().isActive());
   QCOMPARE(d.main().reconnectTimer().interval(), 10000);
+  QCOMPARE(d.detail.lost, 1);  // goods requests of the old link are owed nothing
 
   d.main().reconnectTick();  // what 时钟1 does every 10 s
   QVERIFY(d.hub.waitForConnects(2));

@@ -431,6 +431,28 @@ class OrderDetailWindowTest : public QObject {
     QCOMPARE(s.fetcher.asked, std::vector<std::string>{"second.txt"});
   }
 
+  void aLostConnectionOwesNoReplies() {
+    LauncherSetup s;
+    OrderDetailLauncher& launcher = s.launcher;
+    // One window closed before its reply, one open while the link went down.
+    QTimer::singleShot(0, [&launcher] { launcher.openWindow()->accept(); });
+    s.open();
+    QTimer::singleShot(0, [&launcher] {
+      launcher.connectionLost();
+      launcher.openWindow()->accept();
+    });
+    s.open();
+
+    bool taken = false;
+    QTimer::singleShot(0, [&] {
+      taken = launcher.goodsReplyArrived("orderinfo|after.txt");
+      launcher.openWindow()->accept();
+    });
+    s.open();  // after the re-login: its reply is its own
+    QVERIFY(taken);
+    QCOMPARE(s.fetcher.asked, std::vector<std::string>{"after.txt"});
+  }
+
   void actionsSeenAfterReopening() {
     LauncherSetup s(orderWith({{proto::OrderField::OrderStatus, "1"}}));
     OrderDetailLauncher& launcher = s.launcher;
