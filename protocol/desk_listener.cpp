@@ -189,7 +189,9 @@ void DeskListener::Impl::Server::shutdown() {
   // The event loop never waits for the handler, so this join is safe from
   // inside the handler too; the loop ends once every socket is closed.
   if (ioThread.joinable()) ioThread.join();
-  delivery->stop();
+  // The hub's handler never waits for whoever stops the listener, so wait for
+  // a running one: it uses the hub's state, which goes away after stop().
+  delivery->stop(/*waitForRunning=*/true);
 }
 
 DeskListener::DeskListener() : impl_(std::make_shared<Impl>()) {}

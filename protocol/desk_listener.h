@@ -4,7 +4,8 @@
 // first in, first out, so events and sends of a connection keep their order.
 //
 // - The handler may call send(), disconnect() and stop() from inside itself.
-// - stop() never waits for a handler running on another thread.
+// - stop() from outside the handler waits for a running handler to return
+//   (the handler must never wait for the thread that stops the listener).
 // - Connection numbers are never reused while the process runs, so a late
 //   reply cannot reach a desk that connected after the addressed one left.
 // - A desk that takes no bytes for the silence limit (20 s) while a message

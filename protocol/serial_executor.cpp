@@ -46,7 +46,7 @@ void SerialExecutor::run() {
   }
 }
 
-void SerialExecutor::stop() {
+void SerialExecutor::stop(bool waitForRunning) {
   std::deque<std::function<void()>> dropped;
   bool join = false;
   std::thread thread;
@@ -56,7 +56,7 @@ void SerialExecutor::stop() {
     stopping_ = true;
     dropped.swap(tasks_);
     thread = std::move(thread_);
-    join = !busy_ && std::this_thread::get_id() != threadId_;
+    join = (waitForRunning || !busy_) && std::this_thread::get_id() != threadId_;
   }
   wake_.notify_all();
   dropped.clear();

@@ -19,10 +19,13 @@ class SerialExecutor : public std::enable_shared_from_this<SerialExecutor> {
   bool post(std::function<void()> task);
   bool onThisThread() const;
 
-  // Drops what waits and ends the thread. Never waits for a task that is
-  // running (it may be waiting for the caller): such a task finishes on its
-  // own and no task starts after it. Safe from inside a task.
-  void stop();
+  // Drops what waits and ends the thread. By default never waits for a task
+  // that is running (it may be waiting for the caller): such a task finishes
+  // on its own and no task starts after it. With `waitForRunning` the caller
+  // waits for that task to return, so nothing it uses may go away under it;
+  // only for owners whose tasks never wait for the caller. Safe from inside
+  // a task either way (it then never waits).
+  void stop(bool waitForRunning = false);
 
  private:
   SerialExecutor() = default;

@@ -5,6 +5,7 @@
 #include <asio.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -468,4 +469,25 @@ TEST(Transport, HandlerMayStopTheListenerAndNumbersAreNotReused) {
   EXPECT_FALSE(hub.isListening());
   // Listening again after a stop works.
   ASSERT_TRUE(hub.listen(0, hubEvents.handler(), "127.0.0.1"));
+}
+
+// The hub's handler uses the hub's state; stop() from outside must not
+// return while a handler is still running on it.
+TEST(Transport, StopFromOutsideWaitsForTheRunningHandler) {
+  std::atomic<bool> inHandler{false}, handlerDone{false};
+  DeskListener hub;
+  ASSERT_TRUE(hub.listen(0, [&](const LinkEvent& e) {
+    if (e.kind != DeskListener::kMessage) return;
+    inHandler = true;
+    std::this_thread::sleep_for(300ms);
+    handlerDone = true;
+  }, "127.0.0.1"));
+  Recorder r;
+  HubLink desk;
+  ASSERT_TRUE(desk.connect(hub.port(), "127.0.0.1", r.handler()));
+  ASSERT_TRUE(desk.send("slow"));
+  for (int i = 0; i < 500 && !inHandler; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(inHandler);
+  hub.stop();
+  EXPECT_TRUE(handlerDone);
 }
