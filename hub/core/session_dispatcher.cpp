@@ -71,6 +71,9 @@ void SessionDispatcher::login(long long connection, const std::string& reply, co
   if (!shaped || proto::md5Hex(proto::joinPieces(pieces, 0, 3)) != pieces[3]) {
     transport.send(reply, proto::msg::buildMsg(text::kIncomplete));
     transport.disconnect(connection);
+    // A logged-in desk closed here would otherwise stay listed as online
+    // with a dead connection until someone kicks it.
+    if (desks_.leave(connection, nullptr)) desks_.refreshList();
     log_.line(shaped ? text::kLoginDigestClosed : text::kLoginPiecesClosed);
     return;
   }

@@ -95,6 +95,21 @@ TEST_F(SessionTest, DamagedLoginsAreAnsweredAndClosed) {
   EXPECT_TRUE(h.service().rosterSnapshot().empty());
 }
 
+TEST_F(SessionTest, ADamagedLoginFromALoggedInDeskTakesItOffTheRoster) {
+  HubHarness h;
+  auto a = h.loggedIn("a");
+  auto b = h.loggedIn("b");
+  h.log().clear();
+  ASSERT_TRUE(a->send("velmorlogin|a|pw"));
+  EXPECT_TRUE(a->waitDisconnected());
+  EXPECT_TRUE(h.log().waitForCount(1));
+  EXPECT_EQ(h.logTexts(), std::vector<std::string>{s(text::kLoginPiecesClosed)});
+  ASSERT_EQ(h.service().rosterSnapshot().size(), 1u);
+  EXPECT_EQ(h.service().rosterSnapshot()[0].userName, "b");
+  EXPECT_EQ(h.roster().lastNames(), std::vector<std::string>{"b"});
+  EXPECT_TRUE(b->silent());  // the hub closed it: no roster message
+}
+
 TEST_F(SessionTest, SaltedAccountsOfTheBackOfficeLogIn) {
   HubHarness h;
   h.db().addAdmin("salted", "pw", "1234");
