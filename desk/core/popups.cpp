@@ -55,6 +55,8 @@ NewOrderPopup::NewOrderPopup(QWidget* parent) : QWidget(parent, Qt::Window) {
   QStringList titles;
   for (const PopupColumn& c : kNewOrderColumns) titles << QString::fromUtf16(c.title);
   list_->setHeaderLabels(titles);
+  // The last column keeps its width instead of stretching to the edge.
+  list_->header()->setStretchLastSection(false);
   for (int i = 0; i < list_->columnCount(); ++i) list_->setColumnWidth(i, kNewOrderColumns[i].width);
   list_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   list_->viewport()->installEventFilter(this);

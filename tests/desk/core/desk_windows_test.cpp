@@ -284,6 +284,13 @@ void DeskWindowsTest::newOrdersWithThePopupClosedAndOpen() {
   QVERIFY(popup && popup->isVisible());
   QCOMPARE(popup->orderCount(), 2);
   QCOMPARE(popup->windowTitle(), QString("新订单通知"));
+  auto* popupList = popup->findChild<QTreeWidget*>("超级列表框1");
+  const std::pair<QString, int> popupColumns[] = {{"订单日期", 80}, {"订单编号", 90}, {"付款方式", 60}, {"付款状态", 60}};
+  QCOMPARE(popupList->columnCount(), 4);
+  for (int c = 0; c < 4; ++c) {
+    QCOMPARE(popupList->headerItem()->text(c), popupColumns[c].first);
+    QCOMPARE(popupList->columnWidth(c), popupColumns[c].second);
+  }
   QCOMPARE(popup->cell(1, 1), QString("N2"));
   QCOMPARE(popup->cell(0, 0), QString("1970-01-01"));  // live: the date only
   QCOMPARE(popup->cell(0, 3), QString("已付款"));
