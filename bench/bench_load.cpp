@@ -15,10 +15,6 @@
 //
 // The hub runs in a process of its own (this program with --serve), so
 // that its CPU time and memory are its own.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -43,6 +39,7 @@
 #include "protocol/payload_cipher.h"
 #include "tests/hub/hub_harness.h"
 #include "tests/reliability/child_process.h"
+#include "tests/reliability/loopback.h"
 #include "tests/support/bulk_orders.h"
 #include "tests/support/test_database.h"
 
@@ -284,26 +281,7 @@ class LoadDesk {
 };
 
 // One notice on the new-order port; true when answered "ok".
-bool notice(int port, const std::string& orderSn) {
-  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<unsigned short>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval limit{60, 0};
-  ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  std::string answer;
-  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-    const std::string text = msg::buildNewOrderNotice(orderSn);
-    if (::send(s, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
-      char buf[8];
-      ssize_t n;
-      while ((n = ::recv(s, buf, sizeof buf, 0)) > 0) answer.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-  ::close(s);
-  return answer == msg::kNoticeOk;
-}
+bool notice(int port, const std::string& orderSn) { return reliability::sendNotice(port, orderSn) == msg::kNoticeOk; }
 
 // The shop's hook waits this long for "ok" (contrib/ecshop/lib_orderdesk.php).
 constexpr auto kShopWaits = 3s;

@@ -1,9 +1,7 @@
 // Connections that never log in, by the thousand, and connections that send
 // nonsense: chunk headers that stall, absurd lengths, a byte a second. The
 // hub's memory stays bounded and a logged-in desk is still answered.
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include "protocol/messages.h"
 #include "tests/hub/hub_harness.h"
 #include "tests/reliability/child_process.h"
+#include "tests/reliability/loopback.h"
 
 namespace {
 
@@ -33,20 +32,8 @@ int strangerCount() {
   return v && std::atoi(v) > 0 ? std::atoi(v) : 300;
 }
 
-int connectTo(int port) {
-  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<unsigned short>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(s);
-    return -1;
-  }
-  return s;
-}
-
-void sendAll(int s, std::string_view bytes) { ::send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+using reliability::sendAll;
+int connectTo(int port) { return reliability::connectLoopback(port); }
 
 std::string header(std::int32_t total, std::int32_t index, std::int32_t length, const char* magic = "EMSG") {
   char raw[frame::kHeaderSize];

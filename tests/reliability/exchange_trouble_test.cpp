@@ -27,6 +27,7 @@ namespace msg = proto::msg;
 namespace text = hub::text;
 
 enum class Trouble { Full, ReadOnly };
+void PrintTo(Trouble t, std::ostream* os) { *os << (t == Trouble::Full ? "full" : "read-only"); }
 
 struct ExchangeTrouble : ::testing::TestWithParam<Trouble> {
   void SetUp() override {

@@ -4,10 +4,7 @@
 // in order, once each; at most the notice in flight may be missing, and that
 // one got no "ok". Runs in a network namespace of its own: the hub listens
 // on its fixed ports 3123 and 3124.
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -22,6 +19,7 @@
 #include "protocol/messages.h"
 #include "protocol/payload_cipher.h"
 #include "tests/reliability/child_process.h"
+#include "tests/reliability/loopback.h"
 #include "tests/reliability/network_namespace.h"
 #include "tests/support/gbk_text.h"
 #include "tests/support/temp_dir.h"
@@ -35,24 +33,7 @@ using testsupport::gbk;
 
 // One notice on port 3123: true when the hub answered "ok" before closing.
 bool sendNotice(const std::string& orderSn) {
-  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(3123);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string answer;
-  timeval limit{5, 0};
-  ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-    const std::string notice = msg::buildNewOrderNotice(orderSn);
-    if (::send(s, notice.data(), notice.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(notice.size())) {
-      char buf[16];
-      ssize_t n;
-      while ((n = ::recv(s, buf, sizeof buf, 0)) > 0) answer.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-  ::close(s);
-  return answer == msg::kNoticeOk;
+  return reliability::sendNotice(3123, orderSn, std::chrono::seconds(5)) == msg::kNoticeOk;
 }
 
 struct HubCrash : ::testing::Test {
