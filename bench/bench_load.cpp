@@ -10,11 +10,14 @@
 //   bench_load --short    50 desks, 10 s, 5 lists a second (scripts/test)
 //   options: --desks N --seconds S --orders N --lists PER_S --notices PER_S
 //            --time-index (an index on add_time, which ECSHOP does not have)
+//            --db-restart (a database server of its own, killed and restarted midway)
 // Exit status 0 when nothing was lost, 1 when something was, 2 when the
 // load could not be set up.
 //
 // The hub runs in a process of its own (this program with --serve), so
 // that its CPU time and memory are its own.
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -25,11 +28,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "hub/core/hub_texts.h"
 #include "platform/files.h"
 #include "platform/working_set.h"
 #include "protocol/digest.h"
@@ -40,6 +45,7 @@
 #include "tests/hub/hub_harness.h"
 #include "tests/reliability/child_process.h"
 #include "tests/reliability/loopback.h"
+#include "tests/reliability/private_mariadb.h"
 #include "tests/support/bulk_orders.h"
 #include "tests/support/test_database.h"
 
@@ -59,6 +65,9 @@ struct Options {
   double chatsPerSecond = 2;
   std::chrono::milliseconds heartbeatEvery = 10s;  // desks send it every 60 s; more samples here
   bool timeIndex = false;
+  // The database server (one of the tool's own) killed a third of the way
+  // through and started again 3 s later.
+  bool dbRestart = false;
 };
 
 constexpr std::int64_t kFirstAddTime = 1324600000;
@@ -98,10 +107,15 @@ int serve(int desks, int orders, bool timeIndex) {
   }
   std::cout << "ready " << hub.service().deskPort() << " " << hub.service().newOrderPort() << " " << hub.db().name()
             << " " << hub.road() << std::endl;
-  // "trim": hand freed memory back, as the console does every minute.
+  // Commands on standard input: "trim" hands freed memory back, as the
+  // console does every minute; "tick" is one period of the reconnect timer
+  // (the harness does not run it); "log" prints the hub's log lines.
   std::string command;
   while (std::getline(std::cin, command)) {
     if (command == "trim") platform::trimWorkingSet();
+    if (command == "tick") hub.service().reconnectTick();
+    if (command == "log")
+      for (const auto& line : hub.log().lines()) std::cout << "log " << line << "\n";
     std::cout << "done " << command << std::endl;
   }
   return 0;
@@ -134,6 +148,14 @@ struct Problems {
 
 struct Shared {
   std::string road;
+  // While the database was down (killed, until the hub reconnected).
+  std::atomic<Clock::rep> downFrom{0}, downUntil{0};
+  std::atomic<long> emptyWhileDown{0};
+  bool duringOutage(Clock::time_point sent, Clock::time_point answered) const {
+    const auto from = downFrom.load(), until = downUntil.load();
+    return from && answered.time_since_epoch().count() >= from &&
+           (!until || sent.time_since_epoch().count() <= until);
+  }
   std::atomic<long> received{0};
   proto::PayloadCipher cipher{hubtest::keyText()};
   Latencies latency;
@@ -264,7 +286,9 @@ class LoadDesk {
                             : std::vector<std::string>{};
     std::int64_t good = 0;
     for (const auto& r : rows) good += proto::OrderSummary::parse(r).has_value();
-    if (!bytes || good != p.expectedRows || good != static_cast<std::int64_t>(rows.size()))
+    if (bytes && rows.empty() && shared_.duringOutage(p.sent, now))
+      ++shared_.emptyWhileDown;  // the database was down: an empty list, as the hub answers then
+    else if (!bytes || good != p.expectedRows || good != static_cast<std::int64_t>(rows.size()))
       shared_.problems.add(name_ + ": list " + file + " has " + std::to_string(good) + " good rows of " +
                            std::to_string(rows.size()) + ", expected " + std::to_string(p.expectedRows));
     link_.send(shared_.cipher.encrypt(msg::buildPlsDel(file)));
@@ -307,6 +331,15 @@ double percentile(std::vector<double> v, double p) {
 }
 
 int runLoad(const Options& o, const char* self) {
+  std::unique_ptr<reliability::PrivateMariadb> ownServer;
+  if (o.dbRestart) {
+    ownServer = std::make_unique<reliability::PrivateMariadb>();
+    if (!ownServer->start()) {
+      std::cerr << ownServer->error() << "\n";
+      return 2;
+    }
+    ownServer->exportEnvironment();  // for the hub's process and the checks below
+  }
   reliability::ChildProcess hub;
   if (!hub.start({self, "--serve", std::to_string(o.desks), std::to_string(o.orders), o.timeIndex ? "index" : "-"}))
     return 2;
@@ -413,7 +446,19 @@ int runLoad(const Options& o, const char* self) {
     d.request(Kind::Heartbeat, msg::buildHeartbeat(d.name()));
   }));
 
-  std::this_thread::sleep_for(std::chrono::seconds(o.seconds));
+  if (o.dbRestart) {
+    std::this_thread::sleep_for(std::chrono::seconds(o.seconds) / 3);
+    shared->downFrom = Clock::now().time_since_epoch().count();
+    ownServer->kill(SIGKILL);
+    std::this_thread::sleep_for(3s);
+    if (!ownServer->restart()) std::cerr << ownServer->error() << "\n";
+    hub.writeLine("tick");  // the reconnect timer's next period, without waiting 20 s
+    hub.waitFor("done tick", 60s);
+    shared->downUntil = Clock::now().time_since_epoch().count();
+    std::this_thread::sleep_until(t0 + std::chrono::seconds(o.seconds));
+  } else {
+    std::this_thread::sleep_for(std::chrono::seconds(o.seconds));
+  }
   stop = true;
   for (auto& t : threads) t.join();
   const double loadSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -462,19 +507,38 @@ int runLoad(const Options& o, const char* self) {
     if (d->chats() != chats) loss(d->name() + " has " + std::to_string(d->chats()) + " of " + std::to_string(chats.load()) + " chats");
     if (d->lost()) loss(d->name() + " lost its connection");
   }
+  // Every change is in the database, or the hub named it in its log as not
+  // written (while the database was down); never both, never neither.
+  long named = 0;
   {
+    std::set<long> lostIds;
+    hub.writeLine("log");
+    while (auto line = hub.readLine(30s)) {
+      if (*line == "done log") break;
+      const auto at = line->find(hub::text::kOrderChangeLostPrefix);
+      if (at == std::string::npos) continue;
+      const auto pieces = proto::splitText(line->substr(at + hub::text::kOrderChangeLostPrefix.size()));
+      if (pieces.size() > 1) lostIds.insert(std::atol(pieces[1].c_str()));
+    }
     testsupport::SqlSession sql(server, dbName);
     const long first = o.orders / 2, n = changes;
-    auto count = [&](const std::string& where) {
-      return std::atol(sql.scalar("SELECT COUNT(*) FROM ecs_order_info WHERE order_id >= " + std::to_string(first) +
-                                  " AND order_id < " + std::to_string(first + n) + " AND " + where).c_str());
-    };
-    const long confirmed = count("(order_id - " + std::to_string(first) + ") % 3 = 0 AND order_status = 5");
-    const long shipped = count("(order_id - " + std::to_string(first) +
-                               ") % 3 = 1 AND shipping_status = 1 AND invoice_no = CONCAT('LD', order_id)");
-    const long received = count("(order_id - " + std::to_string(first) + ") % 3 = 2 AND pay_status = 2 AND order_amount = 12.5");
-    if (confirmed + shipped + received != n)
-      loss("order changes in the database: " + std::to_string(confirmed + shipped + received) + " of " + std::to_string(n));
+    const std::string f = std::to_string(first);
+    std::set<long> applied;
+    for (const auto& row : sql.rows("SELECT order_id FROM ecs_order_info WHERE order_id >= " + f + " AND order_id < " +
+                                    std::to_string(first + n) + " AND (((order_id - " + f +
+                                    ") % 3 = 0 AND order_status = 5) OR ((order_id - " + f +
+                                    ") % 3 = 1 AND shipping_status = 1 AND invoice_no = CONCAT('LD', order_id)) OR "
+                                    "((order_id - " + f + ") % 3 = 2 AND pay_status = 2 AND order_amount = 12.5))"))
+      applied.insert(std::atol(row[0].value_or("0").c_str()));
+    long missing = 0, both = 0;
+    for (long id = first; id < first + n; ++id) {
+      const bool inDb = applied.count(id), inLog = lostIds.count(id);
+      missing += !inDb && !inLog;
+      both += inDb && inLog;
+    }
+    named = static_cast<long>(lostIds.size());
+    if (missing) loss(std::to_string(missing) + " order changes neither in the database nor named in the log");
+    if (both) loss(std::to_string(both) + " order changes in the database and also named as not written");
   }
   for (auto& l : shared->problems.lines) loss(l);
 
@@ -483,6 +547,12 @@ int runLoad(const Options& o, const char* self) {
               shared->latency.ms[static_cast<int>(Kind::List)].size(), changes.load(), chats.load());
   std::printf("new orders answered \"ok\" later than the shop waits (%lld s): %ld\n",
               static_cast<long long>(kShopWaits.count()), noticesLate.load());
+  if (o.dbRestart)
+    std::printf("database killed at %.1f s, the hub reconnected %.1f s later: %ld order changes named in the log as "
+                "not written, %ld lists empty\n",
+                std::chrono::duration<double>(Clock::time_point(Clock::duration(shared->downFrom.load())) - t0).count(),
+                std::chrono::duration<double>(Clock::duration(shared->downUntil.load() - shared->downFrom.load())).count(),
+                named, shared->emptyWhileDown.load());
   std::printf("hub CPU %.1f %% of one core\n", 100.0 * (cpuEnd - cpuStart) / loadSeconds);
   std::printf("hub resident memory: %.1f MiB at start (after the logins), %.1f MiB trimmed; "
               "%.1f MiB at end, %.1f MiB trimmed\n",
@@ -514,6 +584,8 @@ int main(int argc, char** argv) {
       o.desks = 50;
       o.seconds = 10;
       o.listsPerSecond = 5;
+    } else if (a == "--db-restart") {
+      o.dbRestart = true;
     } else if (a == "--time-index") {
       o.timeIndex = true;
     } else if (a == "--desks" && i + 1 < argc) {
@@ -527,11 +599,11 @@ int main(int argc, char** argv) {
     } else if (a == "--orders" && i + 1 < argc) {
       o.orders = std::atoi(argv[++i]);
     } else {
-      std::cerr << "usage: bench_load [--short] [--desks N] [--seconds S] [--orders N] [--lists PER_S] [--notices PER_S] [--time-index]\n";
+      std::cerr << "usage: bench_load [--short] [--desks N] [--seconds S] [--orders N] [--lists PER_S] [--notices PER_S] [--time-index] [--db-restart]\n";
       return 2;
     }
   }
-  if (!testsupport::MysqlServer::fromEnvironment()) {
+  if (!o.dbRestart && !testsupport::MysqlServer::fromEnvironment()) {
     std::cerr << "no test MariaDB (OD_TEST_MYSQL_*)\n";
     return 2;
   }
