@@ -7,10 +7,13 @@ OD_DEMO_HUB_HOST=127.0.0.1
 OD_DEMO_NOTICE_PORT=3123
 OD_DEMO_DESK_PORT=3124
 
+# OD_DEMO_BUILD (the build with the programs) and OD_DEMO_HOME (where the
+# demo keeps its shop and runs) may be given; tests run the demo that way.
 od_demo_dirs() {
-  OD_DEMO_BUILD="$(od_root)/build/demo"
-  OD_DEMO_STATE="$OD_DEMO_BUILD/state"     # kept between runs: database, key text
-  OD_DEMO_RUN="$OD_DEMO_BUILD/run"         # made afresh at every start
+  OD_DEMO_BUILD="${OD_DEMO_BUILD:-$(od_root)/build/demo}"
+  local home="${OD_DEMO_HOME:-$OD_DEMO_BUILD}"
+  OD_DEMO_STATE="$home/state"              # kept between runs: database, key text
+  OD_DEMO_RUN="$home/run"                  # made afresh at every start
   OD_DEMO_WWW="$OD_DEMO_STATE/www"
   OD_DEMO_EXCHANGE="$OD_DEMO_WWW/temp/orderdesk/"
   OD_DEMO_ENV="$OD_DEMO_RUN/demo.env"
