@@ -18,6 +18,12 @@ set(OD_PACKAGE_MAINTAINER "Order desk maintainers <orderdesk@localhost>" CACHE S
 
 set(OD_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/cmake/packaging)
 
+# The version both programs print for --version, the packages' version.
+target_compile_definitions(orderhub PRIVATE OD_VERSION="${PROJECT_VERSION}")
+if(TARGET orderdesk)
+  target_compile_definitions(orderdesk PRIVATE OD_VERSION="${PROJECT_VERSION}")
+endif()
+
 # ---- orderhub
 install(TARGETS orderhub RUNTIME DESTINATION ${OD_INSTALL_HUB_DIR} COMPONENT hub)
 install(FILES ${PROJECT_SOURCE_DIR}/hub/setup.ini ${OD_PACKAGING_DIR}/orderhub.svg
