@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <string_view>
 
 #include "desk/core/desk_app.h"
 #include "desk/core/desk_config.h"
@@ -10,7 +11,38 @@
 #include "desk/core/message_boxes.h"
 #include "desk/orders/order_detail_launcher.h"
 
+#ifndef OD_VERSION
+#define OD_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: orderdesk\n"
+    "The order desk of an ECSHOP shop's customer-service agents: log in with a\n"
+    "back-office account, follow and process the shop's orders, print waybills and\n"
+    "delivery notes, track parcels and chat. Connects to orderhub.\n"
+    "\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n"
+    "\n"
+    "Settings: %s, section [SETUP].\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Answered before any window: they work without a display.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view option(argv[i]);
+    if (option == "--help") {
+      std::printf(kUsage, desk::DeskConfig::defaultFile().string().c_str());
+      return 0;
+    }
+    if (option == "--version") {
+      std::printf("orderdesk %s\n", OD_VERSION);
+      return 0;
+    }
+  }
   QApplication application(argc, argv);
   // Closing the main window only hides it in the tray.
   application.setQuitOnLastWindowClosed(false);

@@ -1,5 +1,6 @@
 // orderhub. With a display it runs with its console window; "--headless",
 // or no display, runs it without one (log lines on standard output).
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -10,13 +11,29 @@
 #include "hub/windowed_hub.h"
 #endif
 
+#ifndef OD_VERSION
+#define OD_VERSION "unknown"
+#endif
+
 namespace {
 
-bool askedHeadless(int argc, char** argv) {
+bool hasOption(int argc, char** argv, std::string_view option) {
   for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]) == "--headless") return true;
+    if (std::string_view(argv[i]) == option) return true;
   return false;
 }
+
+constexpr const char* kUsage =
+    "Usage: orderhub [--headless]\n"
+    "The order desk's hub: holds the shop database link, serves the agents' desks on\n"
+    "TCP port 3124 and passes the web shop's new-order notices (TCP port 3123) on.\n"
+    "\n"
+    "  --headless  run without the console window, log lines on standard output\n"
+    "              (as it does anyway when there is no display)\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n"
+    "\n"
+    "Settings: %s, section [DATABASE].\n";
 
 [[maybe_unused]] bool displayAvailable() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -30,7 +47,15 @@ bool askedHeadless(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const auto settings = platform::executableDir() / hub::HubConfig::kFileName;
-  const bool headless = askedHeadless(argc, argv);
+  if (hasOption(argc, argv, "--help")) {
+    std::printf(kUsage, settings.string().c_str());
+    return 0;
+  }
+  if (hasOption(argc, argv, "--version")) {
+    std::printf("orderhub %s\n", OD_VERSION);
+    return 0;
+  }
+  const bool headless = hasOption(argc, argv, "--headless");
 #ifdef OD_HUB_WINDOWED
   if (!headless && displayAvailable()) return hub::runWindowed(argc, argv, settings);
 #endif
