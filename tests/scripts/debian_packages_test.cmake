@@ -1,6 +1,6 @@
 # Builds the Debian packages with cpack and checks what dpkg will see: the
 # names, library dependencies, the settings as conffiles and the hub's
-# maintainer scripts.
+# maintainer scripts and unit.
 # -DBUILD_DIR= -DOUT= [-DWITH_DESK=ON]
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${CMAKE_CPACK_COMMAND} --config ${BUILD_DIR}/CPackConfig.cmake -B ${OUT}
@@ -9,61 +9,56 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cpack failed:\n${output}")
 endif()
 
-set(failures "")
-function(expect_match value regex text)
-  if(NOT value MATCHES "${regex}")
-    set(failures "${failures}\n  ${text}" PARENT_SCOPE)
-  endif()
-endfunction()
-function(expect_no_match value regex text)
-  if(value MATCHES "${regex}")
-    set(failures "${failures}\n  ${text}" PARENT_SCOPE)
-  endif()
-endfunction()
-
-function(deb_field deb field out)
-  execute_process(COMMAND dpkg-deb --field ${deb} ${field} OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(${out} "${value}" PARENT_SCOPE)
-endfunction()
-function(deb_control deb name out)
-  execute_process(COMMAND dpkg-deb --info ${deb} ${name} OUTPUT_VARIABLE value RESULT_VARIABLE r)
-  if(NOT r EQUAL 0)
-    set(value "")
-  endif()
-  set(${out} "${value}" PARENT_SCOPE)
-endfunction()
-
-file(GLOB hub_deb ${OUT}/orderhub_*.deb)
-if(NOT hub_deb)
-  string(APPEND failures "\n  no orderhub_*.deb")
-else()
-  deb_field(${hub_deb} Depends depends)
-  expect_match("${depends}" "libmariadb3" "orderhub does not depend on libmariadb3: ${depends}")
-  expect_match("${depends}" "adduser" "orderhub does not depend on adduser: ${depends}")
-  deb_control(${hub_deb} conffiles conffiles)
-  expect_match("${conffiles}" "^/opt/orderhub/setup.ini\n$" "orderhub conffiles: ${conffiles}")
-  deb_control(${hub_deb} postinst postinst)
-  expect_match("${postinst}" "adduser --system" "orderhub's postinst does not create its user")
-  expect_match("${postinst}" "chmod 0640 /opt/orderhub/setup.ini" "orderhub's postinst leaves setup.ini readable to all")
-  execute_process(COMMAND dpkg-deb --contents ${hub_deb} OUTPUT_VARIABLE contents)
-  expect_match("${contents}" "\\./lib/systemd/system/orderhub\\.service" "orderhub ships no systemd unit")
-  expect_match("${contents}" "-rwxr-xr-x [^\n]*\\./opt/orderhub/orderhub\n" "orderhub is not an executable in /opt/orderhub")
-endif()
-
+# package | where: a control field, a control file or the contents | MATCH or NOMATCH | regex
+set(expectations
+  "orderhub|field Depends|MATCH|libmariadb3"
+  "orderhub|field Depends|MATCH|adduser"
+  "orderhub|control conffiles|MATCH|^/opt/orderhub/setup.ini\n$"
+  "orderhub|control postinst|MATCH|adduser --system"
+  "orderhub|control postinst|MATCH|chmod 0640 /opt/orderhub/setup.ini"
+  "orderhub|contents|MATCH|\\./lib/systemd/system/orderhub\\.service"
+  "orderhub|contents|MATCH|-rwxr-xr-x [^\n]*\\./opt/orderhub/orderhub\n")
 if(WITH_DESK)
-  file(GLOB desk_deb ${OUT}/orderdesk_*.deb)
-  if(NOT desk_deb)
-    string(APPEND failures "\n  no orderdesk_*.deb")
-  else()
-    deb_field(${desk_deb} Depends depends)
-    expect_match("${depends}" "libqt6widgets6" "orderdesk does not depend on Qt widgets: ${depends}")
-    expect_no_match("${depends}" "libmariadb" "orderdesk depends on the database client: ${depends}")
-    deb_field(${desk_deb} Recommends recommends)
-    expect_match("${recommends}" "python3-uno" "orderdesk does not recommend python3-uno")
-    deb_control(${desk_deb} conffiles conffiles)
-    expect_match("${conffiles}" "^/opt/orderdesk/config.ini\n$" "orderdesk conffiles: ${conffiles}")
-  endif()
+  list(APPEND expectations
+    "orderdesk|field Depends|MATCH|libqt6widgets6"
+    "orderdesk|field Depends|NOMATCH|libmariadb"
+    "orderdesk|field Recommends|MATCH|python3-uno"
+    "orderdesk|control conffiles|MATCH|^/opt/orderdesk/config.ini\n$")
 endif()
+
+set(failures "")
+foreach(row IN LISTS expectations)
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 package)
+  list(GET row 1 where)
+  list(GET row 2 mode)
+  list(GET row 3 regex)
+  file(GLOB deb ${OUT}/${package}_*.deb)
+  if(NOT deb)
+    string(APPEND failures "\n  no ${package}_*.deb")
+    continue()
+  endif()
+  set(place "${package} ${where}")
+  separate_arguments(where)
+  list(GET where 0 kind)
+  if(kind STREQUAL "field")
+    list(GET where 1 name)
+    execute_process(COMMAND dpkg-deb --field ${deb} ${name} OUTPUT_VARIABLE value)
+  elseif(kind STREQUAL "control")
+    list(GET where 1 name)
+    execute_process(COMMAND dpkg-deb --info ${deb} ${name} OUTPUT_VARIABLE value ERROR_QUIET)
+  else()
+    execute_process(COMMAND dpkg-deb --contents ${deb} OUTPUT_VARIABLE value)
+  endif()
+  if(value MATCHES "${regex}")
+    set(matched MATCH)
+  else()
+    set(matched NOMATCH)
+  endif()
+  if(NOT matched STREQUAL mode)
+    string(APPEND failures "\n  ${place}: expected ${mode} of '${regex}' in:\n${value}")
+  endif()
+endforeach()
 
 if(failures)
   message(FATAL_ERROR "Debian packages:${failures}")
