@@ -10,6 +10,7 @@
 #include "hub/core/hub_config.h"
 #include "hub/core/hub_service.h"
 #include "hub/core/terminal_text.h"
+#include "platform/working_set.h"
 
 namespace hub {
 
@@ -42,8 +43,10 @@ int runHeadless(const std::filesystem::path& settingsFile) {
   HubService service(db, log, config->road, cipher);
   if (!service.start()) std::cerr << "orderhub: a listener could not open its port (3123 or 3124)\n";
 
-  int signal = 0;
-  sigwait(&stopSignals, &signal);
+  // Like the console's minute timer: hand freed memory back to the system,
+  // or a burst of logins leaves the hub's resident size high for good.
+  const timespec trimEvery{kTrimPeriodSeconds, 0};
+  while (sigtimedwait(&stopSignals, nullptr, &trimEvery) < 0) platform::trimWorkingSet();
   service.stop();
   return 0;
 }

@@ -5,6 +5,8 @@
 
 namespace hub {
 
+inline constexpr long kTrimPeriodSeconds = 60;
+
 // The exit code of the process: 0 after a clean stop, 1 when the hub cannot
 // start (the reason on standard error).
 int runHeadless(const std::filesystem::path& settingsFile);
