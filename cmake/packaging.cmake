@@ -34,6 +34,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/contrib/ecshop/README.md
         DESTINATION usr/share/doc/orderhub/ecshop COMPONENT hub)
 install(FILES ${PROJECT_SOURCE_DIR}/contrib/ecshop/lib_orderdesk.php ${PROJECT_SOURCE_DIR}/contrib/ecshop/flow.php.patch
               ${PROJECT_SOURCE_DIR}/contrib/ecshop/add_invoice_name.sql
+              ${PROJECT_SOURCE_DIR}/contrib/ecshop/add_order_time_index.sql
         DESTINATION usr/share/doc/orderhub/ecshop COMPONENT hub)
 if(OD_GUI)
   install(FILES ${OD_PACKAGING_DIR}/orderhub.desktop DESTINATION usr/share/applications COMPONENT hub)
