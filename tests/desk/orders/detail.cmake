@@ -19,6 +19,8 @@ function(od_detail_window_test name)
 endfunction()
 od_detail_window_test(order_detail_window_test)
 od_detail_window_test(tracking_window_test)
+# "打快递单" opening the real waybill forms over the real window.
+od_detail_window_test(waybill_from_detail_test)
 # The detail window in the whole desk, against a hub peer on a real link.
 od_detail_window_test(detail_end_to_end_test)
 
