@@ -17,8 +17,17 @@ namespace {
 // Where the last note went in this run of the desk; agents save a day's
 // notes into one folder.
 QString& lastFolder() {
-  static QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  static QString folder;
   return folder;
+}
+
+// The dialog's first folder: the last one, else the user's documents folder,
+// else the home folder. A folder that does not exist would open the dialog in
+// the working directory, the program's own, which an update may replace.
+QString startFolder() {
+  if (!lastFolder().isEmpty()) return lastFolder();
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 class BusyCursor {
@@ -39,7 +48,7 @@ QString askTargetPath(const DeliveryNote& note, QWidget* parent) {
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter("EXCEL文件 (*.xls)");
   dialog.setDefaultSuffix("xls");
-  dialog.setDirectory(lastFolder());
+  dialog.setDirectory(startFolder());
   dialog.selectFile(proposedDeliveryNoteFileName(note));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().constFirst();

@@ -60,6 +60,38 @@ class DeliveryNoteExportTest : public QObject {
 
   void cleanup() { QCOMPARE(test::processesMentioning(profile()), 0); }
 
+  // Before any note is saved the dialog opens in the documents folder, or in
+  // the home folder when there is none, never in the working directory.
+  // First of the slots: a saved note makes its folder the next start.
+  void firstDialogOpensInDocumentsOrHome_data() {
+    QTest::addColumn<bool>("documentsExists");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("documents folder") << true << "home/Documents";
+    QTest::newRow("no documents folder") << false << "home";
+  }
+
+  void firstDialogOpensInDocumentsOrHome() {
+    QFETCH(bool, documentsExists);
+    QFETCH(QString, expected);
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkpath("home/.config"));
+    if (documentsExists) QVERIFY(QDir(home.path()).mkpath("home/Documents"));
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.filePath("home").toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath("home/.config").toUtf8());
+    QString opened;
+    test::whenSaveDialogOpens(this, [&](QFileDialog& dialog) {
+      opened = dialog.directory().absolutePath();
+      dialog.reject();
+    });
+    exportDeliveryNote(note(), nullptr, setup());
+    qputenv("HOME", oldHome);
+    oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+
+    QCOMPARE(opened, QDir(home.filePath(expected)).absolutePath());
+    QCOMPARE(enginesMade_, 0);
+  }
+
   void cancelDoesNothingAtAll() {
     QStringList filters;
     QString suffix, proposed;
