@@ -277,6 +277,11 @@ void OrderDetailWindow::ship() {
   if (!send(proto::msg::buildShip(toGbk(orderId()), courier, number))) return;
   parts_.boxes.inform(this, QStringLiteral("发货成功"));
   parts_.row.setText(kRowShippingStatus, QStringLiteral("已发货"));
+  // The row keeps what was recorded: reopened before the next query, the
+  // window would otherwise show no courier and number, and "修改" would
+  // overwrite the shop's record with those empty values.
+  parts_.row.setText(kRowCourier, fromGbk(courier));
+  parts_.row.setText(kRowTrackingNumber, fromGbk(number));
   ship_->setEnabled(false);
 }
 

@@ -248,9 +248,16 @@ class OrderDetailWindowTest : public QObject {
     QCOMPARE((*request)[3], std::string("ST 998877"));
     QCOMPARE(s.row().text(kRowShippingStatus), QStringLiteral("已发货"));
     QVERIFY(!child<QPushButton>(s.window, "按钮_发货")->isEnabled());
-    // What the hub stores is not copied into the row.
-    QCOMPARE(s.row().text(kRowCourier), QStringLiteral("顺丰速运"));
-    QCOMPARE(s.row().text(kRowTrackingNumber), QStringLiteral("SF1234567890"));
+    // The row keeps what was recorded, so reopening shows it and "修改"
+    // resends it instead of empty values.
+    QCOMPARE(s.row().text(kRowCourier), QStringLiteral("申通快递"));
+    QCOMPARE(s.row().text(kRowTrackingNumber), QStringLiteral("ST 998877"));
+    OrderDetailWindow reopened(OrderDetailParts{s.row(), s.channel, s.fetcher, s.boxes,
+                                                QString(OD_SHIPPED_COURIER_LIST), recordingActions(s.recorded)});
+    reopened.start();
+    QCOMPARE(reopened.selectedCourier(), QStringLiteral("申通快递"));
+    QCOMPARE(reopened.trackingNumber(), QStringLiteral("ST 998877"));
+    QCOMPARE(child<QPushButton>(reopened, "按钮_发货")->text(), QStringLiteral("修改"));
   }
 
   void shipWithNoCourierAndABarInTheNumber() {
