@@ -22,9 +22,9 @@ struct Shop {
   bool ready = false;
   Shop() {
     if (!testsupport::MysqlServer::fromEnvironment()) return;
-    testsupport::BulkOrders spec;
-    spec.count = kOrders;
-    if (!testsupport::insertBulkOrders(hub.db().sql(), spec)) return;
+    testsupport::BulkOrders bulk;
+    bulk.count = kOrders;
+    if (!testsupport::insertBulkOrders(hub.db().sql(), bulk)) return;
     desk = hub.loggedIn("admin");
     ready = true;
   }

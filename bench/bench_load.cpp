@@ -83,11 +83,11 @@ int serve(int desks, int orders, bool timeIndex) {
     return 2;
   }
   hubtest::HubHarness hub;
-  testsupport::BulkOrders spec;
-  spec.count = orders;
-  spec.firstAddTime = kFirstAddTime;
-  spec.spacing = kSpacing;
-  if (!testsupport::insertBulkOrders(hub.db().sql(), spec)) {
+  testsupport::BulkOrders bulk;
+  bulk.count = orders;
+  bulk.firstAddTime = kFirstAddTime;
+  bulk.spacing = kSpacing;
+  if (!testsupport::insertBulkOrders(hub.db().sql(), bulk)) {
     std::cerr << hub.db().sql().error() << "\n";
     return 2;
   }

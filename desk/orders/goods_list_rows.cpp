@@ -7,7 +7,7 @@
 
 namespace desk {
 
-const std::array<GoodsColumnSpec, kGoodsColumnCount> kGoodsColumns{{
+const std::array<GoodsColumnTitle, kGoodsColumnCount> kGoodsColumns{{
     {"商品编号", 80},
     {"商品名称", 300},
     {"数量", 60},

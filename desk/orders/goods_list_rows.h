@@ -17,11 +17,11 @@ enum GoodsColumn : int {
   kGoodsColumnCount,
 };
 
-struct GoodsColumnSpec {
+struct GoodsColumnTitle {
   const char* title;
   int width;
 };
-extern const std::array<GoodsColumnSpec, kGoodsColumnCount> kGoodsColumns;
+extern const std::array<GoodsColumnTitle, kGoodsColumnCount> kGoodsColumns;
 
 using GoodsListRow = std::array<QString, kGoodsColumnCount>;
 

@@ -29,23 +29,23 @@ namespace {
 
 enum Panel { kWindow, kHeader, kAmounts, kActions };
 
-struct PanelSpec {
+struct PanelPlace {
   const char* name;
   QRect place;
 };
-constexpr std::array<PanelSpec, 4> kPanels{{
+constexpr std::array<PanelPlace, 4> kPanels{{
     {nullptr, {}},
     {"外形框1", {2, 4, 766, 92}},
     {"外形框2", {2, 307, 766, 42}},
     {"外形框3", {2, 351, 766, 42}},
 }};
 
-struct CaptionSpec {
+struct CaptionPlace {
   Panel panel;
   const char* text;
   QRect place;
 };
-constexpr std::array<CaptionSpec, 17> kCaptions{{
+constexpr std::array<CaptionPlace, 17> kCaptions{{
     {kHeader, "订单编号", {8, 5, 57, 20}},
     {kHeader, "下单时间", {187, 5, 60, 20}},
     {kHeader, "订单状态", {375, 5, 59, 20}},
@@ -68,13 +68,13 @@ constexpr std::array<CaptionSpec, 17> kCaptions{{
 constexpr int kComputed = -1;
 
 // Value labels and the order-list column each one shows.
-struct LabelSpec {
+struct LabelPlace {
   Panel panel;
   const char* name;
   QRect place;
   int column;
 };
-constexpr std::array<LabelSpec, 19> kLabels{{
+constexpr std::array<LabelPlace, 19> kLabels{{
     {kHeader, "标签_订单编号", {65, 5, 108, 20}, kRowOrderNumber},
     {kHeader, "标签_下单时间", {247, 5, 108, 20}, kRowOrderDate},
     {kHeader, "标签_订单状态", {434, 5, 120, 20}, kComputed},
@@ -136,8 +136,8 @@ void OrderDetailWindow::buildPanels() {
     frame->setGeometry(kPanels[p].place);
     panels[p] = frame;
   }
-  for (const CaptionSpec& caption : kCaptions) placeLabel(panels[caption.panel], "", utf8(caption.text), caption.place);
-  for (const LabelSpec& label : kLabels) placeLabel(panels[label.panel], label.name, QString(), label.place);
+  for (const CaptionPlace& caption : kCaptions) placeLabel(panels[caption.panel], "", utf8(caption.text), caption.place);
+  for (const LabelPlace& label : kLabels) placeLabel(panels[label.panel], label.name, QString(), label.place);
   QLabel* id = findChild<QLabel*>(QStringLiteral("标签_id"));
   id->setText(QStringLiteral("0"));
   // Right-aligned, the id is either wholly under the receipt button or
@@ -158,7 +158,7 @@ void OrderDetailWindow::buildGoodsList() {
   goods_->setUniformRowHeights(true);
   goods_->setSelectionMode(QAbstractItemView::SingleSelection);
   QStringList titles;
-  for (const GoodsColumnSpec& column : kGoodsColumns) titles << utf8(column.title);
+  for (const GoodsColumnTitle& column : kGoodsColumns) titles << utf8(column.title);
   goods_->setHeaderLabels(titles);
   for (int c = 0; c < kGoodsColumnCount; ++c) goods_->setColumnWidth(c, kGoodsColumns[c].width);
   goods_->header()->setStretchLastSection(false);
@@ -223,10 +223,10 @@ void OrderDetailWindow::selectRowCourier() {
 
 void OrderDetailWindow::fillLabels() {
   auto label = [this](const char* name) { return findChild<QLabel*>(utf8(name)); };
-  for (const LabelSpec& spec : kLabels) {
-    if (spec.column == kComputed) continue;
-    QLabel* shown = label(spec.name);
-    shown->setText(parts_.row.text(spec.column));
+  for (const LabelPlace& entry : kLabels) {
+    if (entry.column == kComputed) continue;
+    QLabel* shown = label(entry.name);
+    shown->setText(parts_.row.text(entry.column));
     // A long address is cut at the label's edge; the tip shows it whole,
     // escaped where the tip would otherwise take it for markup.
     const QString text = shown->text();

@@ -50,15 +50,15 @@ bool flush(SqlSession& sql, const std::string& head, std::string& values) {
 
 }  // namespace
 
-bool insertBulkOrders(SqlSession& sql, const BulkOrders& spec) {
+bool insertBulkOrders(SqlSession& sql, const BulkOrders& bulk) {
   const Texts t = makeTexts();
-  std::mt19937 rng(spec.seed);
+  std::mt19937 rng(bulk.seed);
   auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
 
   const std::string userHead = "INSERT INTO ecs_users (user_id, user_name, email, alias, msn, qq, office_phone, "
                                "home_phone, mobile_phone, credit_line) VALUES ";
   std::string values;
-  for (int u = 1; u <= spec.buyers; ++u) {
+  for (int u = 1; u <= bulk.buyers; ++u) {
     if (!values.empty()) values += ',';
     values += "(" + std::to_string(u) + ",'buyer" + std::to_string(u) + "','buyer" + std::to_string(u) +
               "@example.com','','','','','','',0)";
@@ -75,14 +75,14 @@ bool insertBulkOrders(SqlSession& sql, const BulkOrders& spec) {
       "INSERT INTO ecs_order_goods (order_id, goods_id, goods_name, goods_sn, goods_number, market_price, "
       "goods_price, goods_attr) VALUES ";
   std::string goods;
-  for (int i = 0; i < spec.count; ++i) {
-    const int id = spec.firstOrderId + i;
+  for (int i = 0; i < bulk.count; ++i) {
+    const int id = bulk.firstOrderId + i;
     const unsigned goodsCents = 1000 + static_cast<unsigned>(rng() % 200000);
     const bool shipped = pick(4) == 0;
     const std::size_t courier = pick(8);
     if (!values.empty()) values += ',';
     values += "(" + std::to_string(id) + ",'" + std::to_string(2011000000000LL + id) + "'," +
-              std::to_string(1 + pick(static_cast<std::size_t>(spec.buyers))) + "," + std::to_string(pick(2)) +
+              std::to_string(1 + pick(static_cast<std::size_t>(bulk.buyers))) + "," + std::to_string(pick(2)) +
               "," + (shipped ? "1" : "0") + "," + std::to_string(pick(3)) + ",'" + t.surnames[pick(8)] +
               t.givenNames[pick(8)] + "'," + std::to_string(2 + pick(30)) + "," + std::to_string(36 + pick(400)) +
               "," + std::to_string(500 + pick(2900)) + ",'" + t.streets[pick(8)] + std::to_string(1 + pick(300)) +
@@ -90,10 +90,10 @@ bool insertBulkOrders(SqlSession& sql, const BulkOrders& spec) {
               std::to_string(60000000 + pick(30000000)) + "','13" + std::to_string(100000000 + pick(800000000)) +
               "','" + t.couriers[courier] + "','" + t.payments[pick(3)] + "'," + amount(goodsCents) + "," +
               amount(goodsCents / 2) + ",10.00,0.00," + amount(static_cast<unsigned>(pick(2000))) + ",0.00," +
-              amount(goodsCents) + "," + std::to_string(spec.firstAddTime + spec.spacing * i) + ",'" +
+              amount(goodsCents) + "," + std::to_string(bulk.firstAddTime + bulk.spacing * i) + ",'" +
               (shipped ? t.couriers[courier] : "") + "','" +
               (shipped ? "SF" + std::to_string(1000000000LL + id) : "") + "')";
-    if (spec.goods) {
+    if (bulk.goods) {
       const std::size_t lines = 1 + pick(3);
       for (std::size_t g = 0; g < lines; ++g) {
         const std::size_t item = pick(6);

@@ -19,6 +19,6 @@ struct BulkOrders {
 };
 
 // False (and the session's error) when an INSERT fails.
-bool insertBulkOrders(SqlSession& sql, const BulkOrders& spec);
+bool insertBulkOrders(SqlSession& sql, const BulkOrders& bulk);
 
 }  // namespace testsupport
