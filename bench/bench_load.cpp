@@ -43,7 +43,7 @@
 #include "protocol/messages.h"
 #include "protocol/payload_cipher.h"
 #include "tests/hub/hub_harness.h"
-#include "tests/reliability/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/reliability/loopback.h"
 #include "tests/reliability/private_mariadb.h"
 #include "tests/support/bulk_orders.h"
@@ -340,7 +340,7 @@ int runLoad(const Options& o, const char* self) {
     }
     ownServer->exportEnvironment();  // for the hub's process and the checks below
   }
-  reliability::ChildProcess hub;
+  testsupport::ChildProcess hub;
   if (!hub.start({self, "--serve", std::to_string(o.desks), std::to_string(o.orders), o.timeIndex ? "index" : "-"}))
     return 2;
   auto ready = hub.waitFor("ready ", 600s);
@@ -377,11 +377,11 @@ int runLoad(const Options& o, const char* self) {
   auto trimmedRss = [&] {
     hub.writeLine("trim");
     hub.waitFor("done trim", 30s);
-    return reliability::residentKiB(hub.pid());
+    return testsupport::residentKiB(hub.pid());
   };
-  const long rssStart = reliability::residentKiB(hub.pid());
+  const long rssStart = testsupport::residentKiB(hub.pid());
   const long rssStartTrimmed = trimmedRss();
-  const double cpuStart = reliability::cpuSeconds(hub.pid());
+  const double cpuStart = testsupport::cpuSeconds(hub.pid());
   const auto t0 = Clock::now();
 
   std::atomic<bool> stop{false};
@@ -462,7 +462,7 @@ int runLoad(const Options& o, const char* self) {
   stop = true;
   for (auto& t : threads) t.join();
   const double loadSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
-  const double cpuEnd = reliability::cpuSeconds(hub.pid());
+  const double cpuEnd = testsupport::cpuSeconds(hub.pid());
 
   // Let the last answers and notices arrive.
   const long sent = noticesSent;
@@ -478,7 +478,7 @@ int runLoad(const Options& o, const char* self) {
   // hub has handled them.
   for (auto& d : desks) d->request(Kind::Heartbeat, msg::buildHeartbeat(d->name()));
   for (int i = 0; i < 600 && !settled(); ++i) std::this_thread::sleep_for(100ms);
-  const long rssEnd = reliability::residentKiB(hub.pid());
+  const long rssEnd = testsupport::residentKiB(hub.pid());
   const long rssEndTrimmed = trimmedRss();
 
   // Nothing lost: notices, answers, changes.

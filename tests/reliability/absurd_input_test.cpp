@@ -15,7 +15,7 @@
 #include "protocol/framing.h"
 #include "protocol/messages.h"
 #include "tests/hub/hub_harness.h"
-#include "tests/reliability/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/reliability/loopback.h"
 
 namespace {
@@ -77,9 +77,9 @@ TEST(AbsurdInput, ThousandsOfStrangersAndNonsenseLeaveTheDeskServed) {
   auto desk = h.loggedIn("admin");
   const int port = h.service().deskPort();
   const auto before = heartbeats(*desk, 50);
-  const long rssStart = reliability::residentKiB(::getpid());
+  const long rssStart = testsupport::residentKiB(::getpid());
 
-  reliability::ChildProcess strangers;
+  testsupport::ChildProcess strangers;
   ASSERT_TRUE(strangers.start({OD_RELIABILITY_PEER, "idle", std::to_string(port), std::to_string(kIdleConnections)}));
   ASSERT_EQ(strangers.readLine(600s).value_or(""), "open " + std::to_string(kIdleConnections));
 
@@ -115,7 +115,7 @@ TEST(AbsurdInput, ThousandsOfStrangersAndNonsenseLeaveTheDeskServed) {
   });
 
   const auto during = heartbeats(*desk, 200, 25ms);  // 5 s of the trickle
-  const long rssLoaded = reliability::residentKiB(::getpid());
+  const long rssLoaded = testsupport::residentKiB(::getpid());
   stop = true;
   trickle.join();
   ASSERT_EQ(during.size(), 200u) << "the logged-in desk stopped being answered";
@@ -153,7 +153,7 @@ TEST(AbsurdInput, HugeMessagesFromStrangersDoNotStallTheDesk) {
   auto desk = h.loggedIn("admin");
   const int port = h.service().deskPort();
   const auto before = heartbeats(*desk, 20);
-  const long rssStart = reliability::residentKiB(::getpid());
+  const long rssStart = testsupport::residentKiB(::getpid());
 
   const std::string wire =
       frame::encodeMessage(frame::idFromNumber(11), h.cipher().encrypt("ihere|" + std::string(48 << 20, 'x')));
@@ -166,7 +166,7 @@ TEST(AbsurdInput, HugeMessagesFromStrangersDoNotStallTheDesk) {
       ::close(s);
     });
   const auto during = heartbeats(*desk, 100, 20ms);
-  const long rssLoaded = reliability::residentKiB(::getpid());
+  const long rssLoaded = testsupport::residentKiB(::getpid());
   for (auto& t : strangers) t.join();
   ASSERT_EQ(during.size(), 100u);
   std::cout << "heartbeat p50/p99/max ms: before " << percentile(before, 0.5) << "/" << percentile(before, 0.99)

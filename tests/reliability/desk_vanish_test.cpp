@@ -6,7 +6,7 @@
 
 #include "protocol/messages.h"
 #include "tests/hub/hub_harness.h"
-#include "tests/reliability/child_process.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ TEST(DeskVanish, AKilledDeskLeavesAndTheOthersAreStillServed) {
   OD_REQUIRE_MYSQL();
   hubtest::HubHarness h;
   auto stay = h.loggedIn("stay");
-  reliability::ChildProcess desks[2];
+  testsupport::ChildProcess desks[2];
   for (int i = 0; i < 2; ++i) {
     const std::string user = "gone" + std::to_string(i);
     h.db().addAdmin(user, "pw");

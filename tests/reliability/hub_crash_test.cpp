@@ -18,7 +18,7 @@
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
 #include "protocol/payload_cipher.h"
-#include "tests/reliability/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/reliability/loopback.h"
 #include "tests/reliability/network_namespace.h"
 #include "tests/support/gbk_text.h"
@@ -77,7 +77,7 @@ struct HubCrash : ::testing::Test {
   testsupport::TempDir dir;
   std::string keyText = gbk("青松白鹤5172");
   proto::PayloadCipher cipher{keyText};
-  reliability::ChildProcess hub;
+  testsupport::ChildProcess hub;
 };
 
 TEST_F(HubCrash, BacklogSurvivesSigkillWithEveryAnsweredNotice) {

@@ -14,7 +14,7 @@
 #include "hub/core/hub_service.h"
 #include "protocol/messages.h"
 #include "tests/hub/hub_harness.h"
-#include "tests/reliability/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/reliability/network_namespace.h"
 #include "tests/reliability/private_mariadb.h"
 
@@ -80,7 +80,7 @@ struct NetworkCut : ::testing::Test {
   proto::PayloadCipher cipher{hubtest::keyText()};
   std::unique_ptr<hub::DatabaseLink> link;
   std::unique_ptr<hub::HubService> service;
-  reliability::ChildProcess desk;
+  testsupport::ChildProcess desk;
 };
 
 TEST_F(NetworkCut, ACutDeskIsDroppedOnceTheHubSendsToIt) {

@@ -12,6 +12,8 @@
 #include <thread>
 
 namespace reliability {
+
+using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 int freePort() {

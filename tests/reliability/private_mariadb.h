@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/reliability/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_database.h"
 
@@ -38,7 +38,7 @@ class PrivateMariadb {
   bool launch();
   bool waitReady();
   testsupport::TempDir dir_;
-  ChildProcess server_;
+  testsupport::ChildProcess server_;
   testsupport::MysqlServer account_;
   std::string error_;
   std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace reliability {
+namespace testsupport {
 
 using namespace std::chrono_literals;
 
@@ -54,4 +54,4 @@ long residentKiB(pid_t pid);
 // User plus system CPU seconds a process has used.
 double cpuSeconds(pid_t pid);
 
-}  // namespace reliability
+}  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "tests/reliability/child_process.h"
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace reliability {
+namespace testsupport {
 
 ChildProcess::~ChildProcess() {
   if (pid_ > 0) {
@@ -161,4 +161,4 @@ double cpuSeconds(pid_t pid) {
   return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-}  // namespace reliability
+}  // namespace testsupport
