@@ -2,9 +2,9 @@
 
 #include <QDomDocument>
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <array>
 
+#include "desk/core/gbk.h"
 #include "desk/orders/xml_element_text.h"
 
 namespace desk {
@@ -37,11 +37,7 @@ std::optional<QString> gbkSafeTextFromUtf8(const QByteArray& body) {
   const QString text = utf8.decode(body);
   if (utf8.hasError()) return std::nullopt;
   // A character GBK lacks does not survive the way there and back.
-  QStringEncoder toGbk("GBK");
-  const QByteArray gbk = toGbk.encode(text);
-  if (toGbk.hasError()) return std::nullopt;
-  QStringDecoder fromGbk("GBK");
-  if (QString(fromGbk.decode(gbk)) != text) return std::nullopt;
+  if (fromGbk(toGbk(text)) != text) return std::nullopt;
   return text;
 }
 

@@ -1,8 +1,9 @@
 #include "desk/waybills/address_split.h"
 
-#include <QStringEncoder>
 #include <string>
 #include <vector>
+
+#include "desk/core/gbk.h"
 
 namespace desk {
 
@@ -24,14 +25,12 @@ AddressLines splitAddress(const QString& address, std::size_t width) {
   // Encode character by character so a byte offset maps back to a position
   // in the displayed text (GBK is stateless: the pieces concatenate to the
   // whole encoding).
-  QStringEncoder encoder("GBK");
   std::string bytes;
   std::vector<std::size_t> endOfChar;  // byte offset after each QChar
   endOfChar.reserve(static_cast<std::size_t>(address.size()));
   for (qsizetype i = 0; i < address.size(); ++i) {
     qsizetype n = address[i].isHighSurrogate() && i + 1 < address.size() ? 2 : 1;
-    const QByteArray piece = encoder.encode(QStringView(address).mid(i, n));
-    bytes.append(piece.constData(), static_cast<std::size_t>(piece.size()));
+    bytes += toGbk(address.mid(i, n));
     for (qsizetype k = 0; k < n; ++k) endOfChar.push_back(bytes.size());
     i += n - 1;
   }

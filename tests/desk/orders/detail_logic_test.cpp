@@ -7,7 +7,6 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QSet>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -127,9 +126,9 @@ TEST(CourierList, ReadsChildTextsInOrderWhateverTheirNames) {
                                      .toUtf8());
   EXPECT_EQ(loadCourierList(utf8), (QStringList{u("汇通快运"), u("联昊通"), u("EMS快递"), u("顺丰速运")}));
 
-  QStringEncoder gbk("GBK");
-  const QString gbkFile =
-      writeFile(dir, "b.xml", gbk.encode(u("<?xml version=\"1.0\" encoding=\"GBK\"?><l><c>申通快递</c></l>")));
+  const QString gbkFile = writeFile(
+      dir, "b.xml",
+      QByteArray::fromStdString(toGbk(u("<?xml version=\"1.0\" encoding=\"GBK\"?><l><c>申通快递</c></l>"))));
   EXPECT_EQ(loadCourierList(gbkFile), QStringList{u("申通快递")});
 
   EXPECT_TRUE(loadCourierList(dir.filePath("missing.xml")).isEmpty());
