@@ -104,7 +104,7 @@ bool DeskApp::start() {
   if (!runLogin(d_->login, d_->boxes, [this] { return d_->open(); })) return false;
   d_->dispatcher.loadBacklog();
   if (!d_->connection.sendToHub(proto::msg::buildRecordOnlineRequest()))
-    d_->boxes.inform(&d_->main, QStringLiteral("通讯失败"));
+    d_->boxes.inform(&d_->main, kCommFailedText);
   d_->main.setUserName(d_->session.user());
   d_->main.show();
   return true;

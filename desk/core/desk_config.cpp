@@ -9,12 +9,9 @@ std::filesystem::path DeskConfig::defaultFile() { return platform::executableDir
 
 std::optional<DeskConfig> DeskConfig::load(const std::filesystem::path& file, std::string* error) {
   const platform::IniFile ini = platform::IniFile::load(file);
-  DeskConfig config;
+  DeskConfig config = fromValues(ini.value(kSection, "SERVER"), ini.value(kSection, "ADDRESS"),
+                                 ini.value(kSection, "ROAD"), ini.value(kSection, kKeyTextKey));
   config.file_ = file;
-  config.server_ = ini.value(kSection, "SERVER");
-  config.address_ = ini.value(kSection, "ADDRESS");
-  config.road_ = ini.value(kSection, "ROAD");
-  config.keyText_ = ini.value(kSection, kKeyTextKey);
   if (config.keyText_.empty()) {
     if (error) {
       *error = "The cipher key text is missing: set " + std::string(kKeyTextKey) + " in section [" +

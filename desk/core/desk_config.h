@@ -28,7 +28,6 @@ class DeskConfig {
   const std::string& address() const { return address_; }
   const std::string& road() const { return road_; }
   const std::string& keyText() const { return keyText_; }
-  const std::filesystem::path& file() const { return file_; }
 
   // Any key of [SETUP], read from the file now (GBK bytes, empty if absent).
   std::string setting(std::string_view key) const;

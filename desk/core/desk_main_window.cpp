@@ -40,8 +40,6 @@ QPushButton* button(const QString& caption, const char* name, QRect geometry, QW
   return place(new QPushButton(caption, parent), name, geometry);
 }
 
-const QString kCommFailed = QStringLiteral("通讯失败");
-
 }  // namespace
 
 DeskMainWindow::DeskMainWindow(Parts parts, QWidget* parent)
@@ -191,12 +189,13 @@ bool DeskMainWindow::isHiddenForPopup() const { return !isVisible() || (minimise
 
 void DeskMainWindow::sendQuery() {
   const std::string query = buildOrderQuery(from_->date(), to_->date(), state_->currentData().toInt());
-  if (!parts_.channel.sendToHub(query)) parts_.boxes.inform(this, kCommFailed);
+  if (!parts_.channel.sendToHub(query)) parts_.boxes.inform(this, kCommFailedText);
 }
 
 void DeskMainWindow::sendChat() {
   if (input_->text().isEmpty()) return;
-  if (!parts_.channel.sendToHub(proto::msg::buildChat(toGbk(input_->text())))) parts_.boxes.inform(this, kCommFailed);
+  if (!parts_.channel.sendToHub(proto::msg::buildChat(toGbk(input_->text()))))
+    parts_.boxes.inform(this, kCommFailedText);
   input_->clear();
   input_->setFocus();
 }

@@ -58,9 +58,4 @@ void GuiExecutor::shutDown() {
   state_->changed.notify_all();
 }
 
-bool GuiExecutor::isShutDown() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->stopped;
-}
-
 }  // namespace desk

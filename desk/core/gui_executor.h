@@ -25,7 +25,6 @@ class GuiExecutor {
   bool run(std::function<void()> work);
   // Later and pending run() calls return false without running.
   void shutDown();
-  bool isShutDown() const;
 
  private:
   struct State;

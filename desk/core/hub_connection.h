@@ -1,5 +1,5 @@
 #pragma once
-// The desk's one connection to the hub: HubLink to SERVER on port 3124,
+// The desk's one connection to the hub: HubLink to SERVER on the hub's port,
 // everything sent encrypted with the shared key text.
 #include <string>
 
@@ -11,15 +11,13 @@ namespace desk {
 
 class HubConnection final : public HubChannel {
  public:
-  static constexpr int kHubPort = 3124;
   static constexpr int kConnectTimeoutMs = 5000;
 
-  HubConnection(std::string keyText, std::string host, int port = kHubPort);
+  HubConnection(std::string keyText, std::string host, int port);
 
   // Connects with `handler` for the events; false when unreachable or
   // still open.
   bool open(proto::HubLink::Handler handler);
-  bool isOpen() const { return link_.isOpen(); }
   void close() { link_.close(); }
 
   bool sendToHub(const std::string& gbkText) override;

@@ -66,7 +66,7 @@ void LoginWindow::submit() {
   if (channel_.sendToHub(proto::msg::buildLogin(toGbk(name_->text()), toGbk(password_->text()))))
     ok_->setEnabled(false);
   else
-    boxes_.inform(this, QStringLiteral("通讯失败"));
+    boxes_.inform(this, kCommFailedText);
 }
 
 bool runLogin(LoginWindow& window, MessageBoxes& boxes, const std::function<bool()>& openConnection) {

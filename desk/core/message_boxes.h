@@ -8,6 +8,8 @@ class QWidget;
 namespace desk {
 
 inline const QString kMessageTitle = QStringLiteral("操作提示");
+// The hub link refused a request.
+inline const QString kCommFailedText = QStringLiteral("通讯失败");
 
 class MessageBoxes {
  public:

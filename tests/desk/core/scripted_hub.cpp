@@ -39,11 +39,15 @@ std::vector<std::string> ScriptedHub::received() const {
   return received_;
 }
 
+std::size_t ScriptedHub::firstUnconsumed(const std::string& prefix) const {
+  for (std::size_t i = 0; i < received_.size(); ++i)
+    if (!consumed_[i] && received_[i].rfind(prefix, 0) == 0) return i;
+  return received_.size();
+}
+
 bool ScriptedHub::hasReceived(const std::string& prefix) const {
   std::lock_guard lock(mutex_);
-  for (std::size_t i = 0; i < received_.size(); ++i)
-    if (!consumed_[i] && received_[i].rfind(prefix, 0) == 0) return true;
-  return false;
+  return firstUnconsumed(prefix) < received_.size();
 }
 
 std::string ScriptedHub::waitFor(const std::string& prefix, int timeoutMs) {
@@ -51,14 +55,11 @@ std::string ScriptedHub::waitFor(const std::string& prefix, int timeoutMs) {
   (void)QTest::qWaitFor(
       [&] {
         std::lock_guard lock(mutex_);
-        for (std::size_t i = 0; i < received_.size(); ++i) {
-          if (!consumed_[i] && received_[i].rfind(prefix, 0) == 0) {
-            consumed_[i] = true;
-            found = received_[i];
-            return true;
-          }
-        }
-        return false;
+        const std::size_t i = firstUnconsumed(prefix);
+        if (i == received_.size()) return false;
+        consumed_[i] = true;
+        found = received_[i];
+        return true;
       },
       timeoutMs);
   return found;

@@ -1,9 +1,6 @@
 #pragma once
 // A hub for desk tests: a real DeskListener on loopback that decrypts what
 // the desk sends, records it, and sends what the test scripts.
-#include <chrono>
-#include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,6 +35,9 @@ class ScriptedHub {
 
  private:
   void onEvent(const proto::LinkEvent& event);
+  // Index of the first text not yet taken that begins with `prefix`, or
+  // the count of texts; the caller holds the mutex.
+  std::size_t firstUnconsumed(const std::string& prefix) const;
 
   proto::PayloadCipher cipher_;
   proto::DeskListener listener_;
