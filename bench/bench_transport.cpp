@@ -33,26 +33,20 @@ const std::string& largeData() {
 // Counts the messages the hub's handler is given.
 class Arrivals {
  public:
-  void add(std::size_t bytes) {
+  void add() {
     std::lock_guard lock(mutex_);
     ++count_;
-    bytes_ += bytes;
     changed_.notify_all();
   }
   void waitFor(std::size_t count) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return count_ >= count; });
   }
-  std::size_t count() {
-    std::lock_guard lock(mutex_);
-    return count_;
-  }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   std::size_t count_ = 0;
-  std::size_t bytes_ = 0;
 };
 
 struct LinkedPair {
@@ -61,7 +55,7 @@ struct LinkedPair {
   proto::HubLink desk;
   LinkedPair() {
     hub.listen(0, [this](const proto::LinkEvent& e) {
-      if (e.kind == proto::DeskListener::kMessage) arrivals.add(e.data.size());
+      if (e.kind == proto::DeskListener::kMessage) arrivals.add();
     }, "127.0.0.1");
     desk.connect(hub.port(), "127.0.0.1", [](const proto::LinkEvent&) {});
   }

@@ -1,7 +1,6 @@
 #include "platform/ini_file.h"
 
-#include <fstream>
-#include <sstream>
+#include "platform/files.h"
 
 namespace platform {
 namespace {
@@ -25,13 +24,7 @@ std::string mapKey(std::string_view section, std::string_view key) {
 
 }  // namespace
 
-IniFile IniFile::load(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return parse(ss.str());
-}
+IniFile IniFile::load(const std::filesystem::path& file) { return parse(readFile(file).value_or(std::string())); }
 
 IniFile IniFile::parse(std::string_view content) {
   IniFile ini;

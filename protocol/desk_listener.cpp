@@ -244,10 +244,7 @@ namespace {
 bool queueOn(Connection& c, std::string_view text, const frame::MessageId* replyId) {
   if (!frame::fitsInFrame(text.size())) return false;
   std::lock_guard lock(c.sendMutex);
-  const frame::MessageId id = replyId ? *replyId : c.ids.next();
-  std::string wire = c.stream->takeBuffer(frame::wireLength(text.size()));
-  frame::encodeMessage(id, text, wire);
-  return c.stream->queue(std::move(wire));
+  return c.stream->queueMessage(replyId ? *replyId : c.ids.next(), text);
 }
 }  // namespace
 

@@ -4,24 +4,18 @@
 #include <cstring>
 #include <limits>
 
+#include "protocol/byte_order.h"
+
 namespace proto::frame {
+using detail::getLe32;
+using detail::putLe32;
+
 namespace {
 
 constexpr char kMagic[4] = {'E', 'M', 'S', 'G'};
 // A first reservation for a gathered message; it grows with what arrives,
 // not with what the header announces.
 constexpr std::size_t kFirstReserve = 64 * 1024;
-
-void putLe32(char* out, std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((u >> (8 * i)) & 0xff);
-}
-
-std::int32_t getLe32(const char* in) {
-  std::uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= std::uint32_t(static_cast<unsigned char>(in[i])) << (8 * i);
-  return static_cast<std::int32_t>(u);
-}
 
 std::size_t decimalDigits(std::size_t n) {
   std::size_t d = 1;
@@ -184,17 +178,11 @@ bool innerFits(const InnerHeader& h, std::size_t total) {
   return total >= h.headerLength && total - h.headerLength >= h.dataLength;
 }
 
-std::optional<InnerHeader> readInnerHeader(std::string_view inner) {
+std::optional<Message> readInnerMessage(std::string_view inner) {
   InnerHeader h;
   if (parseInnerPrefix(inner, inner.size(), h) != InnerPrefix::Ok || !innerFits(h, inner.size()))
     return std::nullopt;
-  return h;
-}
-
-std::optional<Message> readInnerMessage(std::string_view inner) {
-  const auto h = readInnerHeader(inner);
-  if (!h) return std::nullopt;
-  return Message{h->id, std::string(inner.substr(h->headerLength, h->dataLength))};
+  return Message{h.id, std::string(inner.substr(h.headerLength, h.dataLength))};
 }
 
 FrameDecoder::Status FrameDecoder::feed(std::string_view bytes, std::vector<Message>& out) {

@@ -93,8 +93,6 @@ struct InnerHeader {
 // more bytes are needed.
 enum class InnerPrefix { Incomplete, Ok, Bad };
 InnerPrefix parseInnerPrefix(std::string_view prefix, std::size_t total, InnerHeader& out);
-// Nothing when the rules are broken or the data fall short.
-std::optional<InnerHeader> readInnerHeader(std::string_view inner);
 
 // The reading and reassembly rules of one connection. Memory held is the
 // kept bytes (under one chunk plus one read) and the message being gathered

@@ -6,15 +6,6 @@ namespace proto {
 
 namespace {
 
-// A lead byte takes the next byte with it when that byte can be a GBK trail
-// byte (0x40 and up, which includes 0x7C). A broken lead byte in front of a
-// control byte stands alone, so a damaged field cannot swallow a "\r\n".
-inline std::size_t charLength(std::string_view text, std::size_t i) {
-  const auto b = static_cast<unsigned char>(text[i]);
-  if (b >= 0x80 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x40) return 2;
-  return 1;
-}
-
 template <typename Emit>
 void splitAt(std::string_view text, std::string_view sep, Emit emit) {
   std::size_t start = 0;

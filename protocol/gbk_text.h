@@ -9,6 +9,16 @@
 
 namespace proto {
 
+// Bytes of the character at `i`: a lead byte (0x80 and up) takes the next
+// byte with it when that byte can be a GBK trail byte (0x40 and up, which
+// includes 0x7C). A broken lead byte in front of a control byte stands
+// alone, so a damaged field cannot swallow a "\r\n".
+inline std::size_t charLength(std::string_view text, std::size_t i) {
+  const auto b = static_cast<unsigned char>(text[i]);
+  if (b >= 0x80 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x40) return 2;
+  return 1;
+}
+
 // Bytes become a text up to the first zero byte (all of them if none).
 std::string textFromBytes(std::string_view bytes);
 

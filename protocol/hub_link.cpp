@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "protocol/gbk_text.h"
 #include "protocol/serial_executor.h"
 #include "protocol/stream_connection.h"
 
@@ -199,9 +200,7 @@ bool HubLink::send(std::string_view bytes) {
   if (!frame::fitsInFrame(bytes.size())) return false;
   // Ids are taken in the order messages enter the queue.
   std::lock_guard lock(impl_->sendMutex);
-  std::string wire = s->stream->takeBuffer(frame::wireLength(bytes.size()));
-  frame::encodeMessage(impl_->ids.next(), bytes, wire);
-  return s->stream->queue(std::move(wire));
+  return s->stream->queueMessage(impl_->ids.next(), bytes);
 }
 
 bool HubLink::isOpen() const {
@@ -218,7 +217,7 @@ int HubLink::eventKind(const LinkEvent* event, bool linkOpen) {
 
 bool HubLink::eventText(const LinkEvent* event, std::string& text) {
   if (!event || event->kind != kMessage) return false;
-  text = event->data.substr(0, event->data.find('\0'));
+  text = textFromBytes(event->data);
   return true;
 }
 

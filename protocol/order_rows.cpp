@@ -75,7 +75,7 @@ std::string sanitizeField(std::string_view value) {
     if (b >= 0x80) {
       // A complete double-byte character passes; a lead byte without a trail
       // byte would swallow the separator after the field, so it becomes "?".
-      if (i + 1 < value.size() && static_cast<unsigned char>(value[i + 1]) >= 0x40) {
+      if (charLength(value, i) == 2) {
         out += value[i];
         out += value[++i];
       } else {

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "protocol/byte_order.h"
+
 namespace proto {
 
 namespace {
@@ -48,8 +50,7 @@ std::string PayloadCipher::encrypt(std::string_view plain) const {
   if (plain.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return {};
   const std::size_t total = (plain.size() + kLengthField + kBlock - 1) / kBlock * kBlock;
   std::string block(total, '\0');
-  const auto n = static_cast<std::uint32_t>(plain.size());
-  for (std::size_t i = 0; i < kLengthField; ++i) block[i] = static_cast<char>(n >> (8 * i) & 0xFF);
+  detail::putLe32(block.data(), static_cast<std::int32_t>(plain.size()));
   std::memcpy(block.data() + kLengthField, plain.data(), plain.size());
   // One call for the whole buffer, in place: nettle loops over the blocks.
   des_encrypt(&ctx_, total, bytesOf(block), bytesOf(block));
@@ -63,9 +64,7 @@ std::string PayloadCipher::decrypt(std::string_view cipher) const {
   // or damaged data is refused before the rest is deciphered.
   std::uint8_t first[kBlock];
   des_decrypt(&ctx_, kBlock, first, reinterpret_cast<const std::uint8_t*>(cipher.data()));
-  std::uint32_t raw = 0;
-  for (std::size_t i = 0; i < kLengthField; ++i) raw |= static_cast<std::uint32_t>(first[i]) << (8 * i);
-  const auto n = static_cast<std::int64_t>(static_cast<std::int32_t>(raw));
+  const std::int64_t n = detail::getLe32(reinterpret_cast<const char*>(first));
   const auto room = static_cast<std::int64_t>(length - kLengthField);
   if (n <= 0 || n > room || room - n > 7) return {};
 

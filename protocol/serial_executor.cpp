@@ -25,11 +25,6 @@ bool SerialExecutor::post(std::function<void()> task) {
   return true;
 }
 
-bool SerialExecutor::onThisThread() const {
-  std::lock_guard lock(mutex_);
-  return std::this_thread::get_id() == threadId_;
-}
-
 void SerialExecutor::run() {
   std::unique_lock lock(mutex_);
   for (;;) {

@@ -17,7 +17,6 @@ class SerialExecutor : public std::enable_shared_from_this<SerialExecutor> {
 
   // False once stopped.
   bool post(std::function<void()> task);
-  bool onThisThread() const;
 
   // Drops what waits and ends the thread. By default never waits for a task
   // that is running (it may be waiting for the caller): such a task finishes
@@ -31,7 +30,7 @@ class SerialExecutor : public std::enable_shared_from_this<SerialExecutor> {
   SerialExecutor() = default;
   void run();
 
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
   bool stopping_ = false;

@@ -47,6 +47,12 @@ bool StreamConnection::queue(std::string wire) {
   return true;
 }
 
+bool StreamConnection::queueMessage(const frame::MessageId& id, std::string_view data) {
+  std::string wire = takeBuffer(frame::wireLength(data.size()));
+  frame::encodeMessage(id, data, wire);
+  return queue(std::move(wire));
+}
+
 void StreamConnection::close() {
   {
     std::lock_guard lock(mutex_);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/framing.h"
@@ -45,6 +46,9 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
 
   // A whole wire-encoded message. False when closed or the budget is spent.
   bool queue(std::string wire);
+  // Frames `data` under `id` (the caller checks fitsInFrame) into a reused
+  // buffer when one is large enough, then queues it.
+  bool queueMessage(const frame::MessageId& id, std::string_view data);
   // Ends the connection now; no lost callback.
   void close();
   // Writes what is queued and then `lastBytes`, then shuts down and closes;
@@ -59,11 +63,11 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   // of fresh memory (which costs a page fault per 4 KiB); one is kept, and
   // only until a silence limit passes without use.
   static constexpr std::size_t kRecycleMin = 1 << 20;
+
+ private:
   // A cleared used buffer of at least `capacity`, or an empty string.
   std::string takeBuffer(std::size_t capacity);
   void recycle(std::string&& buffer);
-
- private:
   void readMore();
   void onRead(const asio::error_code& ec, std::size_t n);
   void writeMore();
