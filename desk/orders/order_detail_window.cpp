@@ -98,7 +98,6 @@ constexpr std::array<LabelPlace, 19> kLabels{{
 }};
 
 const QString kCashOnDelivery = QStringLiteral("货到付款");
-const QString kCommFailed = QStringLiteral("通讯失败");
 
 QString utf8(const char* text) { return QString::fromUtf8(text); }
 
@@ -248,7 +247,7 @@ QString OrderDetailWindow::orderId() const { return labelText("标签_id"); }
 
 bool OrderDetailWindow::send(const std::string& text) {
   if (parts_.channel.sendToHub(text)) return true;
-  parts_.boxes.inform(this, kCommFailed);
+  parts_.boxes.inform(this, kCommFailedText);
   return false;
 }
 
