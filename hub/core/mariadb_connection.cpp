@@ -27,17 +27,19 @@ struct Rows::Impl {
       mysql_stmt_close(stmt);
     }
   }
+  // Column i read as text into its buffer.
+  MYSQL_BIND resultBind(std::size_t i) {
+    MYSQL_BIND b{};
+    b.buffer_type = MYSQL_TYPE_STRING;
+    b.buffer = buffers[i].data();
+    b.buffer_length = buffers[i].size();
+    b.length = &lengths[i];
+    b.is_null = &nulls[i];
+    b.error = &errors[i];
+    return b;
+  }
   void bindAll() {
-    for (std::size_t i = 0; i < binds.size(); ++i) {
-      MYSQL_BIND& b = binds[i];
-      std::memset(&b, 0, sizeof b);
-      b.buffer_type = MYSQL_TYPE_STRING;
-      b.buffer = buffers[i].data();
-      b.buffer_length = buffers[i].size();
-      b.length = &lengths[i];
-      b.is_null = &nulls[i];
-      b.error = &errors[i];
-    }
+    for (std::size_t i = 0; i < binds.size(); ++i) binds[i] = resultBind(i);
     mysql_stmt_bind_result(stmt, binds.data());
   }
 };
@@ -64,13 +66,7 @@ bool Rows::next() {
     for (std::size_t i = 0; i < m.binds.size(); ++i) {
       if (m.nulls[i] || m.lengths[i] <= m.buffers[i].size()) continue;
       m.buffers[i].resize(m.lengths[i] + 1);
-      MYSQL_BIND b{};
-      b.buffer_type = MYSQL_TYPE_STRING;
-      b.buffer = m.buffers[i].data();
-      b.buffer_length = m.buffers[i].size();
-      b.length = &m.lengths[i];
-      b.is_null = &m.nulls[i];
-      b.error = &m.errors[i];
+      MYSQL_BIND b = m.resultBind(i);
       mysql_stmt_fetch_column(m.stmt, &b, static_cast<unsigned>(i), 0);
       grown = true;
     }

@@ -14,7 +14,6 @@ struct NewOrderListener::Impl : std::enable_shared_from_this<NewOrderListener::I
   asio::io_context& io;
   Handler handler;
   tcp::acceptor acceptor;
-  std::chrono::milliseconds idleLimit{30000};
 
   Impl(asio::io_context& i, Handler h) : io(i), handler(std::move(h)), acceptor(i) {}
   void accept();
@@ -32,9 +31,9 @@ struct Notice : std::enable_shared_from_this<Notice> {
   Notice(tcp::socket s, NewOrderListener::Handler h)
       : socket(std::move(s)), idle(socket.get_executor()), handler(std::move(h)) {}
 
-  void start(std::chrono::milliseconds limit) {
+  void start() {
     auto self = shared_from_this();
-    idle.expires_after(limit);
+    idle.expires_after(NewOrderListener::kIdleLimit);
     idle.async_wait([self](const asio::error_code& ec) {
       if (!ec) self->close();
     });
@@ -74,7 +73,7 @@ void NewOrderListener::Impl::accept() {
   auto self = shared_from_this();
   acceptor.async_accept([self](const asio::error_code& ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !self->acceptor.is_open()) return;
-    if (!ec) std::make_shared<Notice>(std::move(socket), self->handler)->start(self->idleLimit);
+    if (!ec) std::make_shared<Notice>(std::move(socket), self->handler)->start();
     self->accept();
   });
 }
@@ -113,7 +112,5 @@ void NewOrderListener::stop() {
   asio::error_code ignored;
   impl_->acceptor.close(ignored);
 }
-
-void NewOrderListener::setIdleLimit(std::chrono::milliseconds limit) { impl_->idleLimit = limit; }
 
 }  // namespace hub

@@ -30,7 +30,7 @@ class NewOrderListener {
   void stop();
 
   // A connection that sends nothing is closed after this long.
-  void setIdleLimit(std::chrono::milliseconds limit);
+  static constexpr std::chrono::milliseconds kIdleLimit{30000};
 
  private:
   struct Impl;

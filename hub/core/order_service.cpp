@@ -44,11 +44,8 @@ constexpr std::array<RequestShape, 5> kShapes = {{
 // key's index; anything else binds as the text it is and the server
 // compares as it would any text.
 db::Param integerOrText(const std::string& piece) {
-  std::size_t i = piece.empty() || piece[0] != '-' ? 0 : 1;
-  if (i == piece.size() || piece.size() - i > 18) return std::string_view(piece);
-  for (std::size_t k = i; k < piece.size(); ++k)
-    if (piece[k] < '0' || piece[k] > '9') return std::string_view(piece);
-  return static_cast<std::int64_t>(std::stoll(piece));
+  if (auto value = proto::parseInteger(piece)) return *value;
+  return std::string_view(piece);
 }
 
 }  // namespace

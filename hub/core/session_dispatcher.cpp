@@ -114,10 +114,8 @@ std::string SessionDispatcher::relayableChatText(std::string_view text) {
 }
 
 void SessionDispatcher::relayChat(long long connection, const std::string& text) {
-  const std::string sender = desks_.userNameOf(connection);
   const std::string body = relayableChatText(proto::msg::payloadOf(text, proto::msg::kChat));
-  for (const auto& e : desks_.roster().entries())
-    desks_.transport().send(e.connection, proto::msg::buildChatRelay(log_.timeOfDay(), sender, body));
+  desks_.sendToAll(proto::msg::buildChatRelay(log_.timeOfDay(), desks_.userNameOf(connection), body));
 }
 
 }  // namespace hub
