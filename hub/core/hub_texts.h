@@ -3,6 +3,8 @@
 // Each constant is followed by its text for the reader.
 #include <string_view>
 
+#include "protocol/messages.h"
+
 namespace hub::text {
 
 // Log lines, written behind the time stamp.
@@ -35,13 +37,13 @@ inline constexpr std::string_view kOrderChangeLostPrefix =
     "  \xb6\xa9\xb5\xa5\xd0\xde\xb8\xc4\xce\xb4\xd0\xb4\xc8\xeb\xca\xfd\xbe\xdd\xbf\xe2: ";
 
 // Answer texts behind "msg|".
-inline constexpr std::string_view kIncomplete = "\xca\xfd\xbe\xdd\xb2\xbb\xcd\xea\xd5\xfb";  // "数据不完整"
-inline constexpr std::string_view kWrongPassword = "\xc3\xdc\xc2\xeb\xb4\xed\xce\xf3";    // "密码错误"
-inline constexpr std::string_view kNoSuchUser = "\xce\xde\xb4\xcb\xd3\xc3\xbb\xa7";       // "无此用户"
+inline constexpr std::string_view kIncomplete = proto::msg::kTextIncomplete;
+inline constexpr std::string_view kWrongPassword = proto::msg::kTextWrongPassword;
+inline constexpr std::string_view kNoSuchUser = proto::msg::kTextNoSuchUser;
 
 // Stand-ins for empty fields of a new-order row.
-inline constexpr std::string_view kNotShipped = "\xce\xb4\xb7\xa2\xbb\xf5";  // "未发货"
-inline constexpr std::string_view kNone = "\xce\xde";                        // "无"
+inline constexpr std::string_view kNotShipped = proto::msg::kTextNotShipped;
+inline constexpr std::string_view kNone = proto::msg::kTextNone;
 
 // The full-width bar that replaces "|" inside a field or chat text.
 inline constexpr std::string_view kFullWidthBar = "\xa3\xfc";  // "｜"
