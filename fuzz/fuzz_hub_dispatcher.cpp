@@ -84,7 +84,8 @@ struct Hub {
   hub::OnlineDesks desks{listener, &rosterCheck};
   hub::LoginCheck login{db};
   hub::OrderService orders{db, exchange, log};
-  hub::SessionDispatcher dispatcher{desks, orders, login, cipher, log};
+  std::mutex hubLock;
+  hub::SessionDispatcher dispatcher{hubLock, desks, orders, login, cipher, log};
 
   Hub() {
     fs::create_directories(road);

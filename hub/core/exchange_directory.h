@@ -1,7 +1,9 @@
 #pragma once
 // The exchange directory (ROAD): encrypted list files handed to the desks,
 // the new-order backlog, and deletion on a desk's request. A file's path is
-// ROAD followed directly by its name. Used only under the hub lock.
+// ROAD followed directly by its name. The backlog and deletions are used
+// under the hub lock; list files are written by the one thread that handles
+// desk requests, which alone writes and deletes them.
 #include <cstdint>
 #include <filesystem>
 #include <string>

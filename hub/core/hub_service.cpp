@@ -13,7 +13,7 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
       online_(desks_, rosterObserver),
       login_(db),
       orders_(db, exchange_, log),
-      dispatcher_(online_, orders_, login_, cipher, log),
+      dispatcher_(hubLock_, online_, orders_, login_, cipher, log),
       intake_(online_, db, exchange_, log),
       reconnectTimer_(io_) {}
 
@@ -39,10 +39,7 @@ bool HubService::start(const HubOptions& options) {
   asio::post(io_, [this] { armReconnectTimer(); });
   ok = desks_.listen(
            options.deskPort,
-           [this](const proto::LinkEvent& event) {
-             std::lock_guard lock(hubLock_);
-             dispatcher_.handle(event);
-           },
+           [this](const proto::LinkEvent& event) { dispatcher_.handle(event); },
            options.address) &&
        ok;
   return ok;

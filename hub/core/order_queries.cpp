@@ -1,6 +1,7 @@
 #include "hub/core/order_queries.h"
 
 #include <array>
+#include <cstdint>
 
 #include "protocol/gbk_text.h"
 
@@ -43,27 +44,70 @@ void lookUp(const db::Rows& rows, const std::array<std::string_view, N>& names, 
 
 }  // namespace
 
-std::string orderSummarySelect(std::string_view tail) {
-  std::string sql =
-      "SELECT a.add_time, a.order_sn, b.user_name, a.consignee, a.tel, a.mobile, a.goods_amount, "
-      "a.money_paid, a.shipping_name, a.pay_name, a.order_status, a.shipping_status, a.pay_status, "
-      "c.region_name AS pvoinces, d.region_name AS citys, e.region_name AS districts, a.address, "
-      "a.shipping_fee, a.pay_fee, a.order_id, a.invoice_name, a.invoice_no, a.zipcode, a.bonus, "
-      "a.integral_money "
-      "FROM ecs_order_info a "
-      "LEFT JOIN ecs_users b ON b.user_id = a.user_id "
-      "LEFT JOIN ecs_region c ON c.region_id = a.province "
-      "LEFT JOIN ecs_region d ON d.region_id = a.city "
-      "LEFT JOIN ecs_region e ON e.region_id = a.district ";
+namespace {
+
+constexpr std::string_view kSummaryHead =
+    "SELECT a.add_time, a.order_sn, b.user_name, a.consignee, a.tel, a.mobile, a.goods_amount, "
+    "a.money_paid, a.shipping_name, a.pay_name, a.order_status, a.shipping_status, a.pay_status, ";
+constexpr std::string_view kRegionNameColumns =
+    "c.region_name AS pvoinces, d.region_name AS citys, e.region_name AS districts, ";
+constexpr std::string_view kRegionIdColumns = "a.province, a.city, a.district, ";
+constexpr std::string_view kSummaryRest =
+    "a.address, a.shipping_fee, a.pay_fee, a.order_id, a.invoice_name, a.invoice_no, a.zipcode, a.bonus, "
+    "a.integral_money "
+    "FROM ecs_order_info a "
+    "LEFT JOIN ecs_users b ON b.user_id = a.user_id ";
+constexpr std::string_view kRegionJoins =
+    "LEFT JOIN ecs_region c ON c.region_id = a.province "
+    "LEFT JOIN ecs_region d ON d.region_id = a.city "
+    "LEFT JOIN ecs_region e ON e.region_id = a.district ";
+
+// The three region fields and the order columns that hold their ids.
+constexpr std::array<proto::OrderField, 3> kRegionFields = {proto::OrderField::Provinces, proto::OrderField::Cities,
+                                                            proto::OrderField::Districts};
+constexpr std::array<std::string_view, 3> kRegionIdNames = {"province", "city", "district"};
+
+std::string summarySelect(bool regionNames, std::string_view tail) {
+  std::string sql(kSummaryHead);
+  sql.append(regionNames ? kRegionNameColumns : kRegionIdColumns);
+  sql.append(kSummaryRest);
+  if (regionNames) sql.append(kRegionJoins);
   sql.append(tail);
   return sql;
 }
 
-OrderSummaryReader::OrderSummaryReader(const db::Rows& rows) { lookUp(rows, proto::kOrderSummaryColumns, columns_); }
+}  // namespace
+
+std::string orderSummarySelect(std::string_view tail) { return summarySelect(true, tail); }
+std::string orderSummaryByRegionIdSelect(std::string_view tail) { return summarySelect(false, tail); }
+
+void RegionNames::load(db::Rows& rows) {
+  names_.clear();
+  names_.reserve(rows.count());
+  const int id = rows.column("region_id"), name = rows.column("region_name");
+  while (rows.next()) names_.emplace(rows.int64(id), std::string(rows.text(name)));
+}
+
+std::string_view RegionNames::nameOf(std::int64_t regionId) const {
+  auto it = names_.find(regionId);
+  return it == names_.end() ? std::string_view{} : std::string_view(it->second);
+}
+
+OrderSummaryReader::OrderSummaryReader(const db::Rows& rows, const RegionNames* regions) : regions_(regions) {
+  lookUp(rows, proto::kOrderSummaryColumns, columns_);
+  if (regions_) lookUp(rows, kRegionIdNames, regionIdColumns_);
+}
 
 void OrderSummaryReader::read(const db::Rows& rows, proto::OrderSummary& out) const {
   for (std::size_t i = 0; i < proto::OrderSummary::kFieldCount; ++i)
     readField(rows, columns_[i], kOrderKinds[i], out.fields[i]);
+  if (!regions_) return;
+  // As the left join: an id without a region (or no id) gives no name.
+  for (std::size_t i = 0; i < kRegionFields.size(); ++i) {
+    const int col = regionIdColumns_[i];
+    out[kRegionFields[i]] =
+        rows.isNull(col) ? std::string() : proto::sanitizeField(regions_->nameOf(rows.int64(col)));
+  }
 }
 
 GoodsLineReader::GoodsLineReader(const db::Rows& rows) { lookUp(rows, proto::kGoodsLineColumns, columns_); }

@@ -1,8 +1,10 @@
 #pragma once
 // The SQL of the order rows (shared by the order list and the new-order
 // lookup) and the reading of a result row into an OrderSummary.
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "hub/core/mariadb_connection.h"
 #include "protocol/order_rows.h"
@@ -12,6 +14,23 @@ namespace hub {
 // SELECT of the 25 OrderSummary columns over ecs_order_info a with its
 // buyer (b) and region names (c, d, e), followed by `tail` (WHERE ... ORDER BY ...).
 std::string orderSummarySelect(std::string_view tail);
+// The same rows with the region ids (province, city, district) in place of
+// the three region joins, for reading with RegionNames: a long list then
+// costs one read of ecs_region instead of three random row reads per order.
+std::string orderSummaryByRegionIdSelect(std::string_view tail);
+
+inline constexpr std::string_view kRegionNamesSelect = "SELECT region_id, region_name FROM ecs_region";
+
+// ecs_region's names by region_id, as read from kRegionNamesSelect.
+class RegionNames {
+ public:
+  void load(db::Rows& rows);
+  // Empty for an id the table does not have.
+  std::string_view nameOf(std::int64_t regionId) const;
+
+ private:
+  std::unordered_map<std::int64_t, std::string> names_;
+};
 
 inline constexpr std::string_view kGoodsSelect =
     "SELECT goods_sn, goods_name, market_price, goods_price, goods_number FROM ecs_order_goods WHERE order_id = ?";
@@ -24,12 +43,15 @@ std::string amountText(std::string_view decimal);
 // positions are looked up once per result.
 class OrderSummaryReader {
  public:
-  explicit OrderSummaryReader(const db::Rows& rows);
+  // With `regions`, the rows are those of orderSummaryByRegionIdSelect.
+  explicit OrderSummaryReader(const db::Rows& rows, const RegionNames* regions = nullptr);
   // The current row, every text field made safe for a row.
   void read(const db::Rows& rows, proto::OrderSummary& out) const;
 
  private:
   int columns_[proto::OrderSummary::kFieldCount];
+  const RegionNames* regions_;
+  int regionIdColumns_[3] = {-1, -1, -1};
 };
 
 class GoodsLineReader {

@@ -59,8 +59,8 @@ std::optional<std::string_view> OrderService::stateFilter(std::string_view state
   return std::nullopt;
 }
 
-std::optional<std::string> OrderService::handle(DeskCommand command, std::string_view text,
-                                                std::string_view userName) {
+std::optional<OrderService::Reply> OrderService::handle(DeskCommand command, std::string_view text,
+                                                        std::string_view userName) {
   if (command == DeskCommand::PlsDel) {
     exchange_.remove(proto::msg::payloadOf(text, proto::msg::kPlsDel));
     return std::nullopt;
@@ -72,13 +72,13 @@ std::optional<std::string> OrderService::handle(DeskCommand command, std::string
   auto pieces = proto::msg::checkRequest(text, shape->pieces);
   if (!pieces) {
     log_.line(text::kIncompleteLog);
-    return proto::msg::buildMsg(text::kIncomplete);
+    return Reply{proto::msg::buildMsg(text::kIncomplete), std::nullopt};
   }
   switch (command) {
     case DeskCommand::CheckOrders:
-      return listOrders(*pieces, userName);
+      return Reply{{}, ListFile{std::string(userName), listOrders(*pieces), &proto::msg::buildOrdersList}};
     case DeskCommand::OrderInfo:
-      return listGoods(*pieces, userName);
+      return Reply{{}, ListFile{std::string(userName), listGoods(*pieces), &proto::msg::buildOrderInfoReply}};
     case DeskCommand::Confirm:
       confirm(*pieces);
       break;
@@ -94,31 +94,41 @@ std::optional<std::string> OrderService::handle(DeskCommand command, std::string
   return std::nullopt;
 }
 
-std::optional<std::string> OrderService::listOrders(const std::vector<std::string>& p, std::string_view userName) {
-  std::string list;
-  if (auto filter = stateFilter(p[3])) {
-    // Both day bounds belong to the range: an order at 00:00:00 of the
-    // first day or 23:59:59 of the last one is listed.
-    std::string tail = "WHERE a.add_time >= ? AND a.add_time <= ? ";
-    tail.append(*filter);
-    tail.append("ORDER BY a.add_time DESC");
-    if (auto rows = db_.query(orderSummarySelect(tail), {integerOrText(p[1]), integerOrText(p[2])})) {
-      OrderSummaryReader reader(*rows);
-      proto::OrderSummary row;
-      while (rows->next()) {
-        reader.read(*rows, row);
-        auto& zip = row[proto::OrderField::Zipcode];
-        if (zip.empty()) zip = text::kNone;
-        list.append(row.toRow());
-        list.append("\r\n");
-      }
-    }
-  }
-  auto name = exchange_.writeList(userName, proto::countFromTime(log_.clock().now()), list);
-  return proto::msg::buildOrdersList(name);
+std::string OrderService::publish(const ListFile& list) {
+  return list.answer(exchange_.writeList(list.userName, proto::countFromTime(log_.clock().now()), list.text));
 }
 
-std::optional<std::string> OrderService::listGoods(const std::vector<std::string>& p, std::string_view userName) {
+std::string OrderService::listOrders(const std::vector<std::string>& p) {
+  std::string list;
+  auto filter = stateFilter(p[3]);
+  if (!filter) return list;
+  // A day's list has thousands of orders: the region names are read once
+  // rather than joined three times per order. Without them (no link, a
+  // failing statement) there is no list either, as with the joined query.
+  RegionNames regions;
+  auto regionRows = db_.query(kRegionNamesSelect);
+  if (!regionRows) return list;
+  regions.load(*regionRows);
+  // Both day bounds belong to the range: an order at 00:00:00 of the
+  // first day or 23:59:59 of the last one is listed.
+  std::string tail = "WHERE a.add_time >= ? AND a.add_time <= ? ";
+  tail.append(*filter);
+  tail.append("ORDER BY a.add_time DESC");
+  if (auto rows = db_.query(orderSummaryByRegionIdSelect(tail), {integerOrText(p[1]), integerOrText(p[2])})) {
+    OrderSummaryReader reader(*rows, &regions);
+    proto::OrderSummary row;
+    while (rows->next()) {
+      reader.read(*rows, row);
+      auto& zip = row[proto::OrderField::Zipcode];
+      if (zip.empty()) zip = text::kNone;
+      list.append(row.toRow());
+      list.append("\r\n");
+    }
+  }
+  return list;
+}
+
+std::string OrderService::listGoods(const std::vector<std::string>& p) {
   std::string list;
   if (auto rows = db_.query(kGoodsSelect, {integerOrText(p[1])})) {
     GoodsLineReader reader(*rows);
@@ -129,8 +139,7 @@ std::optional<std::string> OrderService::listGoods(const std::vector<std::string
       list.append("\r\n");
     }
   }
-  auto name = exchange_.writeList(userName, proto::countFromTime(log_.clock().now()), list);
-  return proto::msg::buildOrderInfoReply(name);
+  return list;
 }
 
 void OrderService::noteLostChange(bool applied, const std::vector<std::string>& p) {

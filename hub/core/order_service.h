@@ -1,8 +1,10 @@
 #pragma once
 // The desks' order requests: order list, goods list, confirm, ship,
 // receipt, and deletion of fetched exchange files. Called by the session
-// dispatcher for logged-in desks, under the hub lock. Gives the answer to
-// send to the requesting desk, if any.
+// dispatcher for logged-in desks, under the hub lock. Gives what to send to
+// the requesting desk, if anything; a list is read under the lock but
+// enciphered and written after it (publish), as that needs neither the
+// database link nor the roster and would hold up new-order notices.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,15 +21,28 @@ class OrderService {
  public:
   OrderService(DatabaseLink& db, ExchangeDirectory& exchange, HubLog& log);
 
-  std::optional<std::string> handle(proto::msg::DeskCommand command, std::string_view text,
-                                    std::string_view userName);
+  // An exchange file still to be written, and how its name is answered.
+  struct ListFile {
+    std::string userName;
+    std::string text;
+    std::string (*answer)(std::string_view fileName);
+  };
+  struct Reply {
+    std::string answer;  // sent as it stands when there is no list
+    std::optional<ListFile> list;
+  };
+
+  std::optional<Reply> handle(proto::msg::DeskCommand command, std::string_view text, std::string_view userName);
+  // Writes the list's file; gives the answer naming it. Needs no hub lock
+  // when called from the one thread that handles desk requests.
+  std::string publish(const ListFile& list);
 
   // The WHERE condition of a state code, nothing for a code that lists no orders.
   static std::optional<std::string_view> stateFilter(std::string_view stateCode);
 
  private:
-  std::optional<std::string> listOrders(const std::vector<std::string>& pieces, std::string_view userName);
-  std::optional<std::string> listGoods(const std::vector<std::string>& pieces, std::string_view userName);
+  std::string listOrders(const std::vector<std::string>& pieces);
+  std::string listGoods(const std::vector<std::string>& pieces);
   void confirm(const std::vector<std::string>& pieces);
   void ship(const std::vector<std::string>& pieces);
   void receipt(const std::vector<std::string>& pieces);

@@ -5,7 +5,6 @@
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_texts.h"
 #include "hub/core/online_desks.h"
-#include "hub/core/order_service.h"
 #include "protocol/desk_listener.h"
 #include "protocol/digest.h"
 #include "protocol/gbk_text.h"
@@ -17,15 +16,17 @@ namespace hub {
 
 using proto::msg::DeskCommand;
 
-SessionDispatcher::SessionDispatcher(OnlineDesks& desks, OrderService& orders, LoginCheck& login,
+SessionDispatcher::SessionDispatcher(std::mutex& hubLock, OnlineDesks& desks, OrderService& orders, LoginCheck& login,
                                      const proto::PayloadCipher& cipher, HubLog& log)
-    : desks_(desks), orders_(orders), login_(login), cipher_(cipher), log_(log) {}
+    : hubLock_(hubLock), desks_(desks), orders_(orders), login_(login), cipher_(cipher), log_(log) {}
 
 void SessionDispatcher::handle(const proto::LinkEvent& event) {
-  if (event.kind == proto::DeskListener::kGone)
+  if (event.kind == proto::DeskListener::kGone) {
+    std::lock_guard lock(hubLock_);
     onGone(event.connection);
-  else if (event.kind == proto::DeskListener::kMessage)
+  } else if (event.kind == proto::DeskListener::kMessage) {
     onMessage(event);
+  }
 }
 
 void SessionDispatcher::onGone(long long connection) {
@@ -38,18 +39,30 @@ void SessionDispatcher::onGone(long long connection) {
 void SessionDispatcher::onMessage(const proto::LinkEvent& event) {
   std::string reply, data;
   if (!proto::DeskListener::receive(event, reply, data)) return;
-  // Before its login a connection may only log in, and a login is short:
-  // a large message from it is not worth deciphering under the hub lock.
-  if (data.size() > kMaxStrangerMessage && !desks_.isLoggedIn(event.connection)) return;
+  if (data.size() > kMaxStrangerMessage) {
+    // Before its login a connection may only log in, and a login is short:
+    // a large message from it is not worth deciphering.
+    std::lock_guard lock(hubLock_);
+    if (!desks_.isLoggedIn(event.connection)) return;
+  }
   const std::string text = proto::textFromBytes(cipher_.decrypt(data));
+  if (auto list = runCommand(event.connection, reply, text)) desks_.transport().send(reply, orders_.publish(*list));
+}
+
+std::optional<OrderService::ListFile> SessionDispatcher::runCommand(long long connection, const std::string& reply,
+                                                                    const std::string& text) {
   const DeskCommand command = proto::msg::recognizeDeskCommand(text);
-  if (command == DeskCommand::None) return;
-  if (command == DeskCommand::Login) return login(event.connection, reply, text);
-  if (!desks_.isLoggedIn(event.connection)) return;
+  if (command == DeskCommand::None) return std::nullopt;
+  std::lock_guard lock(hubLock_);
+  if (command == DeskCommand::Login) {
+    login(connection, reply, text);
+    return std::nullopt;
+  }
+  if (!desks_.isLoggedIn(connection)) return std::nullopt;
   auto& transport = desks_.transport();
   switch (command) {
     case DeskCommand::Chat:
-      relayChat(event.connection, text);
+      relayChat(connection, text);
       break;
     case DeskCommand::RecordOnline:
       desks_.broadcastRoster();
@@ -58,10 +71,13 @@ void SessionDispatcher::onMessage(const proto::LinkEvent& event) {
       transport.send(reply, proto::msg::buildYouHere());
       break;
     default:
-      if (auto answer = orders_.handle(command, text, desks_.userNameOf(event.connection)))
-        transport.send(reply, *answer);
+      if (auto answer = orders_.handle(command, text, desks_.userNameOf(connection))) {
+        if (answer->list) return std::move(answer->list);
+        transport.send(reply, answer->answer);
+      }
       break;
   }
+  return std::nullopt;
 }
 
 void SessionDispatcher::login(long long connection, const std::string& reply, const std::string& text) {

@@ -1,12 +1,17 @@
 #pragma once
 // The desk listener's event handler: decrypts desk messages, recognises
 // their command and runs it (login, chat, roster, heartbeat) or hands it to
-// the order service; handles a desk leaving. Called under the hub lock.
+// the order service; handles a desk leaving. Called one event at a time; it
+// holds the hub lock itself wherever the roster or the database link is
+// used, and deciphers messages and writes exchange files outside it.
 #include <cstddef>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "hub/core/login_check.h"
+#include "hub/core/order_service.h"
 
 namespace proto {
 class PayloadCipher;
@@ -17,12 +22,11 @@ namespace hub {
 
 class HubLog;
 class OnlineDesks;
-class OrderService;
 
 class SessionDispatcher {
  public:
-  SessionDispatcher(OnlineDesks& desks, OrderService& orders, LoginCheck& login, const proto::PayloadCipher& cipher,
-                    HubLog& log);
+  SessionDispatcher(std::mutex& hubLock, OnlineDesks& desks, OrderService& orders, LoginCheck& login,
+                    const proto::PayloadCipher& cipher, HubLog& log);
 
   void handle(const proto::LinkEvent& event);
 
@@ -35,9 +39,14 @@ class SessionDispatcher {
  private:
   void onGone(long long connection);
   void onMessage(const proto::LinkEvent& event);
+  // The command of a deciphered text, under the hub lock; a list to write
+  // once the lock is released, if any.
+  std::optional<OrderService::ListFile> runCommand(long long connection, const std::string& reply,
+                                                   const std::string& text);
   void login(long long connection, const std::string& replyAddress, const std::string& text);
   void relayChat(long long connection, const std::string& text);
 
+  std::mutex& hubLock_;
   OnlineDesks& desks_;
   OrderService& orders_;
   LoginCheck& login_;

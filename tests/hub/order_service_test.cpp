@@ -2,6 +2,7 @@
 // through a logged-in desk, checked in the exchange files and the database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "hub/core/hub_texts.h"
@@ -12,6 +13,7 @@
 #include "protocol/messages.h"
 #include "protocol/order_rows.h"
 #include "tests/hub/hub_harness.h"
+#include "tests/support/bulk_orders.h"
 
 namespace {
 
@@ -85,6 +87,43 @@ TEST_F(OrderTest, ListRowCarriesEveryFieldInWireForm) {
       gbk("北京"),   gbk("东城区"), gbk("长安街1号"), "10",          "0",       "1",           "",
       "",           gbk("无"),     "5.5",          "0"};
   EXPECT_EQ(std::vector<std::string>(s->fields.begin(), s->fields.end()), expected);
+}
+
+// The list reads region names apart from the orders; it must give exactly
+// what the three left joins give, also for ids the region table lacks, a
+// buyer that is gone and region names that need making safe.
+TEST_F(OrderTest, ListEqualsTheJoinedQueryRowForRow) {
+  testsupport::BulkOrders bulk;
+  bulk.count = 400;
+  bulk.firstOrderId = 100;
+  bulk.buyers = 50;
+  bulk.spacing = 7;
+  auto& sql = h->db().sql();
+  ASSERT_TRUE(sql.exec("DELETE FROM ecs_users"));  // the bulk buyers are numbered from 1
+  ASSERT_TRUE(testsupport::insertBulkOrders(sql, bulk)) << sql.error();
+  ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET province = 0, city = 60000 WHERE order_id = 100"));
+  ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET district = 0, user_id = 99999 WHERE order_id = 101"));
+  ASSERT_TRUE(sql.exec("UPDATE ecs_region SET region_name = " + sql.quote(gbk("北|京\r\n")) + " WHERE region_id = 2"));
+  ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET province = 2 WHERE order_id BETWEEN 102 AND 110"));
+
+  const long long from = bulk.firstAddTime, to = bulk.firstAddTime + 7 * 400;
+  std::string expected;
+  {
+    const auto sql = hub::orderSummarySelect("WHERE a.add_time >= ? AND a.add_time <= ? ORDER BY a.add_time DESC");
+    auto rows = h->link().query(sql, {std::int64_t{from}, std::int64_t{to}});
+    ASSERT_TRUE(rows);
+    hub::OrderSummaryReader reader(*rows);
+    proto::OrderSummary row;
+    while (rows->next()) {
+      reader.read(*rows, row);
+      if (row[OrderField::Zipcode].empty()) row[OrderField::Zipcode] = hub::text::kNone;
+      expected += row.toRow() + "\r\n";
+    }
+  }
+  std::string got;
+  for (const auto& r : list(from, to, "-1")) got += r + "\r\n";
+  ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 400);
+  EXPECT_EQ(got, expected);
 }
 
 TEST_F(OrderTest, StateCodesChooseTheOrders) {
