@@ -1,6 +1,8 @@
-// An order list over 100,000 orders, from the desk's request to the hub's
-// answer (file written), beside the mariadb client running the same SELECT
-// into /dev/null. Needs the test MariaDB (OD_TEST_MYSQL_*).
+// Order lists over a 100,000-order shop, from the desk's request to the hub's
+// answer (file written): all of them, beside the mariadb client running the
+// same SELECT into /dev/null, and one day of them (about 2,900 orders, what
+// an agent usually asks for) without and with an index on add_time.
+// Needs the test MariaDB (OD_TEST_MYSQL_*).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,6 +16,9 @@
 namespace {
 
 constexpr int kOrders = 100000;
+constexpr std::int64_t kFirstAddTime = 1324600000;
+constexpr std::int64_t kSpacing = 30;
+constexpr std::int64_t kDay = 86400;
 constexpr const char* kWhere = "WHERE a.add_time >= 0 AND a.add_time <= 2147483647 ORDER BY a.add_time DESC";
 
 struct Shop {
@@ -24,6 +29,8 @@ struct Shop {
     if (!testsupport::MysqlServer::fromEnvironment()) return;
     testsupport::BulkOrders bulk;
     bulk.count = kOrders;
+    bulk.firstAddTime = kFirstAddTime;
+    bulk.spacing = kSpacing;
     if (!testsupport::insertBulkOrders(hub.db().sql(), bulk)) return;
     desk = hub.loggedIn("admin");
     ready = true;
@@ -35,22 +42,54 @@ Shop& shop() {
   return s;
 }
 
-void BM_HubOrderList100k(benchmark::State& state) {
-  Shop& s = shop();
-  if (!s.ready) return state.SkipWithError("no test MariaDB (OD_TEST_MYSQL_*)");
+// Lists the range that range(i) gives for the i-th iteration; returns the
+// size of the last exchange file.
+template <typename Range>
+std::size_t listEach(benchmark::State& state, Shop& s, Range range) {
   std::size_t bytes = 0;
+  std::int64_t i = 0;
   for (auto _ : state) {
-    s.desk->send(proto::msg::buildCheckOrders(0, 2147483647, "-1"));
+    const auto [from, to] = range(i++);
+    s.desk->send(proto::msg::buildCheckOrders(from, to, "-1"));
     auto answer = s.desk->next(std::chrono::seconds(60));
-    if (!answer) return state.SkipWithError("no answer");
+    if (!answer) {
+      state.SkipWithError("no answer");
+      break;
+    }
     state.PauseTiming();
     auto name = proto::msg::payloadOf(*answer, proto::msg::kOrdersList);
     bytes = std::filesystem::file_size(s.hub.road() + name);
     std::filesystem::remove(s.hub.road() + name);
     state.ResumeTiming();
   }
-  state.counters["file_bytes"] = static_cast<double>(bytes);
+  return bytes;
 }
+
+void BM_HubOrderList100k(benchmark::State& state) {
+  Shop& s = shop();
+  if (!s.ready) return state.SkipWithError("no test MariaDB (OD_TEST_MYSQL_*)");
+  const auto all = [](std::int64_t) { return std::pair<std::int64_t, std::int64_t>(0, 2147483647); };
+  state.counters["file_bytes"] = static_cast<double>(listEach(state, s, all));
+}
+
+// Days in turn across the shop, so that no day is served from a warm cache
+// the others would not have.
+void oneDay(benchmark::State& state, bool timeIndex) {
+  Shop& s = shop();
+  if (!s.ready) return state.SkipWithError("no test MariaDB (OD_TEST_MYSQL_*)");
+  const char* index = timeIndex ? "ALTER TABLE ecs_order_info ADD INDEX add_time (add_time)"
+                                : "ALTER TABLE ecs_order_info DROP INDEX IF EXISTS add_time";
+  if (!s.hub.db().sql().exec(index)) return state.SkipWithError("could not change the index");
+  const std::int64_t days = kOrders * kSpacing / kDay;
+  const auto day = [days](std::int64_t i) {
+    const std::int64_t from = kFirstAddTime + (i % days) * kDay;
+    return std::pair<std::int64_t, std::int64_t>(from, from + kDay - 1);
+  };
+  state.counters["file_bytes"] = static_cast<double>(listEach(state, s, day));
+}
+
+void BM_HubOrderListOneDay(benchmark::State& state) { oneDay(state, false); }
+void BM_HubOrderListOneDayTimeIndex(benchmark::State& state) { oneDay(state, true); }
 
 void BM_MariadbClientSameSelect(benchmark::State& state) {
   Shop& s = shop();
@@ -65,6 +104,8 @@ void BM_MariadbClientSameSelect(benchmark::State& state) {
 
 BENCHMARK(BM_HubOrderList100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_MariadbClientSameSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_HubOrderListOneDay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
+BENCHMARK(BM_HubOrderListOneDayTimeIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 
 }  // namespace
 
