@@ -17,15 +17,27 @@ extern char** environ;
 namespace testsupport {
 
 ChildProcess::~ChildProcess() {
+  if (pid_ > 0 && stopGrace_.count() > 0) {
+    ::kill(pid_, SIGTERM);
+    wait(stopGrace_);
+  }
   if (pid_ > 0) {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
+  // Whatever is left of its group (a script that failed to stop its children).
+  if (group_ > 0) ::kill(-group_, SIGKILL);
   if (out_ >= 0) ::close(out_);
   if (in_ >= 0) ::close(in_);
 }
 
 bool ChildProcess::start(const std::vector<std::string>& argv, const std::string& errFile) {
+  ChildOptions options;
+  options.errFile = errFile;
+  return start(argv, options);
+}
+
+bool ChildProcess::start(const std::vector<std::string>& argv, const ChildOptions& options) {
   if (pid_ > 0) return false;
   int outPipe[2], inPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0) return false;
@@ -34,13 +46,24 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::string
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-  if (!errFile.empty())
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  std::vector<char*> args;
+  if (!options.errFile.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, options.errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (options.newProcessGroup) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
+  std::vector<char*> args, envp;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  if (options.env) {
+    for (const auto& e : *options.env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+  }
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  int rc = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), options.env ? envp.data() : environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(outPipe[1]);
   ::close(inPipe[0]);
@@ -50,6 +73,8 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::string
     return false;
   }
   pid_ = pid;
+  group_ = options.newProcessGroup ? pid : -1;
+  stopGrace_ = options.stopGrace;
   if (out_ >= 0) ::close(out_);
   if (in_ >= 0) ::close(in_);
   out_ = outPipe[0];
@@ -93,15 +118,30 @@ std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds time
   }
 }
 
-std::optional<std::string> ChildProcess::waitFor(const std::string& prefix, std::chrono::milliseconds timeout) {
+std::optional<std::string> ChildProcess::readUntil(const std::function<bool(const std::string&)>& wanted,
+                                                   std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
     auto line = readLine(left);
     if (!line) return std::nullopt;
-    if (line->rfind(prefix, 0) == 0) return line;
+    if (wanted(*line)) return line;
   }
+}
+
+std::optional<std::string> ChildProcess::waitFor(const std::string& prefix, std::chrono::milliseconds timeout) {
+  return readUntil([&](const std::string& line) { return line.starts_with(prefix); }, timeout);
+}
+
+std::optional<std::string> ChildProcess::waitForText(const std::string& text, std::chrono::milliseconds timeout) {
+  return readUntil([&](const std::string& line) { return line.find(text) != std::string::npos; }, timeout);
+}
+
+std::string ChildProcess::output() const {
+  std::string all;
+  for (const auto& line : lines_) all += line + "\n";
+  return all;
 }
 
 void ChildProcess::kill(int signal) {
@@ -120,6 +160,12 @@ int ChildProcess::wait(std::chrono::milliseconds timeout) {
     if (std::chrono::steady_clock::now() >= deadline) return -1;
     std::this_thread::sleep_for(5ms);
   }
+}
+
+int ChildProcess::exitCode(std::chrono::milliseconds timeout) {
+  const int status = wait(timeout);
+  if (status == -1) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 bool ChildProcess::writeLine(const std::string& line) {
