@@ -123,6 +123,7 @@ void DeskListener::Impl::Server::onAccepted(const asio::error_code& ec, tcp::soc
     post(std::move(e), nullptr);
   };
   connection->stream = std::make_shared<StreamConnection>(io, std::move(socket), silenceLimit, std::move(cb));
+  connection->stream->setMessageLimit(kUntrustedLimit);
   {
     std::lock_guard lock(connMutex);
     if (stopping) return;
@@ -265,6 +266,13 @@ bool DeskListener::send(long long connection, std::string_view text) {
 void DeskListener::disconnect(long long connection) {
   std::lock_guard lock(impl_->mutex);
   if (impl_->server) impl_->server->disconnect(connection);
+}
+
+bool DeskListener::trust(long long connection) {
+  const auto c = impl_->find(connection);
+  if (!c) return false;
+  c->stream->setMessageLimit(std::size_t(frame::kMaxTotal));
+  return true;
 }
 
 void DeskListener::stop() {

@@ -12,6 +12,9 @@
 //   waits is dropped with a gone event; at most 64 MiB wait unsent per
 //   connection, beyond that send() refuses. Reading a connection pauses
 //   while more than 64 MiB of its messages wait for the handler.
+// - A connection starts untrusted: a header announcing more than
+//   kUntrustedLimit ends it with a gone event, and reading pauses while that
+//   much waits for the handler. trust() lifts both to the figures above.
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +28,12 @@ class DeskListener {
  public:
   enum Kind { kConnected = 0, kGone = 1, kMessage = 2 };
   using Handler = std::function<void(const LinkEvent&)>;
+
+  // A login is a few hundred bytes (a 60-character name, a password and a
+  // 32-digit digest, enciphered); 16 KiB is far above that, yet 10,000
+  // connections that never log in hold about 600 MiB at most (a message
+  // gathered and as much waiting, each, beside the read buffers).
+  static constexpr std::size_t kUntrustedLimit = 16 * 1024;
 
   DeskListener();
   ~DeskListener();  // stops
@@ -48,6 +57,10 @@ class DeskListener {
   // Queued messages, then the 20-byte notice, then close (given up after
   // 1 s); no gone event.
   void disconnect(long long connection);
+  // A logged-in desk: its messages may be as large as the frame allows.
+  // Before the answer that lets the desk send them; false when the
+  // connection is gone.
+  bool trust(long long connection);
   void stop();
   bool isListening() const;
 

@@ -200,6 +200,11 @@ FrameDecoder::Status FrameDecoder::feed(std::string_view bytes, std::vector<Mess
       resetAssembly();
       return afterChunk ? Status::Lost : Status::Ok;
     }
+    if (h->total > totalLimit_) {
+      kept_.clear();
+      resetAssembly();
+      return Status::Lost;
+    }
     const std::size_t need = kHeaderSize + static_cast<std::size_t>(h->length);
     if (buf.size() - pos < need) break;
     takeChunk(*h, buf.substr(pos + kHeaderSize, static_cast<std::size_t>(h->length)), out);

@@ -103,9 +103,14 @@ class FrameDecoder {
  public:
   enum class Status { Ok, Lost };
   // Feed what one read returned; complete messages are appended to `out`.
-  // Lost: a bad header right behind a complete chunk; the decoder is then
+  // Lost: a bad header right behind a complete chunk, or a header whose
+  // total is over the total limit (wherever it stands); the decoder is then
   // empty and the caller drops the connection.
   Status feed(std::string_view bytes, std::vector<Message>& out);
+  // The largest total a header may announce before the connection is lost,
+  // so a peer can make us gather no more than that (kMaxTotal by default).
+  // Applies from the next header on.
+  void setTotalLimit(std::int32_t limit) { totalLimit_ = limit; }
   // The silence limit passed: drop kept bytes and gathered chunks.
   void silenceReset();
   std::size_t bufferedBytes() const;
@@ -125,6 +130,7 @@ class FrameDecoder {
   std::string gathered_;
   std::size_t received_ = 0;  // inner-message bytes of this message so far
   std::int32_t total_ = 0;
+  std::int32_t totalLimit_ = kMaxTotal;
   bool started_ = false;
   MessageId prevId_{};
   std::int32_t prevIndex_ = 0;

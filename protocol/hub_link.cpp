@@ -115,7 +115,7 @@ void HubLink::Impl::hand(const std::shared_ptr<Session>& s, LinkEvent event) {
     {
       std::lock_guard lock(self->stateMutex);
       if (self->session != s) {
-        s->stream->delivered(size);
+        if (event.kind == kMessage) s->stream->delivered(size);
         return;
       }
       if (event.kind == kDisconnected) self->session.reset();

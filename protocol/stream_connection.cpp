@@ -84,9 +84,22 @@ void StreamConnection::closeAfter(std::string lastBytes, std::chrono::millisecon
   });
 }
 
+void StreamConnection::setMessageLimit(std::size_t total) {
+  total = std::min(total, std::size_t(frame::kMaxTotal));
+  const std::size_t before = messageLimit_.exchange(total, std::memory_order_acq_rel);
+  // Reading may be paused under the old budget with nothing left to resume it.
+  if (total > before) postToIo([this] { resumeReading(); });
+}
+
+std::size_t StreamConnection::deliveryBudget() const {
+  return std::min(kDeliveryBudget, messageLimit_.load(std::memory_order_acquire));
+}
+
 void StreamConnection::delivered(std::size_t bytes) {
+  bytes += kMessageCost;
   const std::size_t before = undelivered_.fetch_sub(bytes);
-  if (before >= kDeliveryBudget && before - bytes < kDeliveryBudget) postToIo([this] { resumeReading(); });
+  const std::size_t budget = deliveryBudget();
+  if (before >= budget && before - bytes < budget) postToIo([this] { resumeReading(); });
 }
 
 void StreamConnection::delivered(std::string&& data) {
@@ -143,10 +156,11 @@ void StreamConnection::onRead(const asio::error_code& ec, std::size_t n) {
     hasSpare_ = false;
   }
   arrived_.clear();
+  decoder_.setTotalLimit(static_cast<std::int32_t>(messageLimit_.load(std::memory_order_acquire)));
   const auto status = decoder_.feed(std::string_view(readBuffer_.get(), n), arrived_);
   if (!silent_) {
     for (auto& m : arrived_) {
-      undelivered_ += m.data.size();
+      undelivered_ += m.data.size() + kMessageCost;
       callbacks_.message(std::move(m));
     }
   }
@@ -155,7 +169,7 @@ void StreamConnection::onRead(const asio::error_code& ec, std::size_t n) {
     lose();
     return;
   }
-  if (undelivered_ >= kDeliveryBudget) {
+  if (undelivered_ >= deliveryBudget()) {
     readPaused_ = true;
     return;
   }
@@ -163,7 +177,7 @@ void StreamConnection::onRead(const asio::error_code& ec, std::size_t n) {
 }
 
 void StreamConnection::resumeReading() {
-  if (finished_ || !readPaused_ || undelivered_ >= kDeliveryBudget) return;
+  if (finished_ || !readPaused_ || undelivered_ >= deliveryBudget()) return;
   readPaused_ = false;
   lastRead_ = Clock::now();
   readMore();

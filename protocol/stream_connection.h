@@ -37,6 +37,9 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   static constexpr std::size_t kSendBudget = std::size_t(frame::kMaxTotal);
   // Undelivered bytes beyond which reading pauses until the program catches up.
   static constexpr std::size_t kDeliveryBudget = std::size_t(frame::kMaxTotal);
+  // What each undelivered message counts beside its data: the event around
+  // it costs memory too, and empty messages would otherwise pile up uncounted.
+  static constexpr std::size_t kMessageCost = 256;
 
   StreamConnection(std::shared_ptr<asio::io_context> io, asio::ip::tcp::socket socket,
                    std::chrono::milliseconds silenceLimit, Callbacks callbacks);
@@ -55,6 +58,11 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   // gives up after `deadline`. Nothing is queued or delivered after it, and
   // no lost callback comes.
   void closeAfter(std::string lastBytes, std::chrono::milliseconds deadline);
+  // The largest total the peer may announce (a larger one loses the
+  // connection) and the delivery budget while it is below kDeliveryBudget:
+  // one figure bounds what the peer can make us hold. kMaxTotal until set.
+  // Any thread; a raised limit applies to the next header read.
+  void setMessageLimit(std::size_t total);
   void delivered(std::size_t bytes);
   // The program is done with a delivered message; its buffer may be reused.
   void delivered(std::string&& data);
@@ -75,6 +83,7 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   void armWatchdog();
   void onWatchdog();
   void resumeReading();
+  std::size_t deliveryBudget() const;
   void lose();
   void finish();
   void postToIo(std::function<void()> fn);
@@ -100,6 +109,7 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   bool finished_ = false;
 
   std::atomic<std::size_t> undelivered_{0};
+  std::atomic<std::size_t> messageLimit_{std::size_t(frame::kMaxTotal)};
   std::atomic<bool> hasSpare_{false};
   std::atomic<bool> silent_{false};
 

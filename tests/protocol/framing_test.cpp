@@ -253,6 +253,51 @@ TEST(FrameDecoderReads, BadHeadersAtStartAndAfterAChunk) {
   }
 }
 
+// The limit is on what a header announces, wherever it stands: the
+// connection is lost before any of that message is gathered.
+TEST(FrameDecoderReads, TotalOverTheLimitIsLost) {
+  constexpr std::int32_t kLimit = 1000;
+  const std::string a = encodeMessage(id("0011"), "first");
+  const std::string atLimit = encodeMessage(id("0012"), data(978));  // 19 + 3 + 978 bytes
+  ASSERT_EQ(headersOf(atLimit)[0].total, kLimit);
+  const std::string over = encodeMessage(id("0013"), data(979));
+  const std::string overHeader = over.substr(0, kHeaderSize);
+  using S = FrameDecoder::Status;
+  struct Case {
+    const char* what;
+    std::vector<std::string> reads;
+    S status;
+    std::vector<std::string> expect;
+  } cases[] = {
+      {"total at the limit", {atLimit, a}, S::Ok, {data(978), "first"}},
+      {"over at the start of a read", {over}, S::Lost, {}},
+      {"over behind a complete chunk", {a + over}, S::Lost, {"first"}},
+      {"over with only the header in", {overHeader}, S::Lost, {}},
+      {"over with the header split", {a + overHeader.substr(0, 9), overHeader.substr(9)}, S::Lost, {"first"}},
+  };
+  for (const auto& c : cases) {
+    FrameDecoder d;
+    d.setTotalLimit(kLimit);
+    const Fed f = feedAll(d, c.reads);
+    EXPECT_EQ(f.last, c.status) << c.what;
+    ASSERT_EQ(f.messages.size(), c.expect.size()) << c.what;
+    for (std::size_t i = 0; i < c.expect.size(); ++i) EXPECT_EQ(f.messages[i].data, c.expect[i]) << c.what;
+    EXPECT_EQ(d.bufferedBytes(), 0u) << c.what;
+    EXPECT_LE(d.reservedBytes(), 2 * kReadSize) << c.what;
+  }
+
+  // Raised between messages: the next header may announce up to the new limit.
+  FrameDecoder d;
+  d.setTotalLimit(kLimit);
+  std::vector<Message> out;
+  ASSERT_EQ(d.feed(atLimit, out), S::Ok);
+  d.setTotalLimit(kMaxTotal);
+  const std::string big = encodeMessage(id("0014"), data(300000));
+  for (std::size_t i = 0; i < big.size(); i += kReadSize) ASSERT_EQ(d.feed(big.substr(i, kReadSize), out), S::Ok);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[1].data, data(300000));
+}
+
 TEST(FrameDecoderReassembly, ChunkSequenceRules) {
   const std::string d = data(20000);
   const std::string wire = encodeMessage(id("0011"), d);

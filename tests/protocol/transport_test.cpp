@@ -82,7 +82,8 @@ std::string pattern(std::size_t n, unsigned seed = 1) {
   return s;
 }
 
-// A listener on 127.0.0.1 and a desk connected to it, both recorded.
+// A listener on 127.0.0.1 and a desk connected to it, both recorded. The
+// desk is trusted unless told otherwise, as the hub trusts one that logged in.
 struct Pair {
   // Recorders first: they outlive the transports that call them.
   Recorder hubEvents;
@@ -91,13 +92,21 @@ struct Pair {
   HubLink desk;
   long long connection = 0;
 
-  explicit Pair(int silenceMs = 20000) {
+  explicit Pair(int silenceMs = 20000, bool trusted = true) {
     hub.setSilenceLimitMs(silenceMs);
     desk.setSilenceLimitMs(silenceMs);
     EXPECT_TRUE(hub.listen(0, hubEvents.handler(), "127.0.0.1"));
     EXPECT_TRUE(desk.connect(hub.port(), "127.0.0.1", deskEvents.handler()));
     EXPECT_TRUE(hubEvents.waitKind(DeskListener::kConnected));
     connection = hubEvents.firstOf(DeskListener::kConnected).connection;
+    if (trusted) {
+      EXPECT_TRUE(hub.trust(connection));
+    }
+  }
+  // A raw peer's connection number, once the listener has seen it.
+  long long rawConnection() {
+    EXPECT_TRUE(hubEvents.waitFor([](const auto& ev) { return ev.size() >= 2; }));
+    return hubEvents.events()[1].connection;
   }
 };
 
@@ -294,6 +303,7 @@ TEST(Transport, PeerClosingMidMessageIsGone) {
   Pair p;
   {
     RawPeer raw(p.hub.port());
+    ASSERT_TRUE(p.hub.trust(p.rawConnection()));  // else refused at its header
     const std::string wire = frame::encodeMessage(frame::idFromNumber(11), pattern(50000));
     raw.write(wire.substr(0, 30000));
   }
@@ -337,6 +347,7 @@ TEST(Transport, SilenceDropsAPartialMessage) {
   for (const auto& [before, after] : cases) {
     Pair p(200);
     RawPeer raw(p.hub.port());
+    ASSERT_TRUE(p.hub.trust(p.rawConnection()));
     raw.write(before);
     std::this_thread::sleep_for(600ms);
     // Without the reset these bytes would be taken for the stale message's rest.
@@ -490,4 +501,111 @@ TEST(Transport, StopFromOutsideWaitsForTheRunningHandler) {
   ASSERT_TRUE(inHandler);
   hub.stop();
   EXPECT_TRUE(handlerDone);
+}
+
+// Until trust() a connection may announce login-sized messages only: a larger
+// one ends it (nothing of that message is gathered, nothing after it heard).
+TEST(Transport, UntrustedConnectionsCarryOnlyLoginSizedMessages) {
+  const std::size_t limit = DeskListener::kUntrustedLimit;
+  std::size_t atLimit = limit;
+  while (frame::innerLength(atLimit) > limit) --atLimit;
+  ASSERT_EQ(frame::innerLength(atLimit), limit);
+  const struct {
+    const char* what;
+    bool trusted;
+    std::size_t size;
+    bool carried;
+  } cases[] = {
+      {"at the limit", false, atLimit, true},
+      {"a byte over", false, atLimit + 1, false},
+      {"1 MiB", false, 1 << 20, false},
+      {"a byte over, trusted", true, atLimit + 1, true},
+      {"1 MiB, trusted", true, 1 << 20, true},
+  };
+  for (const auto& c : cases) {
+    Pair p(20000, c.trusted);
+    const std::string d = pattern(c.size);
+    ASSERT_TRUE(p.desk.send(d)) << c.what;
+    // Refused when the hub was quicker to end the connection.
+    const bool afterQueued = p.desk.send("after");
+    if (c.carried) {
+      ASSERT_TRUE(afterQueued) << c.what;
+      ASSERT_TRUE(p.hubEvents.waitFor([](const auto& ev) { return ev.size() >= 3; })) << c.what;
+      const auto got = messageData(p.hubEvents.events(), DeskListener::kMessage);
+      ASSERT_EQ(got.size(), 2u) << c.what;
+      EXPECT_TRUE(got[0] == d) << c.what;
+      EXPECT_EQ(got[1], "after") << c.what;
+      std::this_thread::sleep_for(100ms);
+      EXPECT_EQ(p.hubEvents.countKind(DeskListener::kGone), 0u) << c.what;
+    } else {
+      ASSERT_TRUE(p.hubEvents.waitKind(DeskListener::kGone, 5s)) << c.what;
+      EXPECT_EQ(p.hubEvents.countKind(DeskListener::kMessage), 0u) << c.what;
+      ASSERT_TRUE(p.deskEvents.waitKind(HubLink::kDisconnected, 5s)) << c.what;
+    }
+  }
+
+  // The header alone is enough: no waiting for the bytes it announces.
+  Pair p;
+  RawPeer raw(p.hub.port());
+  const long long stranger = p.rawConnection();
+  std::string header(frame::kHeaderSize, '\0');
+  frame::writeHeader({frame::idFromNumber(11), frame::kMaxTotal, 0, frame::kMaxChunk}, header.data());
+  raw.write(header);
+  ASSERT_TRUE(p.hubEvents.waitKind(DeskListener::kGone, 5s));
+  EXPECT_EQ(p.hubEvents.firstOf(DeskListener::kGone).connection, stranger);
+  EXPECT_FALSE(p.hub.trust(stranger));
+}
+
+// Small messages count too: while the handler is busy a stranger is read
+// only until about one limit of its messages waits, and trusting it resumes
+// reading even though nothing else would.
+TEST(Transport, StrangerIsNotReadWhileItsMessagesWaitUntilTrusted) {
+  // 40 bytes each on the wire and no data: 40 MB, four times what a trusted
+  // desk may have waiting when each message counts 256 bytes.
+  constexpr std::size_t kMessages = 1000000;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<std::size_t> heard{0};
+  Recorder connected;
+  DeskListener hub;
+  ASSERT_TRUE(hub.listen(0, [&](const LinkEvent& e) {
+    if (e.kind == DeskListener::kConnected) connected.add(e);
+    if (e.kind != DeskListener::kMessage) return;
+    if (heard++ == 0) released.wait();
+  }, "127.0.0.1"));
+  RawPeer raw(hub.port());
+  // Little held on the sending side, so the stall shows what the hub read.
+  raw.socket.set_option(asio::socket_base::send_buffer_size(64 * 1024));
+  ASSERT_TRUE(connected.waitKind(DeskListener::kConnected));
+  const long long stranger = connected.firstOf(DeskListener::kConnected).connection;
+
+  std::string flood;
+  for (std::size_t i = 0; i < kMessages; ++i) frame::encodeMessage(frame::idFromNumber(11), "", flood);
+  std::atomic<std::size_t> written{0};
+  std::thread writer([&] {
+    asio::error_code ec;
+    for (std::size_t at = 0; at < flood.size() && !ec; at += 65536) {
+      const std::size_t n = std::min<std::size_t>(65536, flood.size() - at);
+      asio::write(raw.socket, asio::buffer(flood.data() + at, n), ec);
+      if (!ec) written += n;
+    }
+  });
+  // The writer stalls once the kernel's buffers are full.
+  std::size_t seen = 0;
+  for (int i = 0; i < 50 && (seen == 0 || written != seen); ++i) {
+    seen = written;
+    std::this_thread::sleep_for(200ms);
+  }
+  const std::size_t stalledAt = written;
+  EXPECT_EQ(written.load(), seen) << "the stranger was read on and on";
+  // What waits for the handler plus the kernel's buffers.
+  EXPECT_LT(stalledAt, 8u << 20);
+
+  ASSERT_TRUE(hub.trust(stranger));
+  release.set_value();
+  for (int i = 0; i < 3000 && heard < kMessages; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(heard.load(), kMessages) << "stalled after " << stalledAt << " bytes";
+  hub.stop();  // ends a writer that is still stuck
+  writer.join();
+  EXPECT_EQ(written.load(), flood.size());
 }
