@@ -16,6 +16,9 @@ void OnlineDesks::enter(long long connection, std::string userName) {
     roster_.removeAt(*other);
   }
   roster_.append(connection, std::move(userName));
+  // Until now the transport held this connection to login-sized messages;
+  // a desk's lists, changes and chat may be far larger.
+  desks_.trust(connection);
 }
 
 bool OnlineDesks::leave(long long connection, std::string* userName) {

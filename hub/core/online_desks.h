@@ -31,7 +31,8 @@ class OnlineDesks {
   std::string userNameOf(long long connection) const { return roster_.userNameOf(connection); }
 
   // An accepted login: another connection under the same name is closed and
-  // dropped, then the desk is appended. Does not refresh the roster list.
+  // dropped, then the desk is appended and its connection trusted with
+  // large messages. Does not refresh the roster list.
   void enter(long long connection, std::string userName);
   // A gone connection: its entry removed; gives the name, empty when none.
   bool leave(long long connection, std::string* userName);
