@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -30,6 +32,15 @@ namespace msg = proto::msg;
 int strangerCount() {
   const char* v = std::getenv("OD_RELIABILITY_STRANGERS");
   return v && std::atoi(v) > 0 ? std::atoi(v) : 300;
+}
+
+// The hub's side of the connections, held in this process.
+bool raiseFileLimit(int connections) {
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &files);
+  return files.rlim_cur >= static_cast<rlim_t>(connections) + 500;
 }
 
 using reliability::sendAll;
@@ -66,12 +77,8 @@ double percentile(std::vector<double> v, double p) {
 
 TEST(AbsurdInput, ThousandsOfStrangersAndNonsenseLeaveTheDeskServed) {
   OD_REQUIRE_MYSQL();
-  rlimit files{};
-  ::getrlimit(RLIMIT_NOFILE, &files);
-  files.rlim_cur = files.rlim_max;
-  ::setrlimit(RLIMIT_NOFILE, &files);
   const int kIdleConnections = strangerCount();
-  if (files.rlim_cur < static_cast<rlim_t>(kIdleConnections) + 500) GTEST_SKIP() << "open-file limit " << files.rlim_cur;
+  if (!raiseFileLimit(kIdleConnections)) GTEST_SKIP() << "open-file limit too low";
 
   hubtest::HubHarness h;
   auto desk = h.loggedIn("admin");
@@ -140,6 +147,60 @@ TEST(AbsurdInput, ThousandsOfStrangersAndNonsenseLeaveTheDeskServed) {
   EXPECT_LT(percentile(during, 0.99), 1000.0);
 }
 
+// Strangers that each announce a 64 MiB message and start sending it, all at
+// once: each is ended at its first header, before the hub gathers any of it.
+// A desk that logged in still sends and gets messages far larger.
+TEST(AbsurdInput, StrangersAnnouncingLargeMessagesAreEndedButDesksAreNot) {
+  OD_REQUIRE_MYSQL();
+  const int kStrangers = strangerCount();
+  if (!raiseFileLimit(kStrangers)) GTEST_SKIP() << "open-file limit too low";
+  constexpr std::size_t kEachSends = 1 << 20;
+
+  hubtest::HubHarness h;
+  auto desk = h.loggedIn("admin");
+  const int port = h.service().deskPort();
+  const long rssStart = testsupport::residentKiB(::getpid());
+  std::atomic<long> rssPeak{rssStart};
+  std::atomic<bool> sampling{true};
+  std::thread sampler([&] {
+    while (sampling) {
+      rssPeak = std::max(rssPeak.load(), testsupport::residentKiB(::getpid()));
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+
+  testsupport::ChildProcess strangers;
+  ASSERT_TRUE(strangers.start(
+      {OD_RELIABILITY_PEER, "flood", std::to_string(port), std::to_string(kStrangers), std::to_string(kEachSends)}));
+  ASSERT_EQ(strangers.readLine(600s).value_or(""), "open " + std::to_string(kStrangers));
+  const auto during = heartbeats(*desk, 100, 20ms);
+  const std::string report = strangers.readLine(120s).value_or("");
+  sampling = false;
+  sampler.join();
+  strangers.closeInput();
+  EXPECT_NE(strangers.wait(30s), -1);
+  ASSERT_EQ(during.size(), 100u) << "the logged-in desk stopped being answered";
+  EXPECT_NE(report.find(" closed " + std::to_string(kStrangers)), std::string::npos) << report;
+  for (int i = 0; i < 3000 && h.service().rosterSnapshot().size() != 1; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(h.service().rosterSnapshot().size(), 1u);
+
+  // A chat of 300 KiB from the desk comes back whole, and the desk stays.
+  const std::string text(300 << 10, 'c');
+  ASSERT_TRUE(desk->send(msg::buildChat(text)));
+  const auto relay = desk->nextWith(msg::kChat, 10s);
+  ASSERT_TRUE(relay.has_value()) << "the desk's large chat was not relayed";
+  EXPECT_TRUE(relay->ends_with("|admin|" + text));
+  EXPECT_EQ(heartbeats(*desk, 5).size(), 5u);
+
+  std::cout << kStrangers << " strangers announcing 64 MiB each: " << report << "\nheartbeat p50/p99/max ms "
+            << percentile(during, 0.5) << "/" << percentile(during, 0.99) << "/" << percentile(during, 1.0)
+            << "\nresident KiB: start " << rssStart << ", peak " << rssPeak << " (+"
+            << (rssPeak - rssStart) / 1024 << " MiB)\n";
+  // Each would otherwise hold what it sent (1 MiB) and could send 64.
+  EXPECT_LT(rssPeak - rssStart, 32L * 1024);
+  EXPECT_LT(percentile(during, 0.99), 1000.0);
+}
+
 }  // namespace
 
 namespace {
@@ -174,7 +235,7 @@ TEST(AbsurdInput, HugeMessagesFromStrangersDoNotStallTheDesk) {
             << "/" << percentile(during, 1.0) << "\nresident KiB: start " << rssStart << ", loaded " << rssLoaded
             << " (+" << (rssLoaded - rssStart) / 1024 << " MiB)\n";
   EXPECT_LT(percentile(during, 1.0), 300.0);
-  // Each is gathered whole before the hub sees it (up to 64 MiB a connection).
+  // Each is ended at its header now; before, each was gathered whole.
   EXPECT_LT(rssLoaded - rssStart, 1024L * 1024);
 }
 

@@ -2,18 +2,26 @@
 // hold more connections than one process may open:
 //   reliability_peer login PORT USER PASSWORD [HOST]   a desk logged in ("in" once it is)
 //   reliability_peer idle PORT COUNT            connections that never log in ("open N")
-// Either runs until its standard input closes or it is killed.
+//   reliability_peer flood PORT COUNT BYTES     as many, then all at once each sends the first BYTES of
+//                                               a message announcing 64 MiB ("open N", then
+//                                               "sent TOTAL closed C": C ended by the hub)
+// Each runs until its standard input closes or it is killed.
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "protocol/framing.h"
 #include "tests/support/desk_peer.h"
 #include "tests/support/gbk_text.h"
 
@@ -36,7 +44,7 @@ int login(int port, const std::string& user, const std::string& password, const 
   return 0;
 }
 
-int idle(int port, int count) {
+std::vector<int> openConnections(int port, int count) {
   rlimit r{};
   ::getrlimit(RLIMIT_NOFILE, &r);
   r.rlim_cur = r.rlim_max;
@@ -56,6 +64,72 @@ int idle(int port, int count) {
     sockets.push_back(s);
   }
   std::cout << "open " << sockets.size() << std::endl;
+  return sockets;
+}
+
+int idle(int port, int count) {
+  openConnections(port, count);
+  waitForInputEnd();
+  return 0;
+}
+
+// Ended: the hub reset or closed it.
+bool ended(int s) {
+  char b[256];
+  const ssize_t n = ::recv(s, b, sizeof b, MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+int flood(int port, int count, std::size_t bytes) {
+  namespace frame = proto::frame;
+  const std::size_t largest = static_cast<std::size_t>(frame::kMaxTotal) - 27;
+  std::string wire = frame::encodeMessage(frame::idFromNumber(11), std::string(largest, 'x'));
+  wire.resize(std::min(bytes, wire.size()));
+  std::vector<int> sockets = openConnections(port, count);
+  for (int s : sockets) ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) | O_NONBLOCK);
+
+  // All at once: each socket is written whenever it takes bytes.
+  std::vector<std::size_t> offset(sockets.size(), 0);
+  std::vector<bool> done(sockets.size(), false), closed(sockets.size(), false);
+  std::size_t total = 0, left = sockets.size();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (left > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::vector<pollfd> fds;
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < sockets.size(); ++i)
+      if (!done[i]) {
+        fds.push_back({sockets[i], POLLOUT, 0});
+        which.push_back(i);
+      }
+    if (::poll(fds.data(), fds.size(), 1000) <= 0) continue;
+    for (std::size_t k = 0; k < fds.size(); ++k) {
+      if (fds[k].revents == 0) continue;
+      const std::size_t i = which[k];
+      const ssize_t n = ::send(sockets[i], wire.data() + offset[i], wire.size() - offset[i], MSG_NOSIGNAL);
+      if (n > 0) {
+        offset[i] += static_cast<std::size_t>(n);
+        total += static_cast<std::size_t>(n);
+      }
+      const bool failed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
+      if (failed) closed[i] = true;
+      if (failed || offset[i] == wire.size()) {
+        done[i] = true;
+        --left;
+      }
+    }
+  }
+  // Those that sent everything: did the hub end them too (within 5 s)?
+  std::size_t ends = 0;
+  for (int round = 0; round < 50; ++round) {
+    ends = 0;
+    for (std::size_t i = 0; i < sockets.size(); ++i) {
+      if (!closed[i] && ended(sockets[i])) closed[i] = true;
+      ends += closed[i];
+    }
+    if (ends == sockets.size()) break;
+    ::poll(nullptr, 0, 100);
+  }
+  std::cout << "sent " << total << " closed " << ends << std::endl;
   waitForInputEnd();
   return 0;
 }
@@ -67,6 +141,8 @@ int main(int argc, char** argv) {
   if (mode == "login" && (argc == 5 || argc == 6))
     return login(std::atoi(argv[2]), argv[3], argv[4], argc == 6 ? argv[5] : "127.0.0.1");
   if (mode == "idle" && argc == 4) return idle(std::atoi(argv[2]), std::atoi(argv[3]));
-  std::cerr << "usage: reliability_peer login PORT USER PASSWORD [HOST] | idle PORT COUNT\n";
+  if (mode == "flood" && argc == 5)
+    return flood(std::atoi(argv[2]), std::atoi(argv[3]), std::strtoull(argv[4], nullptr, 10));
+  std::cerr << "usage: reliability_peer login PORT USER PASSWORD [HOST] | idle PORT COUNT | flood PORT COUNT BYTES\n";
   return 2;
 }
