@@ -1,7 +1,8 @@
 // Arbitrary bytes, split into arbitrary reads, through the frame decoder.
 // Input: one mode byte, eight seed bytes for the read sizes, then the stream.
 // Mode bit 0 set: the rest is cut into messages that are encoded and must
-// come back unchanged whatever the read sizes.
+// come back unchanged whatever the read sizes. Bit 1 set (arbitrary bytes):
+// a total limit as for a connection not yet trusted, taken from the seed.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -38,14 +39,14 @@ void check(bool ok) {
 }
 
 void feedInPieces(FrameDecoder& d, std::string_view stream, Splitter& split, std::vector<Message>& out,
-                  bool allowSilence) {
+                  bool allowSilence, std::size_t totalLimit = kMaxTotal) {
   std::size_t at = 0;
   while (at < stream.size()) {
     const std::size_t n = std::min(split.next(), stream.size() - at);
     const auto status = d.feed(stream.substr(at, n), out);
     at += n;
     // What is held stays within one chunk, one read and one message.
-    check(d.bufferedBytes() <= n + kHeaderSize + kMaxChunk + static_cast<std::size_t>(kMaxTotal));
+    check(d.bufferedBytes() <= n + kHeaderSize + kMaxChunk + totalLimit);
     if (status == FrameDecoder::Status::Lost) check(d.bufferedBytes() == 0);
     if (allowSilence && split.silence()) d.silenceReset();
     if (split.offer()) {
@@ -69,8 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<Message> out;
 
   if (!roundTrip) {
-    feedInPieces(d, rest, split, out, true);
-    for (const auto& m : out) check(m.data.size() <= static_cast<std::size_t>(kMaxTotal));
+    std::size_t limit = kMaxTotal;
+    if (data[0] & 2) {
+      limit = static_cast<std::size_t>((seed >> 32) % (4 * kMaxChunk));
+      d.setTotalLimit(static_cast<std::int32_t>(limit));
+    }
+    feedInPieces(d, rest, split, out, true, limit);
+    for (const auto& m : out) check(innerLength(m.data.size()) <= limit);
     return 0;
   }
 
