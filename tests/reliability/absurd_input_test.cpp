@@ -196,8 +196,9 @@ TEST(AbsurdInput, StrangersAnnouncingLargeMessagesAreEndedButDesksAreNot) {
             << percentile(during, 0.5) << "/" << percentile(during, 0.99) << "/" << percentile(during, 1.0)
             << "\nresident KiB: start " << rssStart << ", peak " << rssPeak << " (+"
             << (rssPeak - rssStart) / 1024 << " MiB)\n";
-  // Each would otherwise hold what it sent (1 MiB) and could send 64.
-  EXPECT_LT(rssPeak - rssStart, 32L * 1024);
+  // A connection's own buffers (about 12 KiB each with 10,000), not what it
+  // sent (1 MiB, all of which each used to hold) nor what it announced.
+  EXPECT_LT(rssPeak - rssStart, 16L * 1024 + 16L * kStrangers);
   EXPECT_LT(percentile(during, 0.99), 1000.0);
 }
 
