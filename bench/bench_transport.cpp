@@ -49,15 +49,19 @@ class Arrivals {
   std::size_t count_ = 0;
 };
 
+// The desk is trusted before it sends, as after its login: an untrusted
+// connection may only send login-sized messages.
 struct LinkedPair {
-  Arrivals arrivals;
+  Arrivals arrivals, trusted;
   proto::DeskListener hub;
   proto::HubLink desk;
   LinkedPair() {
     hub.listen(0, [this](const proto::LinkEvent& e) {
       if (e.kind == proto::DeskListener::kMessage) arrivals.add();
+      if (e.kind == proto::DeskListener::kConnected && hub.trust(e.connection)) trusted.add();
     }, "127.0.0.1");
     desk.connect(hub.port(), "127.0.0.1", [](const proto::LinkEvent&) {});
+    trusted.waitFor(1);
   }
 };
 
