@@ -55,6 +55,7 @@ bool WindowedHub::start(std::string* error) {
 
   HubOptions listen = options_.listen;
   listen.runReconnectTimer = false;  // 时钟2 runs the reconnect step
+  listen.noticeFrom = config_->noticeFrom;
   if (!service_->start(listen)) {
     if (service_->newOrderPort() == 0) logUnopenedPort(listen.newOrderPort);
     if (service_->deskPort() == 0) logUnopenedPort(listen.deskPort);

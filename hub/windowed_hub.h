@@ -29,7 +29,7 @@ class DatabaseLink;
 
 struct WindowedHubOptions {
   std::filesystem::path settingsFile;
-  HubOptions listen;  // ports and address; the reconnect timer is the window's
+  HubOptions listen;  // ports and address; the window runs the reconnect timer, NOTICEFROM comes from the settings
   HubWindow::Seams seams;
   // Called once the hub has stopped after a confirmed close. Default: quit
   // the application's event loop.
@@ -45,7 +45,7 @@ class WindowedHub {
   WindowedHub& operator=(const WindowedHub&) = delete;
 
   // The rest of start-up. False, with the reason, when the settings stop the
-  // hub (no cipher key text); a listener that cannot open its port is only
+  // hub (no cipher key text, a malformed NOTICEFROM); a listener that cannot open its port is only
   // logged and the hub runs on.
   bool start(std::string* error = nullptr);
   // The end: database link closed, listeners stopped, then endProcess.

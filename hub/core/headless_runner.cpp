@@ -41,7 +41,9 @@ int runHeadless(const std::filesystem::path& settingsFile) {
   DatabaseLink db(DatabaseLink::paramsFrom(*config), log);
   proto::PayloadCipher cipher(config->keyText);
   HubService service(db, log, config->road, cipher);
-  if (!service.start()) std::cerr << "orderhub: a listener could not open its port (3123 or 3124)\n";
+  HubOptions options;
+  options.noticeFrom = config->noticeFrom;
+  if (!service.start(options)) std::cerr << "orderhub: a listener could not open its port (3123 or 3124)\n";
 
   // Like the console's minute timer: hand freed memory back to the system,
   // or a burst of logins leaves the hub's resident size high for good.

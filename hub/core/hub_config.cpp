@@ -33,6 +33,14 @@ std::optional<HubConfig> HubConfig::load(const std::filesystem::path& file, std:
                file.string();
     return std::nullopt;
   }
+  std::string why;
+  auto noticeFrom = AddressAllowlist::parse(get(kNoticeFromKey), &why);
+  if (!noticeFrom) {
+    if (error)
+      *error = std::string(kNoticeFromKey) + "= in section [" + kSection + "] of " + file.string() + ": " + why;
+    return std::nullopt;
+  }
+  c.noticeFrom = std::move(*noticeFrom);
   return c;
 }
 

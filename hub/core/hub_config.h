@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "hub/core/address_allowlist.h"
+
 namespace hub {
 
 struct HubConfig {
@@ -15,13 +17,17 @@ struct HubConfig {
   std::string road;    // ROAD: exchange directory, ends with a separator
   int port = 0;        // PORT: 0 is the client library's default
   std::string keyText; // KEYTEXT: the payload cipher's key text, shared with the desks
+  // NOTICEFROM: who may send new-order notices; empty is loopback only.
+  AddressAllowlist noticeFrom = AddressAllowlist::loopbackOnly();
 
   static constexpr const char* kFileName = "setup.ini";
   static constexpr const char* kSection = "DATABASE";
   static constexpr const char* kKeyTextKey = "KEYTEXT";
+  static constexpr const char* kNoticeFromKey = "NOTICEFROM";
 
   // Missing file, section or key: empty text (PORT 0). A missing or empty
-  // key text is the one setting that stops the hub: `error` says why.
+  // key text, or a NOTICEFROM that does not parse, stops the hub: `error`
+  // says why.
   static std::optional<HubConfig> load(const std::filesystem::path& file, std::string* error = nullptr);
 };
 

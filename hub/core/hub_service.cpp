@@ -23,10 +23,18 @@ bool HubService::start(const HubOptions& options) {
   if (started_) return false;
   started_ = true;
   runReconnectTimer_ = options.runReconnectTimer;
-  newOrders_ = std::make_unique<NewOrderListener>(io_, [this](std::string_view bytes) {
-    std::lock_guard lock(hubLock_);
-    return intake_.handleNotice(bytes);
-  });
+  newOrders_ = std::make_unique<NewOrderListener>(
+      io_,
+      [this](std::string_view bytes) {
+        std::lock_guard lock(hubLock_);
+        return intake_.handleNotice(bytes);
+      },
+      [this, allowed = options.noticeFrom](const asio::ip::address& peer) {
+        if (allowed.allows(peer)) return true;
+        std::lock_guard lock(hubLock_);
+        intake_.noteRefused(unmapped(peer).to_string());
+        return false;
+      });
   bool ok = newOrders_->listen(options.newOrderPort, options.address);
   {
     std::lock_guard lock(hubLock_);

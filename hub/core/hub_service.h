@@ -14,6 +14,7 @@
 #include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>
 
+#include "hub/core/address_allowlist.h"
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/login_check.h"
@@ -35,6 +36,8 @@ struct HubOptions {
   std::string address = "0.0.0.0";  // tests use 127.0.0.1 and port 0
   // Off in tests, which step the reconnect timer themselves.
   bool runReconnectTimer = true;
+  // Who may send notices (NOTICEFROM); others are closed unread and logged.
+  AddressAllowlist noticeFrom = AddressAllowlist::loopbackOnly();
 };
 
 class HubService {

@@ -24,6 +24,9 @@ inline constexpr std::string_view kNewOrderPrefix = "\xd0\xc2\xb6\xa9\xb5\xa5\xa
 inline constexpr std::string_view kInvoiceNameMissing =
     "  \xca\xfd\xbe\xdd\xbf\xe2\xc8\xb1\xc9\xd9\xd7\xd6\xb6\xce invoice_name, \xc7\xeb\xd4\xcb\xd0\xd0 "
     "add_invoice_name.sql";
+// "  拒绝新订单通知: " then the sender's address
+inline constexpr std::string_view kNoticeRefusedPrefix =
+    "  \xbe\xdc\xbe\xf8\xd0\xc2\xb6\xa9\xb5\xa5\xcd\xa8\xd6\xaa: ";
 // "  新订单备份文件无法解密, 已另存为 "
 inline constexpr std::string_view kBacklogDamagedPrefix =
     "  \xd0\xc2\xb6\xa9\xb5\xa5\xb1\xb8\xb7\xdd\xce\xc4\xbc\xfe\xce\xde\xb7\xa8\xbd\xe2\xc3\xdc, "

@@ -8,6 +8,7 @@
 #include "hub/core/order_queries.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
+#include "protocol/time_encoding.h"
 
 namespace hub {
 
@@ -34,6 +35,19 @@ std::string NewOrderIntake::summaryRow(const std::string& orderSn) {
   orEmpty(OrderField::InvoiceNo, text::kNone);
   orEmpty(OrderField::Zipcode, text::kNone);
   return row.toRow();
+}
+
+void NewOrderIntake::noteRefused(const std::string& address) {
+  const std::int64_t now = proto::countFromTime(log_.clock().now());
+  auto recent = [&](std::int64_t at) { return at <= now && now - at < kRefusedLogSeconds; };
+  // Only addresses of the last minute matter; the rest may go.
+  if (refusedLogged_.size() >= 1024) std::erase_if(refusedLogged_, [&](const auto& e) { return !recent(e.second); });
+  auto [it, added] = refusedLogged_.try_emplace(address, now);
+  if (!added) {
+    if (recent(it->second)) return;
+    it->second = now;
+  }
+  log_.line(std::string(text::kNoticeRefusedPrefix) + address);
 }
 
 bool NewOrderIntake::handleNotice(std::string_view bytes) {

@@ -1,6 +1,8 @@
 #pragma once
 // The web shop's new-order notice: log it, read the order, pass it to every
 // logged-in desk or keep it in the backlog. Called under the hub lock.
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -23,11 +25,18 @@ class NewOrderIntake {
   // (or no database link) gives a row of empty texts and zeros.
   std::string summaryRow(const std::string& orderSn);
 
+  // A notice connection from a sender not allowed: logged, at most once a
+  // minute per address, so a misconfigured web server shows without a
+  // stream of connections flooding the log.
+  void noteRefused(const std::string& address);
+  static constexpr std::int64_t kRefusedLogSeconds = 60;
+
  private:
   OnlineDesks& desks_;
   DatabaseLink& db_;
   ExchangeDirectory& exchange_;
   HubLog& log_;
+  std::map<std::string, std::int64_t> refusedLogged_;  // address -> clock count of its last line
 };
 
 }  // namespace hub

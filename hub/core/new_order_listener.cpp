@@ -13,9 +13,12 @@ using asio::ip::tcp;
 struct NewOrderListener::Impl : std::enable_shared_from_this<NewOrderListener::Impl> {
   asio::io_context& io;
   Handler handler;
+  PeerCheck peerCheck;
   tcp::acceptor acceptor;
 
-  Impl(asio::io_context& i, Handler h) : io(i), handler(std::move(h)), acceptor(i) {}
+  Impl(asio::io_context& i, Handler h, PeerCheck p)
+      : io(i), handler(std::move(h)), peerCheck(std::move(p)), acceptor(i) {}
+  bool admits(tcp::socket& socket) const;
   void accept();
 };
 
@@ -69,17 +72,32 @@ struct Notice : std::enable_shared_from_this<Notice> {
 
 }  // namespace
 
+bool NewOrderListener::Impl::admits(tcp::socket& socket) const {
+  if (!peerCheck) return true;
+  asio::error_code ec;
+  const auto peer = socket.remote_endpoint(ec);
+  // A peer already gone has no address to check, and nothing to answer.
+  return !ec && peerCheck(peer.address());
+}
+
 void NewOrderListener::Impl::accept() {
   auto self = shared_from_this();
   acceptor.async_accept([self](const asio::error_code& ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !self->acceptor.is_open()) return;
-    if (!ec) std::make_shared<Notice>(std::move(socket), self->handler)->start();
+    if (!ec) {
+      if (self->admits(socket)) {
+        std::make_shared<Notice>(std::move(socket), self->handler)->start();
+      } else {
+        asio::error_code ignored;
+        socket.close(ignored);
+      }
+    }
     self->accept();
   });
 }
 
-NewOrderListener::NewOrderListener(asio::io_context& io, Handler handler)
-    : impl_(std::make_shared<Impl>(io, std::move(handler))) {}
+NewOrderListener::NewOrderListener(asio::io_context& io, Handler handler, PeerCheck peerCheck)
+    : impl_(std::make_shared<Impl>(io, std::move(handler), std::move(peerCheck))) {}
 
 NewOrderListener::~NewOrderListener() { stop(); }
 

@@ -2,7 +2,8 @@
 // The plain TCP listener for the web shop's new-order notice (port 3123):
 // one connection per notice; the bytes of the first read (and whatever else
 // is already waiting) are the notice; "ok" when the handler says so, then
-// the connection is closed.
+// the connection is closed. A peer the check refuses is closed at accept,
+// before anything is read.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include <asio/io_context.hpp>
+#include <asio/ip/address.hpp>
 
 namespace hub {
 
@@ -17,9 +19,11 @@ class NewOrderListener {
  public:
   // Gives true when the notice is to be answered "ok".
   using Handler = std::function<bool(std::string_view bytes)>;
+  // Gives true when the peer may send a notice; none takes every peer.
+  using PeerCheck = std::function<bool(const asio::ip::address& peer)>;
   static constexpr std::size_t kMaxNotice = 64 * 1024;
 
-  NewOrderListener(asio::io_context& io, Handler handler);
+  NewOrderListener(asio::io_context& io, Handler handler, PeerCheck peerCheck = {});
   ~NewOrderListener();
   NewOrderListener(const NewOrderListener&) = delete;
   NewOrderListener& operator=(const NewOrderListener&) = delete;

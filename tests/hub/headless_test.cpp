@@ -1,5 +1,6 @@
-// The orderhub program itself, headless: a missing key text stops it with a
-// clear message; otherwise it logs on standard output in UTF-8 and ends
+// The orderhub program itself, headless: a missing key text or a malformed
+// NOTICEFROM stops it with a clear message; otherwise it logs on standard
+// output in UTF-8, refuses notices from senders not allowed, and ends
 // cleanly on SIGTERM and SIGINT.
 #include <signal.h>
 
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "tests/hub/hub_harness.h"
+#include "tests/reliability/network_namespace.h"
 #include "tests/support/child_process.h"
 #include "tests/support/gbk_text.h"
 #include "tests/support/temp_dir.h"
@@ -27,13 +30,44 @@ bool startHeadless(testsupport::ChildProcess& hub, const testsupport::TempDir& d
          hub.start({(dir.path() / "orderhub").string(), "--headless"}, (dir.path() / "errors").string());
 }
 
-TEST(Headless, WithoutKeyTextItRefusesToStartAndSaysWhy) {
+// What the program said on standard error when it ended with code 1.
+std::string refusalOf(const std::string& setupIni) {
   testsupport::TempDir dir;
   testsupport::ChildProcess hub;
-  ASSERT_TRUE(startHeadless(hub, dir, "[DATABASE]\nDATA=shop\n"));
-  EXPECT_EQ(hub.exitCode(), 1);
-  const std::string errors = platform::readFile(dir.path() / "errors").value_or("");
+  EXPECT_TRUE(startHeadless(hub, dir, setupIni));
+  EXPECT_EQ(hub.exitCode(), 1) << setupIni;
+  return platform::readFile(dir.path() / "errors").value_or("");
+}
+
+TEST(Headless, WithoutKeyTextItRefusesToStartAndSaysWhy) {
+  const std::string errors = refusalOf("[DATABASE]\nDATA=shop\n");
   EXPECT_NE(errors.find("KEYTEXT"), std::string::npos) << errors;
+}
+
+TEST(Headless, AMalformedNoticeFromStopsTheStartNamingTheEntry) {
+  const std::string errors = refusalOf("[DATABASE]\nKEYTEXT=k\nNOTICEFROM=127.0.0.1, 192.168.1.300\n");
+  EXPECT_NE(errors.find("NOTICEFROM"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("192.168.1.300"), std::string::npos) << errors;
+}
+
+// In a network of its own the program has its fixed port 3123; 127.0.0.2
+// plays the web server, 127.0.0.1 a stranger.
+TEST(Headless, NoticesComeOnlyFromTheSendersOfNoticeFrom) {
+  std::string why;
+  if (!reliability::enterPrivateNetwork(&why)) GTEST_SKIP() << "no network namespace: " << why;
+  testsupport::TempDir dir;
+  testsupport::ChildProcess hub;
+  ASSERT_TRUE(startHeadless(hub, dir,
+                            "[DATABASE]\nSERVER=127.0.0.1\nPORT=1\nROAD=" + dir.road() +
+                                "\nNOTICEFROM=127.0.0.2\nKEYTEXT=k\n"));
+  ASSERT_TRUE(hub.waitForText("数据库连接"));  // the notice port is open by then
+  EXPECT_EQ(hubtest::sendNotice(3123, "neworder|2012010001"), "");
+  EXPECT_FALSE(platform::readFile(dir.path() / "neworders.txt"));
+  EXPECT_EQ(hubtest::sendNotice(3123, "neworder|2012010002", "127.0.0.2"), "ok");
+  EXPECT_TRUE(hub.readLine().value_or("").ends_with("  拒绝新订单通知: 127.0.0.1"));
+  EXPECT_TRUE(hub.readLine().value_or("").ends_with("新订单：2012010002"));
+  hub.kill(SIGTERM);
+  EXPECT_EQ(hub.exitCode(), 0);
 }
 
 TEST(Headless, LogsInUtf8AndStopsCleanlyOnTerminationSignals) {

@@ -51,6 +51,30 @@ TEST(HubConfig, NoKeyTextIsAStartUpErrorNamingTheSetting) {
   }
 }
 
+TEST(HubConfig, NoticeSendersAreReadAndDefaultToLoopback) {
+  const auto local = asio::ip::make_address("127.0.0.1");
+  const auto web = asio::ip::make_address("192.168.1.20");
+  for (const std::string content : {"[DATABASE]\nKEYTEXT=k\n", "[DATABASE]\nKEYTEXT=k\nNOTICEFROM=\n"}) {
+    auto c = loadText(content);
+    ASSERT_TRUE(c) << content;
+    EXPECT_TRUE(c->noticeFrom.allows(local)) << content;
+    EXPECT_FALSE(c->noticeFrom.allows(web)) << content;
+  }
+  auto c = loadText("[DATABASE]\nKEYTEXT=k\nnoticefrom = 192.168.1.0/24, 10.0.0.9\n");
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(c->noticeFrom.allows(web));
+  EXPECT_FALSE(c->noticeFrom.allows(local));
+}
+
+TEST(HubConfig, AMalformedNoticeSenderIsAStartUpErrorNamingSettingAndEntry) {
+  for (const char* entry : {"192.168.1.300", "web.example.com", "192.168.1.5/24"}) {
+    std::string error;
+    EXPECT_FALSE(loadText(std::string("[DATABASE]\nKEYTEXT=k\nNOTICEFROM=127.0.0.1 ") + entry + "\n", &error));
+    EXPECT_NE(error.find("NOTICEFROM"), std::string::npos) << error;
+    EXPECT_NE(error.find(entry), std::string::npos) << error;
+  }
+}
+
 TEST(HubConfig, PortTextReadsItsLeadingNumber) {
   EXPECT_EQ(hub::parsePortSetting(""), 0);
   EXPECT_EQ(hub::parsePortSetting("3306"), 3306);
@@ -64,6 +88,8 @@ TEST(HubConfig, ShippedSetupIniCarriesTheDeliveredKeyText) {
   ASSERT_TRUE(c);
   EXPECT_EQ(c->keyText, gbk("青松白鹤5172"));
   EXPECT_EQ(c->road.back(), '/');
+  EXPECT_TRUE(c->noticeFrom.allows(asio::ip::make_address("127.0.0.1")));
+  EXPECT_FALSE(c->noticeFrom.allows(asio::ip::make_address("192.168.1.20")));
 }
 
 TEST(HubTexts, AreTheGbkFormsOfTheSystemTexts) {
@@ -85,6 +111,7 @@ TEST(HubTexts, AreTheGbkFormsOfTheSystemTexts) {
       {hub::text::kNone, "无"},
       {hub::text::kFullWidthBar, "｜"},
       {hub::text::kInvoiceNameMissing, "  数据库缺少字段 invoice_name, 请运行 add_invoice_name.sql"},
+      {hub::text::kNoticeRefusedPrefix, "  拒绝新订单通知: "},
   };
   for (const auto& [bytes, utf8] : table) EXPECT_EQ(std::string(bytes), gbk(utf8)) << utf8;
 }

@@ -1,5 +1,7 @@
 #include "tests/hub/hub_harness.h"
 
+#include <poll.h>
+
 #include <algorithm>
 
 #include <asio/connect.hpp>
@@ -82,7 +84,7 @@ hub::db::ConnectParams HubHarness::params() const {
   return p;
 }
 
-void HubHarness::start(hub::db::ConnectParams params) {
+void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom) {
   link_ = std::make_unique<hub::DatabaseLink>(std::move(params), hubLog_);
   service_ = std::make_unique<hub::HubService>(*link_, hubLog_, road_, cipher_, &roster_);
   hub::HubOptions options;
@@ -90,6 +92,7 @@ void HubHarness::start(hub::db::ConnectParams params) {
   options.newOrderPort = 0;
   options.address = "127.0.0.1";
   options.runReconnectTimer = false;
+  options.noticeFrom = std::move(noticeFrom);
   ASSERT_TRUE(service_->start(options));
 }
 
@@ -126,13 +129,31 @@ bool HubHarness::exchangeExists(const std::string& name) const {
   return platform::readFile(road_ + name).has_value();
 }
 
-std::string HubHarness::notice(const std::string& bytes) {
-  asio::io_context io;
+namespace {
+
+// Any 127/8 address works on Linux without setup, so one host can play a
+// web server that is not allowed.
+asio::ip::tcp::socket connectFrom(asio::io_context& io, const std::string& from, int port) {
   asio::ip::tcp::socket socket(io);
-  socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(service_->newOrderPort())});
-  asio::write(socket, asio::buffer(bytes));
-  std::string answer;
+  socket.open(asio::ip::tcp::v4());
+  socket.bind({asio::ip::make_address(from), 0});
+  socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+  return socket;
+}
+
+}  // namespace
+
+std::string HubHarness::notice(const std::string& bytes, const std::string& from) {
+  return sendNotice(service_->newOrderPort(), bytes, from);
+}
+
+std::string sendNotice(int port, const std::string& bytes, const std::string& from) {
+  asio::io_context io;
+  auto socket = connectFrom(io, from, port);
   asio::error_code ec;
+  // A hub that refused the sender may have closed before the bytes went.
+  asio::write(socket, asio::buffer(bytes), ec);
+  std::string answer;
   char buf[256];
   for (;;) {
     std::size_t n = socket.read_some(asio::buffer(buf), ec);
@@ -140,6 +161,18 @@ std::string HubHarness::notice(const std::string& bytes) {
     answer.append(buf, n);
   }
   return answer;
+}
+
+bool HubHarness::closedAtOnce(const std::string& from) {
+  asio::io_context io;
+  auto socket = connectFrom(io, from, service_->newOrderPort());
+  pollfd waiting{socket.native_handle(), POLLIN, 0};
+  // Well under the hub's 30-s idle limit, which would also close it.
+  if (::poll(&waiting, 1, 10000) != 1) return false;
+  char byte;
+  asio::error_code ec;
+  socket.read_some(asio::buffer(&byte, 1), ec);
+  return ec == asio::error::eof || ec == asio::error::connection_reset;
 }
 
 std::vector<std::string> HubHarness::logTexts() const {

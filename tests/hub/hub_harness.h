@@ -53,6 +53,10 @@ class RecordingRoster final : public hub::RosterObserver {
   std::vector<std::vector<hub::RosterEntry>> snapshots_;
 };
 
+// One notice to `port` on 127.0.0.1, sent from the local address `from`;
+// gives what was answered before the connection closed.
+std::string sendNotice(int port, const std::string& bytes, const std::string& from = "127.0.0.1");
+
 // 2012-01-03 09:05:07, the stamp the log lines carry.
 inline constexpr const char* kStamp = "2012-01-03 09:05:07";
 
@@ -73,7 +77,7 @@ class HubHarness {
   const proto::PayloadCipher& cipher() const { return cipher_; }
   hub::db::ConnectParams params() const;
 
-  void start(hub::db::ConnectParams params);
+  void start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom = hub::AddressAllowlist::loopbackOnly());
   // A connected desk peer, not logged in.
   std::unique_ptr<testsupport::DeskPeer> connect();
   // A desk logged in as an account added with password "pw" (added when new).
@@ -85,8 +89,12 @@ class HubHarness {
   std::string exchangeText(const std::string& name) const;
   bool exchangeExists(const std::string& name) const;
 
-  // One notice on the new-order port; gives what the hub answered before closing.
-  std::string notice(const std::string& bytes);
+  // One notice on the new-order port, sent from the local address `from`;
+  // gives what the hub answered before closing.
+  std::string notice(const std::string& bytes, const std::string& from = "127.0.0.1");
+  // Connects from `from` and sends nothing: true when the hub closes the
+  // connection itself long before its idle limit, as it does at accept.
+  bool closedAtOnce(const std::string& from);
 
   // Log lines without their time stamp, from the first one on.
   std::vector<std::string> logTexts() const;

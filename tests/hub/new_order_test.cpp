@@ -1,6 +1,13 @@
 // The web shop's new-order notice on its own port: fan-out to the desks,
-// the backlog while nobody is logged in, and what is answered.
+// the backlog while nobody is logged in, what is answered, and who may send.
 #include <gtest/gtest.h>
+
+#include <thread>
+
+#include <asio/executor_work_guard.hpp>
+
+#include "hub/core/address_allowlist.h"
+#include "hub/core/new_order_listener.h"
 
 #include "hub/core/hub_texts.h"
 #include "protocol/gbk_text.h"
@@ -17,6 +24,13 @@ using hubtest::HubHarness;
 namespace msg = proto::msg;
 using proto::OrderField;
 
+proto::OrderSummary received(const std::string& message) {
+  EXPECT_TRUE(proto::hasToken(message, msg::kNewOrder)) << message;
+  auto row = proto::OrderSummary::parse(message.substr(msg::kNewOrder.size()));
+  EXPECT_TRUE(row) << message;
+  return row.value_or(proto::OrderSummary{});
+}
+
 struct NewOrderTest : ::testing::Test {
   void SetUp() override {
     OD_REQUIRE_MYSQL();
@@ -25,12 +39,6 @@ struct NewOrderTest : ::testing::Test {
                    {{"order_id", "12"}, {"order_sn", "2012010312"}, {"consignee", gbk("王五")}, {"province", "2"},
                     {"city", "52"}, {"district", "501"}, {"address", "road 1"}, {"zipcode", ""}, {"tel", "010"},
                     {"mobile", ""}, {"goods_amount", "99.00"}, {"add_time", "1325581507"}});
-  }
-  proto::OrderSummary received(const std::string& message) {
-    EXPECT_TRUE(proto::hasToken(message, msg::kNewOrder)) << message;
-    auto row = proto::OrderSummary::parse(message.substr(msg::kNewOrder.size()));
-    EXPECT_TRUE(row) << message;
-    return row.value_or(proto::OrderSummary{});
   }
   std::unique_ptr<HubHarness> h;
 };
@@ -99,6 +107,92 @@ TEST_F(NewOrderTest, ADeskThatJustLeftDoesNotStopTheOthers) {
   a->close();
   EXPECT_EQ(h->notice("neworder|2012010312"), "ok");
   EXPECT_EQ(received(b->nextWith("neworder|").value_or(""))[OrderField::OrderId], "12");
+}
+
+// Loopback stands in for the network: .1 and .4/.5 play web servers that
+// are allowed, .2 and .3 machines that are not.
+struct NoticeSenderTest : ::testing::Test {
+  void SetUp() override {
+    OD_REQUIRE_MYSQL();
+    h = std::make_unique<HubHarness>(false);
+    h->start(h->params(), hub::AddressAllowlist::parse("127.0.0.1, 127.0.0.4/31").value());
+  }
+  std::string refusedLine(const std::string& address) { return gbk("  拒绝新订单通知: ") + address; }
+  // The refusal lines, without their time stamps (the clock moves in some tests).
+  std::vector<std::string> refusals() {
+    std::vector<std::string> out;
+    for (const auto& l : h->log().lines())
+      if (l.find(refusedLine("")) != std::string::npos) out.push_back(l.substr(std::string_view(hubtest::kStamp).size()));
+    return out;
+  }
+  std::unique_ptr<HubHarness> h;
+};
+
+TEST_F(NoticeSenderTest, OnlyListedSendersReachTheDesks) {
+  auto a = h->loggedIn("a");
+  h->log().clear();
+  const std::pair<std::string, bool> senders[] = {
+      {"127.0.0.1", true}, {"127.0.0.2", false}, {"127.0.0.4", true}, {"127.0.0.5", true}, {"127.0.0.6", false}};
+  std::vector<std::string> expectedLog;
+  for (const auto& [from, allowed] : senders) {
+    const std::string sn = "sn-" + from;
+    EXPECT_EQ(h->notice("neworder|" + sn, from), allowed ? "ok" : "") << from;
+    if (allowed) {
+      EXPECT_EQ(received(a->next().value_or(""))[OrderField::OrderSn], sn);
+      expectedLog.push_back(gbk("新订单：") + sn);
+    } else {
+      EXPECT_TRUE(a->silent()) << from;
+      expectedLog.push_back(refusedLine(from));
+    }
+  }
+  EXPECT_EQ(h->logTexts(), expectedLog);
+}
+
+TEST_F(NoticeSenderTest, ARefusedSenderIsClosedUnreadAndNothingIsKept) {
+  // Nobody logged in: an accepted notice would go to the backlog.
+  EXPECT_TRUE(h->closedAtOnce("127.0.0.2"));
+  EXPECT_EQ(h->notice("neworder|2012010312", "127.0.0.2"), "");
+  EXPECT_FALSE(h->exchangeExists("neworders.txt"));
+  // And a desk that logs in afterwards finds nothing waiting for it.
+  auto a = h->loggedIn("a");
+  EXPECT_TRUE(a->silent());
+  EXPECT_EQ(refusals(), std::vector<std::string>{refusedLine("127.0.0.2")});
+}
+
+TEST_F(NoticeSenderTest, ARefusedAddressIsLoggedAtMostOnceAMinute) {
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(h->closedAtOnce("127.0.0.2"));
+  EXPECT_TRUE(h->closedAtOnce("127.0.0.3"));  // another address has its own minute
+  h->clock().advance(59);
+  EXPECT_TRUE(h->closedAtOnce("127.0.0.2"));
+  h->clock().advance(1);
+  EXPECT_TRUE(h->closedAtOnce("127.0.0.2"));
+  EXPECT_TRUE(h->closedAtOnce("127.0.0.2"));
+  EXPECT_EQ(refusals(),
+            (std::vector<std::string>{refusedLine("127.0.0.2"), refusedLine("127.0.0.3"), refusedLine("127.0.0.2")}));
+}
+
+// A listener on all IPv6 addresses sees an IPv4 shop as ::ffff:a.b.c.d.
+TEST(NewOrderListener, AnIpv4SenderOnADualStackPortIsCheckedAsIpv4) {
+  asio::io_context io;
+  auto work = asio::make_work_guard(io);
+  const auto allowed = hub::AddressAllowlist::parse("127.0.0.1").value();
+  std::vector<std::string> peers;
+  hub::NewOrderListener listener(
+      io, [](std::string_view) { return true; },
+      [&](const asio::ip::address& peer) {
+        peers.push_back(peer.to_string());
+        return allowed.allows(peer);
+      });
+  if (!listener.listen(0, "::")) GTEST_SKIP() << "no IPv6 on this machine";
+  std::thread runner([&] { io.run(); });
+  const std::string fromAllowed = hubtest::sendNotice(listener.port(), "neworder|1");
+  const std::string fromOther = hubtest::sendNotice(listener.port(), "neworder|2", "127.0.0.2");
+  listener.stop();
+  io.stop();
+  runner.join();
+  EXPECT_EQ(fromAllowed, "ok");
+  EXPECT_EQ(fromOther, "");
+  EXPECT_EQ(peers, (std::vector<std::string>{"::ffff:127.0.0.1", "::ffff:127.0.0.2"}));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "hub/hub_window.h"
 #include "hub/windowed_hub.h"
 #include "protocol/messages.h"
+#include "tests/hub/hub_harness.h"
 #include "tests/hub/window/running_hub.h"
 #include "tests/support/gbk_text.h"
 
@@ -59,6 +60,19 @@ QStringList texts(QListWidget* list) {
   QStringList out;
   for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
   return out;
+}
+
+// Why the windowed start refused these settings; "<started>" when it did
+// not refuse, or made the hub service all the same.
+std::string refusalOf(const char* setupIni) {
+  testsupport::TempDir dir;
+  std::ofstream(dir.path() / "setup.ini") << setupIni;
+  hub::WindowedHubOptions options;
+  options.settingsFile = dir.path() / "setup.ini";
+  hub::WindowedHub h(std::move(options));
+  std::string error;
+  if (h.start(&error) || h.service() != nullptr) return "<started>";
+  return error;
 }
 
 // Log lines without their time stamp; a line whose stamp is malformed
@@ -357,15 +371,29 @@ class HubWindowTest : public QObject {
   }
 
   void settingsWithoutKeyTextStopTheStart() {
+    const std::string error = refusalOf("[DATABASE]\nDATA=x\n");
+    QVERIFY2(error.find("KEYTEXT") != std::string::npos, error.c_str());
+  }
+
+  void malformedNoticeFromStopsTheStart() {
+    const std::string error = refusalOf("[DATABASE]\nKEYTEXT=k\nNOTICEFROM=10.0.0.1/24\n");
+    QVERIFY2(error.find("NOTICEFROM") != std::string::npos && error.find("10.0.0.0/24") != std::string::npos,
+             error.c_str());
+  }
+
+  // The window's start hands NOTICEFROM to the hub: 127.0.0.1 is not in it.
+  void noticesFromSendersNotInNoticeFromAreRefused() {
     testsupport::TempDir dir;
-    std::ofstream(dir.path() / "setup.ini") << "[DATABASE]\nDATA=x\n";
+    std::ofstream(dir.path() / "setup.ini")
+        << "[DATABASE]\nSERVER=127.0.0.1\nPORT=1\nROAD=" << dir.road() << "\nNOTICEFROM=127.0.0.2\nKEYTEXT=k\n";
     hub::WindowedHubOptions options;
     options.settingsFile = dir.path() / "setup.ini";
+    options.listen = {0, 0, "127.0.0.1", false};
     hub::WindowedHub h(std::move(options));
-    std::string error;
-    QVERIFY(!h.start(&error));
-    QVERIFY(error.find("KEYTEXT") != std::string::npos);
-    QVERIFY(h.service() == nullptr);
+    QVERIFY(h.start());
+    QCOMPARE(hubtest::sendNotice(h.service()->newOrderPort(), "neworder|2012010001"), std::string());
+    QVERIFY(!std::filesystem::exists(dir.path() / "neworders.txt"));
+    QCOMPARE(hubtest::sendNotice(h.service()->newOrderPort(), "neworder|2012010001", "127.0.0.2"), std::string("ok"));
   }
 
   // The program's own end after OK: the event loop ends with code 0 and
