@@ -55,6 +55,21 @@ Fed feedAll(FrameDecoder& d, const std::vector<std::string>& reads) {
   return f;
 }
 
+// Reads fed in turn, the status after the last and the messages delivered.
+struct ReadCase {
+  const char* what;
+  std::vector<std::string> reads;
+  FrameDecoder::Status status;
+  std::vector<std::string> expect;
+};
+
+void expectReads(FrameDecoder& d, const ReadCase& c) {
+  const Fed f = feedAll(d, c.reads);
+  EXPECT_EQ(f.last, c.status) << c.what;
+  ASSERT_EQ(f.messages.size(), c.expect.size()) << c.what;
+  for (std::size_t i = 0; i < c.expect.size(); ++i) EXPECT_EQ(f.messages[i].data, c.expect[i]) << c.what;
+}
+
 }  // namespace
 
 TEST(ChunkEncoding, OneByteMessageIsOneChunkOf21Bytes) {
@@ -225,12 +240,7 @@ TEST(FrameDecoderReads, BadHeadersAtStartAndAfterAChunk) {
   const std::string junk(24, 'j');
   const std::string huge = rawHeader("EMSG", "0011", kMaxTotal + 1, 0, 10) + "0123456789";
   using S = FrameDecoder::Status;
-  struct Case {
-    const char* what;
-    std::vector<std::string> reads;
-    S status;
-    std::vector<std::string> expect;
-  } cases[] = {
+  const ReadCase cases[] = {
       // Discarded with the rest of the read; the connection stays.
       {"bad magic at the start", {junk + a, b}, S::Ok, {"second"}},
       {"disconnect notice", {std::string(kDisconnectNotice)}, S::Ok, {}},
@@ -246,10 +256,7 @@ TEST(FrameDecoderReads, BadHeadersAtStartAndAfterAChunk) {
   };
   for (const auto& c : cases) {
     FrameDecoder d;
-    const Fed f = feedAll(d, c.reads);
-    EXPECT_EQ(f.last, c.status) << c.what;
-    ASSERT_EQ(f.messages.size(), c.expect.size()) << c.what;
-    for (std::size_t i = 0; i < c.expect.size(); ++i) EXPECT_EQ(f.messages[i].data, c.expect[i]) << c.what;
+    expectReads(d, c);
   }
 }
 
@@ -263,12 +270,7 @@ TEST(FrameDecoderReads, TotalOverTheLimitIsLost) {
   const std::string over = encodeMessage(id("0013"), data(979));
   const std::string overHeader = over.substr(0, kHeaderSize);
   using S = FrameDecoder::Status;
-  struct Case {
-    const char* what;
-    std::vector<std::string> reads;
-    S status;
-    std::vector<std::string> expect;
-  } cases[] = {
+  const ReadCase cases[] = {
       {"total at the limit", {atLimit, a}, S::Ok, {data(978), "first"}},
       {"over at the start of a read", {over}, S::Lost, {}},
       {"over behind a complete chunk", {a + over}, S::Lost, {"first"}},
@@ -278,10 +280,7 @@ TEST(FrameDecoderReads, TotalOverTheLimitIsLost) {
   for (const auto& c : cases) {
     FrameDecoder d;
     d.setTotalLimit(kLimit);
-    const Fed f = feedAll(d, c.reads);
-    EXPECT_EQ(f.last, c.status) << c.what;
-    ASSERT_EQ(f.messages.size(), c.expect.size()) << c.what;
-    for (std::size_t i = 0; i < c.expect.size(); ++i) EXPECT_EQ(f.messages[i].data, c.expect[i]) << c.what;
+    expectReads(d, c);
     EXPECT_EQ(d.bufferedBytes(), 0u) << c.what;
     EXPECT_LE(d.reservedBytes(), 2 * kReadSize) << c.what;
   }
