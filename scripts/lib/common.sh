@@ -36,5 +36,5 @@ od_configure_build() {
   cmake -S "$(od_root)" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   local targets=()
   [ -n "${OD_BUILD_TARGETS:-}" ] && read -r -a targets <<<"$OD_BUILD_TARGETS"
-  cmake --build "$build" -j "$(nproc)" ${targets[@]:+--target "${targets[@]}"}
+  cmake --build "$build" -j "${OD_JOBS:-$(nproc)}" ${targets[@]:+--target "${targets[@]}"}
 }
