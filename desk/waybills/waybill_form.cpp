@@ -10,6 +10,7 @@
 
 #include "desk/core/gbk.h"
 #include "desk/waybills/cod_amount.h"
+#include "desk/waybills/print_font.h"
 
 namespace desk {
 
@@ -83,6 +84,8 @@ void WaybillForm::build() {
   for (const FormField& f : design_.fields) {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(utf8(f.name));
+    // Enter goes on to the next field, as agents type through a form.
+    connect(edit, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
     edit->setText(utf8(f.preset));
     auto* label = new QLabel(utf8(f.label), this);
     label->setBuddy(edit);
@@ -108,6 +111,9 @@ void WaybillForm::build() {
   previewButton->setObjectName(QStringLiteral("按钮_预览"));
   auto* exitButton = new QPushButton(QStringLiteral("退出"), this);
   exitButton->setObjectName(QStringLiteral("按钮2"));
+  // No default button: Enter in a field must not print (or, on a form
+  // that closes after printing, lose the agent's corrections).
+  for (QPushButton* b : {printButton, previewButton, exitButton}) b->setAutoDefault(false);
   connect(printButton, &QPushButton::clicked, this, &WaybillForm::print);
   connect(previewButton, &QPushButton::clicked, this, &WaybillForm::preview);
   connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -131,6 +137,7 @@ void WaybillForm::build() {
 }
 
 void WaybillForm::fill(const WaybillInputs& inputs) {
+  printFont_ = waybillFont(inputs.printFont);
   for (const FormField& f : design_.fields)
     if (setAtOpening(f.first)) field(utf8(f.name))->setText(firstValue(f.first, inputs));
   for (const FormField& f : design_.fields)
@@ -156,12 +163,12 @@ FieldValues WaybillForm::fieldValues() const {
 }
 
 void WaybillForm::print() {
-  printWaybill(waybillLayout(design_.courier), fieldValues(), dialogs_, this);
+  printWaybill(waybillLayout(design_.courier), fieldValues(), printFont_, dialogs_, this);
   if (design_.closesAfterPrint) accept();
 }
 
 void WaybillForm::preview() {
-  previewWaybill(waybillLayout(design_.courier), fieldValues(), dialogs_, this);
+  previewWaybill(waybillLayout(design_.courier), fieldValues(), printFont_, dialogs_, this);
 }
 
 }  // namespace desk

@@ -4,6 +4,7 @@
 // opening, and the "打印" / "预览" / "退出" buttons. The courier windows
 // add only their design and their own rules.
 #include <QDate>
+#include <QFont>
 #include <QDialog>
 #include <span>
 #include <string_view>
@@ -52,6 +53,7 @@ struct WaybillInputs {
   WaybillOrder order;
   SenderProfile sender;
   QDate today;
+  QString printFont;  // PRINTFONT; empty: the default (waybillFont)
 };
 
 // "%d年%d月%d日", no leading zeros.
@@ -78,6 +80,7 @@ class WaybillForm : public QDialog {
 
   const FormDesign& design_;
   PrintDialogs& dialogs_;
+  QFont printFont_;
 };
 
 }  // namespace desk

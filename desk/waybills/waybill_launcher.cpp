@@ -1,7 +1,10 @@
 #include "desk/waybills/waybill_launcher.h"
 
 #include <memory>
+#include <optional>
 
+#include "desk/core/desk_config.h"
+#include "desk/core/gbk.h"
 #include "desk/waybills/waybill_windows.h"
 
 namespace desk {
@@ -24,8 +27,12 @@ std::unique_ptr<WaybillForm> makeForm(int position, const WaybillInputs& inputs,
 bool openWaybillForm(int courierPosition, const WaybillOrder& order,
                      const QString& configIniPath, QWidget* parent, PrintDialogs& dialogs) {
   if (courierPosition < kWaybillHt || courierPosition > kWaybillSf) return false;
-  const WaybillInputs inputs{order, SenderProfile::load(configIniPath.toStdU16String()),
-                             QDate::currentDate()};
+  const std::filesystem::path ini = configIniPath.toStdU16String();
+  // A running desk always has its key text; a file without one (a bare test
+  // file) just prints in the default font.
+  const std::optional<DeskConfig> config = DeskConfig::load(ini);
+  const WaybillInputs inputs{order, SenderProfile::load(ini), QDate::currentDate(),
+                             config ? fromGbk(config->printFont()) : QString()};
   std::unique_ptr<WaybillForm> form = makeForm(courierPosition, inputs, dialogs, parent);
   form->exec();
   return true;

@@ -6,9 +6,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <QtTest>
 
 #include "desk/core/gbk.h"
+#include "desk/waybills/print_font.h"
 #include "desk/waybills/waybill_launcher.h"
 #include "desk/waybills/waybill_windows.h"
 #include "pdf_capture.h"
@@ -46,13 +48,42 @@ SenderProfile sampleSender() {
 const QDate kToday(2011, 12, 23);
 
 WaybillInputs inputs(SenderProfile sender = sampleSender()) {
-  return {sampleOrder(), std::move(sender), kToday};
+  return {sampleOrder(), std::move(sender), kToday, {}};
 }
 
 void clickButton(QWidget& form, const char* name) {
   auto* button = form.findChild<QPushButton*>(u(name));
   QVERIFY(button);
   QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QString writeConfig(const QTemporaryDir& dir, const std::string& lines) {
+  const QString ini = dir.filePath(QStringLiteral("config.ini"));
+  QFile f(ini);
+  if (f.open(QIODevice::WriteOnly)) f.write(("[SETUP]\r\n" + lines).c_str());
+  return ini;
+}
+
+// Opens the form of `position` through the launcher and runs `agent` on it
+// once it is the active modal window.
+void withForm(int position, const QString& ini, PrintDialogs& dialogs,
+              const std::function<void(WaybillForm&)>& agent) {
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    auto* form = qobject_cast<WaybillForm*>(QApplication::activeModalWidget());
+    if (!form || !QTest::qWaitForWindowActive(form)) return;
+    ran = true;
+    agent(*form);
+    if (form->isVisible()) form->reject();
+  });
+  QVERIFY(openWaybillForm(position, sampleOrder(), ini, nullptr, dialogs));
+  QVERIFY2(ran, "the form was not active");
+}
+
+bool pdfHasWord(const QString& pdf, const QString& word) {
+  for (const auto& w : testing::readPdf(pdf).words)
+    if (w.text == word) return true;
+  return false;
 }
 
 using Expected = std::initializer_list<std::pair<const char*, const char*>>;
@@ -187,6 +218,59 @@ class WaybillFormsTest : public QObject {
       QVERIFY(openWaybillForm(position, sampleOrder(), ini, nullptr, dialogs));
       QCOMPARE(seenCaption, u(captions[position]));
       QCOMPARE(seenSender, u("王五"));
+    }
+  }
+
+  // Enter (main or keypad) in a field goes on to the next one and opens no
+  // print dialog; "打印" then prints what the agent typed.
+  void enterMovesOnAndNeverPrints() {
+    const char* afterAddress[] = {"编辑框_收电话", "编辑框_收电话", "编辑框_签名", "编辑框_收区号"};
+    QTemporaryDir dir;
+    const QString ini = writeConfig(dir, "name=" + toGbk(u("王五")) + "\r\n");
+    for (int position = 0; position < 4; ++position) {
+      const QString pdf = dir.filePath(QStringLiteral("form%1.pdf").arg(position));
+      testing::PdfPrintDialogs dialogs(pdf, true);
+      withForm(position, ini, dialogs, [&](WaybillForm& form) {
+        QLineEdit* address = form.field(u"编辑框_收地址");
+        address->setFocus();
+        QTest::keyClicks(address, QStringLiteral("Tower2"));
+        QTest::keyClick(address, Qt::Key_Return);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY(next);
+        QCOMPARE(next->objectName(), u(afterAddress[position]));
+        QTest::keyClick(next, Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(QApplication::focusWidget() != next);
+        QCOMPARE(dialogs.asked, 0);
+        QVERIFY(form.isVisible());
+        clickButton(form, "按钮1");
+        QCOMPARE(dialogs.asked, 1);
+      });
+      QVERIFY2(pdfHasWord(pdf, u("天河区体育西路123号Tower2")), qPrintable(pdf));
+    }
+  }
+
+  // PRINTFONT names the family every form prints in; one not installed
+  // leaves the default CJK sans.
+  void printFontFromConfig() {
+    const QString sans = waybillFont().family();
+    QVERIFY(sans.contains(QStringLiteral("CJK")));
+    const std::pair<const char*, QString> cases[] = {
+        {"Noto Serif CJK SC", QStringLiteral("Noto Serif CJK SC")},
+        {"No Such Font", sans},
+        {"", sans},
+    };
+    for (const auto& [configured, family] : cases) {
+      QTemporaryDir dir;
+      const QString ini = writeConfig(dir, std::string("KEYTEXT=k\r\nPRINTFONT=") + configured + "\r\n");
+      for (int position = 0; position < 4; ++position) {
+        const QString pdf = dir.filePath(QStringLiteral("form%1.pdf").arg(position));
+        testing::PdfPrintDialogs dialogs(pdf, true);
+        withForm(position, ini, dialogs, [&](WaybillForm& form) { clickButton(form, "按钮1"); });
+        const QStringList fonts = testing::pdfFonts(pdf);
+        QVERIFY2(!fonts.isEmpty(), configured);
+        for (const QString& font : fonts)
+          QVERIFY2(testing::isOfFamily(font, family), qPrintable(font + QStringLiteral(" for ") + u(configured)));
+      }
     }
   }
 

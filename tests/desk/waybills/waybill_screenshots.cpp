@@ -14,7 +14,7 @@ namespace {
 WaybillInputs sample() {
   WaybillInputs in;
   in.order = {QString::fromUtf8("李四"), QStringLiteral("lisi2011"),
-              QString::fromUtf8("天河区体育西路123号天河城大厦二十三层2301室"),
+              QString::fromUtf8("天河区体育西路488号天河城大厦B座2301室"),
               QStringLiteral("13912345678"), QStringLiteral("020-87654321"),
               QString::fromUtf8("广东"), QStringLiteral("510620"), QStringLiteral("123.5")};
   in.sender = {QString::fromUtf8("张三"), QString::fromUtf8("好物小店"),
