@@ -42,15 +42,30 @@ QString firstValue(FirstValue source, const WaybillInputs& in) {
     case FirstValue::Month: return QString::number(in.today.month());
     case FirstValue::Day: return QString::number(in.today.day());
     case FirstValue::CodAmount: return codAmountText(toGbk(o.total));
-    case FirstValue::None:
-    case FirstValue::Preset: break;
+    default: break;  // empty, preset or derived
   }
   return {};
 }
 
+bool isNumeral(FirstValue source) {
+  return source >= FirstValue::CodWan && source <= FirstValue::CodJiao;
+}
+
 bool setAtOpening(FirstValue source) {
   return source != FirstValue::None && source != FirstValue::Preset &&
-         source != FirstValue::CodAmount;
+         source != FirstValue::CodAmount && !isNumeral(source);
+}
+
+QString numeral(const CodDigits& d, FirstValue box) {
+  switch (box) {
+    case FirstValue::CodWan: return d.wan;
+    case FirstValue::CodQian: return d.qian;
+    case FirstValue::CodBai: return d.bai;
+    case FirstValue::CodShi: return d.shi;
+    case FirstValue::CodYuan: return d.yuan;
+    case FirstValue::CodJiao: return d.jiao;
+    default: return {};
+  }
 }
 
 }  // namespace
@@ -59,12 +74,20 @@ QString waybillDateText(const QDate& date) {
   return QString::asprintf("%d年%d月%d日", date.year(), date.month(), date.day());
 }
 
-WaybillForm::WaybillForm(const FormDesign& design, PrintDialogs& dialogs, QWidget* parent)
-    : QDialog(parent), design_(design), dialogs_(dialogs) {
-  setWindowTitle(utf8(design.caption));
+WaybillForm::WaybillForm(Courier courier, const WaybillInputs& inputs, PrintDialogs& dialogs,
+                         QWidget* parent)
+    : QDialog(parent), design_(formDesign(courier)), dialogs_(dialogs) {
+  setWindowTitle(utf8(design_.caption));
   setModal(true);
   build();
-  resize(design.width, design.height);
+  resize(design_.width, design_.height);
+  // Connected before the amount is filled, so the numerals follow it.
+  for (const FormField& f : design_.fields)
+    if (f.first == FirstValue::CodAmount) {
+      connect(field(utf8(f.name)), &QLineEdit::textChanged, this, &WaybillForm::refillNumerals);
+      refillNumerals();
+    }
+  fill(inputs);
 }
 
 void WaybillForm::build() {
@@ -142,6 +165,15 @@ void WaybillForm::fill(const WaybillInputs& inputs) {
     if (setAtOpening(f.first)) field(utf8(f.name))->setText(firstValue(f.first, inputs));
   for (const FormField& f : design_.fields)
     if (f.first == FirstValue::CodAmount) field(utf8(f.name))->setText(firstValue(f.first, inputs));
+}
+
+void WaybillForm::refillNumerals() {
+  QString amount;
+  for (const FormField& f : design_.fields)
+    if (f.first == FirstValue::CodAmount) amount = fieldText(utf8(f.name));
+  const CodDigits digits = codDigits(toGbk(amount));
+  for (const FormField& f : design_.fields)
+    if (isNumeral(f.first)) field(utf8(f.name))->setText(numeral(digits, f.first));
 }
 
 QLineEdit* WaybillForm::field(QStringView name) const {

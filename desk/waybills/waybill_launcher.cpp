@@ -1,26 +1,19 @@
 #include "desk/waybills/waybill_launcher.h"
 
-#include <memory>
+#include <iterator>
 #include <optional>
 
 #include "desk/core/desk_config.h"
 #include "desk/core/gbk.h"
-#include "desk/waybills/waybill_windows.h"
+#include "desk/waybills/waybill_form.h"
 
 namespace desk {
 
 namespace {
 
-std::unique_ptr<WaybillForm> makeForm(int position, const WaybillInputs& inputs,
-                                      PrintDialogs& dialogs, QWidget* parent) {
-  switch (position) {
-    case kWaybillHt: return std::make_unique<WaybillHtWindow>(inputs, dialogs, parent);
-    case kWaybillLht: return std::make_unique<WaybillLhtWindow>(inputs, dialogs, parent);
-    case kWaybillEms: return std::make_unique<WaybillEmsWindow>(inputs, dialogs, parent);
-    case kWaybillSf: return std::make_unique<WaybillSfWindow>(inputs, dialogs, parent);
-    default: return nullptr;
-  }
-}
+// The forms in the order of the courier box's first items.
+constexpr Courier kCourierAt[] = {Courier::Ht, Courier::Lht, Courier::Ems, Courier::Sf};
+static_assert(std::size(kCourierAt) == kWaybillSf + 1);
 
 }  // namespace
 
@@ -33,8 +26,8 @@ bool openWaybillForm(int courierPosition, const WaybillOrder& order,
   const std::optional<DeskConfig> config = DeskConfig::load(ini);
   const WaybillInputs inputs{order, SenderProfile::load(ini), QDate::currentDate(),
                              config ? fromGbk(config->printFont()) : QString()};
-  std::unique_ptr<WaybillForm> form = makeForm(courierPosition, inputs, dialogs, parent);
-  form->exec();
+  WaybillForm form(kCourierAt[courierPosition], inputs, dialogs, parent);
+  form.exec();
   return true;
 }
 

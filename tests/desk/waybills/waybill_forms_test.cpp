@@ -6,13 +6,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <functional>
 #include <QtTest>
+#include <functional>
 
 #include "desk/core/gbk.h"
 #include "desk/waybills/print_font.h"
+#include "desk/waybills/waybill_form.h"
 #include "desk/waybills/waybill_launcher.h"
-#include "desk/waybills/waybill_windows.h"
 #include "pdf_capture.h"
 
 using namespace desk;
@@ -100,7 +100,7 @@ class WaybillFormsTest : public QObject {
  private slots:
   void htFirstValues() {
     testing::PdfPrintDialogs dialogs({}, false);
-    WaybillHtWindow form(inputs(), dialogs);
+    WaybillForm form(Courier::Ht, inputs(), dialogs);
     QCOMPARE(form.windowTitle(), u("汇通快运单打印"));
     expectFields(form, {{"编辑框_寄姓名", "张三"}, {"编辑框_寄单位", "好物小店"},
                         {"编辑框_寄地址", "白云区机场路1号"}, {"编辑框_寄电话", "020-12345678"},
@@ -113,7 +113,7 @@ class WaybillFormsTest : public QObject {
 
   void lhtFirstValuesAndAmount() {
     testing::PdfPrintDialogs dialogs({}, false);
-    WaybillLhtWindow form(inputs(), dialogs);
+    WaybillForm form(Courier::Lht, inputs(), dialogs);
     QCOMPARE(form.windowTitle(), u("联昊通快递单打印"));
     expectFields(form, {{"编辑框_日期", "2011年12月23日"}, {"编辑框_寄单位", "好物小店"},
                         {"编辑框_寄地址", "白云区机场路1号"}, {"编辑框_寄电话", "020-12345678"},
@@ -129,7 +129,7 @@ class WaybillFormsTest : public QObject {
     testing::PdfPrintDialogs dialogs({}, false);
     WaybillInputs in = inputs();
     in.order.total = u("123.49");
-    WaybillLhtWindow form(in, dialogs);
+    WaybillForm form(Courier::Lht, in, dialogs);
     QCOMPARE(form.fieldText(u"编辑框_小写"), u("123"));
     QLineEdit* amount = form.field(u"编辑框_小写");
     amount->clear();
@@ -144,7 +144,7 @@ class WaybillFormsTest : public QObject {
 
   void emsRecipientPhoneIsTheTelephone() {
     testing::PdfPrintDialogs dialogs({}, false);
-    WaybillEmsWindow form(inputs(), dialogs);
+    WaybillForm form(Courier::Ems, inputs(), dialogs);
     QCOMPARE(form.windowTitle(), u("EMS快递单打印"));
     expectFields(form, {{"编辑框_寄姓名", "张三"}, {"编辑框_寄电话", "020-12345678"},
                         {"编辑框_寄单位", "好物小店"}, {"编辑框_寄地址", "白云区机场路1号"},
@@ -155,7 +155,7 @@ class WaybillFormsTest : public QObject {
 
   void sfAreaCodeIsThePostcodeAndSignatureKeepsItsPreset() {
     testing::PdfPrintDialogs dialogs({}, false);
-    WaybillSfWindow form(inputs(), dialogs);
+    WaybillForm form(Courier::Sf, inputs(), dialogs);
     QCOMPARE(form.windowTitle(), u("顺丰快递打印"));
     expectFields(form, {{"编辑框_寄公司", "好物小店"}, {"编辑框_联络人", "张三"},
                         {"编辑框_寄地址", "白云区机场路1号"}, {"编辑框_寄区号", "020"},
@@ -168,11 +168,11 @@ class WaybillFormsTest : public QObject {
 
   void emptyProfileGivesEmptySenderFields() {
     testing::PdfPrintDialogs dialogs({}, false);
-    WaybillSfWindow sf(inputs(SenderProfile{}), dialogs);
+    WaybillForm sf(Courier::Sf, inputs(SenderProfile{}), dialogs);
     for (const char* name : {"编辑框_寄公司", "编辑框_联络人", "编辑框_寄地址", "编辑框_寄区号", "编辑框_寄手机"})
       QVERIFY2(sf.fieldText(u(name)).isEmpty(), name);
     QCOMPARE(sf.fieldText(u"编辑框_签名"), u("客服部"));
-    WaybillHtWindow ht(inputs(SenderProfile{}), dialogs);
+    WaybillForm ht(Courier::Ht, inputs(SenderProfile{}), dialogs);
     QVERIFY(ht.fieldText(u"编辑框_寄姓名").isEmpty());
     QVERIFY(ht.fieldText(u"编辑框_签名").isEmpty());
   }
@@ -290,7 +290,7 @@ class WaybillFormsTest : public QObject {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("w.pdf"));
     testing::PdfPrintDialogs dialogs(pdf, false);
-    WaybillEmsWindow form(inputs(), dialogs);
+    WaybillForm form(Courier::Ems, inputs(), dialogs);
     form.show();
     clickButton(form, "按钮1");
     QCOMPARE(dialogs.asked, 1);
@@ -302,7 +302,7 @@ class WaybillFormsTest : public QObject {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("w.pdf"));
     testing::PdfPrintDialogs dialogs(pdf, true);
-    WaybillHtWindow form(inputs(), dialogs);
+    WaybillForm form(Courier::Ht, inputs(), dialogs);
     form.field(u"编辑框_收姓名")->setText(u("赵六"));  // the agent's correction prints
     form.show();
     clickButton(form, "按钮1");
@@ -325,7 +325,7 @@ class WaybillFormsTest : public QObject {
       QTemporaryDir dir;
       const QString pdf = dir.filePath(QStringLiteral("sf.pdf"));
       testing::PdfPrintDialogs dialogs(pdf, accept);
-      WaybillSfWindow form(inputs(), dialogs);
+      WaybillForm form(Courier::Sf, inputs(), dialogs);
       form.show();
       clickButton(form, "按钮1");
       QVERIFY(!form.isVisible());
@@ -337,7 +337,7 @@ class WaybillFormsTest : public QObject {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("p.pdf"));
     testing::PdfPrintDialogs dialogs(pdf, true);
-    WaybillLhtWindow form(inputs(), dialogs);
+    WaybillForm form(Courier::Lht, inputs(), dialogs);
     form.show();
     clickButton(form, "按钮_预览");
     QCOMPARE(dialogs.previews, 1);
@@ -350,7 +350,7 @@ class WaybillFormsTest : public QObject {
 
   void exitCloses() {
     testing::PdfPrintDialogs dialogs({}, true);
-    WaybillHtWindow form(inputs(), dialogs);
+    WaybillForm form(Courier::Ht, inputs(), dialogs);
     form.show();
     clickButton(form, "按钮2");
     QVERIFY(!form.isVisible());

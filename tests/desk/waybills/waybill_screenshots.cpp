@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QTimer>
 
-#include "desk/waybills/waybill_windows.h"
+#include "desk/waybills/waybill_form.h"
 #include "pdf_capture.h"
 
 using namespace desk;
@@ -39,26 +39,26 @@ int main(int argc, char** argv) {
   testing::PdfPrintDialogs dialogs(out.filePath(QStringLiteral("waybill-lht.pdf")), true);
   const WaybillInputs in = sample();
   {
-    WaybillHtWindow f(in, dialogs);
+    WaybillForm f(Courier::Ht, in, dialogs);
     grab(f, out, "waybill-ht.png");
   }
   {
-    WaybillLhtWindow f(in, dialogs);
+    WaybillForm f(Courier::Lht, in, dialogs);
     grab(f, out, "waybill-lht.png");
     f.print();
   }
   {
-    WaybillEmsWindow f(in, dialogs);
+    WaybillForm f(Courier::Ems, in, dialogs);
     grab(f, out, "waybill-ems.png");
   }
   {
-    WaybillSfWindow f(in, dialogs);
+    WaybillForm f(Courier::Sf, in, dialogs);
     grab(f, out, "waybill-sf.png");
   }
   {
     // The real preview dialog over the 汇通快运 form.
     StandardPrintDialogs standard;
-    WaybillHtWindow f(in, standard);
+    WaybillForm f(Courier::Ht, in, standard);
     f.show();
     QTimer::singleShot(1500, [&] {
       if (QWidget* preview = QApplication::activeModalWidget()) {
