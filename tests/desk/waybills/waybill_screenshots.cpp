@@ -1,5 +1,5 @@
 // Not a test: draws the four forms and one printed page into a folder, to
-// look at them (run under xvfb-run; see docs/screenshots/waybills/).
+// look at them (scripts/screenshots runs it into docs/screenshots/waybills/).
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
