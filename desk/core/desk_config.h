@@ -31,6 +31,8 @@ class DeskConfig {
 
   // Any key of [SETUP], read from the file now (GBK bytes, empty if absent).
   std::string setting(std::string_view key) const;
+  // PRINTFONT: the font family waybills print in, read now (empty: the default).
+  std::string printFont() const { return setting("PRINTFONT"); }
 
   // For tests and tools: values given directly.
   static DeskConfig fromValues(std::string server, std::string address, std::string road, std::string keyText);

@@ -1,7 +1,7 @@
 # delivery note ("出货单"): the export and its LibreOffice Calc engine
 target_sources(desk_orders PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/delivery_note.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/delivery_note_export.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/delivery_note_export.cpp ${CMAKE_CURRENT_LIST_DIR}/delivery_note_export.h
   ${CMAKE_CURRENT_LIST_DIR}/spreadsheet_calc_engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/spreadsheet_calc_fonts.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/spreadsheet_calc_helper_script.cpp)

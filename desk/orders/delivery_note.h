@@ -7,8 +7,6 @@
 #include <QString>
 #include <vector>
 
-class QWidget;
-
 namespace desk {
 
 // One row of the detail window's goods list, its six column texts as shown.
@@ -56,15 +54,5 @@ QString deliveryNoteTemplatePath();
 // Never writes the template; refuses a target that is the template.
 bool writeDeliveryNote(const DeliveryNote& note, const QString& targetPath, SpreadsheetEngine& engine,
                        const QString& templatePath = deliveryNoteTemplatePath());
-
-struct DeliveryNoteSetup {
-  QString templatePath = deliveryNoteTemplatePath();
-  SpreadsheetEngineFactory makeEngine;  // empty: LibreOffice Calc with its defaults
-};
-
-// The "出货单" button: save dialog ("EXCEL文件 (*.xls)", suffix .xls, the
-// proposed name), then the note under a busy cursor. Cancel does nothing;
-// failures show no message.
-void exportDeliveryNote(const DeliveryNote& note, QWidget* parent, const DeliveryNoteSetup& setup = {});
 
 }  // namespace desk

@@ -1,7 +1,4 @@
-// The "出货单" button's flow: the dialog and the busy cursor around
-// writeDeliveryNote.
-#include "desk/orders/delivery_note.h"
-#include "desk/orders/spreadsheet_calc_engine.h"
+#include "desk/orders/delivery_note_export.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,22 +7,17 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 
+#include "desk/orders/spreadsheet_calc_engine.h"
+
 namespace desk {
 
 namespace {
 
-// Where the last note went in this run of the desk; agents save a day's
-// notes into one folder.
-QString& lastFolder() {
-  static QString folder;
-  return folder;
-}
-
 // The dialog's first folder: the last one, else the user's documents folder,
 // else the home folder. A folder that does not exist would open the dialog in
 // the working directory, the program's own, which an update may replace.
-QString startFolder() {
-  if (!lastFolder().isEmpty()) return lastFolder();
+QString startFolder(const QString& lastFolder) {
+  if (!lastFolder.isEmpty()) return lastFolder;
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
@@ -42,13 +34,13 @@ class BusyCursor {
   BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-QString askTargetPath(const DeliveryNote& note, QWidget* parent) {
+QString askTargetPath(const DeliveryNote& note, QWidget* parent, const QString& lastFolder) {
   QFileDialog dialog(parent, "另存为");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter("EXCEL文件 (*.xls)");
   dialog.setDefaultSuffix("xls");
-  dialog.setDirectory(startFolder());
+  dialog.setDirectory(startFolder(lastFolder));
   dialog.selectFile(proposedDeliveryNoteFileName(note));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().constFirst();
@@ -56,10 +48,11 @@ QString askTargetPath(const DeliveryNote& note, QWidget* parent) {
 
 }  // namespace
 
-void exportDeliveryNote(const DeliveryNote& note, QWidget* parent, const DeliveryNoteSetup& setup) {
-  const QString target = askTargetPath(note, parent);
+void exportDeliveryNote(const DeliveryNote& note, QWidget* parent, QString& lastFolder,
+                        const DeliveryNoteSetup& setup) {
+  const QString target = askTargetPath(note, parent, lastFolder);
   if (target.isEmpty()) return;
-  lastFolder() = QFileInfo(target).absolutePath();
+  lastFolder = QFileInfo(target).absolutePath();
 
   BusyCursor busy;
   std::unique_ptr<SpreadsheetEngine> engine =

@@ -10,11 +10,13 @@
 #include <QTextDocument>
 #include <QTreeWidget>
 #include <array>
+#include <memory>
 
 #include "desk/core/desk_font.h"
 #include "desk/core/gbk.h"
 #include "desk/core/list_style.h"
 #include "desk/orders/courier_list.h"
+#include "desk/orders/delivery_note_export.h"
 #include "desk/orders/detail_button_states.h"
 #include "desk/orders/order_amounts.h"
 #include "desk/orders/order_row_columns.h"
@@ -109,7 +111,10 @@ DetailActions DetailActions::standard(const std::filesystem::path& configIni) {
       [iniPath](int position, const WaybillOrder& order, QWidget* parent) {
         openWaybillForm(position, order, iniPath, parent);
       },
-      [](const DeliveryNote& note, QWidget* parent) { desk::exportDeliveryNote(note, parent); },
+      // Where the last note went, kept for the desk's run by every copy.
+      [lastFolder = std::make_shared<QString>()](const DeliveryNote& note, QWidget* parent) {
+        desk::exportDeliveryNote(note, parent, *lastFolder);
+      },
       [configIni](const QString& courier, const QString& number, QWidget* parent) {
         TrackingWindow::open(courier, number, configIni, parent);
       },

@@ -10,6 +10,7 @@
 
 #include "desk/core/gbk.h"
 #include "desk/waybills/cod_amount.h"
+#include "desk/waybills/print_font.h"
 
 namespace desk {
 
@@ -41,15 +42,30 @@ QString firstValue(FirstValue source, const WaybillInputs& in) {
     case FirstValue::Month: return QString::number(in.today.month());
     case FirstValue::Day: return QString::number(in.today.day());
     case FirstValue::CodAmount: return codAmountText(toGbk(o.total));
-    case FirstValue::None:
-    case FirstValue::Preset: break;
+    default: break;  // empty, preset or derived
   }
   return {};
 }
 
+bool isNumeral(FirstValue source) {
+  return source >= FirstValue::CodWan && source <= FirstValue::CodJiao;
+}
+
 bool setAtOpening(FirstValue source) {
   return source != FirstValue::None && source != FirstValue::Preset &&
-         source != FirstValue::CodAmount;
+         source != FirstValue::CodAmount && !isNumeral(source);
+}
+
+QString numeral(const CodDigits& d, FirstValue box) {
+  switch (box) {
+    case FirstValue::CodWan: return d.wan;
+    case FirstValue::CodQian: return d.qian;
+    case FirstValue::CodBai: return d.bai;
+    case FirstValue::CodShi: return d.shi;
+    case FirstValue::CodYuan: return d.yuan;
+    case FirstValue::CodJiao: return d.jiao;
+    default: return {};
+  }
 }
 
 }  // namespace
@@ -58,12 +74,20 @@ QString waybillDateText(const QDate& date) {
   return QString::asprintf("%d年%d月%d日", date.year(), date.month(), date.day());
 }
 
-WaybillForm::WaybillForm(const FormDesign& design, PrintDialogs& dialogs, QWidget* parent)
-    : QDialog(parent), design_(design), dialogs_(dialogs) {
-  setWindowTitle(utf8(design.caption));
+WaybillForm::WaybillForm(Courier courier, const WaybillInputs& inputs, PrintDialogs& dialogs,
+                         QWidget* parent)
+    : QDialog(parent), design_(formDesign(courier)), dialogs_(dialogs) {
+  setWindowTitle(utf8(design_.caption));
   setModal(true);
   build();
-  resize(design.width, design.height);
+  resize(design_.width, design_.height);
+  // Connected before the amount is filled, so the numerals follow it.
+  for (const FormField& f : design_.fields)
+    if (f.first == FirstValue::CodAmount) {
+      connect(field(utf8(f.name)), &QLineEdit::textChanged, this, &WaybillForm::refillNumerals);
+      refillNumerals();
+    }
+  fill(inputs);
 }
 
 void WaybillForm::build() {
@@ -83,6 +107,8 @@ void WaybillForm::build() {
   for (const FormField& f : design_.fields) {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(utf8(f.name));
+    // Enter goes on to the next field, as agents type through a form.
+    connect(edit, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
     edit->setText(utf8(f.preset));
     auto* label = new QLabel(utf8(f.label), this);
     label->setBuddy(edit);
@@ -108,6 +134,9 @@ void WaybillForm::build() {
   previewButton->setObjectName(QStringLiteral("按钮_预览"));
   auto* exitButton = new QPushButton(QStringLiteral("退出"), this);
   exitButton->setObjectName(QStringLiteral("按钮2"));
+  // No default button: Enter in a field must not print (or, on a form
+  // that closes after printing, lose the agent's corrections).
+  for (QPushButton* b : {printButton, previewButton, exitButton}) b->setAutoDefault(false);
   connect(printButton, &QPushButton::clicked, this, &WaybillForm::print);
   connect(previewButton, &QPushButton::clicked, this, &WaybillForm::preview);
   connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -131,10 +160,20 @@ void WaybillForm::build() {
 }
 
 void WaybillForm::fill(const WaybillInputs& inputs) {
+  printFont_ = waybillFont(inputs.printFont);
   for (const FormField& f : design_.fields)
     if (setAtOpening(f.first)) field(utf8(f.name))->setText(firstValue(f.first, inputs));
   for (const FormField& f : design_.fields)
     if (f.first == FirstValue::CodAmount) field(utf8(f.name))->setText(firstValue(f.first, inputs));
+}
+
+void WaybillForm::refillNumerals() {
+  QString amount;
+  for (const FormField& f : design_.fields)
+    if (f.first == FirstValue::CodAmount) amount = fieldText(utf8(f.name));
+  const CodDigits digits = codDigits(toGbk(amount));
+  for (const FormField& f : design_.fields)
+    if (isNumeral(f.first)) field(utf8(f.name))->setText(numeral(digits, f.first));
 }
 
 QLineEdit* WaybillForm::field(QStringView name) const {
@@ -156,12 +195,12 @@ FieldValues WaybillForm::fieldValues() const {
 }
 
 void WaybillForm::print() {
-  printWaybill(waybillLayout(design_.courier), fieldValues(), dialogs_, this);
+  printWaybill(waybillLayout(design_.courier), fieldValues(), printFont_, dialogs_, this);
   if (design_.closesAfterPrint) accept();
 }
 
 void WaybillForm::preview() {
-  previewWaybill(waybillLayout(design_.courier), fieldValues(), dialogs_, this);
+  previewWaybill(waybillLayout(design_.courier), fieldValues(), printFont_, dialogs_, this);
 }
 
 }  // namespace desk

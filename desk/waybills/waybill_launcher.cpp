@@ -1,33 +1,33 @@
 #include "desk/waybills/waybill_launcher.h"
 
-#include <memory>
+#include <iterator>
+#include <optional>
 
-#include "desk/waybills/waybill_windows.h"
+#include "desk/core/desk_config.h"
+#include "desk/core/gbk.h"
+#include "desk/waybills/waybill_form.h"
 
 namespace desk {
 
 namespace {
 
-std::unique_ptr<WaybillForm> makeForm(int position, const WaybillInputs& inputs,
-                                      PrintDialogs& dialogs, QWidget* parent) {
-  switch (position) {
-    case kWaybillHt: return std::make_unique<WaybillHtWindow>(inputs, dialogs, parent);
-    case kWaybillLht: return std::make_unique<WaybillLhtWindow>(inputs, dialogs, parent);
-    case kWaybillEms: return std::make_unique<WaybillEmsWindow>(inputs, dialogs, parent);
-    case kWaybillSf: return std::make_unique<WaybillSfWindow>(inputs, dialogs, parent);
-    default: return nullptr;
-  }
-}
+// The forms in the order of the courier box's first items.
+constexpr Courier kCourierAt[] = {Courier::Ht, Courier::Lht, Courier::Ems, Courier::Sf};
+static_assert(std::size(kCourierAt) == kWaybillSf + 1);
 
 }  // namespace
 
 bool openWaybillForm(int courierPosition, const WaybillOrder& order,
                      const QString& configIniPath, QWidget* parent, PrintDialogs& dialogs) {
   if (courierPosition < kWaybillHt || courierPosition > kWaybillSf) return false;
-  const WaybillInputs inputs{order, SenderProfile::load(configIniPath.toStdU16String()),
-                             QDate::currentDate()};
-  std::unique_ptr<WaybillForm> form = makeForm(courierPosition, inputs, dialogs, parent);
-  form->exec();
+  const std::filesystem::path ini = configIniPath.toStdU16String();
+  // A running desk always has its key text; a file without one (a bare test
+  // file) just prints in the default font.
+  const std::optional<DeskConfig> config = DeskConfig::load(ini);
+  const WaybillInputs inputs{order, SenderProfile::load(ini), QDate::currentDate(),
+                             config ? fromGbk(config->printFont()) : QString()};
+  WaybillForm form(kCourierAt[courierPosition], inputs, dialogs, parent);
+  form.exec();
   return true;
 }
 

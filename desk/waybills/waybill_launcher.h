@@ -3,24 +3,13 @@
 // opens the form of the selected courier modally over the detail window.
 #include <QString>
 
+#include "desk/waybills/waybill_order.h"
+
 class QWidget;
 
 namespace desk {
 
 class PrintDialogs;
-
-// The order detail window's label captions a waybill form is filled from,
-// taken as they are displayed.
-struct WaybillOrder {
-  QString consignee;   // 标签_收件人
-  QString memberName;  // 标签_会员名
-  QString address;     // 标签_收货地址
-  QString mobile;      // 标签_手机号码
-  QString telephone;   // 标签_电话号码
-  QString province;    // 标签_省份
-  QString postcode;    // 标签_邮编
-  QString total;       // 标签_总金额
-};
 
 // Position of the selected item in 组合框_快递公司.
 enum WaybillCourierPosition : int {

@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
-#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -11,6 +10,7 @@
 #include <QPrinter>
 #include <QRawFont>
 #include <QTextLayout>
+#include <algorithm>
 
 #include "desk/waybills/address_split.h"
 
@@ -33,7 +33,7 @@ QString pieceText(const LayoutPiece& piece, const WaybillLayout& layout,
 }
 
 // The top of the first character is the point the paper wants. With font
-// fallback (a Latin GUI font drawing Chinese) the line box is taller than
+// fallback (a family without some character) the line box is taller than
 // the first glyph's font, so place the baseline by that glyph's own font.
 double firstGlyphAscent(const QFont& font, const QString& text, QPaintDevice* device) {
   QTextLayout layout(text, font, device);
@@ -45,36 +45,64 @@ double firstGlyphAscent(const QFont& font, const QString& text, QPaintDevice* de
   return QFontMetricsF(font, device).ascent();
 }
 
+// Space kept before the next position on a line, so the two texts never
+// touch.
+constexpr int kGapTenths = 10;
+
+// Rows whose texts, one em high from their tops, overlap vertically share a
+// line; sizes differ, so equal y alone is not the test.
+int emTenths(int pt) { return pt * 254 / 72; }
+bool sameLine(const LayoutRow& a, const LayoutRow& b) {
+  return a.y < b.y + emTenths(b.pt) && b.y < a.y + emTenths(a.pt);
+}
+
 }  // namespace
 
 std::vector<PlacedText> placeTexts(const WaybillLayout& layout, const FieldValues& values) {
   std::vector<PlacedText> placed;
   placed.reserve(layout.rows.size());
+  const int paperWidth = static_cast<int>(layout.paperWidthMm * 10.0);
   for (const LayoutRow& row : layout.rows) {
     QString text;
     for (const LayoutPiece& piece : row.pieces) text += pieceText(piece, layout, values);
-    if (!text.isEmpty()) placed.push_back({row.pt, row.x, row.y, text});
+    if (text.isEmpty()) continue;
+    int room = paperWidth - row.x;
+    for (const LayoutRow& next : layout.rows)
+      if (next.x > row.x && sameLine(row, next)) room = std::min(room, next.x - row.x - kGapTenths);
+    placed.push_back({row.pt, row.x, row.y, text, room});
   }
   return placed;
 }
 
-void paintWaybill(QPainter& painter, const WaybillLayout& layout, const FieldValues& values) {
+void paintWaybill(QPainter& painter, const WaybillLayout& layout, const FieldValues& values,
+                  const QFont& font) {
   QPaintDevice* device = painter.device();
   const double perTenthX = device->logicalDpiX() / 254.0;
   const double perTenthY = device->logicalDpiY() / 254.0;
-  QFont font = QGuiApplication::font();
-  font.setWeight(QFont::Normal);
+  QFont sized = font;
   painter.setPen(Qt::black);
   painter.setBackgroundMode(Qt::TransparentMode);
   int currentPt = 0;
   for (const PlacedText& t : placeTexts(layout, values)) {
     if (t.pt != currentPt) {
-      font.setPointSize(t.pt);
-      painter.setFont(font);
+      sized.setPointSize(t.pt);
+      painter.setFont(sized);
       currentPt = t.pt;
     }
-    const double baseline = t.y * perTenthY + firstGlyphAscent(font, t.text, device);
-    painter.drawText(QPointF(t.x * perTenthX, baseline), t.text);
+    const QPointF origin(t.x * perTenthX,
+                         t.y * perTenthY + firstGlyphAscent(sized, t.text, device));
+    const double width = QFontMetricsF(sized, device).horizontalAdvance(t.text);
+    const double room = std::min(t.room * perTenthX, device->width() - origin.x());
+    if (width <= room || room <= 0) {
+      painter.drawText(origin, t.text);
+      continue;
+    }
+    // Condensed rather than cut: every character still prints.
+    painter.save();
+    painter.translate(origin);
+    painter.scale(room / width, 1.0);
+    painter.drawText(QPointF(0, 0), t.text);
+    painter.restore();
   }
 }
 
@@ -101,7 +129,7 @@ void StandardPrintDialogs::preview(QPrinter& printer, QWidget* parent,
   dialog.exec();
 }
 
-bool printWaybill(const WaybillLayout& layout, const FieldValues& values,
+bool printWaybill(const WaybillLayout& layout, const FieldValues& values, const QFont& font,
                   PrintDialogs& dialogs, QWidget* parent) {
   QPrinter printer(QPrinter::HighResolution);
   setUpWaybillPrinter(printer, layout);
@@ -110,20 +138,20 @@ bool printWaybill(const WaybillLayout& layout, const FieldValues& values,
   setUpWaybillPrinter(printer, layout);
   QPainter painter;
   if (painter.begin(&printer)) {
-    paintWaybill(painter, layout, values);
+    paintWaybill(painter, layout, values, font);
     painter.end();
   }
   return true;
 }
 
-void previewWaybill(const WaybillLayout& layout, const FieldValues& values,
+void previewWaybill(const WaybillLayout& layout, const FieldValues& values, const QFont& font,
                     PrintDialogs& dialogs, QWidget* parent) {
   QPrinter printer(QPrinter::HighResolution);
   setUpWaybillPrinter(printer, layout);
   dialogs.preview(printer, parent, [&](QPrinter& target) {
     QPainter painter;
     if (!painter.begin(&target)) return;
-    paintWaybill(painter, layout, values);
+    paintWaybill(painter, layout, values, font);
     painter.end();
   });
 }

@@ -9,6 +9,7 @@
 
 #include "desk/waybills/waybill_layout.h"
 
+class QFont;
 class QPainter;
 class QPrinter;
 class QWidget;
@@ -23,6 +24,9 @@ struct PlacedText {
   int x = 0;  // tenths of a millimetre
   int y = 0;
   QString text;
+  // Width it may take: up to a little before the next position on its line
+  // (printed or not: the paper has a box there), else to the paper's edge.
+  int room = 0;
 };
 
 // The rows of `layout` as they will print, in order; rows whose text is
@@ -30,8 +34,10 @@ struct PlacedText {
 std::vector<PlacedText> placeTexts(const WaybillLayout& layout, const FieldValues& values);
 
 // Paints the texts on the painter's device: origin at its top-left, black,
-// transparent background, the default GUI font at normal weight.
-void paintWaybill(QPainter& painter, const WaybillLayout& layout, const FieldValues& values);
+// transparent background, `font` (see waybillFont) at each row's size. A
+// text wider than its room is condensed to fit.
+void paintWaybill(QPainter& painter, const WaybillLayout& layout, const FieldValues& values,
+                  const QFont& font);
 
 // Paper of the courier, portrait, no margins beyond what the printer cannot
 // print on, so (0, 0) is the top-left of the printable area.
@@ -56,9 +62,9 @@ class StandardPrintDialogs final : public PrintDialogs {
 
 // Dialog, then the page; false when the dialog was cancelled (nothing
 // printed). A printer that fails to start is not reported, as before.
-bool printWaybill(const WaybillLayout& layout, const FieldValues& values,
+bool printWaybill(const WaybillLayout& layout, const FieldValues& values, const QFont& font,
                   PrintDialogs& dialogs, QWidget* parent);
-void previewWaybill(const WaybillLayout& layout, const FieldValues& values,
+void previewWaybill(const WaybillLayout& layout, const FieldValues& values, const QFont& font,
                     PrintDialogs& dialogs, QWidget* parent);
 
 }  // namespace desk

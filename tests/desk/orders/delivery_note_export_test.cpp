@@ -2,7 +2,7 @@
 // note saved by the real LibreOffice under the name the agent typed.
 #include "delivery_note_dialog.h"
 #include "delivery_note_workbook.h"
-#include "desk/orders/delivery_note.h"
+#include "desk/orders/delivery_note_export.h"
 #include "desk/orders/spreadsheet_calc_engine.h"
 
 #include <QApplication>
@@ -62,7 +62,6 @@ class DeliveryNoteExportTest : public QObject {
 
   // Before any note is saved the dialog opens in the documents folder, or in
   // the home folder when there is none, never in the working directory.
-  // First of the slots: a saved note makes its folder the next start.
   void firstDialogOpensInDocumentsOrHome_data() {
     QTest::addColumn<bool>("documentsExists");
     QTest::addColumn<QString>("expected");
@@ -84,7 +83,8 @@ class DeliveryNoteExportTest : public QObject {
       opened = dialog.directory().absolutePath();
       dialog.reject();
     });
-    exportDeliveryNote(note(), nullptr, setup());
+    QString lastFolder;
+    exportDeliveryNote(note(), nullptr, lastFolder, setup());
     qputenv("HOME", oldHome);
     oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
 
@@ -103,7 +103,8 @@ class DeliveryNoteExportTest : public QObject {
       proposed = QFileInfo(dialog.selectedFiles().value(0)).fileName();
       dialog.reject();
     });
-    exportDeliveryNote(note(), nullptr, setup());
+    QString lastFolder;
+    exportDeliveryNote(note(), nullptr, lastFolder, setup());
 
     QCOMPARE(filters, QStringList{"EXCEL文件 (*.xls)"});
     QCOMPARE(suffix, QString("xls"));
@@ -114,12 +115,14 @@ class DeliveryNoteExportTest : public QObject {
     QVERIFY(filesInWork().isEmpty());
     QVERIFY(!QDir(profile()).exists());
     QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(lastFolder.isEmpty());
   }
 
   void acceptedNameGetsTheXlsSuffixAndTheNote() {
     test::whenSaveDialogOpens(
         this, [&](QFileDialog& dialog) { test::acceptSaveDialog(dialog, work_.filePath("今天的出货单")); });
-    exportDeliveryNote(note(), nullptr, setup());
+    QString lastFolder;
+    exportDeliveryNote(note(), nullptr, lastFolder, setup());
 
     const QString saved = work_.filePath("今天的出货单.xls");
     QCOMPARE(filesInWork(), QStringList{QFileInfo(saved).fileName()});
@@ -130,6 +133,16 @@ class DeliveryNoteExportTest : public QObject {
     QCOMPARE(enginesMade_, 1);
     QVERIFY(busyWhileWriting_);
     QVERIFY(!QGuiApplication::overrideCursor());
+
+    // The next note's dialog opens where this one went.
+    QCOMPARE(lastFolder, QDir(work_.path()).absolutePath());
+    QString opened;
+    test::whenSaveDialogOpens(this, [&](QFileDialog& dialog) {
+      opened = dialog.directory().absolutePath();
+      dialog.reject();
+    });
+    exportDeliveryNote(note(), nullptr, lastFolder, setup());
+    QCOMPARE(opened, lastFolder);
   }
 };
 

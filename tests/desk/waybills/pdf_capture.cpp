@@ -75,4 +75,34 @@ PdfPage readPdf(const QString& pdfPath) {
   return page;
 }
 
+QStringList pdfFonts(const QString& pdfPath) {
+  QProcess p;
+  p.start(QStringLiteral("pdffonts"), {pdfPath});
+  QStringList fonts;
+  if (!p.waitForFinished(20000) || p.exitCode() != 0) return fonts;
+  const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+  for (qsizetype i = 2; i < lines.size(); ++i) {  // after the heading and its rule
+    QString name = lines[i].section(u' ', 0, 0, QString::SectionSkipEmpty);
+    if (name.isEmpty()) continue;
+    if (name.size() > 7 && name[6] == u'+') name = name.mid(7);
+    fonts << name;
+  }
+  return fonts;
+}
+
+bool isOfFamily(const QString& pdfFont, const QString& family) {
+  QString compact = family;
+  compact.remove(u' ');
+  return pdfFont.section(u'-', 0, 0).compare(compact, Qt::CaseInsensitive) == 0;
+}
+
+bool onOneLine(const PdfWord& a, const PdfWord& b) {
+  auto within = [](const PdfWord& w, double y) { return y >= w.yMin && y <= w.yMax; };
+  return within(a, (b.yMin + b.yMax) / 2) || within(b, (a.yMin + a.yMax) / 2);
+}
+
+bool overlap(const PdfWord& a, const PdfWord& b) {
+  return onOneLine(a, b) && a.xMin < b.xMax && b.xMin < a.xMax;
+}
+
 }  // namespace desk::testing

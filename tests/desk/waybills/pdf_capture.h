@@ -2,6 +2,7 @@
 // Test side of the print seam: "dialogs" that answer at once and send the
 // page to a PDF file, and a reader of the words poppler finds in it.
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "desk/waybills/waybill_printing.h"
@@ -34,6 +35,18 @@ struct PdfPage {
 
 // `pdftotext -bbox` of the first page; empty page when it fails.
 PdfPage readPdf(const QString& pdfPath);
+
+// The base font names `pdffonts` lists (subset tag dropped), e.g.
+// "NotoSansCJKsc-Regular"; empty when it fails.
+QStringList pdfFonts(const QString& pdfPath);
+
+// Whether a PDF base font name is of `family` ("Noto Sans CJK SC").
+bool isOfFamily(const QString& pdfFont, const QString& family);
+
+// Words whose vertical middles lie within each other's boxes: one printed
+// line, where no two may overlap.
+bool onOneLine(const PdfWord& a, const PdfWord& b);
+bool overlap(const PdfWord& a, const PdfWord& b);
 
 // Tenths of a millimetre to points.
 inline double tenthsToPt(double tenths) { return tenths / 10.0 * 72.0 / 25.4; }

@@ -7,10 +7,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 
 #include "desk/core/gbk.h"
+#include "desk/waybills/print_font.h"
+#include "desk/waybills/waybill_form.h"
 #include "desk/waybills/waybill_launcher.h"
-#include "desk/waybills/waybill_windows.h"
 #include "pdf_capture.h"
 
 using namespace desk;
@@ -46,13 +48,42 @@ SenderProfile sampleSender() {
 const QDate kToday(2011, 12, 23);
 
 WaybillInputs inputs(SenderProfile sender = sampleSender()) {
-  return {sampleOrder(), std::move(sender), kToday};
+  return {sampleOrder(), std::move(sender), kToday, {}};
 }
 
 void clickButton(QWidget& form, const char* name) {
   auto* button = form.findChild<QPushButton*>(u(name));
   QVERIFY(button);
   QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QString writeConfig(const QTemporaryDir& dir, const std::string& lines) {
+  const QString ini = dir.filePath(QStringLiteral("config.ini"));
+  QFile f(ini);
+  if (f.open(QIODevice::WriteOnly)) f.write(("[SETUP]\r\n" + lines).c_str());
+  return ini;
+}
+
+// Opens the form of `position` through the launcher and runs `agent` on it
+// once it is the active modal window.
+void withForm(int position, const QString& ini, PrintDialogs& dialogs,
+              const std::function<void(WaybillForm&)>& agent) {
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    auto* form = qobject_cast<WaybillForm*>(QApplication::activeModalWidget());
+    if (!form || !QTest::qWaitForWindowActive(form)) return;
+    ran = true;
+    agent(*form);
+    if (form->isVisible()) form->reject();
+  });
+  QVERIFY(openWaybillForm(position, sampleOrder(), ini, nullptr, dialogs));
+  QVERIFY2(ran, "the form was not active");
+}
+
+bool pdfHasWord(const QString& pdf, const QString& word) {
+  for (const auto& w : testing::readPdf(pdf).words)
+    if (w.text == word) return true;
+  return false;
 }
 
 using Expected = std::initializer_list<std::pair<const char*, const char*>>;
@@ -69,7 +100,7 @@ class WaybillFormsTest : public QObject {
  private slots:
   void htFirstValues() {
     testing::PdfPrintDialogs dialogs({}, false);
-    WaybillHtWindow form(inputs(), dialogs);
+    WaybillForm form(Courier::Ht, inputs(), dialogs);
     QCOMPARE(form.windowTitle(), u("汇通快运单打印"));
     expectFields(form, {{"编辑框_寄姓名", "张三"}, {"编辑框_寄单位", "好物小店"},
                         {"编辑框_寄地址", "白云区机场路1号"}, {"编辑框_寄电话", "020-12345678"},
@@ -82,7 +113,7 @@ class WaybillFormsTest : public QObject {
 
   void lhtFirstValuesAndAmount() {
     testing::PdfPrintDialogs dialogs({}, false);
-    WaybillLhtWindow form(inputs(), dialogs);
+    WaybillForm form(Courier::Lht, inputs(), dialogs);
     QCOMPARE(form.windowTitle(), u("联昊通快递单打印"));
     expectFields(form, {{"编辑框_日期", "2011年12月23日"}, {"编辑框_寄单位", "好物小店"},
                         {"编辑框_寄地址", "白云区机场路1号"}, {"编辑框_寄电话", "020-12345678"},
@@ -98,7 +129,7 @@ class WaybillFormsTest : public QObject {
     testing::PdfPrintDialogs dialogs({}, false);
     WaybillInputs in = inputs();
     in.order.total = u("123.49");
-    WaybillLhtWindow form(in, dialogs);
+    WaybillForm form(Courier::Lht, in, dialogs);
     QCOMPARE(form.fieldText(u"编辑框_小写"), u("123"));
     QLineEdit* amount = form.field(u"编辑框_小写");
     amount->clear();
@@ -113,7 +144,7 @@ class WaybillFormsTest : public QObject {
 
   void emsRecipientPhoneIsTheTelephone() {
     testing::PdfPrintDialogs dialogs({}, false);
-    WaybillEmsWindow form(inputs(), dialogs);
+    WaybillForm form(Courier::Ems, inputs(), dialogs);
     QCOMPARE(form.windowTitle(), u("EMS快递单打印"));
     expectFields(form, {{"编辑框_寄姓名", "张三"}, {"编辑框_寄电话", "020-12345678"},
                         {"编辑框_寄单位", "好物小店"}, {"编辑框_寄地址", "白云区机场路1号"},
@@ -124,7 +155,7 @@ class WaybillFormsTest : public QObject {
 
   void sfAreaCodeIsThePostcodeAndSignatureKeepsItsPreset() {
     testing::PdfPrintDialogs dialogs({}, false);
-    WaybillSfWindow form(inputs(), dialogs);
+    WaybillForm form(Courier::Sf, inputs(), dialogs);
     QCOMPARE(form.windowTitle(), u("顺丰快递打印"));
     expectFields(form, {{"编辑框_寄公司", "好物小店"}, {"编辑框_联络人", "张三"},
                         {"编辑框_寄地址", "白云区机场路1号"}, {"编辑框_寄区号", "020"},
@@ -137,11 +168,11 @@ class WaybillFormsTest : public QObject {
 
   void emptyProfileGivesEmptySenderFields() {
     testing::PdfPrintDialogs dialogs({}, false);
-    WaybillSfWindow sf(inputs(SenderProfile{}), dialogs);
+    WaybillForm sf(Courier::Sf, inputs(SenderProfile{}), dialogs);
     for (const char* name : {"编辑框_寄公司", "编辑框_联络人", "编辑框_寄地址", "编辑框_寄区号", "编辑框_寄手机"})
       QVERIFY2(sf.fieldText(u(name)).isEmpty(), name);
     QCOMPARE(sf.fieldText(u"编辑框_签名"), u("客服部"));
-    WaybillHtWindow ht(inputs(SenderProfile{}), dialogs);
+    WaybillForm ht(Courier::Ht, inputs(SenderProfile{}), dialogs);
     QVERIFY(ht.fieldText(u"编辑框_寄姓名").isEmpty());
     QVERIFY(ht.fieldText(u"编辑框_签名").isEmpty());
   }
@@ -190,6 +221,59 @@ class WaybillFormsTest : public QObject {
     }
   }
 
+  // Enter (main or keypad) in a field goes on to the next one and opens no
+  // print dialog; "打印" then prints what the agent typed.
+  void enterMovesOnAndNeverPrints() {
+    const char* afterAddress[] = {"编辑框_收电话", "编辑框_收电话", "编辑框_签名", "编辑框_收区号"};
+    QTemporaryDir dir;
+    const QString ini = writeConfig(dir, "name=" + toGbk(u("王五")) + "\r\n");
+    for (int position = 0; position < 4; ++position) {
+      const QString pdf = dir.filePath(QStringLiteral("form%1.pdf").arg(position));
+      testing::PdfPrintDialogs dialogs(pdf, true);
+      withForm(position, ini, dialogs, [&](WaybillForm& form) {
+        QLineEdit* address = form.field(u"编辑框_收地址");
+        address->setFocus();
+        QTest::keyClicks(address, QStringLiteral("Tower2"));
+        QTest::keyClick(address, Qt::Key_Return);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY(next);
+        QCOMPARE(next->objectName(), u(afterAddress[position]));
+        QTest::keyClick(next, Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(QApplication::focusWidget() != next);
+        QCOMPARE(dialogs.asked, 0);
+        QVERIFY(form.isVisible());
+        clickButton(form, "按钮1");
+        QCOMPARE(dialogs.asked, 1);
+      });
+      QVERIFY2(pdfHasWord(pdf, u("天河区体育西路123号Tower2")), qPrintable(pdf));
+    }
+  }
+
+  // PRINTFONT names the family every form prints in; one not installed
+  // leaves the default CJK sans.
+  void printFontFromConfig() {
+    const QString sans = waybillFont().family();
+    QVERIFY(sans.contains(QStringLiteral("CJK")));
+    const std::pair<const char*, QString> cases[] = {
+        {"Noto Serif CJK SC", QStringLiteral("Noto Serif CJK SC")},
+        {"No Such Font", sans},
+        {"", sans},
+    };
+    for (const auto& [configured, family] : cases) {
+      QTemporaryDir dir;
+      const QString ini = writeConfig(dir, std::string("KEYTEXT=k\r\nPRINTFONT=") + configured + "\r\n");
+      for (int position = 0; position < 4; ++position) {
+        const QString pdf = dir.filePath(QStringLiteral("form%1.pdf").arg(position));
+        testing::PdfPrintDialogs dialogs(pdf, true);
+        withForm(position, ini, dialogs, [&](WaybillForm& form) { clickButton(form, "按钮1"); });
+        const QStringList fonts = testing::pdfFonts(pdf);
+        QVERIFY2(!fonts.isEmpty(), configured);
+        for (const QString& font : fonts)
+          QVERIFY2(testing::isOfFamily(font, family), qPrintable(font + QStringLiteral(" for ") + u(configured)));
+      }
+    }
+  }
+
   void launcherOpensNothingForOtherPositions() {
     for (int position : {-1, 4, 7}) {
       bool opened = false;
@@ -206,7 +290,7 @@ class WaybillFormsTest : public QObject {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("w.pdf"));
     testing::PdfPrintDialogs dialogs(pdf, false);
-    WaybillEmsWindow form(inputs(), dialogs);
+    WaybillForm form(Courier::Ems, inputs(), dialogs);
     form.show();
     clickButton(form, "按钮1");
     QCOMPARE(dialogs.asked, 1);
@@ -218,7 +302,7 @@ class WaybillFormsTest : public QObject {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("w.pdf"));
     testing::PdfPrintDialogs dialogs(pdf, true);
-    WaybillHtWindow form(inputs(), dialogs);
+    WaybillForm form(Courier::Ht, inputs(), dialogs);
     form.field(u"编辑框_收姓名")->setText(u("赵六"));  // the agent's correction prints
     form.show();
     clickButton(form, "按钮1");
@@ -241,7 +325,7 @@ class WaybillFormsTest : public QObject {
       QTemporaryDir dir;
       const QString pdf = dir.filePath(QStringLiteral("sf.pdf"));
       testing::PdfPrintDialogs dialogs(pdf, accept);
-      WaybillSfWindow form(inputs(), dialogs);
+      WaybillForm form(Courier::Sf, inputs(), dialogs);
       form.show();
       clickButton(form, "按钮1");
       QVERIFY(!form.isVisible());
@@ -253,7 +337,7 @@ class WaybillFormsTest : public QObject {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("p.pdf"));
     testing::PdfPrintDialogs dialogs(pdf, true);
-    WaybillLhtWindow form(inputs(), dialogs);
+    WaybillForm form(Courier::Lht, inputs(), dialogs);
     form.show();
     clickButton(form, "按钮_预览");
     QCOMPARE(dialogs.previews, 1);
@@ -266,7 +350,7 @@ class WaybillFormsTest : public QObject {
 
   void exitCloses() {
     testing::PdfPrintDialogs dialogs({}, true);
-    WaybillHtWindow form(inputs(), dialogs);
+    WaybillForm form(Courier::Ht, inputs(), dialogs);
     form.show();
     clickButton(form, "按钮2");
     QVERIFY(!form.isVisible());

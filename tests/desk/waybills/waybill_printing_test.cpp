@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "desk/waybills/print_font.h"
 #include "pdf_capture.h"
 
 namespace desk {
@@ -24,7 +25,7 @@ constexpr double kTolerancePt = 0.5 * 72.0 / 25.4;  // half a millimetre
 QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // A distinct value for every field a layout prints; addresses long enough
-// to need both lines.
+// to need both lines, with digits and Latin letters among the Chinese.
 FieldValues sampleValues(const WaybillLayout& layout) {
   FieldValues values;
   int n = 0;
@@ -35,7 +36,11 @@ FieldValues sampleValues(const WaybillLayout& layout) {
       if (values.contains(name)) continue;
       ++n;
       if (name.endsWith(QStringLiteral("地址")))
-        values.insert(name, QString::fromUtf8("1广东省广州市天河区体育西路%1号天河城大厦二十三层").arg(n));
+        values.insert(name, QString::fromUtf8("1广东省广州市天河区体育西路%1号B座Tower2十三层").arg(n));
+      else if (name.endsWith(QStringLiteral("电话")))
+        values.insert(name, QStringLiteral("020-876543%1").arg(n, 2, 10, QChar(u'0')));
+      else if (name.endsWith(QStringLiteral("手机")))
+        values.insert(name, QStringLiteral("138001380%1").arg(n, 2, 10, QChar(u'0')));
       else if (name.endsWith(u'年') || name.endsWith(u'月') || name.endsWith(u'日'))
         values.insert(name, QString::number(n));  // boxes a few millimetres apart
       else
@@ -61,6 +66,21 @@ std::string describe(const PdfPage& page) {
   return out;
 }
 
+// The one family, and no text over another on its line or off the paper.
+void expectCleanPage(const PdfPage& page, const QString& pdfPath) {
+  const QStringList fonts = testing::pdfFonts(pdfPath);
+  EXPECT_FALSE(fonts.isEmpty());
+  for (const QString& font : fonts)
+    EXPECT_TRUE(testing::isOfFamily(font, waybillFont().family())) << font.toStdString();
+  for (std::size_t i = 0; i < page.words.size(); ++i) {
+    const PdfWord& a = page.words[i];
+    EXPECT_LE(a.xMax, page.width) << a.text.toStdString();
+    for (std::size_t j = i + 1; j < page.words.size(); ++j)
+      EXPECT_FALSE(testing::overlap(a, page.words[j]))
+          << a.text.toStdString() << " / " << page.words[j].text.toStdString();
+  }
+}
+
 std::string courierName(const ::testing::TestParamInfo<Courier>& info) {
   constexpr const char* kNames[] = {"Ht", "Lht", "Ems", "Sf"};
   return kNames[static_cast<int>(info.param)];
@@ -72,7 +92,7 @@ class WaybillPdf : public ::testing::TestWithParam<Courier> {
   PdfPage printToPdf(const WaybillLayout& layout, const FieldValues& values) {
     const QString path = pdf("page.pdf");
     PdfPrintDialogs dialogs(path, true);
-    EXPECT_TRUE(printWaybill(layout, values, dialogs, nullptr));
+    EXPECT_TRUE(printWaybill(layout, values, waybillFont(), dialogs, nullptr));
     EXPECT_EQ(dialogs.asked, 1);
     return readPdf(path);
   }
@@ -102,6 +122,27 @@ TEST_P(WaybillPdf, EveryRowAtItsPointOnTheCouriersPaper) {
   }
   EXPECT_LT(maxHeightPerPt / minHeightPerPt, 1.03) << "each row at its own point size";
   EXPECT_EQ(page.words.size(), placed.size()) << "nothing else on the page";
+  expectCleanPage(page, pdf("page.pdf"));
+}
+
+// Names, companies and phones too long for their boxes, and a long second
+// address line: condensed into their rooms, whole, at their points.
+TEST_P(WaybillPdf, OverlongTextsCondensedIntoTheirRoom) {
+  const WaybillLayout& layout = waybillLayout(GetParam());
+  FieldValues values = sampleValues(layout);
+  int n = 0;
+  for (auto it = values.begin(); it != values.end(); ++it) {
+    if (it.key().endsWith(QStringLiteral("地址")))
+      it.value() += QString::fromUtf8("2301室Room2301东门对面Building7");
+    else if (!QStringLiteral("年月日万千百拾元角").contains(it.key().back()))  // one-character boxes
+      it.value() = QString::fromUtf8("欧阳Maria%1号13800138000").arg(++n);
+  }
+  const PdfPage page = printToPdf(layout, values);
+  const auto placed = placeTexts(layout, values);
+  for (const PlacedText& t : placed)
+    EXPECT_TRUE(findWord(page, t.text, t.x, t.y)) << t.text.toStdString() << " among" << describe(page);
+  EXPECT_EQ(page.words.size(), placed.size());
+  expectCleanPage(page, pdf("page.pdf"));
 }
 
 TEST_P(WaybillPdf, EmptyFieldsPrintNothing) {
@@ -117,7 +158,7 @@ TEST_P(WaybillPdf, CancelledDialogPrintsNothing) {
   const QString path = pdf("cancelled.pdf");
   PdfPrintDialogs dialogs(path, false);
   const WaybillLayout& layout = waybillLayout(GetParam());
-  EXPECT_FALSE(printWaybill(layout, sampleValues(layout), dialogs, nullptr));
+  EXPECT_FALSE(printWaybill(layout, sampleValues(layout), waybillFont(), dialogs, nullptr));
   EXPECT_EQ(dialogs.asked, 1);
   EXPECT_FALSE(QFile::exists(path));
 }
@@ -127,7 +168,7 @@ TEST_P(WaybillPdf, PreviewDrawsTheSamePage) {
   const FieldValues values = sampleValues(layout);
   const QString path = pdf("preview.pdf");
   PdfPrintDialogs dialogs(path, true);
-  previewWaybill(layout, values, dialogs, nullptr);
+  previewWaybill(layout, values, waybillFont(), dialogs, nullptr);
   EXPECT_EQ(dialogs.previews, 1);
   const PdfPage page = readPdf(path);
   for (const PlacedText& t : placeTexts(layout, values))
@@ -153,6 +194,15 @@ TEST_F(WaybillRows, HtAddressesSplitAtThirtyFourBytes) {
   EXPECT_TRUE(findWord(page, forty.mid(16), 1100, 510));
   EXPECT_TRUE(findWord(page, QStringLiteral("√"), 300, 645));
   EXPECT_EQ(page.words.size(), 4u);
+}
+
+TEST_F(WaybillRows, TextsThatFitKeepTheirWidth) {
+  // Ideographs are one em wide: two of them at 15 pt take 30 pt.
+  const PdfPage page = printToPdf(waybillLayout(Courier::Ht),
+                                  {{QStringLiteral("编辑框_寄姓名"), QString::fromUtf8("张三")}});
+  const PdfWord* w = findWord(page, QString::fromUtf8("张三"), 300, 240);
+  ASSERT_TRUE(w) << describe(page);
+  EXPECT_NEAR(w->xMax - w->xMin, 30.0, 0.5);
 }
 
 TEST_F(WaybillRows, LhtAmountFollowedByPointZeroZero) {

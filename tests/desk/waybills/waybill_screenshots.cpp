@@ -1,10 +1,10 @@
 // Not a test: draws the four forms and one printed page into a folder, to
-// look at them (run under xvfb-run; see docs/screenshots/waybills/).
+// look at them (scripts/screenshots runs it into docs/screenshots/waybills/).
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
 
-#include "desk/waybills/waybill_windows.h"
+#include "desk/waybills/waybill_form.h"
 #include "pdf_capture.h"
 
 using namespace desk;
@@ -14,7 +14,7 @@ namespace {
 WaybillInputs sample() {
   WaybillInputs in;
   in.order = {QString::fromUtf8("李四"), QStringLiteral("lisi2011"),
-              QString::fromUtf8("天河区体育西路123号天河城大厦二十三层2301室"),
+              QString::fromUtf8("天河区体育西路488号天河城大厦B座2301室"),
               QStringLiteral("13912345678"), QStringLiteral("020-87654321"),
               QString::fromUtf8("广东"), QStringLiteral("510620"), QStringLiteral("123.5")};
   in.sender = {QString::fromUtf8("张三"), QString::fromUtf8("好物小店"),
@@ -39,26 +39,26 @@ int main(int argc, char** argv) {
   testing::PdfPrintDialogs dialogs(out.filePath(QStringLiteral("waybill-lht.pdf")), true);
   const WaybillInputs in = sample();
   {
-    WaybillHtWindow f(in, dialogs);
+    WaybillForm f(Courier::Ht, in, dialogs);
     grab(f, out, "waybill-ht.png");
   }
   {
-    WaybillLhtWindow f(in, dialogs);
+    WaybillForm f(Courier::Lht, in, dialogs);
     grab(f, out, "waybill-lht.png");
     f.print();
   }
   {
-    WaybillEmsWindow f(in, dialogs);
+    WaybillForm f(Courier::Ems, in, dialogs);
     grab(f, out, "waybill-ems.png");
   }
   {
-    WaybillSfWindow f(in, dialogs);
+    WaybillForm f(Courier::Sf, in, dialogs);
     grab(f, out, "waybill-sf.png");
   }
   {
     // The real preview dialog over the 汇通快运 form.
     StandardPrintDialogs standard;
-    WaybillHtWindow f(in, standard);
+    WaybillForm f(Courier::Ht, in, standard);
     f.show();
     QTimer::singleShot(1500, [&] {
       if (QWidget* preview = QApplication::activeModalWidget()) {

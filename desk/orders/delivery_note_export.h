@@ -1,0 +1,26 @@
+#pragma once
+// The "出货单" button's flow: the save dialog and the busy cursor around
+// writeDeliveryNote.
+#include <QString>
+
+#include "desk/orders/delivery_note.h"
+#include "desk/orders/spreadsheet_engine.h"
+
+class QWidget;
+
+namespace desk {
+
+struct DeliveryNoteSetup {
+  QString templatePath = deliveryNoteTemplatePath();
+  SpreadsheetEngineFactory makeEngine;  // empty: LibreOffice Calc with its defaults
+};
+
+// Save dialog ("EXCEL文件 (*.xls)", suffix .xls, the proposed name), then the
+// note under a busy cursor. The dialog opens in `lastFolder`, else the
+// documents folder, else home; a saved note's folder goes back into
+// `lastFolder` (agents save a day's notes into one folder). Cancel does
+// nothing; failures show no message.
+void exportDeliveryNote(const DeliveryNote& note, QWidget* parent, QString& lastFolder,
+                        const DeliveryNoteSetup& setup = {});
+
+}  // namespace desk
