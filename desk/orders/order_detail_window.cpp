@@ -334,7 +334,7 @@ std::vector<GoodsListRow> OrderDetailWindow::goodsRows() const {
 WaybillOrder OrderDetailWindow::waybillOrder() const {
   return WaybillOrder{labelText("标签_收件人"), labelText("标签_会员名"), labelText("标签_收货地址"),
                       labelText("标签_手机号码"), labelText("标签_电话号码"), labelText("标签_省份"),
-                      labelText("标签_邮编"), labelText("标签_总金额")};
+                      labelText("标签_邮编"), labelText("标签_总金额"), labelText("标签_支付方式")};
 }
 
 DeliveryNote OrderDetailWindow::deliveryNote() const {

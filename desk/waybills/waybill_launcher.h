@@ -2,13 +2,17 @@
 // Entry point of the waybill forms for the order detail window: "打快递单"
 // opens the form of the selected courier modally over the detail window.
 #include <QString>
+#include <optional>
+#include <vector>
 
+#include "desk/waybills/waybill_batch.h"
 #include "desk/waybills/waybill_order.h"
 
 class QWidget;
 
 namespace desk {
 
+class MessageBoxes;
 class PrintDialogs;
 
 // Position of the selected item in 组合框_快递公司.
@@ -18,6 +22,10 @@ enum WaybillCourierPosition : int {
   kWaybillEms = 2,  // EMS快递
   kWaybillSf = 3,   // 顺丰速运
 };
+
+// The form of a position, none outside the four; and the courier's name.
+std::optional<Courier> waybillCourierAt(int courierPosition);
+QString waybillCourierName(int courierPosition);
 
 // Opens the form for `courierPosition` modally over `parent` and returns when
 // it has closed; the sender profile is read from `configIniPath` (config.ini,
@@ -29,5 +37,13 @@ bool openWaybillForm(int courierPosition, const WaybillOrder& order,
 // The same with the print and preview dialogs supplied by the caller.
 bool openWaybillForm(int courierPosition, const WaybillOrder& order,
                      const QString& configIniPath, QWidget* parent, PrintDialogs& dialogs);
+
+// "批量打快递单": orders without consignee or address are named in one
+// message and left out; the others go to BatchWaybillWindow, filled from
+// `configIniPath` as the single forms are. Returns when it has closed.
+void openBatchWaybills(const std::vector<BatchWaybillOrder>& orders, const QString& configIniPath,
+                       QWidget* parent, MessageBoxes& boxes, PrintDialogs& dialogs);
+void openBatchWaybills(const std::vector<BatchWaybillOrder>& orders, const QString& configIniPath,
+                       QWidget* parent, MessageBoxes& boxes);
 
 }  // namespace desk
