@@ -26,6 +26,19 @@ add_test(NAME delivery_note_export_test COMMAND delivery_note_export_test)
 set_tests_properties(delivery_note_export_test PROPERTIES
   ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
 
+add_executable(delivery_note_batch_test ${CMAKE_CURRENT_LIST_DIR}/delivery_note_batch_test.cpp)
+target_compile_definitions(delivery_note_batch_test PRIVATE ${OD_DN_TEST_DEFINITIONS})
+target_link_libraries(delivery_note_batch_test PRIVATE desk_orders delivery_note_test_support Qt6::Test)
+add_test(NAME delivery_note_batch_test COMMAND delivery_note_batch_test)
+set_tests_properties(delivery_note_batch_test PROPERTIES
+  ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 180)
+
+add_executable(list_export_test ${CMAKE_CURRENT_LIST_DIR}/list_export_test.cpp)
+target_compile_definitions(list_export_test PRIVATE ${OD_DN_TEST_DEFINITIONS})
+target_link_libraries(list_export_test PRIVATE desk_orders delivery_note_test_support Qt6::Test)
+add_test(NAME list_export_test COMMAND list_export_test)
+set_tests_properties(list_export_test PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
+
 # Through the real detail window with the desk's own actions, which look for
 # the template beside the running program.
 if(TARGET detail_test_support)
