@@ -5,7 +5,6 @@
 #include <QString>
 
 class QMessageBox;
-
 class QWidget;
 
 namespace desk {
