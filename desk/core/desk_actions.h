@@ -21,7 +21,8 @@ struct NewOrderRows {
 class DeskActions {
  public:
   virtual ~DeskActions() = default;
-  // "loginok|": stop 时钟1, online look, close the login window if open.
+  // "loginok|": stop 时钟1, close "服务器不在线", online look, close the
+  // login window if open.
   virtual void loginSucceeded() = 0;
   // "msg|": the box, then the login window's OK button enabled again.
   virtual void showHubMessage(const QString& text) = 0;

@@ -35,11 +35,17 @@ void DeskDispatcher::handle(const proto::LinkEvent& event) {
 void DeskDispatcher::handleMessage(const std::string& text) {
   using proto::msg::HubCommand;
   switch (proto::msg::recognizeHubCommand(text)) {
-    case HubCommand::LoginOk:
+    case HubCommand::LoginOk: {
+      const bool again = p_.session.loggedIn();
       // Set before the login window closes: its closing reads the flag.
       p_.session.markLoggedIn();
       p_.gui.run([this] { p_.actions.loginSucceeded(); });
+      // Start-up asks for the roster after the first login. After a re-login
+      // the list shown is the one from before the connection was lost, and
+      // the hub tells nobody of a login: asking has it sent to every desk.
+      if (again) p_.channel.sendToHub(proto::msg::buildRecordOnlineRequest());
       break;
+    }
     case HubCommand::Msg: {
       const QString shown = fromGbk(proto::msg::payloadOf(text, proto::msg::kMsg));
       p_.gui.run([this, shown] { p_.actions.showHubMessage(shown); });

@@ -12,6 +12,7 @@ DeskWindowActions::~DeskWindowActions() {
 
 void DeskWindowActions::loginSucceeded() {
   main_.reconnectTimer().stop();
+  boxes_.closeOfflineNotice();  // the hub is back: nothing left to say
   main_.setOnlineLook(true);
   if (login_ && login_->isVisible()) login_->accept();
 }

@@ -6,6 +6,7 @@
 #include <thread>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QLineEdit>
 #include <QListWidget>
@@ -46,6 +47,14 @@ std::string summary(const std::string& sn, const std::string& addTime = "1326590
   return proto::joinPieces(f, 0, f.size());
 }
 
+// The "服务器不在线" boxes open on a desk's main window (its own QtMessageBoxes).
+QList<QMessageBox*> offlineBoxes(QWidget& main) {
+  QList<QMessageBox*> open;
+  for (QMessageBox* box : main.findChildren<QMessageBox*>())
+    if (box->isVisible() && box->text() == kServerOfflineText) open << box;
+  return open;
+}
+
 class RecordingDetail final : public OrderDetailHost {
  public:
   void openDetail(OrderRowRef& row) override { opened << row.text(17); }
@@ -69,9 +78,11 @@ class DeskWindowsTest : public QObject {
     proto::PayloadCipher cipher{kTestKeyText};
     std::unique_ptr<DeskApp> app;
 
-    explicit Desk(int port = -1) {
+    // `realBoxes`: the desk's own message boxes instead of `boxes`.
+    explicit Desk(int port = -1, bool realBoxes = false) {
       app = std::make_unique<DeskApp>(DeskConfig::fromValues("127.0.0.1", http.address(), http.road(), kTestKeyText),
-                                      DeskAppOptions{port < 0 ? hub.port() : port, "/snd", &detail, &boxes, &sound});
+                                      DeskAppOptions{port < 0 ? hub.port() : port, "/snd", &detail,
+                                                     realBoxes ? nullptr : &boxes, &sound});
     }
     DeskMainWindow& main() { return app->mainWindow(); }
     template <class W>
@@ -99,7 +110,7 @@ class DeskWindowsTest : public QObject {
   void loginWithEmptyFieldsOrCancelled();
   void hubNotRunningAtStart();
   void reconnectsAfterTheHubDropsTheConnection();
-  void reloginShowsServerOfflineOnceAtATime();
+  void serverOfflineNeverHoldsUpTheTicks();
   void onlineButtonStopsTheTimerOnlyWhenItConnects();
   void heartbeatCarriesTheStoredUser();
   void queryAndRefillFromAnExchangeFile();
@@ -193,21 +204,59 @@ void DeskWindowsTest::reconnectsAfterTheHubDropsTheConnection() {
   QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "在线"; }, 5000));
   QVERIFY(!d.main().reconnectTimer().isActive());
   QVERIFY(d.boxes.texts.isEmpty());
+  // The list shown is from before: the desk asks for the hub's current one.
+  QVERIFY(!d.hub.waitFor("recordonline|").empty());
 }
 
-void DeskWindowsTest::reloginShowsServerOfflineOnceAtATime() {
-  Desk d(test::deadPort());
-  int nested = 0;
-  d.boxes.onInform = [&](const QString&) {
-    // Ticks while the box is still open try again but show nothing.
-    if (nested++ < 3) d.main().reconnectTick();
-  };
-  d.main().reconnectTick();
-  QCOMPARE(d.boxes.texts, QStringList{"服务器不在线"});
-  QCOMPARE(nested, 1);
-  d.boxes.onInform = {};
-  d.main().reconnectTick();  // the box was closed: the next failure shows again
-  QCOMPARE(d.boxes.texts.size(), 2);
+void DeskWindowsTest::serverOfflineNeverHoldsUpTheTicks() {
+  // The hub after the desk: a listening socket would be inherited by the
+  // HTTP server the desk may start, and outlive the hub.
+  const int port = test::deadPort();
+  Desk d(port, true);
+  auto hub = std::make_unique<test::ScriptedHub>(test::kTestKeyText, port);
+  hub->setLoginReply(proto::msg::buildLoginOk());
+  QVERIFY(d.start("agent", "secret"));
+  QVERIFY(!hub->waitFor("recordonline|").empty());
+  // A box waiting in an event loop of its own would hold this test inside
+  // a tick: the watchdog closes such boxes so that it fails instead of hanging.
+  int closedByWatchdog = 0;
+  QTimer watchdog;
+  connect(&watchdog, &QTimer::timeout, [&] {
+    for (QMessageBox* box : offlineBoxes(d.main())) {
+      box->done(QMessageBox::Ok);
+      ++closedByWatchdog;
+    }
+  });
+  watchdog.start(8000);
+
+  hub.reset();  // the hub goes away
+  QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "离线"; }, 5000));
+  QTimer& timer = d.main().reconnectTimer();
+  QCOMPARE(timer.interval(), 10000);
+  timer.start(50);  // 时钟1 itself, faster
+  QSignalSpy ticks(&timer, &QTimer::timeout);
+  QVERIFY(QTest::qWaitFor([&] { return offlineBoxes(d.main()).size() == 1; }, 5000));
+  QMessageBox* box = offlineBoxes(d.main()).front();
+  QCOMPARE(box->windowModality(), Qt::WindowModal);
+  QCOMPARE(box->windowTitle(), QString("操作提示"));
+  const int before = ticks.count();
+  QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= before + 5; }, 3000));  // ticks go on with it open
+  QCOMPARE(offlineBoxes(d.main()).size(), 1);                                  // and add none
+  box->button(QMessageBox::Ok)->click();  // the agent closes it: the next failure shows it again
+  QVERIFY(offlineBoxes(d.main()).isEmpty());
+  QVERIFY(QTest::qWaitFor([&] { return offlineBoxes(d.main()).size() == 1; }, 3000));
+
+  // The hub back while the box is open: a tick logs in and the box goes.
+  timer.stop();  // until the new hub answers logins
+  hub = std::make_unique<test::ScriptedHub>(test::kTestKeyText, port);
+  hub->setLoginReply(proto::msg::buildLoginOk());
+  timer.start(50);
+  QCOMPARE(hub->waitFor("velmorlogin|"), proto::msg::buildLogin("agent", "secret"));
+  QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "在线"; }, 5000));
+  QVERIFY(offlineBoxes(d.main()).isEmpty());
+  QVERIFY(!timer.isActive());
+  QVERIFY(!hub->waitFor("recordonline|").empty());
+  QCOMPARE(closedByWatchdog, 0);
 }
 
 void DeskWindowsTest::onlineButtonStopsTheTimerOnlyWhenItConnects() {

@@ -120,6 +120,14 @@ TEST_F(DispatcherTest, LoginOkSetsTheFlagBeforeTheWindowsHearOfIt) {
   EXPECT_TRUE(flagSeen);
 }
 
+TEST_F(DispatcherTest, ALoginAfterTheFirstAsksForTheRoster) {
+  feed("loginok|");
+  EXPECT_TRUE(sent().empty());  // start-up asks after the first one
+  feed("loginok|");             // a re-login: the list shown is from before
+  EXPECT_EQ(sent(), std::vector<std::string>{"recordonline|"});
+  EXPECT_EQ(actions.log, (QStringList{"loginok", "loginok"}));
+}
+
 TEST_F(DispatcherTest, ConnectionLostAndOtherKinds) {
   proto::LinkEvent lost;
   lost.kind = proto::HubLink::kDisconnected;
