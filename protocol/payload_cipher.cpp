@@ -92,4 +92,10 @@ std::string PayloadCipher::decryptBlocks(std::string_view blocks) const {
   return out;
 }
 
+bool PayloadCipher::isSampleKeyText(std::string_view keyText) {
+  // The cipher sees only the folded key: a text folding onto the same
+  // 8 bytes deciphers the same files.
+  return foldKey(keyText) == foldKey(kSampleKeyText);
+}
+
 }  // namespace proto
