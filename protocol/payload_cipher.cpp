@@ -93,9 +93,10 @@ std::string PayloadCipher::decryptBlocks(std::string_view blocks) const {
 }
 
 bool PayloadCipher::isSampleKeyText(std::string_view keyText) {
-  // The cipher sees only the folded key: a text folding onto the same
-  // 8 bytes deciphers the same files.
-  return foldKey(keyText) == foldKey(kSampleKeyText);
+  // Texts that fold onto the same key (DES ignores a bit of each byte)
+  // decipher the same files: compare what the keys make of one block.
+  const std::string block(8, '\0');
+  return PayloadCipher(keyText).encryptBlocks(block) == PayloadCipher(kSampleKeyText).encryptBlocks(block);
 }
 
 }  // namespace proto
