@@ -53,6 +53,8 @@ class LoginThrottle {
   // Runs what is due, in the order it falls due; gives how many ran.
   std::size_t runDue();
   std::size_t holding() const { return held_.size(); }
+  // Names and addresses with a record (bounded, see Keys).
+  std::size_t rememberedKeys() const { return users_.records.size() + addresses_.records.size(); }
 
  private:
   struct Record {
