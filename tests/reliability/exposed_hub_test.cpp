@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,11 @@ struct ExposedHub : ::testing::Test {
   }
   std::unique_ptr<testsupport::DeskPeer> desk(const std::string& user) {
     auto d = std::make_unique<testsupport::DeskPeer>(keyText);
-    EXPECT_TRUE(d->connect(3124));
+    // The desk port opens just after the database line.
+    bool connected = false;
+    for (auto end = std::chrono::steady_clock::now() + 5s; !connected && std::chrono::steady_clock::now() < end;)
+      if (!(connected = d->connect(3124))) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(connected);
     if (!user.empty()) EXPECT_EQ(d->login(user, "pw").value_or(""), gbk("loginok|登陆成功")) << user;
     return d;
   }
