@@ -25,6 +25,16 @@ using asio::ip::tcp;
 constexpr auto kDisconnectDeadline = std::chrono::seconds(1);
 constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
 
+// Dotted IPv4 also for a desk reaching an IPv6 listener by a mapped address.
+std::string peerAddress(const tcp::socket& socket) {
+  asio::error_code ec;
+  auto address = socket.remote_endpoint(ec).address();
+  if (ec) return {};
+  if (address.is_v6() && address.to_v6().is_v4_mapped())
+    address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+  return address.to_string();
+}
+
 long long nextConnectionNumber() {
   // Never reused while the process runs; the start keeps them apart from
   // small numbers a reader might take for something else.
@@ -100,16 +110,18 @@ void DeskListener::Impl::Server::onAccepted(const asio::error_code& ec, tcp::soc
   const unsigned userTimeoutMs = static_cast<unsigned>(silenceLimit.count());
   ::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs);
   const long long number = nextConnectionNumber();
+  const std::string peer = peerAddress(socket);
   auto connection = std::make_shared<Connection>();
   std::weak_ptr<Connection> weak = connection;
 
   StreamConnection::Callbacks cb;
-  cb.message = [this, number, weak](frame::Message&& m) {
+  cb.message = [this, number, weak, peer](frame::Message&& m) {
     auto c = weak.lock();
     if (!c) return;
     LinkEvent e;
     e.kind = kMessage;
     e.connection = number;
+    e.peer = peer;
     e.id = m.id;
     e.data = std::move(m.data);
     post(std::move(e), c->stream);
@@ -132,6 +144,7 @@ void DeskListener::Impl::Server::onAccepted(const asio::error_code& ec, tcp::soc
   LinkEvent e;
   e.kind = kConnected;
   e.connection = number;
+  e.peer = peer;
   post(std::move(e), nullptr);
   connection->stream->start();
   accept();

@@ -11,6 +11,7 @@ struct LinkEvent {
   // Desk: 1 message, 0 disconnected. Hub: 0 connected, 1 gone, 2 message.
   int kind = -1;
   long long connection = 0;  // hub only
+  std::string peer;          // hub only: the desk's address, on connected and message events
   std::string data;          // message bytes
   frame::MessageId id{};     // message id
 };

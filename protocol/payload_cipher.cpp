@@ -92,4 +92,11 @@ std::string PayloadCipher::decryptBlocks(std::string_view blocks) const {
   return out;
 }
 
+bool PayloadCipher::isSampleKeyText(std::string_view keyText) {
+  // Texts that fold onto the same key (DES ignores a bit of each byte)
+  // decipher the same files: compare what the keys make of one block.
+  const std::string block(8, '\0');
+  return PayloadCipher(keyText).encryptBlocks(block) == PayloadCipher(kSampleKeyText).encryptBlocks(block);
+}
+
 }  // namespace proto

@@ -8,20 +8,24 @@ namespace hub {
 
 HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const proto::PayloadCipher& cipher,
                        RosterObserver* rosterObserver)
-    : db_(db),
+    : log_(log),
+      db_(db),
       exchange_(std::move(road), cipher, log),
       online_(desks_, rosterObserver),
       login_(db),
       orders_(db, exchange_, log),
       dispatcher_(hubLock_, online_, orders_, login_, cipher, log),
       intake_(online_, db, exchange_, log),
-      reconnectTimer_(io_) {}
+      reconnectTimer_(io_),
+      heldLoginsTimer_(io_),
+      sweepTimer_(io_) {}
 
 HubService::~HubService() { stop(); }
 
 bool HubService::start(const HubOptions& options) {
   if (started_) return false;
   started_ = true;
+  if (options.sampleKeyText) log_.line("  " + std::string(proto::PayloadCipher::kSampleKeyTextWarning));
   runReconnectTimer_ = options.runReconnectTimer;
   newOrders_ = std::make_unique<NewOrderListener>(
       io_,
@@ -42,9 +46,14 @@ bool HubService::start(const HubOptions& options) {
     exchange_.removeStaleTemporaries();
     db_.open();
   }
+  exchange_.sweep();
   work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_.get_executor());
   ioThread_ = std::thread([this] { io_.run(); });
-  asio::post(io_, [this] { armReconnectTimer(); });
+  asio::post(io_, [this] {
+    armReconnectTimer();
+    armHeldLoginsTimer();
+    armSweepTimer();
+  });
   ok = desks_.listen(
            options.deskPort,
            [this](const proto::LinkEvent& event) { dispatcher_.handle(event); },
@@ -65,6 +74,28 @@ void HubService::armReconnectTimer() {
     armReconnectTimer();
   });
 }
+
+void HubService::armHeldLoginsTimer() {
+  // Held answers wait on this timer, never on a thread of their own: the
+  // delivery thread serves the other desks meanwhile.
+  heldLoginsTimer_.expires_after(kHeldLoginsTick);
+  heldLoginsTimer_.async_wait([this](const asio::error_code& ec) {
+    if (ec) return;
+    dispatcher_.releaseHeldLogins();
+    armHeldLoginsTimer();
+  });
+}
+
+void HubService::armSweepTimer() {
+  sweepTimer_.expires_after(kSweepPeriod);
+  sweepTimer_.async_wait([this](const asio::error_code& ec) {
+    if (ec) return;
+    sweepExchange();
+    armSweepTimer();
+  });
+}
+
+std::size_t HubService::sweepExchange() { return exchange_.sweep(); }
 
 void HubService::stop() {
   if (!started_) return;

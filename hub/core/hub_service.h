@@ -38,6 +38,8 @@ struct HubOptions {
   bool runReconnectTimer = true;
   // Who may send notices (NOTICEFROM); others are closed unread and logged.
   AddressAllowlist noticeFrom = AddressAllowlist::loopbackOnly();
+  // KEYTEXT is the shipped sample: said in the log at start.
+  bool sampleKeyText = false;
 };
 
 class HubService {
@@ -63,6 +65,15 @@ class HubService {
   int reconnectPeriodMs() const;
   void reconnectTick();
 
+  // How often held login answers are looked at, and how often the
+  // exchange directory is swept (also once at start).
+  static constexpr std::chrono::milliseconds kHeldLoginsTick{200};
+  static constexpr std::chrono::seconds kSweepPeriod{60};
+  // One sweep of the exchange directory; gives how many files went.
+  std::size_t sweepExchange();
+  // Logins the throttle holds (their check or their answer).
+  std::size_t heldLogins() const { return dispatcher_.heldLogins(); }
+
   // For the console, each under the hub lock.
   std::vector<RosterEntry> rosterSnapshot() const;
   bool kickConnection(long long connection);
@@ -70,8 +81,11 @@ class HubService {
 
  private:
   void armReconnectTimer();
+  void armHeldLoginsTimer();
+  void armSweepTimer();
 
   mutable std::mutex hubLock_;  // every use of the roster and the database link
+  HubLog& log_;
   DatabaseLink& db_;
   ExchangeDirectory exchange_;
   proto::DeskListener desks_;
@@ -84,6 +98,8 @@ class HubService {
   asio::io_context io_;
   std::unique_ptr<NewOrderListener> newOrders_;
   asio::steady_timer reconnectTimer_;
+  asio::steady_timer heldLoginsTimer_;
+  asio::steady_timer sweepTimer_;
   std::thread ioThread_;
   std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work_;
   bool runReconnectTimer_ = true;

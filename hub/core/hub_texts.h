@@ -39,6 +39,10 @@ inline constexpr std::string_view kExchangeWriteFailedPrefix =
 inline constexpr std::string_view kOrderChangeLostPrefix =
     "  \xb6\xa9\xb5\xa5\xd0\xde\xb8\xc4\xce\xb4\xd0\xb4\xc8\xeb\xca\xfd\xbe\xdd\xbf\xe2: ";
 
+// Behind a refused login's log line when its answer is held: ", " then the
+// seconds and "秒后答复".
+inline constexpr std::string_view kAnsweredAfterSuffix = "\xc3\xeb\xba\xf3\xb4\xf0\xb8\xb4";
+
 // Answer texts behind "msg|".
 inline constexpr std::string_view kIncomplete = proto::msg::kTextIncomplete;
 inline constexpr std::string_view kWrongPassword = proto::msg::kTextWrongPassword;

@@ -62,7 +62,7 @@ std::optional<std::string_view> OrderService::stateFilter(std::string_view state
 std::optional<OrderService::Reply> OrderService::handle(DeskCommand command, std::string_view text,
                                                         std::string_view userName) {
   if (command == DeskCommand::PlsDel) {
-    exchange_.remove(proto::msg::payloadOf(text, proto::msg::kPlsDel));
+    exchange_.removeFetched(userName, proto::msg::payloadOf(text, proto::msg::kPlsDel));
     return std::nullopt;
   }
   const RequestShape* shape = nullptr;

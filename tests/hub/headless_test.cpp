@@ -61,6 +61,7 @@ TEST(Headless, NoticesComeOnlyFromTheSendersOfNoticeFrom) {
                             "[DATABASE]\nSERVER=127.0.0.1\nPORT=1\nROAD=" + dir.road() +
                                 "\nNOTICEFROM=127.0.0.2\nKEYTEXT=k\n"));
   ASSERT_TRUE(hub.waitForText("数据库连接"));  // the notice port is open by then
+  EXPECT_EQ(hub.output().find("KEYTEXT"), std::string::npos) << "a key text of its own is not warned of";
   EXPECT_EQ(hubtest::sendNotice(3123, "neworder|2012010001"), "");
   EXPECT_FALSE(platform::readFile(dir.path() / "neworders.txt"));
   EXPECT_EQ(hubtest::sendNotice(3123, "neworder|2012010002", "127.0.0.2"), "ok");
@@ -77,6 +78,9 @@ TEST(Headless, LogsInUtf8AndStopsCleanlyOnTerminationSignals) {
     // Port 1 refuses at once: the start-up line is the failure line.
     ASSERT_TRUE(startHeadless(
         hub, dir, "[DATABASE]\nSERVER=127.0.0.1\nPORT=1\nROAD=/tmp/\nKEYTEXT=" + gbk("青松白鹤5172") + "\n"));
+    // The shipped sample key text is said at every start, first.
+    const std::string warning = hub.readLine().value_or("<nothing>");
+    EXPECT_EQ(warning.substr(19, 25), "  KEYTEXT 仍是示例值") << warning;
     const std::string line = hub.readLine().value_or("<nothing>");
     EXPECT_TRUE(line.ends_with("  数据库连接失败,20秒后重新连接")) << line;
     EXPECT_EQ(line[4], '-') << "time stamp first: " << line;

@@ -1,5 +1,7 @@
 #include "tests/hub/hub_harness.h"
 
+#include <thread>
+
 #include <poll.h>
 
 #include <algorithm>
@@ -117,6 +119,15 @@ std::unique_ptr<testsupport::DeskPeer> HubHarness::loggedIn(const std::string& u
 void HubHarness::settle(testsupport::DeskPeer& desk) {
   EXPECT_TRUE(desk.send(proto::msg::buildHeartbeat("settle")));
   EXPECT_EQ(desk.nextWith("youhere|").value_or("<nothing>"), "youhere|");
+}
+
+bool HubHarness::waitHeldLogins(std::size_t count) const {
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (service_->heldLogins() != count) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
 }
 
 std::string HubHarness::exchangeText(const std::string& name) const {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "hub/core/exchange_directory.h"
 #include "hub/core/hub_texts.h"
 #include "hub/core/order_queries.h"
 #include "platform/files.h"
@@ -152,8 +153,11 @@ TEST_F(OrderTest, BoundsAreInclusiveAndNewestComesFirst) {
 TEST_F(OrderTest, EmptyRangeGivesAnEmptyFileStillNamed) {
   ASSERT_TRUE(desk->send(msg::buildCheckOrders(0, 10, "-1")));
   const std::string count = std::to_string(proto::countFromTime({2012, 1, 3, 9, 5, 7}));
-  EXPECT_EQ(desk->next().value_or(""), "orderslist|admin" + count + ".txt");
-  EXPECT_EQ(platform::readFile(h->road() + "admin" + count + ".txt").value_or("<missing>"), "");
+  const std::string answer = desk->next().value_or("");
+  const std::string name = msg::payloadOf(answer, msg::kOrdersList);
+  EXPECT_TRUE(answer.starts_with("orderslist|admin" + count + "-")) << answer;
+  EXPECT_TRUE(hub::ExchangeDirectory::isListName(name)) << name;
+  EXPECT_EQ(platform::readFile(h->road() + name).value_or("<missing>"), "");
 }
 
 TEST_F(OrderTest, TextFieldsWithBarsOrLineBreaksKeepTheRowReadable) {
@@ -192,8 +196,9 @@ TEST_F(OrderTest, TwoListsInOneSecondGetTwoNames) {
   auto first = desk->next().value_or("");
   auto second = desk->next().value_or("");
   const std::string count = std::to_string(proto::countFromTime({2012, 1, 3, 9, 5, 7}));
-  EXPECT_EQ(first, "orderslist|admin" + count + ".txt");
-  EXPECT_EQ(second, "orderslist|admin" + count + "-2.txt");
+  EXPECT_TRUE(first.starts_with("orderslist|admin" + count + "-")) << first;
+  EXPECT_TRUE(second.starts_with("orderslist|admin" + count + "-")) << second;
+  EXPECT_NE(first, second);
 }
 
 TEST_F(OrderTest, TheThreeChangesAreWrittenWithoutAnswer) {
@@ -262,19 +267,30 @@ TEST_F(OrderTest, InjectionTextsAreStoredVerbatim) {
   EXPECT_EQ(h->db().sql().scalar("SELECT COUNT(*) FROM ecs_order_info"), "2");
 }
 
-TEST_F(OrderTest, PlsdelDeletesBareNamesOnly) {
+// A desk's plsdel reaches only what the hub wrote for that desk (and the
+// backlog): not the web site's files, not another desk's unfetched list.
+TEST_F(OrderTest, PlsdelDeletesOnlyTheHubsFilesWrittenForThatDesk) {
   testsupport::TempDir outside;
   ASSERT_TRUE(platform::writeFileAtomically(outside.path() / "keep.txt", "x"));
-  ASSERT_TRUE(platform::writeFileAtomically(h->road() + "a..b", "x"));
-  ASSERT_TRUE(platform::writeFileAtomically(h->road() + "gone.txt", "x"));
+  for (const char* own : {"a..b", ".htaccess", "index.html", "neworders.txt.damaged-1324600000"})
+    ASSERT_TRUE(platform::writeFileAtomically(h->road() + own, "x"));
+  auto other = h->loggedIn("kefu1");
+  ASSERT_TRUE(other->send(msg::buildCheckOrders(0, 10, "-1")));
+  const std::string theirs = msg::payloadOf(other->next().value_or(""), msg::kOrdersList);
+  ASSERT_TRUE(h->exchangeExists(theirs)) << theirs;
   const std::string escape = "../" + outside.path().filename().string() + "/keep.txt";
-  for (const std::string& name : {escape, std::string("..\\keep.txt"), std::string("a..b"), std::string("gone.txt"),
+  for (const std::string& name : {escape, std::string("..\\keep.txt"), std::string("a..b"), std::string(".htaccess"),
+                                  std::string("index.html"), std::string("neworders.txt.damaged-1324600000"), theirs,
                                   std::string("missing.txt"), std::string()})
     ASSERT_TRUE(desk->send(msg::buildPlsDel(name)));
   sync();
   EXPECT_TRUE(platform::readFile(outside.path() / "keep.txt"));
-  EXPECT_TRUE(h->exchangeExists("a..b"));
-  EXPECT_FALSE(h->exchangeExists("gone.txt"));
+  for (const std::string& name : {std::string("a..b"), std::string(".htaccess"), std::string("index.html"),
+                                  std::string("neworders.txt.damaged-1324600000"), theirs})
+    EXPECT_TRUE(h->exchangeExists(name)) << name;
+  ASSERT_TRUE(other->send(msg::buildPlsDel(theirs)));
+  HubHarness::settle(*other);
+  EXPECT_FALSE(h->exchangeExists(theirs));
 }
 
 }  // namespace

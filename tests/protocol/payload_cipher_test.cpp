@@ -158,4 +158,17 @@ TEST(PayloadCipherKey, OnlyTheFoldMatters) {
   EXPECT_EQ(PayloadCipher(unhex("e0") + "bcdefgh").decrypt(sealed), "");
 }
 
+TEST(PayloadCipherKey, TheShippedSampleIsKnownAlsoUnderAnotherText) {
+  const std::string sample(PayloadCipher::kSampleKeyText);
+  const std::pair<std::string, bool> table[] = {
+      {sample, true},
+      {sample + std::string(8, '\0'), true},          // the same fold
+      {unhex("47") + sample.substr(1), true},         // bit 7 of a folded byte: parity
+      {sample.substr(0, sample.size() - 1) + "3", false},
+      {"k", false},
+      {"", false},
+  };
+  for (const auto& [text, isSample] : table) EXPECT_EQ(PayloadCipher::isSampleKeyText(text), isSample) << hex(text);
+}
+
 }  // namespace
