@@ -12,6 +12,11 @@ namespace proto {
 
 class PayloadCipher {
  public:
+  // Texts of at least two such runs are enciphered on several cores; a
+  // smaller one stays on the calling thread, where a thread start would
+  // cost more than it saves.
+  static constexpr std::size_t kParallelRun = 256 * 1024;
+
   // keyText: the GBK bytes of the shared key text setting.
   explicit PayloadCipher(std::string_view keyText);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 #include "hub/core/exchange_directory.h"
@@ -127,17 +128,28 @@ TEST_F(OrderTest, ListEqualsTheJoinedQueryRowForRow) {
   EXPECT_EQ(got, expected);
 }
 
+// Every combination of the three codes: confirmed means 1 (the shop's own
+// confirm) or 5 (a desk's), and one paid online waits to be shipped too.
 TEST_F(OrderTest, StateCodesChooseTheOrders) {
-  addOrder(1, 1000, 0, 0, 0);
-  addOrder(2, 1001, 1, 0, 0);
-  addOrder(3, 1002, 1, 0, 1);
-  addOrder(4, 1003, 1, 1, 1);
-  addOrder(5, 1004, 5, 0, 0);
-  const std::pair<std::string, std::vector<std::string>> table[] = {
-      {"-1", {"5", "4", "3", "2", "1"}}, {"0", {"1"}}, {"100", {"2"}}, {"101", {"3"}},
-      {"5", {}},                          {"abc", {}}, {"", {}},
-  };
-  for (const auto& [state, expected] : table) EXPECT_EQ(ids(list(0, 5000, state)), expected) << state;
+  std::map<std::string, std::vector<std::string>> expected;
+  int id = 0;
+  for (int order : {0, 1, 2, 5})
+    for (int shipping : {0, 1, 2})
+      for (int pay : {0, 1, 2}) {
+        ++id;
+        addOrder(id, 1000 + id, order, shipping, pay);
+        const bool confirmed = order == 1 || order == 5;
+        // Newest first: each later id goes in front.
+        auto add = [&](const char* state) { expected[state].insert(expected[state].begin(), std::to_string(id)); };
+        add("-1");
+        if (order == 0) add("0");
+        if (confirmed && shipping == 0 && pay == 0) add("100");
+        if (confirmed && shipping == 0 && (pay == 1 || pay == 2)) add("101");
+      }
+  ASSERT_EQ(expected["100"].size(), 2u);
+  ASSERT_EQ(expected["101"].size(), 4u);
+  for (const char* state : {"-1", "0", "100", "101", "5", "abc", ""})
+    EXPECT_EQ(ids(list(0, 5000, state)), expected[state]) << state;
 }
 
 TEST_F(OrderTest, BoundsAreInclusiveAndNewestComesFirst) {
