@@ -70,6 +70,7 @@ class HubService {
 
  private:
   void armReconnectTimer();
+  void onDeskEvent(const proto::LinkEvent& event);
 
   mutable std::mutex hubLock_;  // every use of the roster and the database link
   DatabaseLink& db_;
