@@ -133,9 +133,9 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   bool writing_ = false;
   bool readPaused_ = false;
   bool finished_ = false;
-  bool endWhenFull_ = false;
   std::uint64_t writtenBytes_ = 0;  // handed to the kernel since start
 
+  bool endWhenFull_ = false;  // set before start, read by queue()
   std::atomic<std::size_t> undelivered_{0};
   std::atomic<std::size_t> messageLimit_{std::size_t(frame::kMaxTotal)};
   std::atomic<bool> hasSpare_{false};
