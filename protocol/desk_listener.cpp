@@ -134,8 +134,20 @@ void DeskListener::Impl::Server::onAccepted(const asio::error_code& ec, tcp::soc
     e.connection = number;
     post(std::move(e), nullptr);
   };
+  auto report = [this, number](int kind) {
+    return [this, number, kind](std::vector<std::uint64_t>&& tags) {
+      LinkEvent e;
+      e.kind = kind;
+      e.connection = number;
+      e.tags = std::move(tags);
+      post(std::move(e), nullptr);
+    };
+  };
+  cb.acknowledged = report(kAcknowledged);
+  cb.unacknowledged = report(kUnacknowledged);
   connection->stream = std::make_shared<StreamConnection>(io, std::move(socket), silenceLimit, std::move(cb));
   connection->stream->setMessageLimit(kUntrustedLimit);
+  connection->stream->setEndWhenFull(true);
   {
     std::lock_guard lock(connMutex);
     if (stopping) return;
@@ -255,10 +267,10 @@ bool DeskListener::receive(const LinkEvent& event, std::string& replyAddress, st
 }
 
 namespace {
-bool queueOn(Connection& c, std::string_view text, const frame::MessageId* replyId) {
+bool queueOn(Connection& c, std::string_view text, const frame::MessageId* replyId, std::uint64_t tag = 0) {
   if (!frame::fitsInFrame(text.size())) return false;
   std::lock_guard lock(c.sendMutex);
-  return c.stream->queueMessage(replyId ? *replyId : c.ids.next(), text);
+  return c.stream->queueMessage(replyId ? *replyId : c.ids.next(), text, tag);
 }
 }  // namespace
 
@@ -270,10 +282,10 @@ bool DeskListener::send(std::string_view replyAddress, std::string_view text) {
   return c && queueOn(*c, text, &address->id);
 }
 
-bool DeskListener::send(long long connection, std::string_view text) {
+bool DeskListener::send(long long connection, std::string_view text, std::uint64_t tag) {
   if (text.empty()) return false;
   const auto c = impl_->find(connection);
-  return c && queueOn(*c, text, nullptr);
+  return c && queueOn(*c, text, nullptr, tag);
 }
 
 void DeskListener::disconnect(long long connection) {

@@ -10,11 +10,19 @@
 //   reply cannot reach a desk that connected after the addressed one left.
 // - A desk that takes no bytes for the silence limit (20 s) while a message
 //   waits is dropped with a gone event; at most 64 MiB wait unsent per
-//   connection, beyond that send() refuses. Reading a connection pauses
-//   while more than 64 MiB of its messages wait for the handler.
+//   connection: a send beyond that is refused and ends the connection with
+//   a gone event (the peer is reset), since skipping a message while later
+//   ones pass would lose it unseen. Reading a connection pauses while more
+//   than 64 MiB of its messages wait for the handler.
 // - A connection starts untrusted: a header announcing more than
 //   kUntrustedLimit ends it with a gone event, and reading pauses while that
 //   much waits for the handler. trust() lifts both to the figures above.
+// - A message sent with a tag is reported once, after its connection's
+//   events so far: kAcknowledged when the peer's TCP has acknowledged it
+//   (checked every quarter of the silence limit), or kUnacknowledged when
+//   the connection ended (gone, full, or disconnect()) with it unsent or
+//   unacknowledged. The event's tags list them in the order they were sent.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,7 +34,7 @@ namespace proto {
 
 class DeskListener {
  public:
-  enum Kind { kConnected = 0, kGone = 1, kMessage = 2 };
+  enum Kind { kConnected = 0, kGone = 1, kMessage = 2, kAcknowledged = 3, kUnacknowledged = 4 };
   using Handler = std::function<void(const LinkEvent&)>;
 
   // A login is a few hundred bytes (a 60-character name, a password and a
@@ -52,8 +60,9 @@ class DeskListener {
 
   // Address: a ReplyAddress text ("1234#0011", the id travels as it stands).
   bool send(std::string_view replyAddress, std::string_view text);
-  // Address: a connection number (the connection's own counter).
-  bool send(long long connection, std::string_view text);
+  // Address: a connection number (the connection's own counter). A `tag`
+  // other than 0 is reported as above.
+  bool send(long long connection, std::string_view text, std::uint64_t tag = 0);
   // Queued messages, then the 20-byte notice, then close (given up after
   // 1 s); no gone event.
   void disconnect(long long connection);

@@ -54,12 +54,23 @@ bool HubService::start(const HubOptions& options) {
     armHeldLoginsTimer();
     armSweepTimer();
   });
-  ok = desks_.listen(
-           options.deskPort,
-           [this](const proto::LinkEvent& event) { dispatcher_.handle(event); },
-           options.address) &&
+  ok = desks_.listen(options.deskPort, [this](const proto::LinkEvent& event) { onDeskEvent(event); },
+                     options.address) &&
        ok;
   return ok;
+}
+
+void HubService::onDeskEvent(const proto::LinkEvent& event) {
+  // What became of the new orders sent: the intake's business.
+  if (event.kind == proto::DeskListener::kAcknowledged) {
+    std::lock_guard lock(hubLock_);
+    intake_.acknowledged(event.tags);
+  } else if (event.kind == proto::DeskListener::kUnacknowledged) {
+    std::lock_guard lock(hubLock_);
+    intake_.unacknowledged(event.tags);
+  } else {
+    dispatcher_.handle(event);
+  }
 }
 
 void HubService::armReconnectTimer() {

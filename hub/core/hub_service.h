@@ -83,6 +83,7 @@ class HubService {
   void armReconnectTimer();
   void armHeldLoginsTimer();
   void armSweepTimer();
+  void onDeskEvent(const proto::LinkEvent& event);
 
   mutable std::mutex hubLock_;  // every use of the roster and the database link
   HubLog& log_;

@@ -27,6 +27,12 @@ inline constexpr std::string_view kInvoiceNameMissing =
 // "  拒绝新订单通知: " then the sender's address
 inline constexpr std::string_view kNoticeRefusedPrefix =
     "  \xbe\xdc\xbe\xf8\xd0\xc2\xb6\xa9\xb5\xa5\xcd\xa8\xd6\xaa: ";
+// "  新订单未送达, 重新投递: " then the order number
+inline constexpr std::string_view kNewOrderUndeliveredPrefix =
+    "  \xd0\xc2\xb6\xa9\xb5\xa5\xce\xb4\xcb\xcd\xb4\xef, \xd6\xd8\xd0\xc2\xcd\xb6\xb5\xdd: ";
+// "  聊天内容过长, 未转发: " then the sender and the text's length in bytes
+inline constexpr std::string_view kChatTooLongPrefix =
+    "  \xc1\xc4\xcc\xec\xc4\xda\xc8\xdd\xb9\xfd\xb3\xa4, \xce\xb4\xd7\xaa\xb7\xa2: ";
 // "  新订单备份文件无法解密, 已另存为 "
 inline constexpr std::string_view kBacklogDamagedPrefix =
     "  \xd0\xc2\xb6\xa9\xb5\xa5\xb1\xb8\xb7\xdd\xce\xc4\xbc\xfe\xce\xde\xb7\xa8\xbd\xe2\xc3\xdc, "

@@ -201,8 +201,13 @@ std::string SessionDispatcher::relayableChatText(std::string_view text) {
 }
 
 void SessionDispatcher::relayChat(long long connection, const std::string& text) {
-  const std::string body = relayableChatText(proto::msg::payloadOf(text, proto::msg::kChat));
-  desks_.sendToAll(proto::msg::buildChatRelay(log_.timeOfDay(), desks_.userNameOf(connection), body));
+  const std::string chat = proto::msg::payloadOf(text, proto::msg::kChat);
+  const std::string sender = desks_.userNameOf(connection);
+  if (chat.size() > kMaxChatText) {
+    log_.line(std::string(text::kChatTooLongPrefix) + sender + " " + std::to_string(chat.size()));
+    return;
+  }
+  desks_.sendToAll(proto::msg::buildChatRelay(log_.timeOfDay(), sender, relayableChatText(chat)));
 }
 
 }  // namespace hub

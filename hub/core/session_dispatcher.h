@@ -37,6 +37,10 @@ class SessionDispatcher {
   // Logins whose check or answer the throttle holds.
   std::size_t heldLogins() const;
 
+  // The longest chat text relayed (its bytes, "chat|" removed): a longer
+  // one would be queued to every desk, 64 MiB each.
+  static constexpr std::size_t kMaxChatText = 64 * 1024;
+
   // The largest message a connection that has not logged in is heard with.
   static constexpr std::size_t kMaxStrangerMessage = 64 * 1024;
 

@@ -35,6 +35,13 @@ bool RecordingLog::waitForCount(std::size_t count, std::chrono::milliseconds tim
   return changed_.wait_for(lock, timeout, [&] { return lines_.size() >= count; });
 }
 
+bool RecordingLog::waitForLine(const std::string& text, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] {
+    return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& l) { return l.ends_with(text); });
+  });
+}
+
 void RecordingLog::clear() {
   std::lock_guard lock(mutex_);
   lines_.clear();

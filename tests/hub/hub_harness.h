@@ -34,6 +34,8 @@ class RecordingLog final : public hub::LogSink {
   std::vector<std::string> lines() const;
   // Waits until `count` lines are there.
   bool waitForCount(std::size_t count, std::chrono::milliseconds timeout = 5s) const;
+  // Waits until a line ends with `text`.
+  bool waitForLine(const std::string& text, std::chrono::milliseconds timeout = 5s) const;
   void clear();
 
  private:

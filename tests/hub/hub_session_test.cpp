@@ -302,6 +302,30 @@ TEST_F(SessionTest, ChatIsRelayedToEveryoneWithTheHubsTime) {
   EXPECT_TRUE(h.logTexts().empty());
 }
 
+TEST_F(SessionTest, ChatOver64KiBIsLoggedNotRelayed) {
+  HubHarness h;
+  auto a = h.loggedIn("a");
+  h.log().clear();
+  struct Case {
+    std::size_t bytes;
+    bool relayed;
+  };
+  for (const Case c : {Case{64 * 1024, true}, Case{64 * 1024 + 1, false}, Case{65 * 1024, false}}) {
+    const std::string text(c.bytes, 'x');
+    ASSERT_TRUE(a->send(msg::buildChat(text)));
+    // The heartbeat's answer comes after whatever the chat gave.
+    ASSERT_TRUE(a->send(msg::buildHeartbeat("a")));
+    auto first = a->next(10s).value_or("<nothing>");
+    if (c.relayed) {
+      EXPECT_TRUE(first == "chat|[09:05:07]|a|" + text) << c.bytes << ": " << first.substr(0, 40);
+      first = a->next(10s).value_or("<nothing>");
+    }
+    EXPECT_EQ(first.substr(0, 40), "youhere|") << c.bytes;
+  }
+  EXPECT_EQ(h.logTexts(), (std::vector<std::string>{gbk("  聊天内容过长, 未转发: a 65537"),
+                                                    gbk("  聊天内容过长, 未转发: a 66560")}));
+}
+
 TEST_F(SessionTest, ChatKeepsGbkCharactersWhoseTrailByteIsABar) {
   EXPECT_EQ(hub::SessionDispatcher::relayableChatText("\x83\x7c|"), "\x83\x7c\xa3\xfc");
 }

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -371,6 +372,108 @@ TEST(Transport, DeskThatStopsReadingIsDroppedAndBounded) {
   ASSERT_TRUE(p.hubEvents.waitKind(DeskListener::kGone, 5s));
   EXPECT_EQ(p.hubEvents.firstOf(DeskListener::kGone).connection, rawConnection);
   // The other desk was never held up.
+  ASSERT_TRUE(p.hub.send(p.connection, "still here"));
+  ASSERT_TRUE(p.deskEvents.waitKind(HubLink::kMessage));
+}
+
+// The tags reported for `connection` in events of `kind`, in order.
+std::vector<std::uint64_t> tagsOf(const std::vector<LinkEvent>& events, int kind, long long connection) {
+  std::vector<std::uint64_t> out;
+  for (const auto& e : events)
+    if (e.kind == kind && e.connection == connection) out.insert(out.end(), e.tags.begin(), e.tags.end());
+  return out;
+}
+
+std::size_t indexOf(const std::vector<LinkEvent>& events, int kind, long long connection) {
+  for (std::size_t i = 0; i < events.size(); ++i)
+    if (events[i].kind == kind && events[i].connection == connection) return i;
+  return events.size();
+}
+
+TEST(Transport, TaggedMessagesAreReportedOnceAcknowledgedOrNot) {
+  Pair p(400);  // acknowledgements are looked at every 100 ms
+  // Predicates of waitFor are given the events: the recorder is locked then.
+  const auto acknowledged = [](const auto& ev, long long c) { return tagsOf(ev, DeskListener::kAcknowledged, c); };
+  const auto unacknowledged = [](const auto& ev, long long c) {
+    return tagsOf(ev, DeskListener::kUnacknowledged, c);
+  };
+  ASSERT_TRUE(p.hub.send(p.connection, "one", 1));
+  ASSERT_TRUE(p.hub.send(p.connection, "untagged"));
+  ASSERT_TRUE(p.hub.send(p.connection, "two", 2));
+  ASSERT_TRUE(p.hubEvents.waitFor([&](const auto& ev) { return acknowledged(ev, p.connection).size() >= 2; }));
+  EXPECT_EQ(acknowledged(p.hubEvents.events(), p.connection), (std::vector<std::uint64_t>{1, 2}));
+
+  // Peers that read nothing: what their kernel took is acknowledged, what
+  // stays behind a full window is not, whether the peer is dropped for
+  // taking nothing or the hub disconnects it.
+  RawPeer dropped(p.hub.port());
+  RawPeer disconnected(p.hub.port());
+  ASSERT_TRUE(p.hubEvents.waitFor([](const auto& ev) { return ev.size() >= 4; }));
+  std::vector<long long> raws;
+  for (const auto& e : p.hubEvents.events())
+    if (e.kind == DeskListener::kConnected && e.connection != p.connection) raws.push_back(e.connection);
+  ASSERT_EQ(raws.size(), 2u);
+  const std::string filler = pattern(256 << 10);
+  for (const long long c : raws) {
+    ASSERT_TRUE(p.hub.send(c, "taken", 10 + c));
+    ASSERT_TRUE(p.hubEvents.waitFor([&](const auto& ev) { return !acknowledged(ev, c).empty(); }));
+    ASSERT_TRUE(p.hub.send(c, filler));
+    ASSERT_TRUE(p.hub.send(c, "stuck", 20 + c));
+    ASSERT_TRUE(p.hub.send(c, "stuck too", 30 + c));
+  }
+  p.hub.disconnect(raws[1]);
+  ASSERT_TRUE(p.hubEvents.waitFor([&](const auto& ev) {
+    return !unacknowledged(ev, raws[0]).empty() && !unacknowledged(ev, raws[1]).empty();
+  }));
+  const auto ev = p.hubEvents.events();
+  for (const long long c : raws) {
+    EXPECT_EQ(acknowledged(ev, c), std::vector<std::uint64_t>{std::uint64_t(10 + c)});
+    EXPECT_EQ(unacknowledged(ev, c), (std::vector<std::uint64_t>{std::uint64_t(20 + c), std::uint64_t(30 + c)}));
+  }
+  // The gone event comes first; a disconnected peer has none.
+  EXPECT_LT(indexOf(ev, DeskListener::kGone, raws[0]), indexOf(ev, DeskListener::kUnacknowledged, raws[0]));
+  EXPECT_EQ(indexOf(ev, DeskListener::kGone, raws[1]), ev.size());
+  EXPECT_TRUE(unacknowledged(ev, p.connection).empty());
+}
+
+TEST(Transport, ADeskWhoseQueueIsFullIsEndedNotSkipped) {
+  Pair p;
+  RawPeer slow(p.hub.port());
+  const long long slowConnection = p.rawConnection();
+  // A slow line: it keeps taking bytes, so it is never silent for long.
+  std::atomic<bool> ended{false};
+  std::thread reader([&] {
+    char buf[4096];
+    asio::error_code ec;
+    while (!ec) {
+      slow.socket.read_some(asio::buffer(buf), ec);
+      std::this_thread::sleep_for(2ms);
+    }
+    ended = true;
+  });
+  const std::string big = pattern(1 << 20);
+  std::uint64_t tag = 1;
+  while (tag < 1000 && p.hub.send(slowConnection, big, tag)) ++tag;
+  const std::uint64_t refused = tag;
+  EXPECT_GE(refused, 64u);
+  EXPECT_LT(refused, 100u);
+  // Not skipped while later messages pass: the connection ends, and every
+  // message taken is reported, the refused one nowhere.
+  ASSERT_TRUE(p.hubEvents.waitKind(DeskListener::kUnacknowledged, 10s));
+  const auto ev = p.hubEvents.events();
+  EXPECT_LT(indexOf(ev, DeskListener::kGone, slowConnection), indexOf(ev, DeskListener::kUnacknowledged, slowConnection));
+  EXPECT_FALSE(p.hub.send(slowConnection, "later"));
+  auto reported = tagsOf(ev, DeskListener::kAcknowledged, slowConnection);
+  const auto unacknowledged = tagsOf(ev, DeskListener::kUnacknowledged, slowConnection);
+  EXPECT_GT(unacknowledged.size(), 50u);
+  reported.insert(reported.end(), unacknowledged.begin(), unacknowledged.end());
+  std::vector<std::uint64_t> taken(refused - 1);
+  std::iota(taken.begin(), taken.end(), 1);
+  EXPECT_EQ(reported, taken);
+  // The peer is reset at once, not after its line has carried what the
+  // kernel held.
+  reader.join();
+  EXPECT_TRUE(ended);
   ASSERT_TRUE(p.hub.send(p.connection, "still here"));
   ASSERT_TRUE(p.deskEvents.waitKind(HubLink::kMessage));
 }

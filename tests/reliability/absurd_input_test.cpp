@@ -184,8 +184,9 @@ TEST(AbsurdInput, StrangersAnnouncingLargeMessagesAreEndedButDesksAreNot) {
   for (int i = 0; i < 3000 && h.service().rosterSnapshot().size() != 1; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(h.service().rosterSnapshot().size(), 1u);
 
-  // A chat of 300 KiB from the desk comes back whole, and the desk stays.
-  const std::string text(300 << 10, 'c');
+  // A chat as large as is relayed (64 KiB, four times what a stranger may
+  // send) comes back whole, and the desk stays.
+  const std::string text(64 << 10, 'c');
   ASSERT_TRUE(desk->send(msg::buildChat(text)));
   const auto relay = desk->nextWith(msg::kChat, 10s);
   ASSERT_TRUE(relay.has_value()) << "the desk's large chat was not relayed";
