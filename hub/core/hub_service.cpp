@@ -3,12 +3,15 @@
 #include <asio/post.hpp>
 
 #include "hub/core/database_link.h"
+#include "hub/core/hub_texts.h"
+#include "platform/descriptors.h"
 
 namespace hub {
 
 HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const proto::PayloadCipher& cipher,
                        RosterObserver* rosterObserver)
     : db_(db),
+      log_(log),
       exchange_(std::move(road), cipher, log),
       online_(desks_, rosterObserver),
       login_(db),
@@ -45,6 +48,13 @@ bool HubService::start(const HubOptions& options) {
   work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_.get_executor());
   ioThread_ = std::thread([this] { io_.run(); });
   asio::post(io_, [this] { armReconnectTimer(); });
+  // Strangers by the thousand must not take the descriptors that the
+  // database reconnect and the exchange files need.
+  const long spare = platform::descriptorLimit() - platform::openDescriptors();
+  desks_.setConnectionLimit(
+      static_cast<std::size_t>(spare > 2 * kReservedDescriptors ? spare - kReservedDescriptors : spare / 2));
+  desks_.setLoginDeadlineMs(static_cast<int>(options.loginDeadline.count()));
+  desks_.setCrowdedHandler([this](const std::string& address) { noteCrowded(address); });
   ok = desks_.listen(
            options.deskPort,
            [this](const proto::LinkEvent& event) { dispatcher_.handle(event); },
@@ -64,6 +74,15 @@ void HubService::armReconnectTimer() {
     reconnectTick();
     armReconnectTimer();
   });
+}
+
+void HubService::noteCrowded(const std::string& address) {
+  const std::int64_t now = proto::countFromTime(log_.clock().now());
+  std::int64_t last = crowdedLoggedAt_.load();
+  do {
+    if (last != INT64_MIN && now >= last && now - last < kCrowdedLogSeconds) return;
+  } while (!crowdedLoggedAt_.compare_exchange_weak(last, now));
+  log_.line(std::string(text::kStrangersClosedPrefix) + address);
 }
 
 void HubService::stop() {

@@ -3,7 +3,10 @@
 // link, the hub lock), the desk listener with its session dispatcher, the
 // new-order listener, and the reconnect timer. A console window or the
 // headless runner is a front end over this.
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -38,6 +41,8 @@ struct HubOptions {
   bool runReconnectTimer = true;
   // Who may send notices (NOTICEFROM); others are closed unread and logged.
   AddressAllowlist noticeFrom = AddressAllowlist::loopbackOnly();
+  // A connection that has not logged in by then is closed (tests shorten it).
+  std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline;
 };
 
 class HubService {
@@ -56,6 +61,12 @@ class HubService {
   // Closes the database link and both listeners (every desk connection).
   void stop();
 
+  // Descriptors the desk connections never take: the database link, the
+  // backlog and exchange files, notices in progress.
+  static constexpr long kReservedDescriptors = 64;
+  // Strangers closed to make room are logged at most this often.
+  static constexpr std::int64_t kCrowdedLogSeconds = 60;
+
   int deskPort() const;
   int newOrderPort() const;
 
@@ -70,9 +81,12 @@ class HubService {
 
  private:
   void armReconnectTimer();
+  void noteCrowded(const std::string& address);
 
   mutable std::mutex hubLock_;  // every use of the roster and the database link
   DatabaseLink& db_;
+  HubLog& log_;
+  std::atomic<std::int64_t> crowdedLoggedAt_{INT64_MIN};
   ExchangeDirectory exchange_;
   proto::DeskListener desks_;
   OnlineDesks online_;
