@@ -6,7 +6,9 @@
 // failed accept. Runs in a network namespace of its own: the hub listens on
 // its fixed ports 3123 and 3124, its database is a private MariaDB there.
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +49,12 @@ long openDescriptors(pid_t pid) {
   return n;
 }
 
+long hardDescriptorLimit() {
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  return static_cast<long>(files.rlim_max);
+}
+
 struct StrangerFlood : ::testing::Test {
   void SetUp() override {
     std::string why;
@@ -83,18 +91,23 @@ struct StrangerFlood : ::testing::Test {
 TEST_F(StrangerFlood, ADeskArrivingDuringTheFloodLogsInAndTheHubKeepsItsFilesAndNotices) {
   const int strangers = strangerCount();
   const bool byHand = std::getenv("OD_RELIABILITY_STRANGERS") != nullptr;
-  const long files = byHand ? 65536 : 1024;
+  // The shipped unit's 65536, or as near as this machine allows.
+  const long files = byHand ? std::min(65536L, hardDescriptorLimit()) : 1024;
   ASSERT_TRUE(startHub(files)) << hub.output();
   const long rssStart = testsupport::residentKiB(hub.pid());
   const long fdsStart = openDescriptors(hub.pid());
 
   // 50 from each address: under the cap of one address, so the cap in all
-  // and the descriptor limit decide.
+  // and the descriptor limit decide. A helper process holds at most 5,000.
   const auto opening = std::chrono::steady_clock::now();
-  testsupport::ChildProcess flood;
-  ASSERT_TRUE(flood.start({OD_RELIABILITY_PEER, "idle", "3124", std::to_string(strangers),
-                           std::to_string(strangers / 50 + 1)}));
-  ASSERT_EQ(flood.readLine(600s).value_or(""), "open " + std::to_string(strangers));
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> floods;
+  for (int left = strangers; left > 0; left -= 5000) {
+    const int count = std::min(left, 5000);
+    floods.push_back(std::make_unique<testsupport::ChildProcess>());
+    ASSERT_TRUE(floods.back()->start(
+        {OD_RELIABILITY_PEER, "idle", "3124", std::to_string(count), std::to_string(count / 50 + 1)}));
+    ASSERT_EQ(floods.back()->readLine(600s).value_or(""), "open " + std::to_string(count));
+  }
   const double openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();
 
   testsupport::DeskPeer desk(keyText);
@@ -111,12 +124,14 @@ TEST_F(StrangerFlood, ADeskArrivingDuringTheFloodLogsInAndTheHubKeepsItsFilesAnd
   EXPECT_LT(fdsLoaded, files - 32) << "the hub's reserve of descriptors is gone";
   EXPECT_TRUE(hub.waitForText("未登录连接过多")) << hub.output();
 
-  std::cout << strangers << " strangers from " << strangers / 50 + 1 << " addresses, opened in " << openSeconds
+  std::cout << strangers << " strangers, 50 from each address, opened in " << openSeconds
             << " s, descriptor limit " << files << ": hub descriptors " << fdsStart << " -> " << fdsLoaded
             << ", resident KiB " << rssStart << " -> " << rssLoaded << " (+" << (rssLoaded - rssStart) / 1024
             << " MiB)\n";
-  flood.closeInput();
-  EXPECT_NE(flood.wait(60s), -1);
+  for (auto& flood : floods) {
+    flood->closeInput();
+    EXPECT_NE(flood->wait(60s), -1);
+  }
   hub.kill(SIGTERM);
   EXPECT_EQ(hub.exitCode(20s), 0);
 }
