@@ -2,8 +2,8 @@
 // manager commonly leaves it (1024), flooded by connections that never log
 // in from many addresses. It must keep what it needs for its own work: a
 // desk arriving during the flood logs in and gets its order list (a file
-// written), the shop's notice is answered, and the hub never spins on a
-// failed accept. Runs in a network namespace of its own: the hub listens on
+// written), the shop's notice is answered, the database link reconnects,
+// and the hub never spins on a failed accept. Runs in a network namespace of its own: the hub listens on
 // its fixed ports 3123 and 3124, its database is a private MariaDB there.
 #include <signal.h>
 #include <sys/resource.h>
@@ -63,6 +63,7 @@ struct StrangerFlood : ::testing::Test {
     db = testsupport::TestDatabase::create(server.server());
     ASSERT_TRUE(db);
     db->addAdmin("admin", "pw");
+    db->addAdmin("second", "pw");
     fs::copy_file(OD_ORDERHUB_BINARY, dir.path() / "orderhub");
     fs::create_directories(dir.path() / "www");
     const auto& s = server.server();
@@ -119,6 +120,13 @@ TEST_F(StrangerFlood, ADeskArrivingDuringTheFloodLogsInAndTheHubKeepsItsFilesAnd
   const auto list = desk.nextWith(msg::kOrdersList, 10s);
   ASSERT_TRUE(list) << "no order list";
   EXPECT_TRUE(platform::readFile(road() + list->substr(msg::kOrdersList.size()))) << *list << " not written";
+  // The database restarts: the next login's statement finds the link lost
+  // and reconnects, which takes a descriptor of its own.
+  server.kill(SIGKILL);
+  ASSERT_TRUE(server.restart()) << server.error();
+  testsupport::DeskPeer second(keyText);
+  ASSERT_TRUE(second.connect(3124));
+  EXPECT_EQ(second.login("second", "pw").value_or("<nothing>"), gbk("loginok|登陆成功")) << hub.output();
   const long fdsLoaded = openDescriptors(hub.pid());
   const long rssLoaded = testsupport::residentKiB(hub.pid());
   EXPECT_LT(fdsLoaded, files - 32) << "the hub's reserve of descriptors is gone";
