@@ -1,10 +1,6 @@
 // Connections that never log in, against the hub: closed at the login
 // deadline, closed oldest first to make room (logged at most once a minute),
 // and probed by keepalive on both ports.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <optional>
@@ -27,25 +23,7 @@ struct StrangersTest : ::testing::Test {
   void SetUp() override { OD_REQUIRE_MYSQL(); }
 };
 
-// A plain connection from `from` (any 127/8 address) that sends nothing.
-int connectFrom(const std::string& from, int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  ::inet_pton(AF_INET, from.c_str(), &a.sin_addr);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-  a.sin_port = htons(static_cast<unsigned short>(port));
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-  ::close(fd);
-  return -1;
-}
-
-bool closedByHub(int fd, std::chrono::milliseconds wait = 5s) {
-  pollfd p{fd, POLLIN, 0};
-  char b;
-  return ::poll(&p, 1, static_cast<int>(wait.count())) == 1 && ::recv(fd, &b, 1, MSG_DONTWAIT) <= 0;
-}
+using testsupport::connectFrom;
 
 TEST_F(StrangersTest, AConnectionThatDoesNotLogInInTimeIsClosedADeskThatDidStays) {
   HubHarness h(false);
@@ -69,13 +47,13 @@ TEST_F(StrangersTest, ClosingTheOldestStrangerToMakeRoomIsLoggedOnceAMinute) {
   std::vector<int> strangers;
   for (std::size_t i = 0; i <= proto::DeskListener::kStrangersPerAddress; ++i)
     strangers.push_back(connectFrom("127.0.4.1", port));
-  ASSERT_TRUE(closedByHub(strangers.front()));
+  ASSERT_TRUE(testsupport::closedByFarEnd(strangers.front()));
   h.clock().advance(30);
   strangers.push_back(connectFrom("127.0.4.1", port));
-  ASSERT_TRUE(closedByHub(strangers[1]));
+  ASSERT_TRUE(testsupport::closedByFarEnd(strangers[1]));
   h.clock().advance(31);
   strangers.push_back(connectFrom("127.0.4.1", port));
-  ASSERT_TRUE(closedByHub(strangers[2]));
+  ASSERT_TRUE(testsupport::closedByFarEnd(strangers[2]));
   ASSERT_TRUE(h.log().waitForCount(2));
   const std::string line = std::string(hub::text::kStrangersClosedPrefix) + "127.0.4.1";
   const auto lines = h.log().lines();

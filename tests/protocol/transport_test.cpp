@@ -1,8 +1,7 @@
 // HubLink and DeskListener end to end over loopback, with raw sockets where
 // a misbehaving peer is needed.
-#include <arpa/inet.h>
-#include <poll.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -617,33 +616,15 @@ TEST(Transport, StrangerIsNotReadWhileItsMessagesWaitUntilTrusted) {
 
 namespace {
 
-// A raw peer from any 127/8 address (Linux takes them all without setup).
+// A raw peer from any 127/8 address, closed with the test.
 struct StrangerSocket {
-  int fd = -1;
-  StrangerSocket(int port, const std::string& from) {
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from.c_str(), &a.sin_addr);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    a.sin_port = htons(static_cast<unsigned short>(port));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      ::close(fd);
-      fd = -1;
-    }
-  }
+  int fd;
+  StrangerSocket(int port, const std::string& from) : fd(testsupport::connectFrom(from, port)) {}
   ~StrangerSocket() {
     if (fd >= 0) ::close(fd);
   }
   StrangerSocket(const StrangerSocket&) = delete;
-  // True when the listener closed it without sending anything first.
-  bool closedSilently(std::chrono::milliseconds wait = 5s) const {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(wait.count())) != 1) return false;
-    char b;
-    return ::recv(fd, &b, 1, MSG_DONTWAIT) <= 0;
-  }
+  bool closedSilently() const { return testsupport::closedByFarEnd(fd); }
 };
 
 std::string address127(int n) { return "127.0.3." + std::to_string(n); }

@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,25 @@ int findDescriptor(F f) {
   return -1;
 }
 }  // namespace
+
+int connectFrom(const std::string& from, int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from.c_str(), &a.sin_addr);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+  a.sin_port = htons(static_cast<unsigned short>(port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+bool closedByFarEnd(int socket, std::chrono::milliseconds wait) {
+  pollfd p{socket, POLLIN, 0};
+  char b;
+  return ::poll(&p, 1, static_cast<int>(wait.count())) == 1 && ::recv(socket, &b, 1, MSG_DONTWAIT) <= 0;
+}
 
 int socketTo(int port) {
   return findDescriptor([port](int fd) {

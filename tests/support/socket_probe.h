@@ -1,9 +1,17 @@
 #pragma once
-// The far end of a loopback connection when it lives in this process (a hub
-// or listener under test), so a test can read the options it was given.
+// Plain loopback connections for tests of listeners: from any 127/8
+// address (Linux takes them all without setup), and the far end of one when
+// it lives in this process, so a test can read the options it was given.
+#include <chrono>
 #include <optional>
+#include <string>
 
 namespace testsupport {
+
+// A connection from `from` to 127.0.0.1:`port` that sends nothing, or -1.
+int connectFrom(const std::string& from, int port);
+// True when the far end closed `socket` within `wait`, sending nothing first.
+bool closedByFarEnd(int socket, std::chrono::milliseconds wait = std::chrono::seconds(5));
 
 // This process's socket connected to `port` on loopback (the first), or -1.
 int socketTo(int port);
