@@ -3,7 +3,10 @@
 // link, the hub lock), the desk listener with its session dispatcher, the
 // new-order listener, and the reconnect timer. A console window or the
 // headless runner is a front end over this.
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -40,6 +43,8 @@ struct HubOptions {
   AddressAllowlist noticeFrom = AddressAllowlist::loopbackOnly();
   // KEYTEXT is the shipped sample: said in the log at start.
   bool sampleKeyText = false;
+  // A connection that has not logged in by then is closed (tests shorten it).
+  std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline;
 };
 
 class HubService {
@@ -57,6 +62,12 @@ class HubService {
   bool start(const HubOptions& options = {});
   // Closes the database link and both listeners (every desk connection).
   void stop();
+
+  // Descriptors the desk connections never take: the database link, the
+  // backlog and exchange files, notices in progress.
+  static constexpr long kReservedDescriptors = 64;
+  // Strangers closed to make room are logged at most this often.
+  static constexpr std::int64_t kCrowdedLogSeconds = 60;
 
   int deskPort() const;
   int newOrderPort() const;
@@ -84,10 +95,13 @@ class HubService {
   void armHeldLoginsTimer();
   void armSweepTimer();
   void onDeskEvent(const proto::LinkEvent& event);
+  void noteCrowded(const std::string& address);
 
   mutable std::mutex hubLock_;  // every use of the roster and the database link
   HubLog& log_;
   DatabaseLink& db_;
+  HubLog& log_;
+  std::atomic<std::int64_t> crowdedLoggedAt_{INT64_MIN};
   ExchangeDirectory exchange_;
   proto::DeskListener desks_;
   OnlineDesks online_;
