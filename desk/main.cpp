@@ -59,11 +59,11 @@ int main(int argc, char** argv) {
                                                        static_cast<qsizetype>(desk::DeskConfig::kKeyTextKey.size()))));
     return 1;
   }
-  desk::OrderDetailLauncher detail;
+  desk::OrderDetailLauncher detail(desk::OrderDetailSetup{{}, *config, {}});
   desk::DeskAppOptions options;
   options.detail = &detail;
   desk::DeskApp desk(*config, options);
-  detail.attach({desk.channel(), desk.fetcher(), desk.boxes(), &desk.mainWindow()});
+  detail.attach({desk.orders(), desk.channel(), desk.boxes(), &desk.mainWindow()});
   QObject::connect(&desk.mainWindow(), &desk::DeskMainWindow::quitRequested, &application, &QApplication::quit);
   if (!desk.start()) return 0;
   return application.exec();

@@ -7,11 +7,16 @@ namespace desk {
 
 std::filesystem::path DeskConfig::defaultFile() { return platform::executableDir() / kFileName; }
 
-std::optional<DeskConfig> DeskConfig::load(const std::filesystem::path& file, std::string* error) {
+DeskConfig DeskConfig::readFrom(const std::filesystem::path& file) {
   const platform::IniFile ini = platform::IniFile::load(file);
   DeskConfig config = fromValues(ini.value(kSection, "SERVER"), ini.value(kSection, "ADDRESS"),
                                  ini.value(kSection, "ROAD"), ini.value(kSection, kKeyTextKey));
   config.file_ = file;
+  return config;
+}
+
+std::optional<DeskConfig> DeskConfig::load(const std::filesystem::path& file, std::string* error) {
+  DeskConfig config = readFrom(file);
   if (config.keyText_.empty()) {
     if (error) {
       *error = "The cipher key text is missing: set " + std::string(kKeyTextKey) + " in section [" +
@@ -24,6 +29,13 @@ std::optional<DeskConfig> DeskConfig::load(const std::filesystem::path& file, st
 
 std::string DeskConfig::setting(std::string_view key) const {
   return platform::IniFile::load(file_).value(kSection, key);
+}
+
+std::vector<std::string> DeskConfig::settings(std::initializer_list<std::string_view> keys) const {
+  const platform::IniFile ini = platform::IniFile::load(file_);
+  std::vector<std::string> values;
+  for (std::string_view key : keys) values.push_back(ini.value(kSection, key));
+  return values;
 }
 
 DeskConfig DeskConfig::fromValues(std::string server, std::string address, std::string road, std::string keyText) {

@@ -1,13 +1,16 @@
 #pragma once
 // The desk's settings: "config.ini" beside the executable, section [SETUP],
 // every value the raw GBK bytes of its key (missing file or key: empty).
-// The connection keys and the cipher's key text are read once at start-up;
-// other parts read their own keys (AppKey, the sender) at each opening
-// through setting(), so an edited file counts without a restart.
+// The one reader of the file: the connection keys and the cipher's key text
+// are read once at start-up; the parts with keys of their own (tracking, the
+// sender on waybills) are handed them, read at each opening through
+// setting() or settings(), so an edited file counts without a restart.
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace desk {
 
@@ -21,6 +24,9 @@ class DeskConfig {
   // Reads `file`; nothing (and `error` filled) when the key text is missing
   // or empty, so the desk never runs with an all-zero key.
   static std::optional<DeskConfig> load(const std::filesystem::path& file, std::string* error = nullptr);
+  // The values of `file` without the key-text check, for parts that only
+  // read their own keys; a missing file reads empty.
+  static DeskConfig readFrom(const std::filesystem::path& file);
   // config.ini in the directory of the running executable.
   static std::filesystem::path defaultFile();
 
@@ -31,6 +37,8 @@ class DeskConfig {
 
   // Any key of [SETUP], read from the file now (GBK bytes, empty if absent).
   std::string setting(std::string_view key) const;
+  // Several keys read together from the file now, in the order asked.
+  std::vector<std::string> settings(std::initializer_list<std::string_view> keys) const;
 
   // For tests and tools: values given directly.
   static DeskConfig fromValues(std::string server, std::string address, std::string road, std::string keyText);

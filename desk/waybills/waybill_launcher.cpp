@@ -22,9 +22,9 @@ std::unique_ptr<WaybillForm> makeForm(int position, const WaybillInputs& inputs,
 }  // namespace
 
 bool openWaybillForm(int courierPosition, const WaybillOrder& order,
-                     const QString& configIniPath, QWidget* parent, PrintDialogs& dialogs) {
+                     const DeskConfig& config, QWidget* parent, PrintDialogs& dialogs) {
   if (courierPosition < kWaybillHt || courierPosition > kWaybillSf) return false;
-  const WaybillInputs inputs{order, SenderProfile::load(configIniPath.toStdU16String()),
+  const WaybillInputs inputs{order, SenderProfile::from(config),
                              QDate::currentDate()};
   std::unique_ptr<WaybillForm> form = makeForm(courierPosition, inputs, dialogs, parent);
   form->exec();
@@ -32,9 +32,9 @@ bool openWaybillForm(int courierPosition, const WaybillOrder& order,
 }
 
 bool openWaybillForm(int courierPosition, const WaybillOrder& order,
-                     const QString& configIniPath, QWidget* parent) {
+                     const DeskConfig& config, QWidget* parent) {
   StandardPrintDialogs dialogs;
-  return openWaybillForm(courierPosition, order, configIniPath, parent, dialogs);
+  return openWaybillForm(courierPosition, order, config, parent, dialogs);
 }
 
 }  // namespace desk

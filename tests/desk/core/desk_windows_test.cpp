@@ -48,8 +48,13 @@ std::string summary(const std::string& sn, const std::string& addTime = "1326590
 
 class RecordingDetail final : public OrderDetailHost {
  public:
-  void openDetail(OrderRowRef& row) override { opened << row.text(17); }
-  bool goodsReplyArrived(const std::string&) override { return false; }
+  void openDetail(OrderKey key) override {
+    const std::optional<DeskOrder> order = store->find(key);
+    opened << (order ? order->text(proto::OrderField::OrderId) : QString());
+  }
+  std::optional<DetailWindowId> goodsReplyWanted() override { return std::nullopt; }
+  void showGoods(DetailWindowId, std::vector<GoodsListRow>) override {}
+  const OrderStore* store = nullptr;
   void connectionLost() override { ++lost; }
   QStringList opened;
   int lost = 0;
@@ -72,6 +77,7 @@ class DeskWindowsTest : public QObject {
     explicit Desk(int port = -1) {
       app = std::make_unique<DeskApp>(DeskConfig::fromValues("127.0.0.1", http.address(), http.road(), kTestKeyText),
                                       DeskAppOptions{port < 0 ? hub.port() : port, "/snd", &detail, &boxes, &sound});
+      detail.store = &app->orders();
     }
     DeskMainWindow& main() { return app->mainWindow(); }
     template <class W>

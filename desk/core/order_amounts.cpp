@@ -1,4 +1,4 @@
-#include "desk/orders/order_amounts.h"
+#include "desk/core/order_amounts.h"
 
 #include "desk/core/gbk.h"
 #include "protocol/gbk_text.h"
