@@ -12,8 +12,6 @@
 #include "desk/core/gbk.h"
 #include "desk/orders/courier_code_table.h"
 #include "desk/orders/courier_list.h"
-#include "desk/orders/detail_button_states.h"
-#include "desk/core/order_status.h"
 #include "desk/orders/tracking_reply.h"
 #include "desk/orders/tracking_service.h"
 #include "desk/orders/xml_element_text.h"
@@ -39,26 +37,6 @@ TEST(CourierCodeTable, HoldsSixtyEightDistinctNamesAndLooksThemUpExactly) {
       {" 顺丰速运", ""},        {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(courierCode(u(c.name)), u(c.code)) << c.name;
-}
-
-TEST(DetailButtonStates, FollowTheOrderAndShippingCodes) {
-  const struct {
-    int order;
-    int shipping;
-    DetailButtonStates expected;
-  } cases[] = {
-      {kOrderUnconfirmed, kShipped, {true, true, false, true}},
-      {kOrderUnconfirmed, kSignedFor, {true, false, false, false}},
-      {kOrderUnconfirmed, kNotShipped, {true, false, true, false}},
-      {kOrderUnconfirmed, kUnknownStatus, {true, false, true, false}},
-      {kOrderConfirmed, kShipped, {false, true, true, true}},
-      {kOrderSplit, kSignedFor, {false, false, false, false}},
-      {kOrderConfirmed, kShipping, {false, false, true, false}},
-      {kUnknownStatus, kUnknownStatus, {false, false, true, false}},
-      {2, 3, {false, false, true, false}},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(detailButtonStates(c.order, c.shipping), c.expected) << c.order << " / " << c.shipping;
 }
 
 QDomElement firstElementOf(const QString& xml) {

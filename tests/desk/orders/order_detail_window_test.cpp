@@ -191,6 +191,8 @@ class OrderDetailWindowTest : public QObject {
     QTest::newRow("split, signed for") << "5" << "2" << false << false << false << "发货";
     QTest::newRow("confirmed, shipping") << "1" << "5" << false << false << true << "发货";
     QTest::newRow("unknown codes") << "9" << "9" << false << false << true << "发货";
+    QTest::newRow("order code not a number, shipped") << "x" << "1" << false << true << true << "修改";
+    QTest::newRow("shipping code not a number") << "0" << "01" << true << false << true << "发货";
   }
   void buttonStates() {
     QFETCH(QString, orderStatus);
