@@ -16,10 +16,14 @@ using proto::OrderField;
 // The field of each status kind, in StatusKind order.
 constexpr OrderField kStatusFields[] = {OrderField::OrderStatus, OrderField::ShippingStatus, OrderField::PayStatus};
 
-bool isStatusField(std::size_t field) {
-  return std::any_of(std::begin(kStatusFields), std::end(kStatusFields),
-                     [field](OrderField f) { return static_cast<std::size_t>(f) == field; });
-}
+// Looked up for every field of every order of a large list.
+constexpr auto kIsStatusField = [] {
+  std::array<bool, proto::OrderSummary::kFieldCount> is{};
+  for (OrderField f : kStatusFields) is[static_cast<std::size_t>(f)] = true;
+  return is;
+}();
+
+bool isStatusField(std::size_t field) { return kIsStatusField[field]; }
 
 }  // namespace
 

@@ -32,8 +32,8 @@ void DeskWindowActions::ensureNewOrderPopup() {
 }
 
 void DeskWindowActions::addNewOrder(const DeskOrder& order) {
-  if (newOrder_) newOrder_->addOrder(popupColumns(order));
-  orders_.append(order);
+  const OrderKey key = orders_.append(order);
+  if (newOrder_) newOrder_->addOrder(popupColumns(order), key);
 }
 
 void DeskWindowActions::replaceOrderList(std::vector<DeskOrder>& orders) { orders_.replaceAll(std::move(orders)); }

@@ -1,7 +1,8 @@
 #include "desk/core/order_status.h"
 
+#include <array>
 #include <charconv>
-#include <string>
+#include <iterator>
 
 namespace desk {
 namespace {
@@ -25,8 +26,14 @@ constexpr StatusWordEntry kStatusWords[] = {
 
 QString statusWord(StatusKind kind, int code, RowSource source) {
   if (kind == StatusKind::Shipping && code == kShipping && source == RowSource::LiveNewOrder) return {};
-  for (const StatusWordEntry& entry : kStatusWords)
-    if (entry.kind == kind && entry.code == code) return QString::fromUtf16(entry.word);
+  // Made once: every painted row asks for three words.
+  static const std::array<QString, std::size(kStatusWords)> words = [] {
+    std::array<QString, std::size(kStatusWords)> made;
+    for (std::size_t i = 0; i < made.size(); ++i) made[i] = QString::fromUtf16(kStatusWords[i].word);
+    return made;
+  }();
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (kStatusWords[i].kind == kind && kStatusWords[i].code == code) return words[i];
   return {};
 }
 
@@ -34,7 +41,7 @@ int statusCode(std::string_view text) {
   int code = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), code);
   if (ec != std::errc() || end != text.data() + text.size() || code < 0) return kUnknownStatus;
-  if (std::to_string(code) != text) return kUnknownStatus;  // "01", "+1"
+  if (text.size() > 1 && text[0] == '0') return kUnknownStatus;  // "01"
   return code;
 }
 

@@ -302,6 +302,7 @@ void DeskWindowsTest::newOrdersWithThePopupClosedAndOpen() {
   QCOMPARE(popup->cell(0, 3), QString("已付款"));
   QCOMPARE(d.main().orderModel().text(0, 0), QString("1970-01-01"));
   QCOMPARE(d.main().orderModel().text(0, 12), QString(""));  // "5" has no word for a live order
+  QCOMPARE(d.app->orders().rowOf(popup->orderKey(1)), std::optional<int>(1));  // the pop-up's row names its order
   QCOMPARE(d.sound.playedNames(), (QStringList{"dingdong.wav", "dingdong.wav"}));
 
   // A click into its list shows the main window and closes it.
