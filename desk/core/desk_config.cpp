@@ -7,16 +7,11 @@ namespace desk {
 
 std::filesystem::path DeskConfig::defaultFile() { return platform::executableDir() / kFileName; }
 
-DeskConfig DeskConfig::readFrom(const std::filesystem::path& file) {
+std::optional<DeskConfig> DeskConfig::load(const std::filesystem::path& file, std::string* error) {
   const platform::IniFile ini = platform::IniFile::load(file);
   DeskConfig config = fromValues(ini.value(kSection, "SERVER"), ini.value(kSection, "ADDRESS"),
                                  ini.value(kSection, "ROAD"), ini.value(kSection, kKeyTextKey));
   config.file_ = file;
-  return config;
-}
-
-std::optional<DeskConfig> DeskConfig::load(const std::filesystem::path& file, std::string* error) {
-  DeskConfig config = readFrom(file);
   if (config.keyText_.empty()) {
     if (error) {
       *error = "The cipher key text is missing: set " + std::string(kKeyTextKey) + " in section [" +
@@ -31,6 +26,15 @@ std::string DeskConfig::setting(std::string_view key) const {
   return platform::IniFile::load(file_).value(kSection, key);
 }
 
+DeskConfig DeskConfig::fromValues(std::string server, std::string address, std::string road, std::string keyText) {
+  DeskConfig config;
+  config.server_ = std::move(server);
+  config.address_ = std::move(address);
+  config.road_ = std::move(road);
+  config.keyText_ = std::move(keyText);
+  return config;
+}
+
 std::vector<std::string> DeskConfig::settings(std::initializer_list<std::string_view> keys) const {
   const platform::IniFile ini = platform::IniFile::load(file_);
   std::vector<std::string> values;
@@ -38,12 +42,9 @@ std::vector<std::string> DeskConfig::settings(std::initializer_list<std::string_
   return values;
 }
 
-DeskConfig DeskConfig::fromValues(std::string server, std::string address, std::string road, std::string keyText) {
+DeskConfig DeskConfig::forFile(const std::filesystem::path& file) {
   DeskConfig config;
-  config.server_ = std::move(server);
-  config.address_ = std::move(address);
-  config.road_ = std::move(road);
-  config.keyText_ = std::move(keyText);
+  config.file_ = file;
   return config;
 }
 

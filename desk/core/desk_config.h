@@ -24,9 +24,6 @@ class DeskConfig {
   // Reads `file`; nothing (and `error` filled) when the key text is missing
   // or empty, so the desk never runs with an all-zero key.
   static std::optional<DeskConfig> load(const std::filesystem::path& file, std::string* error = nullptr);
-  // The values of `file` without the key-text check, for parts that only
-  // read their own keys; a missing file reads empty.
-  static DeskConfig readFrom(const std::filesystem::path& file);
   // config.ini in the directory of the running executable.
   static std::filesystem::path defaultFile();
 
@@ -37,11 +34,17 @@ class DeskConfig {
 
   // Any key of [SETUP], read from the file now (GBK bytes, empty if absent).
   std::string setting(std::string_view key) const;
-  // Several keys read together from the file now, in the order asked.
-  std::vector<std::string> settings(std::initializer_list<std::string_view> keys) const;
 
   // For tests and tools: values given directly.
   static DeskConfig fromValues(std::string server, std::string address, std::string road, std::string keyText);
+
+  // Several keys of [SETUP] read together from the file now, in the order
+  // asked: what the parts with keys of their own are handed.
+  std::vector<std::string> settings(std::initializer_list<std::string_view> keys) const;
+  // Over `file` for the keys read at each use (setting(), settings()); the
+  // start-up keys stay empty. For windows opened without the desk's loaded
+  // settings (tools, tests).
+  static DeskConfig forFile(const std::filesystem::path& file);
 
  private:
   std::filesystem::path file_;

@@ -8,7 +8,7 @@ OrderDetailLauncher::OrderDetailLauncher(OrderDetailSetup setup)
     : courierListPath_(setup.courierListPath.isEmpty() ? courierListPath() : setup.courierListPath),
       actions_(setup.actions ? *setup.actions
                              : DetailActions::standard(setup.config ? *setup.config
-                                                                    : DeskConfig::readFrom(DeskConfig::defaultFile()))) {
+                                                                    : DeskConfig::forFile(DeskConfig::defaultFile()))) {
 }
 
 void OrderDetailLauncher::attach(const OrderDetailServices& services) { services_.emplace(services); }

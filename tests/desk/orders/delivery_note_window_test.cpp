@@ -60,7 +60,7 @@ class DeliveryNoteWindowTest : public QObject {
     HttpExchangeFetcher fetcher(web_.address(), web_.road(), kKeyText);
     OrderDetailWindow window(
         OrderDetailParts{fixture.store, fixture.key, channel, boxes, OD_SHIPPED_COURIER_LIST,
-                         DetailActions::standard(DeskConfig::readFrom(work_.filePath("config.ini").toStdString()))});
+                         DetailActions::standard(DeskConfig::forFile(work_.filePath("config.ini").toStdString()))});
     window.start();
     // As the dispatcher hands them over.
     window.showGoods(goodsListRows(fetcher.fetchExchangeFile(file)));

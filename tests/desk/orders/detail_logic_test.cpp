@@ -164,7 +164,7 @@ TEST(TrackingRequest, QueryInItsOrderWithEachValueEncoded) {
 TEST(TrackingSettings, ReadFromConfigIniEachTime) {
   QTemporaryDir dir;
   const QString ini = writeFile(dir, "config.ini", "[SETUP]\nAppKey = abc123\nTRACKURL=https://track.example\n");
-  const DeskConfig config = DeskConfig::readFrom(ini.toStdString());
+  const DeskConfig config = DeskConfig::forFile(ini.toStdString());
   TrackingSettings settings = TrackingSettings::from(config);
   EXPECT_EQ(settings.appKey, "abc123");
   EXPECT_EQ(settings.service, "https://track.example");

@@ -355,7 +355,7 @@ class OrderDetailWindowTest : public QObject {
     QTemporaryDir dir;
     OrderDetailWindow window(
         OrderDetailParts{fixture.store, fixture.key, channel, boxes, OD_SHIPPED_COURIER_LIST,
-                         DetailActions::standard(DeskConfig::readFrom(dir.filePath("config.ini").toStdString()))});
+                         DetailActions::standard(DeskConfig::forFile(dir.filePath("config.ini").toStdString()))});
     window.start();
     child<QPushButton>(window, "按钮_打快递单")->click();  // would block here if a form opened
     QVERIFY(QApplication::activeModalWidget() == nullptr);

@@ -145,7 +145,7 @@ class WaybillFromDetailTest : public QObject {
     MapFetcher fetcher;
     RecordingBoxes boxes;
     OrderDetailWindow window(OrderDetailParts{fixture.store, fixture.key, channel, boxes, OD_SHIPPED_COURIER_LIST,
-                                              DetailActions::standard(DeskConfig::readFrom(ini.toStdU16String()))});
+                                              DetailActions::standard(DeskConfig::forFile(ini.toStdU16String()))});
     window.start();
     window.show();
     QCOMPARE(window.labelText("标签_总金额"), u("123.6"));
