@@ -60,17 +60,19 @@ constexpr std::array<CaptionPlace, 17> kCaptions{{
     {kActions, "快递单号", {95, 9, 55, 20}},
 }};
 
-// Value labels and what each one shows.
+// Value labels, what each one shows, and whether its tip repeats it (the
+// order's own texts, which can be longer than the label).
 struct LabelPlace {
   Panel panel;
   const char* name;
   QRect place;
   DetailValue shows;
+  bool tip = true;
 };
 constexpr std::array<LabelPlace, 19> kLabels{{
     {kHeader, "标签_订单编号", {65, 5, 108, 20}, DetailValue::OrderNumber},
     {kHeader, "标签_下单时间", {247, 5, 108, 20}, DetailValue::OrderTime},
-    {kHeader, "标签_订单状态", {434, 5, 120, 20}, DetailValue::Status},
+    {kHeader, "标签_订单状态", {434, 5, 120, 20}, DetailValue::Status, false},
     {kHeader, "标签_支付方式", {651, 5, 108, 20}, DetailValue::PaymentMethod},
     {kHeader, "标签_会员名", {65, 30, 108, 20}, DetailValue::MemberName},
     {kHeader, "标签_收件人", {247, 30, 108, 20}, DetailValue::Consignee},
@@ -80,14 +82,14 @@ constexpr std::array<LabelPlace, 19> kLabels{{
     {kHeader, "标签_收货地址", {126, 60, 360, 20}, DetailValue::Address},
     {kWindow, "标签_邮编", {500, 64, 56, 20}, DetailValue::Postcode},
     // Lies under the two buttons.
-    {kHeader, "标签_id", {678, 60, 80, 24}, DetailValue::OrderId},
+    {kHeader, "标签_id", {678, 60, 80, 24}, DetailValue::OrderId, false},
     {kAmounts, "标签_商品金额", {62, 9, 51, 20}, DetailValue::GoodsAmount},
     {kAmounts, "标签_快递费用", {180, 9, 51, 20}, DetailValue::ShippingFee},
     {kAmounts, "标签_支付费用", {297, 9, 51, 20}, DetailValue::PaymentFee},
-    {kAmounts, "标签_总金额", {401, 9, 51, 20}, DetailValue::Total},
+    {kAmounts, "标签_总金额", {401, 9, 51, 20}, DetailValue::Total, false},
     {kAmounts, "标签_红包", {520, 8, 34, 20}, DetailValue::Bonus},
     {kAmounts, "标签_积分抵扣", {617, 8, 34, 20}, DetailValue::PointsAmount},
-    {kAmounts, "标签_实收", {695, 8, 63, 20}, DetailValue::Received},
+    {kAmounts, "标签_实收", {695, 8, 63, 20}, DetailValue::Received, false},
 }};
 
 QString utf8(const char* text) { return QString::fromUtf8(text); }
@@ -213,6 +215,7 @@ void OrderDetailWindow::fillLabels() {
     QLabel* shown = findChild<QLabel*>(utf8(entry.name));
     const QString text = detail_.value(entry.shows);
     shown->setText(text);
+    if (!entry.tip) continue;
     // A long address is cut at the label's edge; the tip shows it whole,
     // escaped where the tip would otherwise take it for markup.
     shown->setToolTip(Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text);

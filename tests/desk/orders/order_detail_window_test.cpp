@@ -129,6 +129,9 @@ class OrderDetailWindowTest : public QObject {
     QCOMPARE(label(s.window, "标签_积分抵扣"), QStringLiteral("5"));
     // Bonus and points both come off: 110 - 20 - 5.
     QCOMPARE(label(s.window, "标签_实收"), QStringLiteral("85"));
+    // Tips repeat the order's own texts, not the computed ones.
+    QCOMPARE(child<QLabel>(s.window, "标签_收件人")->toolTip(), QStringLiteral("王小明"));
+    QVERIFY(child<QLabel>(s.window, "标签_实收")->toolTip().isEmpty());
     QCOMPARE(s.window.selectedCourier(), QStringLiteral("顺丰速运"));
     QCOMPARE(child<QComboBox>(s.window, "组合框_快递公司")->currentIndex(), 3);
     QCOMPARE(s.window.trackingNumber(), QStringLiteral("SF1234567890"));
