@@ -11,11 +11,7 @@ Relogin::Relogin(std::function<bool()> openConnection, HubChannel& channel, Desk
 
 bool Relogin::attempt() {
   if (!open_()) {
-    if (!offlineBoxOpen_) {
-      offlineBoxOpen_ = true;
-      boxes_.inform(boxParent_, QStringLiteral("服务器不在线"));
-      offlineBoxOpen_ = false;
-    }
+    boxes_.showOfflineNotice(boxParent_);
     return false;
   }
   channel_.sendToHub(proto::msg::buildLogin(toGbk(session_.user()), toGbk(session_.password())));

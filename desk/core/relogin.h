@@ -1,6 +1,8 @@
 #pragma once
 // Logging in again with the stored credentials: on every tick of 时钟1
-// after a lost connection, and once for a click on "上线".
+// after a lost connection, and once for a click on "上线". A failed attempt
+// shows "服务器不在线" without waiting for the agent, so the ticks go on
+// while the box is open; "loginok|" closes it.
 #include <QTimer>
 #include <functional>
 
@@ -30,9 +32,6 @@ class Relogin {
   DeskSession& session_;
   MessageBoxes& boxes_;
   QWidget* boxParent_;
-  // "服务器不在线" at most once at a time: ticks go on while it is open,
-  // and a hub down overnight must not leave a stack of boxes.
-  bool offlineBoxOpen_ = false;
 };
 
 }  // namespace desk

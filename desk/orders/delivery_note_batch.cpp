@@ -3,16 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace desk {
+#include "desk/orders/order_documents.h"
 
-std::vector<DeliveryNoteLine> deliveryNoteLines(const std::vector<GoodsListRow>& rows) {
-  std::vector<DeliveryNoteLine> lines;
-  lines.reserve(rows.size());
-  for (const GoodsListRow& row : rows)
-    lines.push_back(DeliveryNoteLine{row[kGoodsNumberColumn], row[kGoodsNameColumn], row[kQuantityColumn],
-                                     row[kMarketPriceColumn], row[kPriceColumn], row[kSubtotalColumn]});
-  return lines;
-}
+namespace desk {
 
 QString freeNotePath(const QString& folder, const QString& name) {
   const QDir dir(folder);

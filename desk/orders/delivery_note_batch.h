@@ -20,9 +20,6 @@ struct BatchNoteOrder {
   DeliveryNote note;  // everything but the goods
 };
 
-// The goods lines as the note writes them.
-std::vector<DeliveryNoteLine> deliveryNoteLines(const std::vector<GoodsListRow>& rows);
-
 // "<name>.xls" in `folder`, or the first of "<name> (2).xls", "<name>
 // (3).xls", ... that is not there yet.
 QString freeNotePath(const QString& folder, const QString& name);

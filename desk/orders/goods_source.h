@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "desk/orders/goods_list_rows.h"
+#include "desk/core/goods_list_rows.h"
 
 namespace desk {
 

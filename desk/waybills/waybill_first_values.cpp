@@ -1,6 +1,7 @@
 #include "desk/waybills/waybill_first_values.h"
 
 #include "desk/core/gbk.h"
+#include "desk/core/order_amounts.h"
 #include "desk/waybills/cod_amount.h"
 
 namespace desk {
@@ -59,10 +60,6 @@ bool isNumeral(FirstValue source) {
 
 QString waybillDateText(const QDate& date) {
   return QString::asprintf("%d年%d月%d日", date.year(), date.month(), date.day());
-}
-
-bool isCashOnDelivery(const QString& paymentMethod) {
-  return paymentMethod == QStringLiteral("货到付款");
 }
 
 QString codPrefillText(const WaybillOrder& order) {

@@ -23,10 +23,6 @@ struct WaybillInputs {
 // "%d年%d月%d日", no leading zeros.
 QString waybillDateText(const QDate& date);
 
-// The payment "货到付款", the one whose money the courier collects (and
-// which 确认收货 reports as received).
-bool isCashOnDelivery(const QString& paymentMethod);
-
 // The cash-on-delivery amount a form opens with: the total rounded to whole
 // yuan for an order paid cash on delivery, else "0" (the shop has the money
 // already; the courier must not collect it again).

@@ -24,13 +24,8 @@ constexpr CourierChoice kCourierAt[] = {
 static_assert(std::size(kCourierAt) == kWaybillSf + 1);
 
 // What every form of one opening is filled from besides the order.
-WaybillInputs settingsInputs(const QString& configIniPath) {
-  const std::filesystem::path ini = configIniPath.toStdU16String();
-  // A running desk always has its key text; a file without one (a bare test
-  // file) just prints in the default font.
-  const std::optional<DeskConfig> config = DeskConfig::load(ini);
-  return WaybillInputs{{}, SenderProfile::load(ini), QDate::currentDate(),
-                       config ? fromGbk(config->printFont()) : QString()};
+WaybillInputs settingsInputs(const DeskConfig& config) {
+  return WaybillInputs{{}, SenderProfile::from(config), QDate::currentDate(), fromGbk(config.printFont())};
 }
 
 }  // namespace
@@ -45,39 +40,39 @@ QString waybillCourierName(int courierPosition) {
   return QString::fromUtf16(kCourierAt[courierPosition].name);
 }
 
-bool openWaybillForm(int courierPosition, const WaybillOrder& order,
-                     const QString& configIniPath, QWidget* parent, PrintDialogs& dialogs) {
+bool openWaybillForm(int courierPosition, const WaybillOrder& order, const DeskConfig& config, QWidget* parent,
+                     PrintDialogs& dialogs) {
   const std::optional<Courier> courier = waybillCourierAt(courierPosition);
   if (!courier) return false;
-  WaybillInputs inputs = settingsInputs(configIniPath);
+  WaybillInputs inputs = settingsInputs(config);
   inputs.order = order;
   WaybillForm form(*courier, inputs, dialogs, parent);
   form.exec();
   return true;
 }
 
-void openBatchWaybills(const std::vector<BatchWaybillOrder>& orders, const QString& configIniPath,
-                       QWidget* parent, MessageBoxes& boxes, PrintDialogs& dialogs) {
+void openBatchWaybills(const std::vector<BatchWaybillOrder>& orders, const DeskConfig& config, QWidget* parent,
+                       MessageBoxes& boxes, PrintDialogs& dialogs) {
   BatchSelection selection = selectPrintable(orders);
   if (!selection.leftOut.isEmpty()) boxes.inform(parent, leftOutMessage(selection.leftOut));
   if (selection.printable.empty()) return;
-  const WaybillInputs settings = settingsInputs(configIniPath);
+  const WaybillInputs settings = settingsInputs(config);
   BatchWaybillWindow window({std::move(selection.printable), settings.sender, settings.today,
                              waybillFont(settings.printFont)},
                             dialogs, parent);
   window.exec();
 }
 
-void openBatchWaybills(const std::vector<BatchWaybillOrder>& orders, const QString& configIniPath,
-                       QWidget* parent, MessageBoxes& boxes) {
+void openBatchWaybills(const std::vector<BatchWaybillOrder>& orders, const DeskConfig& config, QWidget* parent,
+                       MessageBoxes& boxes) {
   StandardPrintDialogs dialogs;
-  openBatchWaybills(orders, configIniPath, parent, boxes, dialogs);
+  openBatchWaybills(orders, config, parent, boxes, dialogs);
 }
 
 bool openWaybillForm(int courierPosition, const WaybillOrder& order,
-                     const QString& configIniPath, QWidget* parent) {
+                     const DeskConfig& config, QWidget* parent) {
   StandardPrintDialogs dialogs;
-  return openWaybillForm(courierPosition, order, configIniPath, parent, dialogs);
+  return openWaybillForm(courierPosition, order, config, parent, dialogs);
 }
 
 }  // namespace desk

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "desk/core/desk_config.h"
 #include "desk/waybills/waybill_batch.h"
 #include "desk/waybills/waybill_order.h"
 
@@ -28,22 +29,21 @@ std::optional<Courier> waybillCourierAt(int courierPosition);
 QString waybillCourierName(int courierPosition);
 
 // Opens the form for `courierPosition` modally over `parent` and returns when
-// it has closed; the sender profile is read from `configIniPath` (config.ini,
-// section [SETUP]) now. Any other position (including -1, no selection)
-// opens nothing and returns false.
+// it has closed; the sender profile is read from `config` now. Any other
+// position (including -1, no selection) opens nothing and returns false.
 bool openWaybillForm(int courierPosition, const WaybillOrder& order,
-                     const QString& configIniPath, QWidget* parent);
+                     const DeskConfig& config, QWidget* parent);
 
 // The same with the print and preview dialogs supplied by the caller.
 bool openWaybillForm(int courierPosition, const WaybillOrder& order,
-                     const QString& configIniPath, QWidget* parent, PrintDialogs& dialogs);
+                     const DeskConfig& config, QWidget* parent, PrintDialogs& dialogs);
 
 // "批量打快递单": orders without consignee or address are named in one
 // message and left out; the others go to BatchWaybillWindow, filled from
-// `configIniPath` as the single forms are. Returns when it has closed.
-void openBatchWaybills(const std::vector<BatchWaybillOrder>& orders, const QString& configIniPath,
-                       QWidget* parent, MessageBoxes& boxes, PrintDialogs& dialogs);
-void openBatchWaybills(const std::vector<BatchWaybillOrder>& orders, const QString& configIniPath,
-                       QWidget* parent, MessageBoxes& boxes);
+// `config` as the single forms are. Returns when it has closed.
+void openBatchWaybills(const std::vector<BatchWaybillOrder>& orders, const DeskConfig& config, QWidget* parent,
+                       MessageBoxes& boxes, PrintDialogs& dialogs);
+void openBatchWaybills(const std::vector<BatchWaybillOrder>& orders, const DeskConfig& config, QWidget* parent,
+                       MessageBoxes& boxes);
 
 }  // namespace desk

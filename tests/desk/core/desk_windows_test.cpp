@@ -6,6 +6,7 @@
 #include <thread>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QLineEdit>
 #include <QListWidget>
@@ -46,10 +47,23 @@ std::string summary(const std::string& sn, const std::string& addTime = "1326590
   return proto::joinPieces(f, 0, f.size());
 }
 
+// The "服务器不在线" boxes open on a desk's main window (its own QtMessageBoxes).
+QList<QMessageBox*> offlineBoxes(QWidget& main) {
+  QList<QMessageBox*> open;
+  for (QMessageBox* box : main.findChildren<QMessageBox*>())
+    if (box->isVisible() && box->text() == kServerOfflineText) open << box;
+  return open;
+}
+
 class RecordingDetail final : public OrderDetailHost {
  public:
-  void openDetail(OrderRowRef& row) override { opened << row.text(17); }
-  bool goodsReplyArrived(const std::string&) override { return false; }
+  void openDetail(OrderKey key) override {
+    const std::optional<DeskOrder> order = store->find(key);
+    opened << (order ? order->text(proto::OrderField::OrderId) : QString());
+  }
+  std::optional<DetailWindowId> goodsReplyWanted() override { return std::nullopt; }
+  void showGoods(DetailWindowId, std::vector<GoodsListRow>) override {}
+  const OrderStore* store = nullptr;
   void connectionLost() override { ++lost; }
   QStringList opened;
   int lost = 0;
@@ -69,9 +83,12 @@ class DeskWindowsTest : public QObject {
     proto::PayloadCipher cipher{kTestKeyText};
     std::unique_ptr<DeskApp> app;
 
-    explicit Desk(int port = -1) {
+    // `realBoxes`: the desk's own message boxes instead of `boxes`.
+    explicit Desk(int port = -1, bool realBoxes = false) {
       app = std::make_unique<DeskApp>(DeskConfig::fromValues("127.0.0.1", http.address(), http.road(), kTestKeyText),
-                                      DeskAppOptions{port < 0 ? hub.port() : port, "/snd", &detail, &boxes, &sound});
+                                      DeskAppOptions{port < 0 ? hub.port() : port, "/snd", &detail,
+                                                     realBoxes ? nullptr : &boxes, &sound});
+      detail.store = &app->orders();
     }
     DeskMainWindow& main() { return app->mainWindow(); }
     template <class W>
@@ -99,7 +116,7 @@ class DeskWindowsTest : public QObject {
   void loginWithEmptyFieldsOrCancelled();
   void hubNotRunningAtStart();
   void reconnectsAfterTheHubDropsTheConnection();
-  void reloginShowsServerOfflineOnceAtATime();
+  void serverOfflineNeverHoldsUpTheTicks();
   void onlineButtonStopsTheTimerOnlyWhenItConnects();
   void heartbeatCarriesTheStoredUser();
   void queryAndRefillFromAnExchangeFile();
@@ -193,21 +210,59 @@ void DeskWindowsTest::reconnectsAfterTheHubDropsTheConnection() {
   QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "在线"; }, 5000));
   QVERIFY(!d.main().reconnectTimer().isActive());
   QVERIFY(d.boxes.texts.isEmpty());
+  // The list shown is from before: the desk asks for the hub's current one.
+  QVERIFY(!d.hub.waitFor("recordonline|").empty());
 }
 
-void DeskWindowsTest::reloginShowsServerOfflineOnceAtATime() {
-  Desk d(test::deadPort());
-  int nested = 0;
-  d.boxes.onInform = [&](const QString&) {
-    // Ticks while the box is still open try again but show nothing.
-    if (nested++ < 3) d.main().reconnectTick();
-  };
-  d.main().reconnectTick();
-  QCOMPARE(d.boxes.texts, QStringList{"服务器不在线"});
-  QCOMPARE(nested, 1);
-  d.boxes.onInform = {};
-  d.main().reconnectTick();  // the box was closed: the next failure shows again
-  QCOMPARE(d.boxes.texts.size(), 2);
+void DeskWindowsTest::serverOfflineNeverHoldsUpTheTicks() {
+  // The hub after the desk: a listening socket would be inherited by the
+  // HTTP server the desk may start, and outlive the hub.
+  const int port = test::deadPort();
+  Desk d(port, true);
+  auto hub = std::make_unique<test::ScriptedHub>(test::kTestKeyText, port);
+  hub->setLoginReply(proto::msg::buildLoginOk());
+  QVERIFY(d.start("agent", "secret"));
+  QVERIFY(!hub->waitFor("recordonline|").empty());
+  // A box waiting in an event loop of its own would hold this test inside
+  // a tick: the watchdog closes such boxes so that it fails instead of hanging.
+  int closedByWatchdog = 0;
+  QTimer watchdog;
+  connect(&watchdog, &QTimer::timeout, [&] {
+    for (QMessageBox* box : offlineBoxes(d.main())) {
+      box->done(QMessageBox::Ok);
+      ++closedByWatchdog;
+    }
+  });
+  watchdog.start(8000);
+
+  hub.reset();  // the hub goes away
+  QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "离线"; }, 5000));
+  QTimer& timer = d.main().reconnectTimer();
+  QCOMPARE(timer.interval(), 10000);
+  timer.start(50);  // 时钟1 itself, faster
+  QSignalSpy ticks(&timer, &QTimer::timeout);
+  QVERIFY(QTest::qWaitFor([&] { return offlineBoxes(d.main()).size() == 1; }, 5000));
+  QMessageBox* box = offlineBoxes(d.main()).front();
+  QCOMPARE(box->windowModality(), Qt::WindowModal);
+  QCOMPARE(box->windowTitle(), QString("操作提示"));
+  const int before = ticks.count();
+  QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= before + 5; }, 3000));  // ticks go on with it open
+  QCOMPARE(offlineBoxes(d.main()).size(), 1);                                  // and add none
+  box->button(QMessageBox::Ok)->click();  // the agent closes it: the next failure shows it again
+  QVERIFY(offlineBoxes(d.main()).isEmpty());
+  QVERIFY(QTest::qWaitFor([&] { return offlineBoxes(d.main()).size() == 1; }, 3000));
+
+  // The hub back while the box is open: a tick logs in and the box goes.
+  timer.stop();  // until the new hub answers logins
+  hub = std::make_unique<test::ScriptedHub>(test::kTestKeyText, port);
+  hub->setLoginReply(proto::msg::buildLoginOk());
+  timer.start(50);
+  QCOMPARE(hub->waitFor("velmorlogin|"), proto::msg::buildLogin("agent", "secret"));
+  QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "在线"; }, 5000));
+  QVERIFY(offlineBoxes(d.main()).isEmpty());
+  QVERIFY(!timer.isActive());
+  QVERIFY(!hub->waitFor("recordonline|").empty());
+  QCOMPARE(closedByWatchdog, 0);
 }
 
 void DeskWindowsTest::onlineButtonStopsTheTimerOnlyWhenItConnects() {
@@ -296,6 +351,7 @@ void DeskWindowsTest::newOrdersWithThePopupClosedAndOpen() {
   QCOMPARE(popup->cell(0, 3), QString("已付款"));
   QCOMPARE(d.main().orderModel().text(0, 0), QString("1970-01-01"));
   QCOMPARE(d.main().orderModel().text(0, 12), QString(""));  // "5" has no word for a live order
+  QCOMPARE(d.app->orders().rowOf(popup->orderKey(1)), std::optional<int>(1));  // the pop-up's row names its order
   QCOMPARE(d.sound.playedNames(), (QStringList{"dingdong.wav", "dingdong.wav"}));
 
   // A click into its list shows the main window and closes it.

@@ -28,8 +28,17 @@ class RecordingBoxes final : public MessageBoxes {
     confirms.push_back(text);
     return confirmAnswer;
   }
+  // Recorded in `texts` when it opens; the test closes it as the agent
+  // would by clearing offlineNoticeOpen.
+  void showOfflineNotice(QWidget*) override {
+    if (offlineNoticeOpen) return;
+    offlineNoticeOpen = true;
+    texts.push_back(kServerOfflineText);
+  }
+  void closeOfflineNotice() override { offlineNoticeOpen = false; }
   QStringList texts, confirms;
   bool confirmAnswer = false;
+  bool offlineNoticeOpen = false;
   std::function<void(const QString&)> onInform;  // runs while the "box" is open
 };
 

@@ -6,8 +6,8 @@
 
 namespace desk::test {
 
-ScriptedHub::ScriptedHub(std::string keyText) : cipher_(keyText) {
-  listener_.listen(0, [this](const proto::LinkEvent& e) { onEvent(e); }, "127.0.0.1");
+ScriptedHub::ScriptedHub(std::string keyText, int port) : cipher_(keyText) {
+  listener_.listen(port, [this](const proto::LinkEvent& e) { onEvent(e); }, "127.0.0.1");
 }
 
 ScriptedHub::~ScriptedHub() { listener_.stop(); }

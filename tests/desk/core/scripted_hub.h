@@ -14,7 +14,8 @@ inline constexpr char kTestKeyText[] = "\xC7\xE0\xCB\xC9\xB0\xD7\xBA\xD7" "5172"
 
 class ScriptedHub {
  public:
-  explicit ScriptedHub(std::string keyText = kTestKeyText);
+  // Port 0: a free one; a given port lets a test bring a hub "back".
+  explicit ScriptedHub(std::string keyText = kTestKeyText, int port = 0);
   ~ScriptedHub();
 
   int port() const { return listener_.port(); }

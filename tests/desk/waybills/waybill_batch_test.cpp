@@ -53,6 +53,8 @@ QString writeConfig(const QTemporaryDir& dir) {
   return ini;
 }
 
+DeskConfig config(const QString& ini) { return DeskConfig::forFile(ini.toStdU16String()); }
+
 // Runs `clerk` on the batch window once it is the active modal window.
 void withBatchWindow(const std::function<void(BatchWaybillWindow&)>& clerk, bool* ran) {
   QTimer::singleShot(0, [clerk, ran] {
@@ -79,7 +81,7 @@ FieldValues singleFormValues(int position, const WaybillOrder& o, const QString&
     values = form->fieldValues();
     form->reject();
   });
-  openWaybillForm(position, o, ini, nullptr, none);
+  openWaybillForm(position, o, config(ini), nullptr, none);
   return values;
 }
 
@@ -113,7 +115,7 @@ class WaybillBatchTest : public QObject {
     test::RecordingBoxes boxes;
     bool ran = false;
     withBatchWindow([](BatchWaybillWindow& w) { choose(w, kWaybillLht, "按钮_打印"); }, &ran);
-    openBatchWaybills(threeOrders(), ini, nullptr, boxes, dialogs);
+    openBatchWaybills(threeOrders(), config(ini), nullptr, boxes, dialogs);
     QVERIFY(ran);
     QCOMPARE(dialogs.asked, 1);
     QVERIFY(boxes.texts.isEmpty());
@@ -151,7 +153,7 @@ class WaybillBatchTest : public QObject {
     test::RecordingBoxes boxes;
     bool ran = false;
     withBatchWindow([position](BatchWaybillWindow& w) { choose(w, position, "按钮_打印"); }, &ran);
-    openBatchWaybills(threeOrders(), ini, nullptr, boxes, dialogs);
+    openBatchWaybills(threeOrders(), config(ini), nullptr, boxes, dialogs);
     QVERIFY(ran);
     expectPagesAreTheSingleForms(pdf, position, threeOrders(), ini);
   }
@@ -165,7 +167,7 @@ class WaybillBatchTest : public QObject {
     test::RecordingBoxes boxes;
     bool ran = false;
     withBatchWindow([](BatchWaybillWindow& w) { choose(w, kWaybillLht, "按钮_预览"); }, &ran);
-    openBatchWaybills(threeOrders(), ini, nullptr, boxes, dialogs);
+    openBatchWaybills(threeOrders(), config(ini), nullptr, boxes, dialogs);
     QVERIFY(ran);
     QCOMPARE(dialogs.previews, 1);
     QCOMPARE(dialogs.asked, 0);
@@ -184,7 +186,7 @@ class WaybillBatchTest : public QObject {
     test::RecordingBoxes boxes;
     bool ran = false;
     withBatchWindow([](BatchWaybillWindow& w) { choose(w, kWaybillLht, "按钮_打印"); }, &ran);
-    openBatchWaybills(orders, ini, nullptr, boxes, dialogs);
+    openBatchWaybills(orders, config(ini), nullptr, boxes, dialogs);
     QVERIFY(ran);
     QCOMPARE(boxes.texts, QStringList{u("以下订单没有收件人或收货地址，不打快递单：\n2011122304\n2011122305")});
     expectPagesAreTheSingleForms(pdf, kWaybillLht, threeOrders(), ini);
@@ -196,7 +198,7 @@ class WaybillBatchTest : public QObject {
     test::RecordingBoxes boxes;
     bool opened = false;
     boxes.onInform = [&opened](const QString&) { opened = QApplication::activeModalWidget() != nullptr; };
-    openBatchWaybills({order("2011122304", "", "", "10", "货到付款")}, writeConfig(dir), nullptr, boxes, dialogs);
+    openBatchWaybills({order("2011122304", "", "", "10", "货到付款")}, config(writeConfig(dir)), nullptr, boxes, dialogs);
     QCOMPARE(boxes.texts.size(), 1);
     QVERIFY(!opened);
     QCOMPARE(dialogs.asked + dialogs.previews, 0);
@@ -214,7 +216,7 @@ class WaybillBatchTest : public QObject {
           stillOpen = w.isVisible();
         },
         &ran);
-    openBatchWaybills(threeOrders(), writeConfig(dir), nullptr, boxes, dialogs);
+    openBatchWaybills(threeOrders(), config(writeConfig(dir)), nullptr, boxes, dialogs);
     QVERIFY(ran);
     QCOMPARE(dialogs.asked, 1);
     QVERIFY(stillOpen);

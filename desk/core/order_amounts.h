@@ -1,5 +1,5 @@
 #pragma once
-// The detail window's computed amounts, from the texts its labels show.
+// The computed amounts of an order and its goods lines, from their texts.
 // Texts are read from their leading numeric part (not a number: 0) and
 // written as "%.13g".
 #include <QString>
@@ -15,6 +15,11 @@ QString orderTotalText(const QString& shippingFee, const QString& paymentFee, co
 // 实收: what the shop actually receives, (total - bonus) - points amount;
 // both the bonus and the points were paid by the shop, not the buyer.
 QString amountReceivedText(const QString& total, const QString& bonus, const QString& pointsAmount);
+
+// The payment "货到付款": the courier collects the money, so 确认收货
+// reports the total as received and a waybill asks for it; any other
+// payment was made before shipping.
+bool isCashOnDelivery(const QString& paymentMethod);
 
 // 小计 of a goods line: price paid x quantity.
 QString subtotalText(const QString& price, const QString& quantity);
