@@ -47,7 +47,6 @@ void DeliveryNoteBatch::next() {
 void DeliveryNoteBatch::takeGoods(std::optional<std::vector<GoodsListRow>> rows) {
   BatchNoteOrder& order = orders_[current_];
   if (!rows) {  // the connection went: no further reply comes either
-    failed_ << order.note.orderNumber;
     linkRefused_ = true;
     return finish();
   }

@@ -37,6 +37,7 @@ class DeliveryNoteBatch final : public QObject {
   int total() const { return static_cast<int>(orders_.size()); }
   const QStringList& saved() const { return saved_; }    // paths, in order
   const QStringList& failed() const { return failed_; }  // order numbers
+  // The link refused a request or lost the connection: the batch stopped.
   bool linkRefused() const { return linkRefused_; }
   bool isFinished() const { return finished_; }
 

@@ -47,7 +47,8 @@ void exportDeliveryNotes(std::vector<BatchNoteOrder> orders, QWidget* parent, QS
   DeliveryNoteBatch batch(std::move(orders), folder, goods, writer);
   QProgressDialog progress(QStringLiteral("正在保存出货单…"), QStringLiteral("取消"), 0, batch.total(), parent);
   progress.setWindowTitle(QStringLiteral("批量出货单"));
-  progress.setWindowModality(Qt::WindowModal);
+  // No detail window may open while its goods requests are out.
+  progress.setWindowModality(Qt::ApplicationModal);
   progress.setMinimumDuration(0);
   progress.setAutoClose(false);
   progress.setAutoReset(false);

@@ -49,3 +49,11 @@ if(TARGET detail_test_support)
   set_tests_properties(delivery_note_window_test PROPERTIES
     ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
 endif()
+
+# Batch work in the whole desk, against a hub peer on a real link.
+if(TARGET detail_test_support)
+  od_detail_window_test(batch_end_to_end_test)
+  target_link_libraries(batch_end_to_end_test PRIVATE delivery_note_test_support waybill_pdf_capture)
+  target_compile_definitions(batch_end_to_end_test PRIVATE ${OD_DN_TEST_DEFINITIONS})
+  set_tests_properties(batch_end_to_end_test PROPERTIES TIMEOUT 180)
+endif()

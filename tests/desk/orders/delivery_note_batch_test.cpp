@@ -30,12 +30,17 @@ class ScriptedGoods final : public GoodsSource {
   bool requestGoods(const QString& orderId, Arrived arrived) override {
     asked << orderId;
     if (refuse) return false;
+    if (asked.size() > answered) {  // the connection is lost before this reply
+      QTimer::singleShot(0, [arrived] { arrived(std::nullopt); });
+      return true;
+    }
     QTimer::singleShot(0, [this, orderId, arrived] { arrived(goods[orderId]); });
     return true;
   }
   std::map<QString, std::vector<GoodsListRow>> goods;
   QStringList asked;
   bool refuse = false;
+  qsizetype answered = 100;  // requests answered before the connection is lost
 };
 
 BatchNoteOrder order(const char* id, const char* number, const char* consignee) {
@@ -201,6 +206,19 @@ class DeliveryNoteBatchTest : public QObject {
     QCOMPARE(boxes.texts, QStringList{kCommFailedText});
     QCOMPARE(enginesMade_, 0);
     QVERIFY(filesInFolder().isEmpty());
+  }
+
+  // The connection lost while the second note's goods are awaited: the
+  // first note stays, the batch stops and says so once.
+  void lostConnectionStopsTheBatch() {
+    goods_.answered = 1;
+    chooseFolder();
+    test::RecordingBoxes boxes;
+    QString lastFolder;
+    exportDeliveryNotes(threeOrders(), nullptr, lastFolder, goods_, boxes, setup());
+    QCOMPARE(boxes.texts, QStringList{kCommFailedText});
+    QCOMPARE(goods_.asked, (QStringList{"101", "102"}));
+    QCOMPARE(filesInFolder(), QStringList{"2024-05-01-2024050100001-李四.xls"});
   }
 
   void cancelledFolderDialogDoesNothing() {
