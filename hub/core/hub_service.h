@@ -100,7 +100,6 @@ class HubService {
   mutable std::mutex hubLock_;  // every use of the roster and the database link
   HubLog& log_;
   DatabaseLink& db_;
-  HubLog& log_;
   std::atomic<std::int64_t> crowdedLoggedAt_{INT64_MIN};
   ExchangeDirectory exchange_;
   proto::DeskListener desks_;
