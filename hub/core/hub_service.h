@@ -1,7 +1,8 @@
 #pragma once
 // The running hub without a window: the shared hub state (roster, database
-// link, the hub lock), the desk listener with its session dispatcher, the
-// new-order listener, and the reconnect timer. A console window or the
+// link, the hub lock, the journal of order changes waiting for the
+// database), the desk listener with its session dispatcher, the new-order
+// listener, and the reconnect timer. A console window or the
 // headless runner is a front end over this.
 #include <cstddef>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "hub/core/new_order_intake.h"
 #include "hub/core/new_order_listener.h"
 #include "hub/core/online_desks.h"
+#include "hub/core/order_change_journal.h"
 #include "hub/core/order_service.h"
 #include "hub/core/session_dispatcher.h"
 #include "protocol/desk_listener.h"
@@ -74,6 +76,7 @@ class HubService {
   mutable std::mutex hubLock_;  // every use of the roster and the database link
   DatabaseLink& db_;
   ExchangeDirectory exchange_;
+  OrderChangeJournal journal_;
   proto::DeskListener desks_;
   OnlineDesks online_;
   LoginCheck login_;

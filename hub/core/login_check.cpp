@@ -22,6 +22,7 @@ LoginVerdict LoginCheck::check(std::string_view userName, std::string_view typed
     if (!rows && db_.lastError() == ER_BAD_FIELD_ERROR) saltColumn_ = false;
   }
   if (!saltColumn_) rows = db_.query("SELECT password FROM ecs_admin_user WHERE user_name = ?", {userName});
+  if (!rows && db_.lastFailedForLink()) return LoginVerdict::DatabaseDown;
   if (!rows || rows->count() != 1 || !rows->next()) return LoginVerdict::NoSuchUser;
   std::string_view salt = rows->text(rows->column("ec_salt"));
   return storedForm(typed, salt) == rows->text(rows->column("password")) ? LoginVerdict::Accepted

@@ -15,12 +15,14 @@ namespace hub {
 NewOrderIntake::NewOrderIntake(OnlineDesks& desks, DatabaseLink& db, ExchangeDirectory& exchange, HubLog& log)
     : desks_(desks), db_(db), exchange_(exchange), log_(log) {}
 
-std::string NewOrderIntake::summaryRow(const std::string& orderSn) {
+std::optional<std::string> NewOrderIntake::summaryRow(const std::string& orderSn) {
   using proto::OrderField;
   proto::OrderSummary row;
   if (auto rows = db_.query(orderSummarySelect("WHERE a.order_sn = ?"), {std::string_view(orderSn)})) {
     OrderSummaryReader reader(*rows);
     if (rows->next()) reader.read(*rows, row);
+  } else if (db_.lastFailedForLink()) {
+    return std::nullopt;
   }
   // An order that was not found still travels, with zeros for its numbers.
   for (OrderField f : {OrderField::AddTime, OrderField::GoodsAmount, OrderField::MoneyPaid, OrderField::OrderStatus,
@@ -55,7 +57,29 @@ bool NewOrderIntake::handleNotice(std::string_view bytes) {
   if (!proto::hasToken(text, proto::msg::kNewOrder)) return false;
   const std::string orderSn = proto::msg::payloadOf(text, proto::msg::kNewOrder);
   log_.line(std::string(text::kNewOrderPrefix) + orderSn);
-  const std::string message = proto::msg::buildNewOrder(summaryRow(orderSn));
+  announceKept();  // those before it first
+  if (kept_.empty())
+    if (auto row = summaryRow(orderSn)) return deliver(*row);
+  // Not as a row of zeros: announced once the database is back.
+  kept_.push_back(orderSn);
+  return true;
+}
+
+void NewOrderIntake::announceKept() {
+  // A reconnect while announcing runs this again; once is enough.
+  if (announcing_) return;
+  announcing_ = true;
+  while (!kept_.empty()) {
+    auto row = summaryRow(kept_.front());
+    if (!row) break;
+    deliver(*row);
+    kept_.pop_front();
+  }
+  announcing_ = false;
+}
+
+bool NewOrderIntake::deliver(const std::string& row) {
+  const std::string message = proto::msg::buildNewOrder(row);
   if (!desks_.roster().empty()) {
     desks_.sendToAll(message);
     return true;

@@ -2,7 +2,9 @@
 // The web shop's new-order notice: log it, read the order, pass it to every
 // logged-in desk or keep it in the backlog. Called under the hub lock.
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,12 +20,15 @@ class NewOrderIntake {
   NewOrderIntake(OnlineDesks& desks, DatabaseLink& db, ExchangeDirectory& exchange, HubLog& log);
 
   // The bytes of one notice; true when it is answered "ok": the order went
-  // to the desks or into the backlog.
+  // to the desks or into the backlog, or is kept until the database is back.
   bool handleNotice(std::string_view bytes);
+  // Announces the orders whose notices came while the database link was
+  // down, in arrival order, as far as the link now allows.
+  void announceKept();
 
   // The OrderSummary row of an order number; a number that matches no order
-  // (or no database link) gives a row of empty texts and zeros.
-  std::string summaryRow(const std::string& orderSn);
+  // gives a row of empty texts and zeros; nothing when the link is down.
+  std::optional<std::string> summaryRow(const std::string& orderSn);
 
   // A notice connection from a sender not allowed: logged, at most once a
   // minute per address, so a misconfigured web server shows without a
@@ -36,6 +41,11 @@ class NewOrderIntake {
   DatabaseLink& db_;
   ExchangeDirectory& exchange_;
   HubLog& log_;
+  // To the desks, or to the backlog while none is logged in.
+  bool deliver(const std::string& row);
+
+  std::deque<std::string> kept_;  // order numbers waiting for the database
+  bool announcing_ = false;
   std::map<std::string, std::int64_t> refusedLogged_;  // address -> clock count of its last line
 };
 

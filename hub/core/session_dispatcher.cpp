@@ -109,6 +109,10 @@ void SessionDispatcher::login(long long connection, const std::string& reply, co
       transport.send(reply, proto::msg::buildMsg(text::kNoSuchUser));
       log_.line(text::kNoSuchUserLog);
       break;
+    case LoginVerdict::DatabaseDown:
+      transport.send(reply, proto::msg::buildMsg(text::kDatabaseUnavailable));
+      log_.line(text::kDatabaseUnavailableLog);
+      break;
   }
 }
 
