@@ -233,13 +233,14 @@ TEST_F(DatabaseRestart, AStalledServerEndsInATimeOutNotAHang) {
 
 // Changes sent steadily while the server is SIGKILLed for a few seconds
 // (OD_RELIABILITY_DB_DOWN_SECONDS, 3 by default; docs/reliability.md has the
-// 10-s figures): each one is in the database afterwards, and the server
-// ran exactly one UPDATE after its restart for each change the hub kept.
+// 10-s figures), then one after its restart: each one is in the database
+// afterwards, and the restarted server ran exactly one UPDATE for each
+// change the hub kept.
 TEST_F(DatabaseRestart, ChangesDuringAKillAreAllWrittenNoneTwice) {
   const char* env = std::getenv("OD_RELIABILITY_DB_DOWN_SECONDS");
   const auto down = std::chrono::seconds(env ? std::atoi(env) : 3);
   constexpr auto kEvery = 80ms;
-  const int orders = static_cast<int>((down + 2s) / kEvery) + 10;
+  const int orders = static_cast<int>((down + 1s) / kEvery) + 10;
   std::string values;
   for (int id = 100; id < 100 + orders; ++id)
     values += (values.empty() ? "(" : ",(") + std::to_string(id) + ",'" + std::to_string(9000 + id) + "',1324600000)";
@@ -265,17 +266,16 @@ TEST_F(DatabaseRestart, ChangesDuringAKillAreAllWrittenNoneTwice) {
   const int sentBeforeKill = next - 100;
   server.kill(SIGKILL);
   sendFor(down);
-  const int sent = next - 100;
   sync();
   ASSERT_TRUE(server.restart()) << server.error();
-  const auto restarted = std::chrono::steady_clock::now();
-  // The desks' next requests bring the link back (at most one attempt every 2 s).
-  for (int i = 0; i < 60 && journalThere(); ++i) {
-    ASSERT_TRUE(desk->send(msg::buildCheckOrders(0, 1, "-1")));
-    ASSERT_TRUE(desk->nextWith("orderslist|", 30s));
-    if (journalThere()) std::this_thread::sleep_for(200ms);
-  }
-  const double catchUp = std::chrono::duration<double>(std::chrono::steady_clock::now() - restarted).count();
+  // Past the 2-s spacing of reconnects on demand, the next change finds the
+  // link down, reconnects, and is written behind all that waited.
+  std::this_thread::sleep_for(2100ms);
+  const auto resumed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(desk->send(change(next++)));
+  sync();
+  const double catchUp = std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed).count();
+  const int sent = next - 100;
   ASSERT_FALSE(journalThere());
 
   long keptCount = 0, replayedCount = 0, lostCount = 0;
@@ -297,7 +297,8 @@ TEST_F(DatabaseRestart, ChangesDuringAKillAreAllWrittenNoneTwice) {
   std::cout << "database down " << down.count() << " s: " << sent << " changes sent (" << sentBeforeKill
             << " before the kill), " << keptCount << " kept in the journal, " << replayedCount
             << " written after the restart, " << updates << " UPDATEs run by the restarted server, " << missing
-            << " missing, " << lostCount << " named lost; journal empty " << catchUp << " s after the restart\n";
+            << " missing, " << lostCount << " named lost; all written " << catchUp
+            << " s after the first change sent after the restart\n";
   EXPECT_GT(keptCount, 0);
   EXPECT_EQ(missing, 0);
   EXPECT_EQ(lostCount, 0);
