@@ -117,15 +117,20 @@ TEST_F(DatabaseRestart, ChangesWhileTheServerIsDownAreKeptAndWrittenInOrderOnceI
   EXPECT_EQ(h->service().reconnectPeriodMs(), 20000);
 
   ASSERT_TRUE(server.restart()) << server.error();
+  h->link().setOnDemandSpacing(0ms);
   h->log().clear();
-  h->service().reconnectTick();
+  // The next change reconnects, and is written behind those that waited.
+  ASSERT_TRUE(desk->send(msg::buildShip("2", sf, "SF3")));
+  sync();
   EXPECT_EQ(h->service().reconnectPeriodMs(), 0);
-  EXPECT_EQ(h->logTexts(), (std::vector<std::string>{line(text::kDbConnected), replayed("fhorder|2|" + sf + "|SF1"),
-                                                     replayed("qsorder|3|10.5"), replayed("fhorder|2|" + sf + "|SF2")}));
-  EXPECT_EQ(updatesSinceStart(), 3);  // each once
+  EXPECT_EQ(h->logTexts(),
+            (std::vector<std::string>{kept("fhorder|2|" + sf + "|SF3"), line(text::kDbConnected),
+                                      replayed("fhorder|2|" + sf + "|SF1"), replayed("qsorder|3|10.5"),
+                                      replayed("fhorder|2|" + sf + "|SF2"), replayed("fhorder|2|" + sf + "|SF3")}));
+  EXPECT_EQ(updatesSinceStart(), 4);  // each once
   EXPECT_FALSE(journalThere());
   EXPECT_EQ(column(2, "shipping_status"), "1");
-  EXPECT_EQ(column(2, "invoice_no"), "SF2");
+  EXPECT_EQ(column(2, "invoice_no"), "SF3");
   EXPECT_EQ(column(3, "pay_status"), "2");
   EXPECT_EQ(column(3, "order_amount"), "10.50");
   EXPECT_EQ(other->login("kefu1", "pw").value_or(""), gbk("loginok|登陆成功"));
