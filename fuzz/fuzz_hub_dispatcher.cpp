@@ -33,7 +33,7 @@
 #include "hub/core/hub_log.h"
 #include "hub/core/login_check.h"
 #include "hub/core/online_desks.h"
-#include "hub/core/order_change_journal.h"
+#include "hub/core/waiting_journal.h"
 #include "hub/core/order_service.h"
 #include "hub/core/session_dispatcher.h"
 #include "protocol/desk_listener.h"
@@ -84,7 +84,7 @@ struct Hub {
   RosterCheck rosterCheck;
   hub::OnlineDesks desks{listener, &rosterCheck};
   hub::LoginCheck login{db};
-  hub::OrderChangeJournal journal{road.string() + "/" + std::string(hub::OrderChangeJournal::kFileName), cipher, log};
+  hub::WaitingJournal journal{road.string() + "/" + std::string(hub::OrderService::kJournalName), cipher, log};
   hub::OrderService orders{db, exchange, journal, log};
   std::mutex hubLock;
   hub::SessionDispatcher dispatcher{hubLock, desks, orders, login, cipher, log};

@@ -10,12 +10,13 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
                        RosterObserver* rosterObserver)
     : db_(db),
       exchange_(std::move(road), cipher, log),
-      journal_(exchange_.pathOf(OrderChangeJournal::kFileName), cipher, log),
+      changeJournal_(exchange_.pathOf(OrderService::kJournalName), cipher, log),
+      noticeJournal_(exchange_.pathOf(NewOrderIntake::kJournalName), cipher, log),
       online_(desks_, rosterObserver),
       login_(db),
-      orders_(db, exchange_, journal_, log),
+      orders_(db, exchange_, changeJournal_, log),
       dispatcher_(hubLock_, online_, orders_, login_, cipher, log),
-      intake_(online_, db, exchange_, log),
+      intake_(online_, db, exchange_, noticeJournal_, log),
       reconnectTimer_(io_) {
   // What waited for the database goes on as soon as it is back, whoever
   // reconnected (the timer, a desk's request, a notice).

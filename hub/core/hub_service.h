@@ -1,7 +1,7 @@
 #pragma once
 // The running hub without a window: the shared hub state (roster, database
-// link, the hub lock, the journal of order changes waiting for the
-// database), the desk listener with its session dispatcher, the new-order
+// link, the hub lock, the journals of order changes and new orders waiting
+// for the database), the desk listener with its session dispatcher, the new-order
 // listener, and the reconnect timer. A console window or the
 // headless runner is a front end over this.
 #include <cstddef>
@@ -22,7 +22,7 @@
 #include "hub/core/new_order_intake.h"
 #include "hub/core/new_order_listener.h"
 #include "hub/core/online_desks.h"
-#include "hub/core/order_change_journal.h"
+#include "hub/core/waiting_journal.h"
 #include "hub/core/order_service.h"
 #include "hub/core/session_dispatcher.h"
 #include "protocol/desk_listener.h"
@@ -76,7 +76,8 @@ class HubService {
   mutable std::mutex hubLock_;  // every use of the roster and the database link
   DatabaseLink& db_;
   ExchangeDirectory exchange_;
-  OrderChangeJournal journal_;
+  WaitingJournal changeJournal_;
+  WaitingJournal noticeJournal_;
   proto::DeskListener desks_;
   OnlineDesks online_;
   LoginCheck login_;

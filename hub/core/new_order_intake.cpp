@@ -6,14 +6,16 @@
 #include "hub/core/hub_texts.h"
 #include "hub/core/online_desks.h"
 #include "hub/core/order_queries.h"
+#include "hub/core/waiting_journal.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
 #include "protocol/time_encoding.h"
 
 namespace hub {
 
-NewOrderIntake::NewOrderIntake(OnlineDesks& desks, DatabaseLink& db, ExchangeDirectory& exchange, HubLog& log)
-    : desks_(desks), db_(db), exchange_(exchange), log_(log) {}
+NewOrderIntake::NewOrderIntake(OnlineDesks& desks, DatabaseLink& db, ExchangeDirectory& exchange,
+                               WaitingJournal& journal, HubLog& log)
+    : desks_(desks), db_(db), exchange_(exchange), log_(log), journal_(journal) {}
 
 std::optional<std::string> NewOrderIntake::summaryRow(const std::string& orderSn) {
   using proto::OrderField;
@@ -58,22 +60,23 @@ bool NewOrderIntake::handleNotice(std::string_view bytes) {
   const std::string orderSn = proto::msg::payloadOf(text, proto::msg::kNewOrder);
   log_.line(std::string(text::kNewOrderPrefix) + orderSn);
   announceKept();  // those before it first
-  if (kept_.empty())
+  if (journal_.empty())
     if (auto row = summaryRow(orderSn)) return deliver(*row);
-  // Not as a row of zeros: announced once the database is back.
-  kept_.push_back(orderSn);
-  return true;
+  // Not as a row of zeros: announced once the database is back, and "ok"
+  // only once it is on disk.
+  return journal_.append(orderSn);
 }
 
 void NewOrderIntake::announceKept() {
   // A reconnect while announcing runs this again; once is enough.
   if (announcing_) return;
   announcing_ = true;
-  while (!kept_.empty()) {
-    auto row = summaryRow(kept_.front());
-    if (!row) break;
-    deliver(*row);
-    kept_.pop_front();
+  // One announced twice (the hub stopped before the journal said so) is
+  // better than one never announced.
+  while (!journal_.empty()) {
+    auto row = summaryRow(journal_.entries().front().text);
+    if (!row || !deliver(*row)) break;
+    journal_.firstDone();
   }
   announcing_ = false;
 }

@@ -2,7 +2,6 @@
 // The web shop's new-order notice: log it, read the order, pass it to every
 // logged-in desk or keep it in the backlog. Called under the hub lock.
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,13 +13,20 @@ class DatabaseLink;
 class ExchangeDirectory;
 class HubLog;
 class OnlineDesks;
+class WaitingJournal;
 
 class NewOrderIntake {
  public:
-  NewOrderIntake(OnlineDesks& desks, DatabaseLink& db, ExchangeDirectory& exchange, HubLog& log);
+  // The journal's file in the exchange directory: order numbers whose
+  // notice came while the database link was down.
+  static constexpr std::string_view kJournalName = "neworders.journal";
+
+  NewOrderIntake(OnlineDesks& desks, DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal,
+                 HubLog& log);
 
   // The bytes of one notice; true when it is answered "ok": the order went
-  // to the desks or into the backlog, or is kept until the database is back.
+  // to the desks or into the backlog, or into the journal until the
+  // database is back.
   bool handleNotice(std::string_view bytes);
   // Announces the orders whose notices came while the database link was
   // down, in arrival order, as far as the link now allows.
@@ -44,7 +50,7 @@ class NewOrderIntake {
   // To the desks, or to the backlog while none is logged in.
   bool deliver(const std::string& row);
 
-  std::deque<std::string> kept_;  // order numbers waiting for the database
+  WaitingJournal& journal_;
   bool announcing_ = false;
   std::map<std::string, std::int64_t> refusedLogged_;  // address -> clock count of its last line
 };

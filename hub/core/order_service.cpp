@@ -9,7 +9,7 @@
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_texts.h"
-#include "hub/core/order_change_journal.h"
+#include "hub/core/waiting_journal.h"
 #include "hub/core/order_queries.h"
 #include "protocol/gbk_text.h"
 
@@ -65,7 +65,7 @@ std::string withoutDigest(const std::vector<std::string>& pieces) {
 
 }  // namespace
 
-OrderService::OrderService(DatabaseLink& db, ExchangeDirectory& exchange, OrderChangeJournal& journal, HubLog& log)
+OrderService::OrderService(DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal, HubLog& log)
     : db_(db), exchange_(exchange), journal_(journal), log_(log) {}
 
 std::optional<std::string_view> OrderService::stateFilter(std::string_view stateCode) {
@@ -187,7 +187,7 @@ void OrderService::replayJournal() {
   if (replaying_) return;
   replaying_ = true;
   while (!journal_.empty()) {
-    const std::string request = journal_.entries().front().change;
+    const std::string request = journal_.entries().front().text;
     const DeskCommand command = proto::msg::recognizeDeskCommand(request);
     const auto pieces = changePieces(command, request);
     const std::string text = pieces ? withoutDigest(*pieces) : request;

@@ -16,11 +16,15 @@ namespace hub {
 class DatabaseLink;
 class ExchangeDirectory;
 class HubLog;
-class OrderChangeJournal;
+class WaitingJournal;
 
 class OrderService {
  public:
-  OrderService(DatabaseLink& db, ExchangeDirectory& exchange, OrderChangeJournal& journal, HubLog& log);
+  // The journal's file in the exchange directory; each entry a desk's
+  // request as it came, digest included.
+  static constexpr std::string_view kJournalName = "orderchanges.journal";
+
+  OrderService(DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal, HubLog& log);
 
   // An exchange file still to be written, and how its name is answered.
   struct ListFile {
@@ -58,7 +62,7 @@ class OrderService {
 
   DatabaseLink& db_;
   ExchangeDirectory& exchange_;
-  OrderChangeJournal& journal_;
+  WaitingJournal& journal_;
   HubLog& log_;
   bool replaying_ = false;
 };

@@ -17,7 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "hub/core/hub_texts.h"
-#include "hub/core/order_change_journal.h"
+#include "hub/core/new_order_intake.h"
+#include "hub/core/order_service.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
 #include "protocol/order_rows.h"
@@ -76,7 +77,7 @@ struct DatabaseRestart : ::testing::Test {
     EXPECT_EQ(desk->nextWith("msg|", 30s).value_or(""), msg::buildMsg(text::kChangeKept)) << request;
   }
   bool journalThere() const {
-    return std::filesystem::exists(h->road() + std::string(hub::OrderChangeJournal::kFileName));
+    return std::filesystem::exists(h->road() + std::string(hub::OrderService::kJournalName));
   }
 
   reliability::PrivateMariadb server;
@@ -164,9 +165,10 @@ TEST_F(DatabaseRestart, AStatementThatFindsTheLinkDownReconnectsAtOnce) {
   EXPECT_EQ(h->service().reconnectPeriodMs(), 0);
 }
 
-TEST_F(DatabaseRestart, ChangesKeptWhenTheHubStopsAreWrittenByTheNextStart) {
+TEST_F(DatabaseRestart, WhatWaitsWhenTheHubStopsIsDoneByTheNextStart) {
   server.kill(SIGKILL);
   sendKept(msg::buildShip("3", "ems", "E1"));
+  EXPECT_EQ(h->notice("neworder|20120102"), "ok");
   desk.reset();
   h->service().stop();
   ASSERT_TRUE(journalThere());
@@ -176,6 +178,13 @@ TEST_F(DatabaseRestart, ChangesKeptWhenTheHubStopsAreWrittenByTheNextStart) {
   EXPECT_EQ(h->logTexts(), (std::vector<std::string>{line(text::kDbConnected), replayed("fhorder|3|ems|E1")}));
   EXPECT_EQ(column(3, "invoice_no"), "E1");
   EXPECT_FALSE(journalThere());
+  // Nobody logged in: the order kept since is in the backlog, whole.
+  const auto backlog = proto::splitRows(h->exchangeText(std::string(msg::kBacklogName)));
+  ASSERT_EQ(backlog.size(), 1u);
+  const auto row = msg::parseNewOrder(backlog[0]);
+  ASSERT_TRUE(row);
+  EXPECT_EQ((*row)[proto::OrderField::OrderId], "2");
+  EXPECT_FALSE(std::filesystem::exists(h->road() + std::string(hub::NewOrderIntake::kJournalName)));
 }
 
 TEST_F(DatabaseRestart, ANoticeWhileTheServerIsDownIsAnnouncedWithItsRowOnceItIsBack) {

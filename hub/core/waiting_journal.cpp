@@ -1,4 +1,4 @@
-#include "hub/core/order_change_journal.h"
+#include "hub/core/waiting_journal.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,8 +15,8 @@
 namespace hub {
 namespace {
 
-// Records: "change|<id>|<request>" and "done|<id>".
-constexpr std::string_view kChange = "change|";
+// Records: "entry|<id>|<text>" and "done|<id>".
+constexpr std::string_view kEntry = "entry|";
 constexpr std::string_view kDone = "done|";
 
 std::string hexOf(std::string_view bytes) {
@@ -53,15 +53,15 @@ std::optional<std::uint64_t> leadingId(std::string_view text, std::string_view* 
   return id;
 }
 
-std::string changeRecord(const OrderChangeJournal::Entry& e) {
-  return std::string(kChange) + std::to_string(e.id) + "|" + e.change;
+std::string changeRecord(const WaitingJournal::Entry& e) {
+  return std::string(kEntry) + std::to_string(e.id) + "|" + e.text;
 }
 
 }  // namespace
 
-std::string OrderChangeJournal::line(std::string_view record) const { return hexOf(cipher_.encrypt(record)) + "\n"; }
+std::string WaitingJournal::line(std::string_view record) const { return hexOf(cipher_.encrypt(record)) + "\n"; }
 
-OrderChangeJournal::OrderChangeJournal(std::string path, const proto::PayloadCipher& cipher, HubLog& log)
+WaitingJournal::WaitingJournal(std::string path, const proto::PayloadCipher& cipher, HubLog& log)
     : path_(std::move(path)), cipher_(cipher), log_(log) {
   auto bytes = platform::readFile(path_);
   if (!bytes) return;
@@ -71,8 +71,8 @@ OrderChangeJournal::OrderChangeJournal(std::string path, const proto::PayloadCip
     const auto raw = bytesOfHex(std::string_view(*bytes).substr(at, eol - at));
     const std::string record = raw ? proto::textFromBytes(cipher_.decrypt(*raw)) : std::string();
     std::string_view rest;
-    if (proto::hasToken(record, kChange)) {
-      if (auto id = leadingId(std::string_view(record).substr(kChange.size()), &rest)) {
+    if (proto::hasToken(record, kEntry)) {
+      if (auto id = leadingId(std::string_view(record).substr(kEntry.size()), &rest)) {
         entries_.push_back({*id, std::string(rest)});
         nextId_ = std::max(nextId_, *id + 1);
         continue;
@@ -106,22 +106,22 @@ OrderChangeJournal::OrderChangeJournal(std::string path, const proto::PayloadCip
     log_.line(std::string(text::kExchangeWriteFailedPrefix) + path_ + " (" + error + ")");
 }
 
-bool OrderChangeJournal::write(std::string_view record, bool durable) {
+bool WaitingJournal::write(std::string_view record, bool durable) {
   std::string error;
   if (platform::appendToFile(path_, line(record), durable, &error)) return true;
   log_.line(std::string(text::kExchangeWriteFailedPrefix) + path_ + " (" + error + ")");
   return false;
 }
 
-bool OrderChangeJournal::append(std::string change) {
-  Entry e{nextId_, std::move(change)};
+bool WaitingJournal::append(std::string text) {
+  Entry e{nextId_, std::move(text)};
   if (!write(changeRecord(e), /*durable=*/true)) return false;
   entries_.push_back(std::move(e));
   ++nextId_;
   return true;
 }
 
-void OrderChangeJournal::firstDone() {
+void WaitingJournal::firstDone() {
   if (entries_.empty()) return;
   const std::uint64_t id = entries_.front().id;
   entries_.pop_front();
@@ -130,7 +130,7 @@ void OrderChangeJournal::firstDone() {
     return;
   }
   // Nothing waits: the file goes (were it left, the next start would only
-  // write the same values again).
+  // do its entries once more).
   std::error_code ec;
   std::filesystem::remove(path_, ec);
 }

@@ -1,7 +1,7 @@
-// The journal of order changes waiting for the database, on real files:
+// The journal of work waiting for the database, on real files:
 // what a stopped hub leaves is read back in order, a record a crash cut
 // short is dropped without harming the next one, a file that does not
-// decipher is set aside rather than overwritten, and a change that cannot
+// decipher is set aside rather than overwritten, and an entry that cannot
 // be written is not counted as kept.
 #include <gtest/gtest.h>
 
@@ -10,14 +10,14 @@
 
 #include "hub/core/clock.h"
 #include "hub/core/hub_texts.h"
-#include "hub/core/order_change_journal.h"
+#include "hub/core/waiting_journal.h"
 #include "protocol/payload_cipher.h"
 #include "tests/hub/hub_harness.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using hub::OrderChangeJournal;
+using hub::WaitingJournal;
 namespace fs = std::filesystem;
 
 struct JournalFixture : ::testing::Test {
@@ -26,13 +26,13 @@ struct JournalFixture : ::testing::Test {
   hubtest::RecordingLog sink;
   hub::HubLog log{clock, sink};
   proto::PayloadCipher cipher{hubtest::keyText()};
-  std::string path = dir.road() + std::string(OrderChangeJournal::kFileName);
+  std::string path = dir.road() + "waiting.journal";
 
   // What a hub starting now would find waiting.
   std::vector<std::pair<std::uint64_t, std::string>> reopened(const proto::PayloadCipher& with) {
-    OrderChangeJournal j(path, with, log);
+    WaitingJournal j(path, with, log);
     std::vector<std::pair<std::uint64_t, std::string>> out;
-    for (const auto& e : j.entries()) out.emplace_back(e.id, e.change);
+    for (const auto& e : j.entries()) out.emplace_back(e.id, e.text);
     return out;
   }
   std::vector<std::pair<std::uint64_t, std::string>> reopened() { return reopened(cipher); }
@@ -45,7 +45,7 @@ using Waiting = std::vector<std::pair<std::uint64_t, std::string>>;
 
 TEST_F(JournalFixture, WhatWaitsIsReadBackInOrderAndDoneEntriesStayDone) {
   {
-    OrderChangeJournal j(path, cipher, log);
+    WaitingJournal j(path, cipher, log);
     ASSERT_TRUE(j.append("qrorder|1|d1"));
     ASSERT_TRUE(j.append("fhorder|2|sf\r\nx|SF1|d2"));  // a line break of a desk's text stays inside
     ASSERT_TRUE(j.append("qsorder|3|10.5|d3"));
@@ -53,7 +53,7 @@ TEST_F(JournalFixture, WhatWaitsIsReadBackInOrderAndDoneEntriesStayDone) {
   }
   EXPECT_EQ(reopened(), (Waiting{{2, "fhorder|2|sf\r\nx|SF1|d2"}, {3, "qsorder|3|10.5|d3"}}));
   {
-    OrderChangeJournal j(path, cipher, log);
+    WaitingJournal j(path, cipher, log);
     ASSERT_TRUE(j.append("qrorder|4|d4"));
     EXPECT_EQ(j.entries().back().id, 4u);  // ids go on from what was there
     j.firstDone();
@@ -61,7 +61,7 @@ TEST_F(JournalFixture, WhatWaitsIsReadBackInOrderAndDoneEntriesStayDone) {
   }
   EXPECT_EQ(reopened(), (Waiting{{4, "qrorder|4|d4"}}));
   {
-    OrderChangeJournal j(path, cipher, log);
+    WaitingJournal j(path, cipher, log);
     j.firstDone();
     EXPECT_FALSE(fs::exists(path));  // nothing waits: no file
   }
@@ -70,12 +70,12 @@ TEST_F(JournalFixture, WhatWaitsIsReadBackInOrderAndDoneEntriesStayDone) {
 
 TEST_F(JournalFixture, ARecordCutShortByACrashIsDroppedAndTheNextOneIsWhole) {
   {
-    OrderChangeJournal j(path, cipher, log);
+    WaitingJournal j(path, cipher, log);
     ASSERT_TRUE(j.append("qrorder|1|d1"));
   }
   appendRaw("0123abcd");  // the start of a record, no line end
   {
-    OrderChangeJournal j(path, cipher, log);
+    WaitingJournal j(path, cipher, log);
     EXPECT_EQ(j.entries().size(), 1u);
     ASSERT_TRUE(j.append("qrorder|2|d2"));
   }
@@ -86,7 +86,7 @@ TEST_F(JournalFixture, ARecordCutShortByACrashIsDroppedAndTheNextOneIsWhole) {
 TEST_F(JournalFixture, AFileThatDoesNotDecipherIsSetAsideNotOverwritten) {
   const proto::PayloadCipher otherKey{"another key text"};
   {
-    OrderChangeJournal j(path, otherKey, log);
+    WaitingJournal j(path, otherKey, log);
     ASSERT_TRUE(j.append("qrorder|1|d1"));
   }
   appendRaw("not a record\n");
@@ -103,8 +103,8 @@ TEST_F(JournalFixture, AFileThatDoesNotDecipherIsSetAsideNotOverwritten) {
   EXPECT_EQ(reopened(otherKey), (Waiting{{1, "qrorder|1|d1"}}));
 }
 
-TEST_F(JournalFixture, AChangeThatCannotBeWrittenIsNotKept) {
-  OrderChangeJournal j(dir.road() + "missing/" + std::string(OrderChangeJournal::kFileName), cipher, log);
+TEST_F(JournalFixture, AnEntryThatCannotBeWrittenIsNotKept) {
+  WaitingJournal j(dir.road() + "missing/waiting.journal", cipher, log);
   EXPECT_FALSE(j.append("qrorder|1|d1"));
   EXPECT_TRUE(j.empty());
   ASSERT_EQ(sink.lines().size(), 1u);

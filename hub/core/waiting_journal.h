@@ -1,11 +1,11 @@
 #pragma once
-// Order changes the database did not take because its link was down, kept
-// in the exchange directory beside the backlog until they are written, in
-// the order they came. Append-only: an entry is synced to disk before the
-// desk hears it was kept; once the database has acknowledged it, a "done"
+// Work that waits for the database link (order changes it did not take,
+// new orders it could not read), kept in the exchange directory beside the
+// backlog until it is done, in the order it came. Append-only: an entry is
+// synced to disk before anyone hears it was kept; once it is done, a "done"
 // record for its id follows (unsynced: lost only with power, and then the
-// same values are written once more). The file goes when nothing waits,
-// and is compacted at start. Each record is enciphered on a line of its own.
+// entry is done once more). The file goes when nothing waits, and is
+// compacted at start. Each record is enciphered on a line of its own.
 // Used under the hub lock.
 #include <cstdint>
 #include <deque>
@@ -20,29 +20,28 @@ class PayloadCipher;
 
 namespace hub {
 
-class OrderChangeJournal {
+class WaitingJournal {
  public:
-  // Not a ".txt": the web server's rule for the exchange directory does not serve it.
-  static constexpr std::string_view kFileName = "orderchanges.journal";
-
   struct Entry {
     std::uint64_t id;
-    std::string change;  // the desk's request as it came, digest included
+    std::string text;
   };
 
+  // A file name not ending in ".txt": the web server's rule for the
+  // exchange directory does not serve it.
   // Reads what a previous run left. Records that do not decipher (another
   // key text, damage) are set aside with the file (logged), never lost; a
   // record cut short by a crash was never acknowledged and is dropped.
-  OrderChangeJournal(std::string path, const proto::PayloadCipher& cipher, HubLog& log);
+  WaitingJournal(std::string path, const proto::PayloadCipher& cipher, HubLog& log);
 
   bool empty() const { return entries_.empty(); }
   const std::deque<Entry>& entries() const { return entries_; }
   const std::string& path() const { return path_; }
 
-  // Keeps one more change, synced; false (logged) when it could not be
+  // Keeps one more entry, synced; false (logged) when it could not be
   // written, and then it is not kept.
-  bool append(std::string change);
-  // The first entry has been written to the database.
+  bool append(std::string text);
+  // The first entry is done.
   void firstDone();
 
  private:
