@@ -1,7 +1,8 @@
 #pragma once
 // The running hub without a window: the shared hub state (roster, database
-// link, the hub lock), the desk listener with its session dispatcher, the
-// new-order listener, and the reconnect timer. A console window or the
+// link, the hub lock, the journals of order changes and new orders waiting
+// for the database), the desk listener with its session dispatcher, the new-order
+// listener, and the reconnect timer. A console window or the
 // headless runner is a front end over this.
 #include <atomic>
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "hub/core/new_order_intake.h"
 #include "hub/core/new_order_listener.h"
 #include "hub/core/online_desks.h"
+#include "hub/core/waiting_journal.h"
 #include "hub/core/order_service.h"
 #include "hub/core/session_dispatcher.h"
 #include "protocol/desk_listener.h"
@@ -102,6 +104,8 @@ class HubService {
   DatabaseLink& db_;
   std::atomic<std::int64_t> crowdedLoggedAt_{INT64_MIN};
   ExchangeDirectory exchange_;
+  WaitingJournal changeJournal_;
+  WaitingJournal noticeJournal_;
   proto::DeskListener desks_;
   OnlineDesks online_;
   LoginCheck login_;
