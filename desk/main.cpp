@@ -10,6 +10,7 @@
 #include "desk/core/desk_main_window.h"
 #include "desk/core/message_boxes.h"
 #include "desk/orders/order_detail_launcher.h"
+#include "gui/chinese_qt.h"
 
 #ifndef OD_VERSION
 #define OD_VERSION "unknown"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   // Closing the main window only hides it in the tray.
   application.setQuitOnLastWindowClosed(false);
+  gui::useChineseQtTexts();
 
   const auto file = desk::DeskConfig::defaultFile();
   std::string error;
