@@ -1,6 +1,8 @@
 // OrderDetailWindow with its real widgets: filling from an order-list row,
 // the button states, the order actions and the requests they send, the
 // goods reply from a real web server, and the launcher's reply routing.
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -304,6 +306,29 @@ class OrderDetailWindowTest : public QObject {
     QTextDocument tip;
     tip.setHtml(child<QLabel>(s.window, "标签_收货地址")->toolTip());
     QCOMPARE(tip.toPlainText(), QStringLiteral("上海市浦东新区<a href=\"x\">1号</a>"));
+  }
+
+  void valuesCopyWithMouseAndKeyboard() {
+    Setup s;
+    s.window.start();
+    s.window.show();
+    s.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.window));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    QLabel* mobile = child<QLabel>(s.window, "标签_手机号码");
+    QTest::mouseDClick(mobile, Qt::LeftButton, {}, QPoint(4, mobile->height() / 2));
+    QTest::keyClick(mobile, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("13800138000"));
+    QLabel* address = child<QLabel>(s.window, "标签_收货地址");
+    QTest::mouseClick(address, Qt::LeftButton, {}, QPoint(4, address->height() / 2));
+    QCOMPARE(QApplication::focusWidget(), address);
+    QTest::keyClick(address, Qt::Key_Home);
+    QTest::keyClick(address, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(address, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("上海市浦东新区世纪大道100号"));
+    // The id stays for the requests but is not shown beside the buttons.
+    QVERIFY(!child<QLabel>(s.window, "标签_id")->isVisibleTo(&s.window));
   }
 
   void listRefilledWhileOpen() {
