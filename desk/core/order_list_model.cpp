@@ -1,10 +1,10 @@
 #include "desk/core/order_list_model.h"
 
-#include <QStringDecoder>
 #include <algorithm>
 #include <iterator>
 #include <thread>
 
+#include "platform/gbk.h"
 #include "protocol/gbk_text.h"
 #include "protocol/order_rows.h"
 
@@ -28,12 +28,9 @@ OrderListRow OrderListRow::fromGbk(const OrderColumns& columns) {
   row.joined_.resize(bytes);
   QChar* const begin = row.joined_.data();
   QChar* out = begin;
-  // Opening a converter costs far more than a row: one per thread.
-  thread_local QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
   for (std::size_t i = 0; i < columns.size(); ++i) {
     row.starts_[i] = static_cast<quint32>(out - begin);
-    decoder.resetState();
-    out = decoder.appendToBuffer(out, QByteArrayView(columns[i].data(), static_cast<qsizetype>(columns[i].size())));
+    out += platform::gbkToUtf16(columns[i], reinterpret_cast<char16_t*>(out));
   }
   row.starts_[columns.size()] = static_cast<quint32>(out - begin);
   row.joined_.truncate(out - begin);
