@@ -14,7 +14,7 @@
 #include "desk/core/message_boxes.h"
 #include "gui/chinese_qt.h"
 #include "hub/hub_window.h"
-#include "tests/desk/core/recording_fakes.h"
+#include "tests/support/recording_fakes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "hub/core/hub_texts.h"
 #include "protocol/digest.h"
 #include "protocol/messages.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
 #include "protocol/order_rows.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 
 namespace {
 

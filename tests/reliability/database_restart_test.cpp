@@ -8,8 +8,8 @@
 
 #include "hub/core/hub_texts.h"
 #include "protocol/messages.h"
-#include "tests/hub/hub_harness.h"
-#include "tests/reliability/private_mariadb.h"
+#include "tests/support/hub_harness.h"
+#include "tests/support/private_mariadb.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "hub/core/database_link.h"
 #include "hub/core/hub_service.h"
 #include "protocol/messages.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 #include "tests/support/child_process.h"
-#include "tests/reliability/network_namespace.h"
-#include "tests/reliability/private_mariadb.h"
+#include "tests/support/network_namespace.h"
+#include "tests/support/private_mariadb.h"
 
 namespace {
 

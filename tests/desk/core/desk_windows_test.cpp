@@ -27,13 +27,13 @@
 #include "desk/core/login_window.h"
 #include "desk/core/popups.h"
 #include "desk/core/qt_sound_player.h"
-#include "desk_driver.h"
-#include "http_root.h"
+#include "tests/support/desk_driver.h"
+#include "tests/support/http_root.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
 #include "protocol/payload_cipher.h"
-#include "recording_fakes.h"
-#include "scripted_hub.h"
+#include "tests/support/recording_fakes.h"
+#include "tests/support/scripted_hub.h"
 
 using namespace desk;
 using desk::test::kTestKeyText;

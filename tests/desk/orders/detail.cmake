@@ -6,10 +6,6 @@ target_link_libraries(detail_logic_test PRIVATE desk_orders GTest::gtest_main)
 target_compile_definitions(detail_logic_test PRIVATE OD_SHIPPED_COURIER_LIST="${OD_SHIPPED_COURIER_LIST}")
 gtest_discover_tests(detail_logic_test)
 
-add_library(detail_test_support STATIC detail_test_support.cpp)
-target_link_libraries(detail_test_support PUBLIC desk_orders desk_core_test_support Qt6::Network)
-target_compile_definitions(detail_test_support PUBLIC OD_SHIPPED_COURIER_LIST="${OD_SHIPPED_COURIER_LIST}")
-
 # QtTest programs with the real windows, offscreen.
 function(od_detail_window_test name)
   add_executable(${name} ${name}.cpp)

@@ -18,7 +18,7 @@
 #include "desk/orders/order_detail_launcher.h"
 #include "desk/orders/order_detail_window.h"
 #include "desk/orders/order_row_columns.h"
-#include "detail_test_support.h"
+#include "tests/support/detail_test_support.h"
 #include "protocol/messages.h"
 #include "protocol/payload_cipher.h"
 

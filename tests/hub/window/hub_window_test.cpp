@@ -27,8 +27,8 @@
 #include "hub/hub_window.h"
 #include "hub/windowed_hub.h"
 #include "protocol/messages.h"
-#include "tests/hub/hub_harness.h"
-#include "tests/hub/window/running_hub.h"
+#include "tests/support/hub_harness.h"
+#include "tests/support/running_hub.h"
 #include "tests/support/gbk_text.h"
 
 using namespace std::chrono_literals;

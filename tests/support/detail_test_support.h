@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "desk/core/order_list_model.h"
-#include "http_root.h"
+#include "tests/support/http_root.h"
 #include "protocol/order_rows.h"
-#include "recording_fakes.h"
+#include "tests/support/recording_fakes.h"
 
 namespace desk::test {
 
