@@ -338,8 +338,8 @@ class HubWindowTest : public QObject {
     QVERIFY(b->waitDisconnected());
     QTRY_COMPARE(texts(list), (QStringList{"a", "c"}));
     QCOMPARE(connections(list), (QList<qlonglong>{expected[0], expected[2]}));
-    QVERIFY(a->silent());
-    QVERIFY(c->silent());
+    QVERIFY(a->quietUntilHeartbeat());
+    QVERIFY(c->quietUntilHeartbeat());
 
     // A desk that leaves by itself is logged and leaves the list; the kick
     // before it logged nothing.
