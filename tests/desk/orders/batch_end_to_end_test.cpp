@@ -16,8 +16,8 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "delivery_note_dialog.h"
-#include "delivery_note_workbook.h"
+#include "tests/support/delivery_note_dialog.h"
+#include "tests/support/delivery_note_workbook.h"
 #include "desk/core/desk_app.h"
 #include "desk/core/desk_main_window.h"
 #include "desk/core/gbk.h"
@@ -26,12 +26,12 @@
 #include "desk/orders/spreadsheet_calc_engine.h"
 #include "desk/waybills/batch_waybill_window.h"
 #include "desk/waybills/waybill_launcher.h"
-#include "desk_driver.h"
-#include "detail_test_support.h"
+#include "tests/support/desk_driver.h"
+#include "tests/support/detail_test_support.h"
 #include "tests/desk/waybills/pdf_capture.h"
 #include "protocol/messages.h"
 #include "protocol/payload_cipher.h"
-#include "scripted_hub.h"
+#include "tests/support/scripted_hub.h"
 
 using namespace desk;
 

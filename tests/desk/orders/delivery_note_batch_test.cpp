@@ -1,11 +1,11 @@
 // "批量出货单" with the real LibreOffice: the folder dialog, one note per
 // order under the proposed names, read back with xlrd; one spreadsheet
 // program for the batch; "取消" in the progress dialog after the first note.
-#include "delivery_note_dialog.h"
-#include "delivery_note_workbook.h"
+#include "tests/support/delivery_note_dialog.h"
+#include "tests/support/delivery_note_workbook.h"
 #include "desk/orders/delivery_note_export.h"
 #include "desk/orders/spreadsheet_calc_engine.h"
-#include "tests/desk/core/recording_fakes.h"
+#include "tests/support/recording_fakes.h"
 
 #include <QApplication>
 #include <QDir>

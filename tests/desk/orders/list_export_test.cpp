@@ -1,11 +1,11 @@
 // "导出列表": the list as the view shows it (columns moved or hidden, rows
 // in view order) to CSV read back by Python's csv module, and to .xls by the
 // real LibreOffice read back with xlrd.
-#include "delivery_note_dialog.h"
-#include "delivery_note_workbook.h"
+#include "tests/support/delivery_note_dialog.h"
+#include "tests/support/delivery_note_workbook.h"
 #include "desk/orders/list_export.h"
 #include "desk/orders/spreadsheet_calc_engine.h"
-#include "tests/desk/core/recording_fakes.h"
+#include "tests/support/recording_fakes.h"
 
 #include <QFile>
 #include <QHeaderView>

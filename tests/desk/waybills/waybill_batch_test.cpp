@@ -14,7 +14,7 @@
 #include "desk/waybills/waybill_form.h"
 #include "desk/waybills/waybill_launcher.h"
 #include "pdf_capture.h"
-#include "tests/desk/core/recording_fakes.h"
+#include "tests/support/recording_fakes.h"
 
 using namespace desk;
 

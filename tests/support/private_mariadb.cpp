@@ -1,4 +1,4 @@
-#include "tests/reliability/private_mariadb.h"
+#include "tests/support/private_mariadb.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -133,6 +133,8 @@ void PrivateMariadb::kill(int signal) {
   server_.kill(signal);
   server_.wait(30s);
 }
+
+void PrivateMariadb::signal(int signal) { server_.kill(signal); }
 
 void PrivateMariadb::exportEnvironment() {
   const std::pair<const char*, std::string> values[] = {
