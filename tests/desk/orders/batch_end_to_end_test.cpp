@@ -23,11 +23,11 @@
 #include "desk/core/gbk.h"
 #include "desk/orders/order_batch_actions.h"
 #include "desk/orders/order_detail_launcher.h"
-#include "desk/orders/spreadsheet_calc_engine.h"
 #include "desk/waybills/batch_waybill_window.h"
 #include "desk/waybills/waybill_launcher.h"
 #include "tests/support/desk_driver.h"
 #include "tests/support/detail_test_support.h"
+#include "tests/support/private_calc_engine.h"
 #include "tests/desk/waybills/pdf_capture.h"
 #include "protocol/messages.h"
 #include "protocol/payload_cipher.h"
@@ -74,11 +74,7 @@ class BatchEndToEndTest : public QObject {
     testing::PdfPrintDialogs dialogs(pdf, true);
     DeliveryNoteSetup notes;
     notes.templatePath = QString::fromUtf8(OD_DELIVERY_NOTE_TEMPLATE);
-    notes.makeEngine = [&work]() -> std::unique_ptr<SpreadsheetEngine> {
-      CalcEngineSettings settings;
-      settings.profileDir = work.filePath("profile");
-      return std::make_unique<CalcSpreadsheetEngine>(settings);
-    };
+    notes.makeEngine = test::privateCalcEngines(work.filePath("profile"));
     test::RecordingBoxes boxes;
     test::RecordingSound sound;
     OrderDetailLauncher detail(OrderDetailSetup{OD_SHIPPED_COURIER_LIST, {}, DetailActions{}});

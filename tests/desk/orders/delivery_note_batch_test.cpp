@@ -4,7 +4,7 @@
 #include "tests/support/delivery_note_dialog.h"
 #include "tests/support/delivery_note_workbook.h"
 #include "desk/orders/delivery_note_export.h"
-#include "desk/orders/spreadsheet_calc_engine.h"
+#include "tests/support/private_calc_engine.h"
 #include "tests/support/recording_fakes.h"
 
 #include <QApplication>
@@ -87,12 +87,7 @@ class DeliveryNoteBatchTest : public QObject {
   DeliveryNoteSetup setup() {
     DeliveryNoteSetup s;
     s.templatePath = QString::fromUtf8(OD_DELIVERY_NOTE_TEMPLATE);
-    s.makeEngine = [this]() -> std::unique_ptr<SpreadsheetEngine> {
-      ++enginesMade_;
-      CalcEngineSettings settings;
-      settings.profileDir = profile();
-      return std::make_unique<CalcSpreadsheetEngine>(settings);
-    };
+    s.makeEngine = test::privateCalcEngines(profile(), [this] { ++enginesMade_; });
     return s;
   }
 

@@ -4,7 +4,7 @@
 #include "tests/support/delivery_note_dialog.h"
 #include "tests/support/delivery_note_workbook.h"
 #include "desk/orders/list_export.h"
-#include "desk/orders/spreadsheet_calc_engine.h"
+#include "tests/support/private_calc_engine.h"
 #include "tests/support/recording_fakes.h"
 
 #include <QFile>
@@ -100,13 +100,7 @@ class ListExportTest : public QObject {
   QTemporaryDir work_;
 
   QString profile() const { return work_.filePath("profile"); }
-  SpreadsheetEngineFactory engine() const {
-    return [this]() -> std::unique_ptr<SpreadsheetEngine> {
-      CalcEngineSettings settings;
-      settings.profileDir = profile();
-      return std::make_unique<CalcSpreadsheetEngine>(settings);
-    };
-  }
+  SpreadsheetEngineFactory engine() const { return test::privateCalcEngines(profile()); }
 
  private slots:
   void cleanup() { QCOMPARE(test::processesMentioning(profile()), 0); }

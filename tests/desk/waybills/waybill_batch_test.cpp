@@ -56,8 +56,9 @@ QString writeConfig(const QTemporaryDir& dir) {
 DeskConfig config(const QString& ini) { return DeskConfig::forFile(ini.toStdU16String()); }
 
 // Runs `clerk` on the batch window once it is the active modal window.
-void withBatchWindow(const std::function<void(BatchWaybillWindow&)>& clerk, bool* ran) {
-  QTimer::singleShot(0, [clerk, ran] {
+// A timer left pending goes with `context`.
+void withBatchWindow(QObject* context, const std::function<void(BatchWaybillWindow&)>& clerk, bool* ran) {
+  QTimer::singleShot(0, context, [clerk, ran] {
     auto* window = qobject_cast<BatchWaybillWindow*>(QApplication::activeModalWidget());
     if (!window || !QTest::qWaitForWindowActive(window)) return;
     *ran = true;
@@ -85,6 +86,27 @@ FieldValues singleFormValues(int position, const WaybillOrder& o, const QString&
   return values;
 }
 
+// One opening of "批量打快递单" with `clerk` at the window; the print
+// "dialog" writes `pdf` (or is cancelled).
+struct BatchRun {
+  explicit BatchRun(bool accept = true) : dialogs(pdf, accept) {}
+  void open(const std::vector<BatchWaybillOrder>& orders, const std::function<void(BatchWaybillWindow&)>& clerk) {
+    withBatchWindow(&context, clerk, &ran);
+    openBatchWaybills(orders, config(ini), nullptr, boxes, dialogs);
+  }
+  QTemporaryDir dir;
+  QString ini = writeConfig(dir);
+  QString pdf = dir.filePath(QStringLiteral("batch.pdf"));
+  testing::PdfPrintDialogs dialogs;
+  test::RecordingBoxes boxes;
+  bool ran = false;
+  QObject context;
+};
+
+std::function<void(BatchWaybillWindow&)> clicks(int position, const char* button) {
+  return [position, button](BatchWaybillWindow& w) { choose(w, position, button); };
+}
+
 void expectPagesAreTheSingleForms(const QString& pdf, int position, const std::vector<BatchWaybillOrder>& orders,
                                   const QString& ini) {
   QCOMPARE(testing::pdfPageCount(pdf), int(orders.size()));
@@ -108,33 +130,27 @@ class WaybillBatchTest : public QObject {
   // Three pages in list order, each with its own consignee and address at
   // the layout's points, the amount to collect only on the first.
   void lhtBatchPrintsOnePagePerOrder() {
-    QTemporaryDir dir;
-    const QString ini = writeConfig(dir);
-    const QString pdf = dir.filePath(QStringLiteral("batch.pdf"));
-    testing::PdfPrintDialogs dialogs(pdf, true);
-    test::RecordingBoxes boxes;
-    bool ran = false;
-    withBatchWindow([](BatchWaybillWindow& w) { choose(w, kWaybillLht, "按钮_打印"); }, &ran);
-    openBatchWaybills(threeOrders(), config(ini), nullptr, boxes, dialogs);
-    QVERIFY(ran);
-    QCOMPARE(dialogs.asked, 1);
-    QVERIFY(boxes.texts.isEmpty());
+    BatchRun run;
+    run.open(threeOrders(), clicks(kWaybillLht, "按钮_打印"));
+    QVERIFY(run.ran);
+    QCOMPARE(run.dialogs.asked, 1);
+    QVERIFY(run.boxes.texts.isEmpty());
 
-    QCOMPARE(testing::pdfPageCount(pdf), 3);
+    QCOMPARE(testing::pdfPageCount(run.pdf), 3);
     const char* consignees[] = {"李四", "王五", "赵六"};
     const char* amounts[] = {"124.00", "0.00", "0.00"};
     const char* hundreds[] = {"壹", "零", "零"};
     for (int i = 0; i < 3; ++i) {
-      const testing::PdfPage page = testing::readPdf(pdf, i + 1);
+      const testing::PdfPage page = testing::readPdf(run.pdf, i + 1);
       const std::string words = testing::describe(page);
       QVERIFY2(testing::findWord(page, u(consignees[i]), 750, 1080), words.c_str());
       QVERIFY2(testing::findWord(page, u(amounts[i]), 1570, 450), words.c_str());
       QVERIFY2(testing::findWord(page, u(hundreds[i]), 1820, 310), words.c_str());
     }
-    const testing::PdfPage third = testing::readPdf(pdf, 3);
+    const testing::PdfPage third = testing::readPdf(run.pdf, 3);
     QVERIFY(testing::findWord(third, u("海珠区新港中路397号T.I.T创意园"), 200, 860));
     QVERIFY(testing::findWord(third, u("12栋3楼B302室"), 150, 960));
-    expectPagesAreTheSingleForms(pdf, kWaybillLht, threeOrders(), ini);
+    expectPagesAreTheSingleForms(run.pdf, kWaybillLht, threeOrders(), run.ini);
   }
 
   // Every form: each page is what its single form would print.
@@ -146,81 +162,54 @@ class WaybillBatchTest : public QObject {
   }
   void everyFormsPagesAreTheSingleForms() {
     QFETCH(int, position);
-    QTemporaryDir dir;
-    const QString ini = writeConfig(dir);
-    const QString pdf = dir.filePath(QStringLiteral("batch.pdf"));
-    testing::PdfPrintDialogs dialogs(pdf, true);
-    test::RecordingBoxes boxes;
-    bool ran = false;
-    withBatchWindow([position](BatchWaybillWindow& w) { choose(w, position, "按钮_打印"); }, &ran);
-    openBatchWaybills(threeOrders(), config(ini), nullptr, boxes, dialogs);
-    QVERIFY(ran);
-    expectPagesAreTheSingleForms(pdf, position, threeOrders(), ini);
+    BatchRun run;
+    run.open(threeOrders(), clicks(position, "按钮_打印"));
+    QVERIFY(run.ran);
+    expectPagesAreTheSingleForms(run.pdf, position, threeOrders(), run.ini);
   }
 
   // The preview pages through the same pages; nothing is printed.
   void previewShowsEveryPage() {
-    QTemporaryDir dir;
-    const QString ini = writeConfig(dir);
-    const QString pdf = dir.filePath(QStringLiteral("preview.pdf"));
-    testing::PdfPrintDialogs dialogs(pdf, true);
-    test::RecordingBoxes boxes;
-    bool ran = false;
-    withBatchWindow([](BatchWaybillWindow& w) { choose(w, kWaybillLht, "按钮_预览"); }, &ran);
-    openBatchWaybills(threeOrders(), config(ini), nullptr, boxes, dialogs);
-    QVERIFY(ran);
-    QCOMPARE(dialogs.previews, 1);
-    QCOMPARE(dialogs.asked, 0);
-    expectPagesAreTheSingleForms(pdf, kWaybillLht, threeOrders(), ini);
+    BatchRun run;
+    run.open(threeOrders(), clicks(kWaybillLht, "按钮_预览"));
+    QVERIFY(run.ran);
+    QCOMPARE(run.dialogs.previews, 1);
+    QCOMPARE(run.dialogs.asked, 0);
+    expectPagesAreTheSingleForms(run.pdf, kWaybillLht, threeOrders(), run.ini);
   }
 
   // Orders without consignee or address: named in one message, no page.
   void ordersWithoutRecipientAreNamedAndLeftOut() {
-    QTemporaryDir dir;
-    const QString ini = writeConfig(dir);
-    const QString pdf = dir.filePath(QStringLiteral("batch.pdf"));
     std::vector<BatchWaybillOrder> orders = threeOrders();
     orders.insert(orders.begin() + 1, order("2011122304", "", "荔湾区1号", "10", "货到付款"));
     orders.push_back(order("2011122305", "钱七", "  ", "10", "货到付款"));
-    testing::PdfPrintDialogs dialogs(pdf, true);
-    test::RecordingBoxes boxes;
-    bool ran = false;
-    withBatchWindow([](BatchWaybillWindow& w) { choose(w, kWaybillLht, "按钮_打印"); }, &ran);
-    openBatchWaybills(orders, config(ini), nullptr, boxes, dialogs);
-    QVERIFY(ran);
-    QCOMPARE(boxes.texts, QStringList{u("以下订单没有收件人或收货地址，不打快递单：\n2011122304\n2011122305")});
-    expectPagesAreTheSingleForms(pdf, kWaybillLht, threeOrders(), ini);
+    BatchRun run;
+    run.open(orders, clicks(kWaybillLht, "按钮_打印"));
+    QVERIFY(run.ran);
+    QCOMPARE(run.boxes.texts, QStringList{u("以下订单没有收件人或收货地址，不打快递单：\n2011122304\n2011122305")});
+    expectPagesAreTheSingleForms(run.pdf, kWaybillLht, threeOrders(), run.ini);
   }
 
+  // Returns without a window (one would wait here for a click).
   void nothingPrintableOpensNoWindow() {
-    QTemporaryDir dir;
-    testing::PdfPrintDialogs dialogs(dir.filePath(QStringLiteral("none.pdf")), true);
-    test::RecordingBoxes boxes;
-    bool opened = false;
-    boxes.onInform = [&opened](const QString&) { opened = QApplication::activeModalWidget() != nullptr; };
-    openBatchWaybills({order("2011122304", "", "", "10", "货到付款")}, config(writeConfig(dir)), nullptr, boxes, dialogs);
-    QCOMPARE(boxes.texts.size(), 1);
-    QVERIFY(!opened);
-    QCOMPARE(dialogs.asked + dialogs.previews, 0);
+    BatchRun run;
+    run.open({order("2011122304", "", "", "10", "货到付款")}, clicks(kWaybillLht, "按钮_打印"));
+    QCOMPARE(run.boxes.texts.size(), 1);
+    QVERIFY(!run.ran);
+    QCOMPARE(run.dialogs.asked + run.dialogs.previews, 0);
   }
 
   void cancelledDialogPrintsNothingAndKeepsTheWindow() {
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("cancelled.pdf"));
-    testing::PdfPrintDialogs dialogs(pdf, false);
-    test::RecordingBoxes boxes;
-    bool ran = false, stillOpen = false;
-    withBatchWindow(
-        [&stillOpen](BatchWaybillWindow& w) {
-          choose(w, kWaybillHt, "按钮_打印");
-          stillOpen = w.isVisible();
-        },
-        &ran);
-    openBatchWaybills(threeOrders(), config(writeConfig(dir)), nullptr, boxes, dialogs);
-    QVERIFY(ran);
-    QCOMPARE(dialogs.asked, 1);
+    BatchRun run(false);
+    bool stillOpen = false;
+    run.open(threeOrders(), [&stillOpen](BatchWaybillWindow& w) {
+      choose(w, kWaybillHt, "按钮_打印");
+      stillOpen = w.isVisible();
+    });
+    QVERIFY(run.ran);
+    QCOMPARE(run.dialogs.asked, 1);
     QVERIFY(stillOpen);
-    QVERIFY(!QFile::exists(pdf));
+    QVERIFY(!QFile::exists(run.pdf));
   }
 };
 
