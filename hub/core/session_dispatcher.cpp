@@ -1,5 +1,6 @@
 #include "hub/core/session_dispatcher.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "hub/core/hub_log.h"
@@ -143,28 +144,28 @@ void SessionDispatcher::login(long long connection, const std::string& reply, co
   // meanwhile is a guess that would not wait its turn.
   if (throttle_.isHolding(connection)) return;
   LoginAttempt attempt{connection, reply, pieces[1], pieces[2], address, log_.clock().steady()};
-  if (throttle_.holdCheck(connection, attempt.user, [this, attempt] { decide(attempt, true); })) return;
+  if (throttle_.holdCheck(connection, attempt.user, address, [this, attempt] { decide(attempt, true); })) return;
   decide(attempt, false);
 }
 
 void SessionDispatcher::decide(const LoginAttempt& a, bool waited) {
   const LoginVerdict verdict = login_.check(a.user, a.password);
   if (verdict != LoginVerdict::Accepted) {
-    refuse(a, verdict, waited);
+    refuse(a, verdict);
     return;
   }
   auto& transport = desks_.transport();
   // A held check may find its connection closed meanwhile; entering it
   // would put out a live desk of the same name.
   if (waited && !transport.trust(a.connection)) return;
-  throttle_.accepted(a.user);
+  throttle_.accepted(a.user, a.address);
   desks_.enter(a.connection, a.user);
   transport.send(a.connection, proto::msg::buildLoginOk());
   desks_.refreshList();
   log_.line("  " + a.user + std::string(text::kLoggedInSuffix));
 }
 
-void SessionDispatcher::refuse(const LoginAttempt& a, LoginVerdict verdict, bool waited) {
+void SessionDispatcher::refuse(const LoginAttempt& a, LoginVerdict verdict) {
   if (verdict == LoginVerdict::DatabaseDown) {
     // Not a guess: agents retrying through an outage must not be throttled.
     desks_.transport().send(a.reply, proto::msg::buildMsg(text::kDatabaseUnavailable));
@@ -173,13 +174,15 @@ void SessionDispatcher::refuse(const LoginAttempt& a, LoginVerdict verdict, bool
   }
   const bool wrongPassword = verdict == LoginVerdict::WrongPassword;
   std::string answer = proto::msg::buildMsg(wrongPassword ? text::kWrongPassword : text::kNoSuchUser);
-  // A held check has had its wait; otherwise the answer waits, if the throttle says so.
+  // The answer waits as the refusals say, counted from its arrival: a
+  // check held for its turn from one address has waited part of it already.
   const auto throttled = throttle_.refused(a.user, a.address);
-  const auto delay = waited ? std::chrono::milliseconds(0) : throttled;
+  const auto waitedSoFar = log_.clock().steady() - a.arrived;
+  const auto delay = std::max(throttled - waitedSoFar, std::chrono::milliseconds(0));
   std::string line = "  " + loggableName(a.user) +
                      std::string(wrongPassword ? text::kWrongPasswordLog : text::kNoSuchUserLog) + " (" + a.address +
                      ")";
-  const auto answeredAfter = waited ? log_.clock().steady() - a.arrived : delay;
+  const auto answeredAfter = waitedSoFar + delay;
   if (answeredAfter.count() > 0)
     line += ", " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(answeredAfter).count()) +
             std::string(text::kAnsweredAfterSuffix);

@@ -64,7 +64,7 @@ class SessionDispatcher {
   // The check of a well-formed login and its answer; `waited`: the
   // throttle held it for its turn.
   void decide(const LoginAttempt& attempt, bool waited);
-  void refuse(const LoginAttempt& attempt, LoginVerdict verdict, bool waited);
+  void refuse(const LoginAttempt& attempt, LoginVerdict verdict);
   void relayChat(long long connection, const std::string& text);
 
   std::mutex& hubLock_;
