@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "protocol/close_on_exec.h"
 #include "protocol/gbk_text.h"
 #include "protocol/serial_executor.h"
 #include "protocol/stream_connection.h"
@@ -139,10 +140,13 @@ bool HubLink::Impl::connect(int port, const std::string& host, Handler handler) 
   if (!resolveEndpoint(*io, host, port, endpoint)) return false;
 
   tcp::socket socket(*io);
+  asio::error_code opened;
+  socket.open(endpoint.protocol(), opened);
+  if (opened) return false;
+  setCloseOnExec(socket.native_handle());
   if (!localAddress.empty()) {
     asio::error_code ec;
     const auto local = asio::ip::make_address_v4(localAddress, ec);
-    if (!ec) socket.open(tcp::v4(), ec);
     if (!ec) socket.bind({local, 0}, ec);
     if (ec) return false;
   }
