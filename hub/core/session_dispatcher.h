@@ -1,16 +1,16 @@
 #pragma once
 // The desk listener's event handler: decrypts desk messages, recognises
 // their command and runs it from one table (login, chat, roster, heartbeat
-// here, orders by the order service); handles a desk leaving. Called one event at a time; it
-// holds the hub lock itself wherever the roster or the database link is
-// used, and deciphers messages and writes exchange files outside it.
+// here, orders by the order service); handles a desk leaving. Called one
+// event at a time; it holds the hub lock itself wherever the roster or the
+// database link is used, and deciphers messages and writes exchange files
+// outside it.
 #include <chrono>
 #include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-
 #include <vector>
 
 #include "hub/core/list_publisher.h"
