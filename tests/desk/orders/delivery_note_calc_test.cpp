@@ -276,7 +276,7 @@ TEST_F(DeliveryNoteCalc, TheDesksProfileIsReusedAndASecondExportMeanwhileGetsIts
   const auto temporaryProfiles = [&] {
     return QDir(temporaries).entryList({"orderdesk-calc-*"}, QDir::Dirs | QDir::Hidden);
   };
-  ASSERT_TRUE(temporaryProfiles().isEmpty());
+  ASSERT_EQ(temporaryProfiles().join(' ').toStdString(), "");
   const QString shared = cache + "/orderdesk/calc-profile";
 
   CalcSpreadsheetEngine first;
@@ -291,7 +291,7 @@ TEST_F(DeliveryNoteCalc, TheDesksProfileIsReusedAndASecondExportMeanwhileGetsIts
     EXPECT_TRUE(test::isCompoundFile(target_));
   }
   EXPECT_EQ(test::processesMentioning(cache), 0);
-  EXPECT_EQ(temporaryProfiles(), QStringList{});
+  EXPECT_EQ(temporaryProfiles().join(' ').toStdString(), "");
 }
 
 TEST_F(DeliveryNoteCalc, ASofficeLeftOnTheDesksProfileByACrashedDeskIsEndedFirst) {
