@@ -45,7 +45,7 @@ QUrl exchangeFileUrl(const std::string& address, const std::string& road, const 
 HttpExchangeFetcher::HttpExchangeFetcher(std::string address, std::string road, std::string keyText)
     : address_(std::move(address)), road_(std::move(road)), cipher_(keyText) {}
 
-QByteArray HttpExchangeFetcher::download(const QUrl& url) const {
+std::string HttpExchangeFetcher::download(const QUrl& url) const {
   if (!url.isValid()) return {};
   QNetworkAccessManager manager;
   QNetworkRequest request(url);
@@ -56,32 +56,41 @@ QByteArray HttpExchangeFetcher::download(const QUrl& url) const {
   request.setRawHeader("Pragma", "no-cache");
   request.setTransferTimeout(timeoutMs_);
   QNetworkReply* reply = manager.get(request);
-  QByteArray body;
-  // Taken as it arrives, so the reply's own buffer never holds a second
-  // copy of a large file.
-  QObject::connect(reply, &QNetworkReply::readyRead, [&] { body += reply->readAll(); });
+  std::string body;
+  // Read straight into the one buffer the file is deciphered in, as it
+  // arrives: neither the reply nor a second string holds another copy.
+  const auto take = [&] {
+    if (body.empty()) {
+      const qlonglong announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+      if (announced > 0) body.reserve(static_cast<std::size_t>(announced));
+    }
+    const qint64 available = reply->bytesAvailable();
+    if (available <= 0) return;
+    const std::size_t had = body.size();
+    body.resize(had + static_cast<std::size_t>(available));
+    const qint64 got = reply->read(body.data() + had, available);
+    body.resize(had + static_cast<std::size_t>(got > 0 ? got : 0));
+  };
+  QObject::connect(reply, &QNetworkReply::readyRead, take);
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  body += reply->readAll();
+  take();
   // An HTTP error status still carries its body; a failed transfer none.
   const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
                         reply->error() != QNetworkReply::OperationCanceledError &&
                         reply->error() != QNetworkReply::TimeoutError;
   delete reply;
-  return answered ? body : QByteArray();
+  if (!answered) return {};
+  return body;
 }
 
 std::string HttpExchangeFetcher::fetchExchangeFile(const std::string& gbkName) {
-  std::string plain;
-  {
-    const QByteArray body = download(exchangeFileUrl(address_, road_, gbkName));
-    if (body.isEmpty()) return {};
-    plain = cipher_.decrypt(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
-  }
+  std::string text = download(exchangeFileUrl(address_, road_, gbkName));
+  if (text.empty() || !cipher_.decryptInPlace(text)) return {};
   // Text up to the first zero byte, cut in place: lists run to megabytes.
-  if (const auto zero = plain.find('\0'); zero != std::string::npos) plain.resize(zero);
-  return plain;
+  if (const auto zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
+  return text;
 }
 
 }  // namespace desk
