@@ -94,7 +94,7 @@ void expectSameAsReference(const std::string& text) {
   SCOPED_TRACE(prototest::hex(text));
   EXPECT_EQ(splitText(text), referenceSplit(text, "|"));
   EXPECT_EQ(splitRows(text), referenceSplit(text, "\r\n"));
-  for (const char sep : {',', '\r', '\x83'}) EXPECT_EQ(splitText(text, sep), referenceSplit(text, {&sep, 1}));
+  for (const char sep : {',', '@', '\r', '\x83'}) EXPECT_EQ(splitText(text, sep), referenceSplit(text, {&sep, 1}));
 }
 
 TEST(SplitText, SearchingCutsWhereTheCharacterWalkCut) {
