@@ -3,7 +3,8 @@
 // shown in the view. Decipher plus row building alone is the floor. Peak
 // resident memory is the counter "peak_rss_MB" (VmHWM of the process,
 // restarted when each benchmark's own files are made, after what earlier
-// ones freed was handed back).
+// ones freed was handed back). The refills run first, so their peak holds
+// little beyond Qt, the shown window and the list itself.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -73,34 +74,6 @@ const proto::PayloadCipher& cipher() {
 
 int ordersOf(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
 
-// The floor of a refill: the downloaded body deciphered where it stands and
-// the rows built from it, as the desk does both, without fetch or view.
-void BM_DecipherAndRows(benchmark::State& state) {
-  const std::string file = cipher().encrypt(plainFile(ordersOf(state)));
-  restartPeakRss();
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::string body = file;
-    state.ResumeTiming();
-    if (!cipher().decryptInPlace(body)) state.SkipWithError("not deciphered");
-    std::vector<desk::DeskOrder> rows = desk::ordersOfListFile(std::move(body));
-    if (rows.size() != static_cast<std::size_t>(ordersOf(state))) state.SkipWithError("rows missing");
-    state.PauseTiming();
-    rows = {};
-    state.ResumeTiming();
-  }
-  state.counters["file_MB"] = static_cast<double>(file.size()) / (1024.0 * 1024.0);
-  state.counters["peak_rss_MB"] = peakRssMb();
-}
-BENCHMARK(BM_DecipherAndRows)->Arg(kOrders)->Arg(10 * kOrders)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_RowsFromText(benchmark::State& state) {
-  const std::string text = plainFile(ordersOf(state));
-  for (auto _ : state) benchmark::DoNotOptimize(desk::ordersOfListFile(text).size());
-  state.counters["peak_rss_MB"] = peakRssMb();
-}
-BENCHMARK(BM_RowsFromText)->Arg(kOrders)->Unit(benchmark::kMillisecond)->Iterations(5);
-
 class NullChannel final : public desk::HubChannel {
  public:
   bool sendToHub(const std::string&) override { return true; }
@@ -143,6 +116,34 @@ void BM_RefillOverHttp(benchmark::State& state) {
   state.counters["peak_rss_MB"] = peakRssMb();
 }
 BENCHMARK(BM_RefillOverHttp)->Arg(kOrders)->Arg(10 * kOrders)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The floor of a refill: the downloaded body deciphered where it stands and
+// the rows built from it, as the desk does both, without fetch or view.
+void BM_DecipherAndRows(benchmark::State& state) {
+  const std::string file = cipher().encrypt(plainFile(ordersOf(state)));
+  restartPeakRss();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string body = file;
+    state.ResumeTiming();
+    if (!cipher().decryptInPlace(body)) state.SkipWithError("not deciphered");
+    std::vector<desk::DeskOrder> rows = desk::ordersOfListFile(std::move(body));
+    if (rows.size() != static_cast<std::size_t>(ordersOf(state))) state.SkipWithError("rows missing");
+    state.PauseTiming();
+    rows = {};
+    state.ResumeTiming();
+  }
+  state.counters["file_MB"] = static_cast<double>(file.size()) / (1024.0 * 1024.0);
+  state.counters["peak_rss_MB"] = peakRssMb();
+}
+BENCHMARK(BM_DecipherAndRows)->Arg(kOrders)->Arg(10 * kOrders)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RowsFromText(benchmark::State& state) {
+  const std::string text = plainFile(ordersOf(state));
+  for (auto _ : state) benchmark::DoNotOptimize(desk::ordersOfListFile(text).size());
+  state.counters["peak_rss_MB"] = peakRssMb();
+}
+BENCHMARK(BM_RowsFromText)->Arg(kOrders)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One page down through 100,000 rows, painted: what the agent feels when
 // scrolling.
