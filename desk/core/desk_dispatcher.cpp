@@ -72,14 +72,13 @@ void DeskDispatcher::onNewOrder(const std::string& text) {
 }
 
 void DeskDispatcher::onOrdersList(const std::string& text) {
-  // The old rows go first, before the new file is downloaded, as the list
-  // is emptied before it is refilled: the old list never sits in memory
-  // beside the new file or the new rows.
-  p_.gui.run([this] {
-    std::vector<DeskOrder> none;
-    p_.actions.replaceOrderList(none);
-  });
   withExchangeFile(proto::msg::payloadOf(text, proto::msg::kOrdersList), [this](std::string file) {
+    // The old rows go first, as the list is emptied before it is refilled:
+    // two large lists never sit in memory together.
+    p_.gui.run([this] {
+      std::vector<DeskOrder> none;
+      p_.actions.replaceOrderList(none);
+    });
     auto rows = std::make_shared<std::vector<DeskOrder>>(ordersOfListFile(std::move(file)));
     if (!rows->empty()) p_.gui.run([this, rows] { p_.actions.replaceOrderList(*rows); });
     rows.reset();

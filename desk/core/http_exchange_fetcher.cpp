@@ -4,11 +4,17 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <algorithm>
 
 
 namespace desk {
 
 namespace {
+
+// What the network thread may hold before this one takes it: without a
+// bound it reads ahead of a slow reader and holds tens of megabytes of a
+// large list a second time.
+constexpr qint64 kReadBufferBytes = 4 << 20;
 
 // Percent-encodes every byte that `keep` refuses.
 template <class Keep>
@@ -56,13 +62,17 @@ std::string HttpExchangeFetcher::download(const QUrl& url) const {
   request.setRawHeader("Pragma", "no-cache");
   request.setTransferTimeout(timeoutMs_);
   QNetworkReply* reply = manager.get(request);
+  reply->setReadBufferSize(kReadBufferBytes);
   std::string body;
   // Read straight into the one buffer the file is deciphered in, as it
   // arrives: neither the reply nor a second string holds another copy.
   const auto take = [&] {
     if (body.empty()) {
+      // Room for what the server announces, within reason: a wrong header
+      // must not take the desk's memory.
+      constexpr qlonglong kMostReserved = qlonglong{1} << 30;
       const qlonglong announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-      if (announced > 0) body.reserve(static_cast<std::size_t>(announced));
+      if (announced > 0) body.reserve(static_cast<std::size_t>(std::min(announced, kMostReserved)));
     }
     const qint64 available = reply->bytesAvailable();
     if (available <= 0) return;
