@@ -1,6 +1,7 @@
 #include "desk/core/desk_order.h"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 #include "platform/gbk.h"
@@ -119,11 +120,17 @@ std::size_t buildOrders(std::string_view run, DeskOrder* out) {
   return static_cast<std::size_t>(next - out);
 }
 
-// Runs `work(r)` for every run, on a thread each but the first.
+// Runs `work(r)` for every run, on a thread each but the first; what no
+// thread could be started for is done here, with the same result.
 template <class Work>
 void onEveryRun(std::size_t runs, Work work) {
   std::vector<std::jthread> threads;
-  for (std::size_t r = 1; r < runs; ++r) threads.emplace_back(work, r);
+  std::size_t r = 1;
+  try {
+    for (; r < runs; ++r) threads.emplace_back(work, r);
+  } catch (const std::system_error&) {
+    for (; r < runs; ++r) work(r);
+  }
   if (runs > 0) work(0);
 }
 
