@@ -83,7 +83,7 @@ struct Hub {
   RosterCheck rosterCheck;
   hub::OnlineDesks desks{listener, &rosterCheck};
   hub::LoginCheck login{db};
-  hub::OrderService orders{db, exchange, log};
+  hub::OrderService orders{db, exchange, desks, log};
   std::mutex hubLock;
   hub::SessionDispatcher dispatcher{hubLock, desks, orders, login, cipher, log};
 

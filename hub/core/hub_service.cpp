@@ -13,7 +13,7 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
       exchange_(std::move(road), cipher, log),
       online_(desks_, rosterObserver),
       login_(db),
-      orders_(db, exchange_, log),
+      orders_(db, exchange_, online_, log),
       dispatcher_(hubLock_, online_, orders_, login_, cipher, log),
       intake_(online_, db, exchange_, log),
       reconnectTimer_(io_),
@@ -27,6 +27,10 @@ bool HubService::start(const HubOptions& options) {
   started_ = true;
   if (options.sampleKeyText) log_.line("  " + std::string(proto::PayloadCipher::kSampleKeyTextWarning));
   runReconnectTimer_ = options.runReconnectTimer;
+  {
+    std::lock_guard lock(hubLock_);
+    orders_.setShopLog(options.shopLog);
+  }
   newOrders_ = std::make_unique<NewOrderListener>(
       io_,
       [this](std::string_view bytes) {

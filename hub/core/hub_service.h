@@ -40,6 +40,8 @@ struct HubOptions {
   AddressAllowlist noticeFrom = AddressAllowlist::loopbackOnly();
   // KEYTEXT is the shipped sample: said in the log at start.
   bool sampleKeyText = false;
+  // SHOPLOG: each order change also writes the shop's history row and times.
+  bool shopLog = true;
 };
 
 class HubService {

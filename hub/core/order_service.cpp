@@ -9,8 +9,10 @@
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_texts.h"
+#include "hub/core/online_desks.h"
 #include "hub/core/order_queries.h"
 #include "protocol/gbk_text.h"
+#include "protocol/time_encoding.h"
 
 namespace hub {
 namespace {
@@ -43,18 +45,25 @@ constexpr std::array<RequestShape, 5> kShapes = {{
     {DeskCommand::Receipt, proto::msg::kReceiptPieces},
 }};
 
-// A whole decimal number binds as an integer, so the comparison uses the
-// key's index; anything else binds as the text it is and the server
-// compares as it would any text.
-db::Param integerOrText(const std::string& piece) {
-  if (auto value = proto::parseInteger(piece)) return *value;
-  return std::string_view(piece);
+// The codes each change sets: a row without them did not take it.
+bool showsChange(DeskCommand command, const proto::OrderSummary& row) {
+  using proto::OrderField;
+  switch (command) {
+    case DeskCommand::Confirm:
+      return row[OrderField::OrderStatus] == "5";
+    case DeskCommand::Ship:
+      return row[OrderField::ShippingStatus] == "1";
+    case DeskCommand::Receipt:
+      return row[OrderField::PayStatus] == "2" && row[OrderField::ShippingStatus] == "2";
+    default:
+      return false;
+  }
 }
 
 }  // namespace
 
-OrderService::OrderService(DatabaseLink& db, ExchangeDirectory& exchange, HubLog& log)
-    : db_(db), exchange_(exchange), log_(log) {}
+OrderService::OrderService(DatabaseLink& db, ExchangeDirectory& exchange, OnlineDesks& desks, HubLog& log)
+    : db_(db), exchange_(exchange), desks_(desks), log_(log), writer_(db, log) {}
 
 std::optional<std::string_view> OrderService::stateFilter(std::string_view stateCode) {
   for (const auto& s : kStateCodes)
@@ -83,13 +92,9 @@ std::optional<OrderService::Reply> OrderService::handle(DeskCommand command, std
     case DeskCommand::OrderInfo:
       return Reply{{}, ListFile{std::string(userName), listGoods(*pieces), &proto::msg::buildOrderInfoReply}};
     case DeskCommand::Confirm:
-      confirm(*pieces);
-      break;
     case DeskCommand::Ship:
-      ship(*pieces);
-      break;
     case DeskCommand::Receipt:
-      receipt(*pieces);
+      change(command, *pieces, userName);
       break;
     default:
       break;
@@ -153,23 +158,30 @@ void OrderService::noteLostChange(bool applied, const std::vector<std::string>& 
   log_.line(std::string(text::kOrderChangeLostPrefix) + proto::joinPieces(p, 0, p.size() - 1));
 }
 
-void OrderService::confirm(const std::vector<std::string>& p) {
-  noteLostChange(db_.execute("UPDATE ecs_order_info SET order_status = 5 WHERE order_id = ?", {integerOrText(p[1])}), p);
+void OrderService::change(DeskCommand command, const std::vector<std::string>& p, std::string_view userName) {
+  const OrderChange c{command, p, std::string(userName), proto::countFromTime(log_.clock().now())};
+  if (!writer_.update(c)) {
+    noteLostChange(false, p);
+    return;
+  }
+  auto row = changedRow(c);
+  if (!row) return;
+  writer_.addHistory(c);
+  desks_.sendToAll(proto::msg::buildOrderChanged(c.user, row->toRow()));
 }
 
-void OrderService::ship(const std::vector<std::string>& p) {
-  noteLostChange(
-      db_.execute("UPDATE ecs_order_info SET shipping_status = 1, invoice_name = ?, invoice_no = ? WHERE order_id = ?",
-                  {std::string_view(p[2]), std::string_view(p[3]), integerOrText(p[1])}),
-      p);
-}
-
-void OrderService::receipt(const std::vector<std::string>& p) {
-  // An amount is its leading numeric part, not a number counting as 0.
-  noteLostChange(
-      db_.execute("UPDATE ecs_order_info SET pay_status = 2, shipping_status = 2, order_amount = ? WHERE order_id = ?",
-                  {proto::parseAmount(p[2]), integerOrText(p[1])}),
-      p);
+std::optional<proto::OrderSummary> OrderService::changedRow(const OrderChange& c) {
+  // Read back as a new order is: what the desks show is what the shop holds.
+  auto rows = db_.query(orderSummarySelect("WHERE a.order_id = ?"), {integerOrText(c.pieces[1])});
+  if (!rows || !rows->next()) return std::nullopt;  // no such order: nothing changed
+  proto::OrderSummary row;
+  OrderSummaryReader(*rows).read(*rows, row);
+  if (!showsChange(c.command, row)) {
+    noteLostChange(false, c.pieces);
+    return std::nullopt;
+  }
+  fillStandIns(row);
+  return row;
 }
 
 }  // namespace hub

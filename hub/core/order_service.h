@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "hub/core/order_change_writer.h"
 #include "protocol/messages.h"
 
 namespace hub {
@@ -16,10 +17,14 @@ namespace hub {
 class DatabaseLink;
 class ExchangeDirectory;
 class HubLog;
+class OnlineDesks;
 
 class OrderService {
  public:
-  OrderService(DatabaseLink& db, ExchangeDirectory& exchange, HubLog& log);
+  OrderService(DatabaseLink& db, ExchangeDirectory& exchange, OnlineDesks& desks, HubLog& log);
+
+  // SHOPLOG: the shop's history row and times with every change.
+  void setShopLog(bool on) { writer_.setShopLog(on); }
 
   // An exchange file still to be written, and how its name is answered.
   struct ListFile {
@@ -43,15 +48,18 @@ class OrderService {
  private:
   std::string listOrders(const std::vector<std::string>& pieces);
   std::string listGoods(const std::vector<std::string>& pieces);
-  void confirm(const std::vector<std::string>& pieces);
-  void ship(const std::vector<std::string>& pieces);
-  void receipt(const std::vector<std::string>& pieces);
+  void change(proto::msg::DeskCommand command, const std::vector<std::string>& pieces, std::string_view userName);
+  // The order's row after the change, nothing when there is no such order
+  // or the row does not show the change (logged).
+  std::optional<proto::OrderSummary> changedRow(const OrderChange& change);
   // Logs a change that the database did not take.
   void noteLostChange(bool applied, const std::vector<std::string>& pieces);
 
   DatabaseLink& db_;
   ExchangeDirectory& exchange_;
+  OnlineDesks& desks_;
   HubLog& log_;
+  OrderChangeWriter writer_;
 };
 
 }  // namespace hub

@@ -1,0 +1,64 @@
+#pragma once
+// How a desk's order change reaches the shop database: the UPDATE of the
+// columns the desk asks for and, with the shop's log on (SHOPLOG), the
+// times ECSHOP keeps and one row of the order's history (ecs_order_action),
+// as the shop's back office writes them.
+//
+// Two statements, in an order that a retry cannot double: the UPDATE sets
+// values (its times are the change's own, not those of the writing), then
+// the history row is inserted only if no row of that order with the same
+// user, note and time is there. A crash or a lost link between the two
+// leaves the change without its history row, never the reverse, and
+// writing the change again completes it. Used under the hub lock.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "protocol/messages.h"
+
+namespace hub {
+
+class DatabaseLink;
+class HubLog;
+
+struct OrderChange {
+  proto::msg::DeskCommand command = proto::msg::DeskCommand::None;
+  std::vector<std::string> pieces;  // the request's, token first, digest last
+  std::string user;                 // who made it
+  std::int64_t at = 0;              // when the hub took it (Time encoding)
+
+  std::string orderId() const { return pieces.size() > 1 ? pieces[1] : std::string(); }
+};
+
+class OrderChangeWriter {
+ public:
+  // The longest texts the history's columns hold, in characters.
+  static constexpr std::size_t kMaxUser = 30;
+  static constexpr std::size_t kMaxNote = 255;
+
+  OrderChangeWriter(DatabaseLink& db, HubLog& log);
+
+  // SHOPLOG: off writes the desk's columns only.
+  void setShopLog(bool on) { shopLog_ = on; }
+  bool shopLog() const { return shopLog_; }
+
+  // The order's columns (and times); false when the database did not take
+  // the statement.
+  bool update(const OrderChange& change);
+  // Its history row, once the row shows the change; nothing with the shop's
+  // log off. False only when the link was lost (writing the change again
+  // completes it); a shop without the history table is told once in the
+  // log and its changes go on.
+  bool addHistory(const OrderChange& change);
+
+  // The history row's note ("订单台发货 EMS快递 EA123456789CN").
+  static std::string note(const OrderChange& change);
+
+ private:
+  DatabaseLink& db_;
+  HubLog& log_;
+  bool shopLog_ = true;
+  bool historyMissingTold_ = false;
+};
+
+}  // namespace hub
