@@ -3,6 +3,8 @@
 #include <asio/post.hpp>
 
 #include "hub/core/database_link.h"
+#include "hub/core/hub_texts.h"
+#include "platform/descriptors.h"
 
 namespace hub {
 
@@ -11,16 +13,28 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
     : log_(log),
       db_(db),
       exchange_(std::move(road), cipher, log),
+      changeJournal_(exchange_.pathOf(OrderService::kJournalName), cipher, log),
+      noticeJournal_(exchange_.pathOf(NewOrderIntake::kJournalName), cipher, log),
       online_(desks_, rosterObserver),
       login_(db),
-      orders_(db, exchange_, online_, log),
+      orders_(db, exchange_, changeJournal_, online_, log),
       dispatcher_(hubLock_, online_, orders_, login_, cipher, log),
-      intake_(online_, db, exchange_, log),
+      intake_(online_, db, exchange_, noticeJournal_, log),
       reconnectTimer_(io_),
       heldLoginsTimer_(io_),
-      sweepTimer_(io_) {}
+      sweepTimer_(io_) {
+  // What waited for the database goes on as soon as it is back, whoever
+  // reconnected (the timer, a desk's request, a notice).
+  db_.setReopenedListener([this] {
+    orders_.replayJournal();
+    intake_.announceKept();
+  });
+}
 
-HubService::~HubService() { stop(); }
+HubService::~HubService() {
+  stop();
+  db_.setReopenedListener(nullptr);
+}
 
 bool HubService::start(const HubOptions& options) {
   if (started_) return false;
@@ -58,6 +72,13 @@ bool HubService::start(const HubOptions& options) {
     armHeldLoginsTimer();
     armSweepTimer();
   });
+  // Strangers by the thousand must not take the descriptors that the
+  // database reconnect and the exchange files need.
+  const long spare = platform::descriptorLimit() - platform::openDescriptors();
+  desks_.setConnectionLimit(
+      static_cast<std::size_t>(spare > 2 * kReservedDescriptors ? spare - kReservedDescriptors : spare / 2));
+  desks_.setLoginDeadlineMs(static_cast<int>(options.loginDeadline.count()));
+  desks_.setCrowdedHandler([this](const std::string& address) { noteCrowded(address); });
   ok = desks_.listen(options.deskPort, [this](const proto::LinkEvent& event) { onDeskEvent(event); },
                      options.address) &&
        ok;
@@ -111,6 +132,15 @@ void HubService::armSweepTimer() {
 }
 
 std::size_t HubService::sweepExchange() { return exchange_.sweep(); }
+
+void HubService::noteCrowded(const std::string& address) {
+  const std::int64_t now = proto::countFromTime(log_.clock().now());
+  std::int64_t last = crowdedLoggedAt_.load();
+  do {
+    if (last != INT64_MIN && now >= last && now - last < kCrowdedLogSeconds) return;
+  } while (!crowdedLoggedAt_.compare_exchange_weak(last, now));
+  log_.line(std::string(text::kStrangersClosedPrefix) + address);
+}
 
 void HubService::stop() {
   if (!started_) return;

@@ -1,9 +1,13 @@
 #pragma once
 // The running hub without a window: the shared hub state (roster, database
-// link, the hub lock), the desk listener with its session dispatcher, the
-// new-order listener, and the reconnect timer. A console window or the
+// link, the hub lock, the journals of order changes and new orders waiting
+// for the database), the desk listener with its session dispatcher, the new-order
+// listener, and the reconnect timer. A console window or the
 // headless runner is a front end over this.
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -21,6 +25,7 @@
 #include "hub/core/new_order_intake.h"
 #include "hub/core/new_order_listener.h"
 #include "hub/core/online_desks.h"
+#include "hub/core/waiting_journal.h"
 #include "hub/core/order_service.h"
 #include "hub/core/session_dispatcher.h"
 #include "protocol/desk_listener.h"
@@ -42,6 +47,8 @@ struct HubOptions {
   bool sampleKeyText = false;
   // SHOPLOG: each order change also writes the shop's history row and times.
   bool shopLog = true;
+  // A connection that has not logged in by then is closed (tests shorten it).
+  std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline;
 };
 
 class HubService {
@@ -59,6 +66,12 @@ class HubService {
   bool start(const HubOptions& options = {});
   // Closes the database link and both listeners (every desk connection).
   void stop();
+
+  // Descriptors the desk connections never take: the database link, the
+  // backlog and exchange files, notices in progress.
+  static constexpr long kReservedDescriptors = 64;
+  // Strangers closed to make room are logged at most this often.
+  static constexpr std::int64_t kCrowdedLogSeconds = 60;
 
   int deskPort() const;
   int newOrderPort() const;
@@ -86,11 +99,15 @@ class HubService {
   void armHeldLoginsTimer();
   void armSweepTimer();
   void onDeskEvent(const proto::LinkEvent& event);
+  void noteCrowded(const std::string& address);
 
   mutable std::mutex hubLock_;  // every use of the roster and the database link
   HubLog& log_;
   DatabaseLink& db_;
+  std::atomic<std::int64_t> crowdedLoggedAt_{INT64_MIN};
   ExchangeDirectory exchange_;
+  WaitingJournal changeJournal_;
+  WaitingJournal noticeJournal_;
   proto::DeskListener desks_;
   OnlineDesks online_;
   LoginCheck login_;

@@ -103,7 +103,7 @@ bool OrderChangeWriter::addHistory(const OrderChange& c) {
     return true;
   }
   // The change stands; only a lost link is worth writing it again for.
-  return db_.isOpen() && !db::Connection::isLinkLost(db_.lastError());
+  return !db_.lastFailedForLink();
 }
 
 }  // namespace hub

@@ -7,28 +7,19 @@
 // Two statements, in an order that a retry cannot double: the UPDATE sets
 // values (its times are the change's own, not those of the writing), then
 // the history row is inserted only if no row of that order with the same
-// user, note and time is there. A crash or a lost link between the two
-// leaves the change without its history row, never the reverse, and
-// writing the change again completes it. Used under the hub lock.
-#include <cstdint>
+// user, note and time is there: the key of the change, kept with it in the
+// journal. A crash or a lost link between the two leaves the change without
+// its history row, never the reverse, and writing the change again
+// completes it. Used under the hub lock.
+#include <cstddef>
 #include <string>
-#include <vector>
 
-#include "protocol/messages.h"
+#include "hub/core/order_change.h"
 
 namespace hub {
 
 class DatabaseLink;
 class HubLog;
-
-struct OrderChange {
-  proto::msg::DeskCommand command = proto::msg::DeskCommand::None;
-  std::vector<std::string> pieces;  // the request's, token first, digest last
-  std::string user;                 // who made it
-  std::int64_t at = 0;              // when the hub took it (Time encoding)
-
-  std::string orderId() const { return pieces.size() > 1 ? pieces[1] : std::string(); }
-};
 
 class OrderChangeWriter {
  public:
@@ -40,7 +31,6 @@ class OrderChangeWriter {
 
   // SHOPLOG: off writes the desk's columns only.
   void setShopLog(bool on) { shopLog_ = on; }
-  bool shopLog() const { return shopLog_; }
 
   // The order's columns (and times); false when the database did not take
   // the statement.

@@ -10,6 +10,7 @@
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_texts.h"
 #include "hub/core/online_desks.h"
+#include "hub/core/waiting_journal.h"
 #include "hub/core/order_queries.h"
 #include "protocol/gbk_text.h"
 #include "protocol/time_encoding.h"
@@ -62,8 +63,9 @@ bool showsChange(DeskCommand command, const proto::OrderSummary& row) {
 
 }  // namespace
 
-OrderService::OrderService(DatabaseLink& db, ExchangeDirectory& exchange, OnlineDesks& desks, HubLog& log)
-    : db_(db), exchange_(exchange), desks_(desks), log_(log), writer_(db, log) {}
+OrderService::OrderService(DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal,
+                           OnlineDesks& desks, HubLog& log)
+    : db_(db), exchange_(exchange), journal_(journal), desks_(desks), log_(log), writer_(db, log) {}
 
 std::optional<std::string_view> OrderService::stateFilter(std::string_view stateCode) {
   for (const auto& s : kStateCodes)
@@ -91,14 +93,11 @@ std::optional<OrderService::Reply> OrderService::handle(DeskCommand command, std
       return Reply{{}, ListFile{std::string(userName), listOrders(*pieces), &proto::msg::buildOrdersList}};
     case DeskCommand::OrderInfo:
       return Reply{{}, ListFile{std::string(userName), listGoods(*pieces), &proto::msg::buildOrderInfoReply}};
-    case DeskCommand::Confirm:
-    case DeskCommand::Ship:
-    case DeskCommand::Receipt:
-      change(command, *pieces, userName);
-      break;
     default:
       break;
   }
+  const OrderChange c{command, std::move(*pieces), std::string(userName), proto::countFromTime(log_.clock().now())};
+  if (auto answer = change(c, text); !answer.empty()) return Reply{std::move(answer), std::nullopt};
   return std::nullopt;
 }
 
@@ -150,38 +149,80 @@ std::string OrderService::listGoods(const std::vector<std::string>& p) {
   return list;
 }
 
-void OrderService::noteLostChange(bool applied, const std::vector<std::string>& p) {
-  // The link retried once after reconnecting; a change that still failed
-  // (link down, or refused by the server) is named, so that it can be made
-  // again by hand. A missing column the link has named itself.
-  if (applied || (db_.isOpen() && db_.lastError() == ER_BAD_FIELD_ERROR)) return;
-  log_.line(std::string(text::kOrderChangeLostPrefix) + proto::joinPieces(p, 0, p.size() - 1));
+void OrderService::noteLostChange(std::string_view change) {
+  // Named so that it can be made again by hand. A missing column the link
+  // has named itself.
+  if (db_.lastError() == ER_BAD_FIELD_ERROR && !db_.lastFailedForLink()) return;
+  log_.line(std::string(text::kOrderChangeLostPrefix) + std::string(change));
 }
 
-void OrderService::change(DeskCommand command, const std::vector<std::string>& p, std::string_view userName) {
-  const OrderChange c{command, p, std::string(userName), proto::countFromTime(log_.clock().now())};
-  if (!writer_.update(c)) {
-    noteLostChange(false, p);
-    return;
+std::string OrderService::change(const OrderChange& c, std::string_view request) {
+  const std::string text = c.text();
+  // While earlier changes wait in the journal this one waits behind them,
+  // or an older one written later would overwrite it.
+  const bool waiting = !journal_.empty();
+  if (!waiting) {
+    if (write(c)) return {};
+    if (!db_.lastFailedForLink()) {
+      noteLostChange(text);
+      return proto::msg::buildMsg(text::kChangeFailed);
+    }
   }
-  auto row = changedRow(c);
-  if (!row) return;
-  writer_.addHistory(c);
-  desks_.sendToAll(proto::msg::buildOrderChanged(c.user, row->toRow()));
+  if (!journal_.append(journalEntry(c.at, c.user, request))) {
+    noteLostChange(text);
+    return proto::msg::buildMsg(text::kChangeFailed);
+  }
+  const std::uint64_t id = journal_.entries().back().id;
+  log_.line(std::string(text::kOrderChangeKeptPrefix) + text);
+  // Behind others, the link may be back (or a statement reconnects it);
+  // having just failed, it is not asked again at once.
+  if (waiting) replayJournal();
+  for (const auto& e : journal_.entries())
+    if (e.id == id) return proto::msg::buildMsg(text::kChangeKept);
+  return {};
 }
 
-std::optional<proto::OrderSummary> OrderService::changedRow(const OrderChange& c) {
+void OrderService::replayJournal() {
+  // A reconnect during the replay must not start a second one inside it.
+  if (replaying_) return;
+  replaying_ = true;
+  while (!journal_.empty()) {
+    const std::string entry = journal_.entries().front().text;
+    const auto parts = parseJournalEntry(entry);
+    const auto c = parts ? OrderChange::fromRequest(parts->request, parts->user, parts->at) : std::nullopt;
+    if (!c) {
+      noteLostChange(parts ? parts->request : entry);
+    } else if (write(*c)) {
+      log_.line(std::string(text::kOrderChangeReplayedPrefix) + c->text());
+    } else if (db_.lastFailedForLink()) {
+      break;  // down again: the rest waits, in order
+    } else {
+      noteLostChange(c->text());  // refused by the server: it never will take it
+    }
+    journal_.firstDone();
+  }
+  replaying_ = false;
+}
+
+bool OrderService::write(const OrderChange& c) {
+  // Writing a change a second time (its acknowledgement lost with the link,
+  // or the hub stopped before the journal said it was written) leaves the
+  // order and its history as once.
+  if (!writer_.update(c)) return false;
   // Read back as a new order is: what the desks show is what the shop holds.
   auto rows = db_.query(orderSummarySelect("WHERE a.order_id = ?"), {integerOrText(c.pieces[1])});
-  if (!rows || !rows->next()) return std::nullopt;  // no such order: nothing changed
+  if (!rows) return !db_.lastFailedForLink();
+  if (!rows->next()) return true;  // no such order: nothing changed
   proto::OrderSummary row;
   OrderSummaryReader(*rows).read(*rows, row);
   if (!showsChange(c.command, row)) {
-    noteLostChange(false, c.pieces);
-    return std::nullopt;
+    noteLostChange(c.text());
+    return true;
   }
+  if (!writer_.addHistory(c)) return false;
   fillStandIns(row);
-  return row;
+  desks_.sendToAll(proto::msg::buildOrderChanged(c.user, row.toRow()));
+  return true;
 }
 
 }  // namespace hub

@@ -1,9 +1,10 @@
 #pragma once
 // The desks' order requests: order list, goods list, confirm, ship,
 // receipt, and deletion of fetched exchange files. Called by the session
-// dispatcher for logged-in desks, under the hub lock. Gives what to send to
-// the requesting desk, if anything; a list is read under the lock but
-// enciphered and written after it (publish), as that needs neither the
+// dispatcher for logged-in desks, under the hub lock. A change the database
+// took is told to every desk with the order as it now reads. Gives what to
+// send to the requesting desk, if anything; a list is read under the lock
+// but enciphered and written after it (publish), as that needs neither the
 // database link nor the roster and would hold up new-order notices.
 #include <optional>
 #include <string>
@@ -18,10 +19,16 @@ class DatabaseLink;
 class ExchangeDirectory;
 class HubLog;
 class OnlineDesks;
+class WaitingJournal;
 
 class OrderService {
  public:
-  OrderService(DatabaseLink& db, ExchangeDirectory& exchange, OnlineDesks& desks, HubLog& log);
+  // The journal's file in the exchange directory; each entry a desk's
+  // request as it came, digest included, with its user and time.
+  static constexpr std::string_view kJournalName = "orderchanges.journal";
+
+  OrderService(DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal, OnlineDesks& desks,
+               HubLog& log);
 
   // SHOPLOG: the shop's history row and times with every change.
   void setShopLog(bool on) { writer_.setShopLog(on); }
@@ -42,24 +49,33 @@ class OrderService {
   // when called from the one thread that handles desk requests.
   std::string publish(const ListFile& list);
 
+  // Writes the journal's changes to the database, oldest first, until it is
+  // empty or the link fails again.
+  void replayJournal();
+
   // The WHERE condition of a state code, nothing for a code that lists no orders.
   static std::optional<std::string_view> stateFilter(std::string_view stateCode);
 
  private:
   std::string listOrders(const std::vector<std::string>& pieces);
   std::string listGoods(const std::vector<std::string>& pieces);
-  void change(proto::msg::DeskCommand command, const std::vector<std::string>& pieces, std::string_view userName);
-  // The order's row after the change, nothing when there is no such order
-  // or the row does not show the change (logged).
-  std::optional<proto::OrderSummary> changedRow(const OrderChange& change);
-  // Logs a change that the database did not take.
-  void noteLostChange(bool applied, const std::vector<std::string>& pieces);
+  // A well-formed change and its request; the answer for the desk, empty
+  // when none.
+  std::string change(const OrderChange& change, std::string_view request);
+  // Writes it; once the order's row shows it, its history row follows and
+  // every desk hears of it with the row. False when the database did not
+  // take it or the link went before the change was complete.
+  bool write(const OrderChange& change);
+  // Logs a change that the database refused or that could not be kept.
+  void noteLostChange(std::string_view change);
 
   DatabaseLink& db_;
   ExchangeDirectory& exchange_;
+  WaitingJournal& journal_;
   OnlineDesks& desks_;
   HubLog& log_;
   OrderChangeWriter writer_;
+  bool replaying_ = false;
 };
 
 }  // namespace hub

@@ -93,7 +93,9 @@ hub::db::ConnectParams HubHarness::params() const {
   return p;
 }
 
-void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom, bool shopLog) {
+void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom,
+                       std::chrono::milliseconds loginDeadline) {
+  service_.reset();  // a hub started again: the old one goes before its link
   link_ = std::make_unique<hub::DatabaseLink>(std::move(params), hubLog_);
   service_ = std::make_unique<hub::HubService>(*link_, hubLog_, road_, cipher_, &roster_);
   hub::HubOptions options;
@@ -102,7 +104,8 @@ void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noti
   options.address = "127.0.0.1";
   options.runReconnectTimer = false;
   options.noticeFrom = std::move(noticeFrom);
-  options.shopLog = shopLog;
+  options.loginDeadline = loginDeadline;
+  options.shopLog = shopLog_;
   ASSERT_TRUE(service_->start(options));
 }
 

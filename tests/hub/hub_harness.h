@@ -80,7 +80,9 @@ class HubHarness {
   hub::db::ConnectParams params() const;
 
   void start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom = hub::AddressAllowlist::loopbackOnly(),
-             bool shopLog = true);
+             std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline);
+  // SHOPLOG for the next start.
+  void setShopLog(bool on) { shopLog_ = on; }
   // A connected desk peer, not logged in.
   std::unique_ptr<testsupport::DeskPeer> connect();
   // A desk logged in as an account added with password "pw" (added when new).
@@ -116,6 +118,7 @@ class HubHarness {
   std::unique_ptr<hub::DatabaseLink> link_;
   std::unique_ptr<hub::HubService> service_;
   std::vector<std::string> admins_;
+  bool shopLog_ = true;
 };
 
 }  // namespace hubtest

@@ -327,7 +327,8 @@ TEST_F(OrderTest, AReceiptKeepsThePayTimeOfAnOrderPaidOnline) {
 
 TEST_F(OrderTest, WithoutTheShopsLogAChangeWritesItsColumnsOnly) {
   h = std::make_unique<HubHarness>(false);
-  h->start(h->params(), hub::AddressAllowlist::loopbackOnly(), false);
+  h->setShopLog(false);
+  h->start(h->params());
   desk = h->loggedIn("admin");
   addOrder(1, 1500);
   addOrder(2, 1500);
