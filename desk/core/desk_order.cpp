@@ -64,6 +64,19 @@ QString DeskOrder::text(OrderField field) const {
   return joined_.mid(starts_[f], starts_[f + 1] - starts_[f]);
 }
 
+void takeStateOf(const DeskOrder& changed, DeskOrder& held) {
+  for (StatusKind kind : {StatusKind::Order, StatusKind::Shipping, StatusKind::Pay})
+    held.setCode(kind, changed.code(kind));
+  if (changed.code(StatusKind::Shipping) == kNotShipped) return;
+  held.setText(OrderField::InvoiceName, changed.text(OrderField::InvoiceName));
+  held.setText(OrderField::InvoiceNo, changed.text(OrderField::InvoiceNo));
+}
+
+bool DeskOrder::textIs(OrderField field, QStringView text) const {
+  const auto f = static_cast<std::size_t>(field);
+  return QStringView(joined_).mid(starts_[f], starts_[f + 1] - starts_[f]) == text;
+}
+
 void DeskOrder::setText(OrderField field, const QString& text) {
   if (isStatusField(static_cast<std::size_t>(field))) return;
   std::array<QString, kFields> texts;

@@ -25,6 +25,9 @@ class DeskOrder {
 
   // A text field; the three status fields read empty (see code()).
   QString text(proto::OrderField field) const;
+  // Whether a text field reads `text`, without copying it (a search over
+  // every order of the store).
+  bool textIs(proto::OrderField field, QStringView text) const;
   int code(StatusKind kind) const { return codes_[static_cast<std::size_t>(kind)]; }
   RowSource source() const { return source_; }
 
@@ -38,6 +41,11 @@ class DeskOrder {
   std::array<int, 3> codes_{kUnknownStatus, kUnknownStatus, kUnknownStatus};
   RowSource source_ = RowSource::List;
 };
+
+// What another desk's change gives an order the desk holds: the three codes
+// and, once it is shipped, the courier and number (an unshipped order's
+// stand-ins "未发货" and "无" do not replace a list row's empty ones).
+void takeStateOf(const DeskOrder& changed, DeskOrder& held);
 
 // The orders of an order-list exchange file's text: every line of exactly 25
 // fields, in file order; other lines are skipped. Takes the text to free it

@@ -59,6 +59,9 @@ class OrderDetailHost {
   // On the GUI thread, when the link reports the connection lost: replies
   // to requests sent over it will never come.
   virtual void connectionLost() {}
+  // On the GUI thread, for an "orderchanged|" message: `user` changed the
+  // order, which now reads `order`; an open window on it shows that.
+  virtual void orderChanged(const QString& /*user*/, const DeskOrder& /*order*/) {}
 };
 
 }  // namespace desk

@@ -15,6 +15,13 @@ std::optional<DeskOrder> OrderStore::find(OrderKey key) const {
   return at(*row);
 }
 
+std::vector<OrderKey> OrderStore::keysOf(const QString& orderId) const {
+  std::vector<OrderKey> keys;
+  for (std::size_t row = 0; row < orders_.size(); ++row)
+    if (orders_[row].textIs(proto::OrderField::OrderId, orderId)) keys.push_back(keyAt(static_cast<int>(row)));
+  return keys;
+}
+
 void OrderStore::replaceAll(std::vector<DeskOrder> orders) {
   emit aboutToReplace();
   firstKey_ += orders_.size();  // none of the old keys finds a new order

@@ -31,6 +31,11 @@ void OrderDetailLauncher::connectionLost() {
   if (open_) open_->detail().goodsReplyTaken();
 }
 
+void OrderDetailLauncher::orderChanged(const QString& user, const DeskOrder& order) {
+  if (open_ && open_->detail().order().textIs(proto::OrderField::OrderId, order.text(proto::OrderField::OrderId)))
+    open_->showChange(user, order);
+}
+
 std::optional<DetailWindowId> OrderDetailLauncher::goodsReplyWanted() {
   if (repliesOwedToClosed_ > 0) {
     --repliesOwedToClosed_;

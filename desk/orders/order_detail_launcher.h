@@ -38,6 +38,7 @@ class OrderDetailLauncher final : public OrderDetailHost {
   void showGoods(DetailWindowId window, std::vector<GoodsListRow> rows) override;
   // Goods requests of the lost connection are owed nothing any more.
   void connectionLost() override;
+  void orderChanged(const QString& user, const DeskOrder& order) override;
 
   // The window while it is open, else nullptr.
   OrderDetailWindow* openWindow() const { return open_; }

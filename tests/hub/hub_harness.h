@@ -73,6 +73,8 @@ class HubHarness {
   // Only while no desk request is under way (it is the hub's, used under its lock).
   hub::DatabaseLink& link() { return *link_; }
   hub::ManualClock& clock() { return clock_; }
+  // The hub's log, for parts a test runs beside the hub.
+  hub::HubLog& hubLog() { return hubLog_; }
   RecordingLog& log() { return log_; }
   RecordingRoster& roster() { return roster_; }
   const std::string& road() const { return road_; }
