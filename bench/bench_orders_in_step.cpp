@@ -5,14 +5,8 @@
 // "fhorder|" until the real desk's store row shows the new number.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <algorithm>
-
-#include <asio/io_context.hpp>
-#include <asio/ip/tcp.hpp>
-#include <asio/write.hpp>
 
 #include "bench/bench_hub_process.h"
 #include "desk/core/desk_app.h"
@@ -20,6 +14,7 @@
 #include "http_root.h"
 #include "protocol/messages.h"
 #include "recording_fakes.h"
+#include "tests/hub/hub_harness.h"
 #include "tests/support/desk_fleet.h"
 #include "tests/support/gbk_text.h"
 #include "tests/support/test_database.h"
@@ -29,23 +24,6 @@ namespace {
 using namespace desk;
 
 constexpr int kDesks = 200;
-
-bool notice(int port, const std::string& text) {
-  asio::io_context io;
-  asio::ip::tcp::socket socket(io);
-  asio::error_code ec;
-  socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
-  if (ec) return false;
-  asio::write(socket, asio::buffer(text), ec);
-  char buf[8];
-  const std::size_t n = socket.read_some(asio::buffer(buf), ec);
-  return !ec && std::string(buf, n) == "ok";
-}
-
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
-}
 
 // Runs the event loop until `done` holds, at most `timeoutMs`.
 template <class Done>
@@ -75,7 +53,7 @@ void BM_ShipmentToAnotherDesksRow200Desks(benchmark::State& state) {
     return state.SkipWithError("the real desk did not log in");
   // The order comes into the real desk's store as a new order.
   OrderStore& store = real.orders();
-  if (!notice(hub.noticePort(), "neworder|2012010301") ||
+  if (hubtest::sendNotice(hub.noticePort(), "neworder|2012010301") != "ok" ||
       !runUntil([&] { return store.size() == 1; }, 10000))
     return state.SkipWithError("the real desk did not get the order");
 
@@ -96,22 +74,13 @@ void BM_ShipmentToAnotherDesksRow200Desks(benchmark::State& state) {
       peerMs.push_back(std::chrono::duration<double>(last - start).count() * 1e3);
     state.SetIterationTime(seconds);
   }
-  state.counters["p50_ms"] = percentile(ms, 0.50);
-  state.counters["p99_ms"] = percentile(ms, 0.99);
-  state.counters["max_ms"] = percentile(ms, 1.0);
-  state.counters["peers_p50_ms"] = percentile(peerMs, 0.50);
-  state.counters["peers_p99_ms"] = percentile(peerMs, 0.99);
+  state.counters["p50_ms"] = benchhub::percentile(ms, 0.50);
+  state.counters["p99_ms"] = benchhub::percentile(ms, 0.99);
+  state.counters["max_ms"] = benchhub::percentile(ms, 1.0);
+  state.counters["peers_p50_ms"] = benchhub::percentile(peerMs, 0.50);
+  state.counters["peers_p99_ms"] = benchhub::percentile(peerMs, 0.99);
 }
 
 BENCHMARK(BM_ShipmentToAnotherDesksRow200Desks)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

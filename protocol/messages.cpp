@@ -84,6 +84,18 @@ std::string buildHeartbeat(std::string_view user) { return concat({kHeartbeat, u
 
 DeskCommand recognizeDeskCommand(std::string_view text) { return recognize(text, kDeskTokens); }
 
+std::optional<std::size_t> requestPieces(DeskCommand command) {
+  switch (command) {
+    case DeskCommand::Login: return kLoginPieces;
+    case DeskCommand::CheckOrders: return kCheckOrdersPieces;
+    case DeskCommand::OrderInfo: return kOrderInfoPieces;
+    case DeskCommand::Confirm: return kConfirmPieces;
+    case DeskCommand::Ship: return kShipPieces;
+    case DeskCommand::Receipt: return kReceiptPieces;
+    default: return std::nullopt;
+  }
+}
+
 std::optional<std::vector<std::string>> checkRequest(std::string_view text, std::size_t pieces) {
   if (pieces < 2) return std::nullopt;
   auto split = splitText(text);

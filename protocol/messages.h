@@ -74,6 +74,10 @@ enum class DeskCommand {
 };
 DeskCommand recognizeDeskCommand(std::string_view text);
 
+// The pieces of the requests that carry a digest (login, the order
+// requests), token included; nothing for the other commands.
+std::optional<std::size_t> requestPieces(DeskCommand command);
+
 // The request check: exactly `pieces` pieces and the last one the digest of
 // the others joined with "|". Gives the pieces (token first) when well formed.
 std::optional<std::vector<std::string>> checkRequest(std::string_view text, std::size_t pieces);

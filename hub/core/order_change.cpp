@@ -1,6 +1,5 @@
 #include "hub/core/order_change.h"
 
-#include <array>
 #include <charconv>
 
 #include "protocol/gbk_text.h"
@@ -9,16 +8,6 @@ namespace hub {
 namespace {
 
 using proto::msg::DeskCommand;
-
-struct ChangeShape {
-  DeskCommand command;
-  std::size_t pieces;
-};
-constexpr std::array<ChangeShape, 3> kChangeShapes = {{
-    {DeskCommand::Confirm, proto::msg::kConfirmPieces},
-    {DeskCommand::Ship, proto::msg::kShipPieces},
-    {DeskCommand::Receipt, proto::msg::kReceiptPieces},
-}};
 
 // A decimal number and the blank after it, taken off the front of `text`.
 std::optional<std::int64_t> takeNumber(std::string_view& text) {
@@ -33,11 +22,10 @@ std::optional<std::int64_t> takeNumber(std::string_view& text) {
 
 std::optional<OrderChange> OrderChange::fromRequest(std::string_view request, std::string user, std::int64_t at) {
   const DeskCommand command = proto::msg::recognizeDeskCommand(request);
-  for (const auto& s : kChangeShapes)
-    if (s.command == command)
-      if (auto pieces = proto::msg::checkRequest(request, s.pieces))
-        return OrderChange{command, std::move(*pieces), std::move(user), at};
-  return std::nullopt;
+  if (command != DeskCommand::Confirm && command != DeskCommand::Ship && command != DeskCommand::Receipt) return {};
+  auto pieces = proto::msg::checkRequest(request, *proto::msg::requestPieces(command));
+  if (!pieces) return std::nullopt;
+  return OrderChange{command, std::move(*pieces), std::move(user), at};
 }
 
 std::string OrderChange::text() const { return proto::joinPieces(pieces, 0, pieces.size() - 1); }

@@ -34,18 +34,6 @@ constexpr std::array<StateCode, 4> kStateCodes = {{
     {"101", "AND a.order_status IN (1, 5) AND a.shipping_status = 0 AND a.pay_status IN (1, 2) "},
 }};
 
-struct RequestShape {
-  DeskCommand command;
-  std::size_t pieces;
-};
-constexpr std::array<RequestShape, 5> kShapes = {{
-    {DeskCommand::CheckOrders, proto::msg::kCheckOrdersPieces},
-    {DeskCommand::OrderInfo, proto::msg::kOrderInfoPieces},
-    {DeskCommand::Confirm, proto::msg::kConfirmPieces},
-    {DeskCommand::Ship, proto::msg::kShipPieces},
-    {DeskCommand::Receipt, proto::msg::kReceiptPieces},
-}};
-
 // The codes each change sets: a row without them did not take it.
 bool showsChange(DeskCommand command, const proto::OrderSummary& row) {
   using proto::OrderField;
@@ -79,11 +67,9 @@ std::optional<OrderService::Reply> OrderService::handle(DeskCommand command, std
     exchange_.removeFetched(userName, proto::msg::payloadOf(text, proto::msg::kPlsDel));
     return std::nullopt;
   }
-  const RequestShape* shape = nullptr;
-  for (const auto& s : kShapes)
-    if (s.command == command) shape = &s;
-  if (!shape) return std::nullopt;
-  auto pieces = proto::msg::checkRequest(text, shape->pieces);
+  const auto shape = proto::msg::requestPieces(command);
+  if (!shape || command == DeskCommand::Login) return std::nullopt;
+  auto pieces = proto::msg::checkRequest(text, *shape);
   if (!pieces) {
     log_.line(text::kIncompleteLog);
     return Reply{proto::msg::buildMsg(text::kIncomplete), std::nullopt};

@@ -49,6 +49,7 @@ TEST(DeskMessages, PieceCountsAndRequestCheck) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(recognizeDeskCommand(c.text), c.command);
+    EXPECT_EQ(requestPieces(c.command), c.pieces);
     const auto pieces = checkRequest(c.text, c.pieces);
     ASSERT_TRUE(pieces.has_value());
     EXPECT_EQ(pieces->size(), c.pieces);
@@ -65,7 +66,9 @@ TEST(DeskMessages, PieceCountsAndRequestCheck) {
     if (upperDigest != c.text) {
       EXPECT_FALSE(checkRequest(upperDigest, c.pieces).has_value());
     }
-  }
+  }  for (DeskCommand other : {DeskCommand::PlsDel, DeskCommand::Chat, DeskCommand::RecordOnline, DeskCommand::Heartbeat,
+                            DeskCommand::None})
+    EXPECT_FALSE(requestPieces(other).has_value());
 }
 
 TEST(DeskMessages, MalformedRequests) {

@@ -30,7 +30,7 @@ od_detail_window_test(waybill_from_detail_test)
 od_detail_window_test(detail_end_to_end_test)
 
 # Two desks in step: the real hub, the test MariaDB and a real HTTP server.
-add_executable(orders_in_step_test orders_in_step_test.cpp)
+add_executable(orders_in_step_test orders_in_step_test.cpp ${PROJECT_SOURCE_DIR}/tests/desk/core/widgets_gtest_main.cpp)
 target_link_libraries(orders_in_step_test PRIVATE detail_test_support hub_test_harness)
 gtest_discover_tests(orders_in_step_test DISCOVERY_TIMEOUT 30 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 

@@ -4,7 +4,6 @@
 // order, and the shop's history gets one row for each action.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -167,10 +166,3 @@ TEST(OrdersInStep, WhatOneDeskDoesTheOtherSeesInItsListAndOpenDetailWindow) {
 
 }  // namespace
 }  // namespace desk
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
