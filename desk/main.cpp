@@ -11,6 +11,7 @@
 #include "desk/core/gbk.h"
 #include "desk/core/message_boxes.h"
 #include "desk/orders/order_detail_launcher.h"
+#include "gui/chinese_qt.h"
 #include "protocol/payload_cipher.h"
 
 #ifndef OD_VERSION
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   // Closing the main window only hides it in the tray.
   application.setQuitOnLastWindowClosed(false);
+  gui::useChineseQtTexts();
 
   const auto file = desk::DeskConfig::defaultFile();
   std::string error;

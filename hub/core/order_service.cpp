@@ -61,34 +61,8 @@ std::optional<std::string_view> OrderService::stateFilter(std::string_view state
   return std::nullopt;
 }
 
-std::optional<OrderService::Reply> OrderService::handle(DeskCommand command, std::string_view text,
-                                                        std::string_view userName) {
-  if (command == DeskCommand::PlsDel) {
-    exchange_.removeFetched(userName, proto::msg::payloadOf(text, proto::msg::kPlsDel));
-    return std::nullopt;
-  }
-  const auto shape = proto::msg::requestPieces(command);
-  if (!shape || command == DeskCommand::Login) return std::nullopt;
-  auto pieces = proto::msg::checkRequest(text, *shape);
-  if (!pieces) {
-    log_.line(text::kIncompleteLog);
-    return Reply{proto::msg::buildMsg(text::kIncomplete), std::nullopt};
-  }
-  switch (command) {
-    case DeskCommand::CheckOrders:
-      return Reply{{}, ListFile{std::string(userName), listOrders(*pieces), &proto::msg::buildOrdersList}};
-    case DeskCommand::OrderInfo:
-      return Reply{{}, ListFile{std::string(userName), listGoods(*pieces), &proto::msg::buildOrderInfoReply}};
-    default:
-      break;
-  }
-  const OrderChange c{command, std::move(*pieces), std::string(userName), proto::countFromTime(log_.clock().now())};
-  if (auto answer = change(c, text); !answer.empty()) return Reply{std::move(answer), std::nullopt};
-  return std::nullopt;
-}
-
-std::string OrderService::publish(const ListFile& list) {
-  return list.answer(exchange_.writeList(list.userName, proto::countFromTime(log_.clock().now()), list.text));
+void OrderService::removeFetched(std::string_view userName, std::string_view fileNames) {
+  exchange_.removeFetched(userName, fileNames);
 }
 
 std::string OrderService::listOrders(const std::vector<std::string>& p) {
@@ -142,7 +116,9 @@ void OrderService::noteLostChange(std::string_view change) {
   log_.line(std::string(text::kOrderChangeLostPrefix) + std::string(change));
 }
 
-std::string OrderService::change(const OrderChange& c, std::string_view request) {
+std::string OrderService::change(DeskCommand command, std::string_view request, const std::vector<std::string>& p,
+                                 std::string_view userName) {
+  const OrderChange c{command, p, std::string(userName), proto::countFromTime(log_.clock().now())};
   const std::string text = c.text();
   // While earlier changes wait in the journal this one waits behind them,
   // or an older one written later would overwrite it.

@@ -1,14 +1,15 @@
 #pragma once
 // The desks' order requests: order list, goods list, confirm, ship,
 // receipt, and deletion of fetched exchange files. Called by the session
-// dispatcher for logged-in desks, under the hub lock. A change the database
-// took is told to every desk with the order as it now reads. Gives what to
-// send to the requesting desk, if anything; a list is read under the lock
-// but enciphered and written after it (publish), as that needs neither the
-// database link nor the roster and would hold up new-order notices.
+// dispatcher for logged-in desks with well-formed requests, under the hub
+// lock. A change the database took is told to every desk with the order as
+// it now reads. A list is read under the lock but enciphered and written after it
+// (ListPublisher), as that needs neither the database link nor the roster
+// and would hold up new-order notices.
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hub/core/order_change_writer.h"
 #include "protocol/messages.h"
@@ -33,21 +34,15 @@ class OrderService {
   // SHOPLOG: the shop's history row and times with every change.
   void setShopLog(bool on) { writer_.setShopLog(on); }
 
-  // An exchange file still to be written, and how its name is answered.
-  struct ListFile {
-    std::string userName;
-    std::string text;
-    std::string (*answer)(std::string_view fileName);
-  };
-  struct Reply {
-    std::string answer;  // sent as it stands when there is no list
-    std::optional<ListFile> list;
-  };
-
-  std::optional<Reply> handle(proto::msg::DeskCommand command, std::string_view text, std::string_view userName);
-  // Writes the list's file; gives the answer naming it. Needs no hub lock
-  // when called from the one thread that handles desk requests.
-  std::string publish(const ListFile& list);
+  // The rows of a list, each ended by "\r\n"; `pieces` of the request.
+  std::string listOrders(const std::vector<std::string>& pieces);
+  std::string listGoods(const std::vector<std::string>& pieces);
+  // A well-formed change, its request and pieces, and who sent it; the
+  // answer for the desk, empty when none.
+  std::string change(proto::msg::DeskCommand command, std::string_view request, const std::vector<std::string>& pieces,
+                     std::string_view userName);
+  // A desk's "plsdel": the files it fetched.
+  void removeFetched(std::string_view userName, std::string_view fileNames);
 
   // Writes the journal's changes to the database, oldest first, until it is
   // empty or the link fails again.
@@ -57,11 +52,6 @@ class OrderService {
   static std::optional<std::string_view> stateFilter(std::string_view stateCode);
 
  private:
-  std::string listOrders(const std::vector<std::string>& pieces);
-  std::string listGoods(const std::vector<std::string>& pieces);
-  // A well-formed change and its request; the answer for the desk, empty
-  // when none.
-  std::string change(const OrderChange& change, std::string_view request);
   // Writes it; once the order's row shows it, its history row follows and
   // every desk hears of it with the row. False when the database did not
   // take it or the link went before the change was complete.

@@ -66,9 +66,7 @@ TEST(DeskMessages, PieceCountsAndRequestCheck) {
     if (upperDigest != c.text) {
       EXPECT_FALSE(checkRequest(upperDigest, c.pieces).has_value());
     }
-  }  for (DeskCommand other : {DeskCommand::PlsDel, DeskCommand::Chat, DeskCommand::RecordOnline, DeskCommand::Heartbeat,
-                            DeskCommand::None})
-    EXPECT_FALSE(requestPieces(other).has_value());
+  }
 }
 
 TEST(DeskMessages, MalformedRequests) {

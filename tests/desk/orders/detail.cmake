@@ -6,10 +6,6 @@ target_link_libraries(detail_logic_test PRIVATE desk_orders GTest::gtest_main)
 target_compile_definitions(detail_logic_test PRIVATE OD_SHIPPED_COURIER_LIST="${OD_SHIPPED_COURIER_LIST}")
 gtest_discover_tests(detail_logic_test)
 
-add_library(detail_test_support STATIC detail_test_support.cpp)
-target_link_libraries(detail_test_support PUBLIC desk_orders desk_core_test_support Qt6::Network)
-target_compile_definitions(detail_test_support PUBLIC OD_SHIPPED_COURIER_LIST="${OD_SHIPPED_COURIER_LIST}")
-
 # The plain class behind the detail window.
 add_executable(order_detail_test order_detail_test.cpp)
 target_link_libraries(order_detail_test PRIVATE detail_test_support GTest::gtest_main)
@@ -19,8 +15,7 @@ gtest_discover_tests(order_detail_test)
 function(od_detail_window_test name)
   add_executable(${name} ${name}.cpp)
   target_link_libraries(${name} PRIVATE detail_test_support Qt6::Test)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
+  od_add_qt_test(${name})
 endfunction()
 od_detail_window_test(order_detail_window_test)
 od_detail_window_test(tracking_window_test)
@@ -30,8 +25,8 @@ od_detail_window_test(waybill_from_detail_test)
 od_detail_window_test(detail_end_to_end_test)
 
 # Two desks in step: the real hub, the test MariaDB and a real HTTP server.
-add_executable(orders_in_step_test orders_in_step_test.cpp ${PROJECT_SOURCE_DIR}/tests/desk/core/widgets_gtest_main.cpp)
-target_link_libraries(orders_in_step_test PRIVATE detail_test_support hub_test_harness)
+add_executable(orders_in_step_test orders_in_step_test.cpp)
+target_link_libraries(orders_in_step_test PRIVATE detail_test_support hub_test_harness widgets_gtest_main)
 gtest_discover_tests(orders_in_step_test DISCOVERY_TIMEOUT 30 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
 # Not a test: renders the two windows for a look at their layouts.

@@ -16,11 +16,11 @@
 #include "desk/core/desk_app.h"
 #include "desk/core/desk_main_window.h"
 #include "desk/orders/order_detail_launcher.h"
-#include "desk_driver.h"
-#include "http_root.h"
+#include "tests/support/desk_driver.h"
+#include "tests/support/http_root.h"
 #include "protocol/time_encoding.h"
-#include "recording_fakes.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/recording_fakes.h"
+#include "tests/support/hub_harness.h"
 
 namespace desk {
 namespace {
