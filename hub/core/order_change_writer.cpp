@@ -21,12 +21,10 @@ std::string leadingChars(std::string_view text, std::size_t chars) {
   return std::string(text.substr(0, end));
 }
 
-constexpr std::string_view kHistoryInsert =
-    "INSERT INTO ecs_order_action "
-    "(order_id, action_user, order_status, shipping_status, pay_status, action_place, action_note, log_time) "
-    "SELECT o.order_id, ?, o.order_status, o.shipping_status, o.pay_status, 0, ?, ? FROM ecs_order_info o "
-    "WHERE o.order_id = ? AND NOT EXISTS (SELECT 1 FROM ecs_order_action h "
-    "WHERE h.order_id = o.order_id AND h.log_time = ? AND h.action_user = ? AND h.action_note = ?)";
+// A field of a row read back, as the number it is.
+std::int64_t number(const proto::OrderSummary& row, proto::OrderField field) {
+  return proto::parseInteger(row[field]).value_or(0);
+}
 
 }  // namespace
 
@@ -91,12 +89,27 @@ bool OrderChangeWriter::update(const OrderChange& c) {
   }
 }
 
-bool OrderChangeWriter::addHistory(const OrderChange& c) {
+bool OrderChangeWriter::addHistory(const OrderChange& c, const proto::OrderSummary& row) {
   if (!shopLog_) return true;
+  using proto::OrderField;
   const std::string user = leadingChars(c.user, kMaxUser);
   const std::string text = note(c);
   const std::string_view u(user), n(text);
-  if (db_.execute(kHistoryInsert, {u, n, c.at, integerOrText(c.pieces[1]), c.at, u, n})) return true;
+  const std::int64_t orderId = number(row, OrderField::OrderId);
+  // Looked for first, under the hub lock that every writer of the desks'
+  // rows holds: a change written again finds its row and adds none.
+  {
+    auto found = db_.query(
+        "SELECT 1 FROM ecs_order_action WHERE order_id = ? AND log_time = ? AND action_user = ? AND action_note = ?",
+        {orderId, c.at, u, n});
+    if (found && found->next()) return true;
+    if (found &&
+        db_.execute("INSERT INTO ecs_order_action (order_id, action_user, order_status, shipping_status, pay_status, "
+                    "action_place, action_note, log_time) VALUES (?, ?, ?, ?, ?, 0, ?, ?)",
+                    {orderId, u, number(row, OrderField::OrderStatus), number(row, OrderField::ShippingStatus),
+                     number(row, OrderField::PayStatus), n, c.at}))
+      return true;
+  }
   if (db_.lastError() == ER_NO_SUCH_TABLE) {
     if (!historyMissingTold_) log_.line(text::kOrderHistoryMissing);
     historyMissingTold_ = true;

@@ -4,17 +4,18 @@
 // times ECSHOP keeps and one row of the order's history (ecs_order_action),
 // as the shop's back office writes them.
 //
-// Two statements, in an order that a retry cannot double: the UPDATE sets
-// values (its times are the change's own, not those of the writing), then
-// the history row is inserted only if no row of that order with the same
-// user, note and time is there: the key of the change, kept with it in the
-// journal. A crash or a lost link between the two leaves the change without
-// its history row, never the reverse, and writing the change again
-// completes it. Used under the hub lock.
+// In an order that a retry cannot double: the UPDATE sets values (its
+// times are the change's own, not those of the writing); then the history
+// row is looked for by order, user, note and time (the key of the change,
+// kept with it in the journal) and inserted only when it is not there. A
+// crash or a lost link between them leaves the change without its history
+// row, never the reverse, and writing the change again completes it. Used
+// under the hub lock, which every writer of the desks' rows holds.
 #include <cstddef>
 #include <string>
 
 #include "hub/core/order_change.h"
+#include "protocol/order_rows.h"
 
 namespace hub {
 
@@ -35,11 +36,11 @@ class OrderChangeWriter {
   // The order's columns (and times); false when the database did not take
   // the statement.
   bool update(const OrderChange& change);
-  // Its history row, once the row shows the change; nothing with the shop's
-  // log off. False only when the link was lost (writing the change again
+  // Its history row, with the codes of `row`, the order as read back once
+  // it shows the change; nothing with the shop's log off. False only when the link was lost (writing the change again
   // completes it); a shop without the history table is told once in the
   // log and its changes go on.
-  bool addHistory(const OrderChange& change);
+  bool addHistory(const OrderChange& change, const proto::OrderSummary& row);
 
   // The history row's note ("订单台发货 EMS快递 EA123456789CN").
   static std::string note(const OrderChange& change);

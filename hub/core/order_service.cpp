@@ -181,7 +181,7 @@ bool OrderService::write(const OrderChange& c) {
     noteLostChange(c.text());
     return true;
   }
-  if (!writer_.addHistory(c)) return false;
+  if (!writer_.addHistory(c, row)) return false;
   fillStandIns(row);
   desks_.sendToAll(proto::msg::buildOrderChanged(c.user, row.toRow()));
   return true;

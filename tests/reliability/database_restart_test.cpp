@@ -338,10 +338,16 @@ TEST_F(DatabaseRestart, AChangeCutOffBetweenItsStatementsHasNoHistoryRowAndWriti
   hub::OrderChangeWriter writer(link, h->hubLog());
   const auto change = hub::OrderChange::fromRequest(msg::buildShip("2", "EMS", "EA1"), "kefu1", 1324700000);
   ASSERT_TRUE(change);
+  // The order as read back after the shipment.
+  proto::OrderSummary shipped;
+  shipped[proto::OrderField::OrderId] = "2";
+  shipped[proto::OrderField::OrderStatus] = "0";
+  shipped[proto::OrderField::ShippingStatus] = "1";
+  shipped[proto::OrderField::PayStatus] = "0";
   ASSERT_TRUE(writer.update(*change));
   server.kill(SIGKILL);
   link.setOnDemandSpacing(1h);  // one reconnect, while the server is down
-  EXPECT_FALSE(writer.addHistory(*change));
+  EXPECT_FALSE(writer.addHistory(*change, shipped));
   EXPECT_TRUE(link.lastFailedForLink());
   ASSERT_TRUE(server.restart()) << server.error();
   // The change is there, its history row is not: never the other way round.
@@ -354,7 +360,7 @@ TEST_F(DatabaseRestart, AChangeCutOffBetweenItsStatementsHasNoHistoryRowAndWriti
   const std::vector<std::string> once{"kefu1,0,1,0," + gbk("订单台发货 EMS EA1") + ",1324700000"};
   for (int i = 0; i < 2; ++i) {
     ASSERT_TRUE(writer.update(*change));
-    ASSERT_TRUE(writer.addHistory(*change));
+    ASSERT_TRUE(writer.addHistory(*change, shipped));
     EXPECT_EQ(historyOf(server.server(), h->db().name(), 2), once);
   }
   EXPECT_EQ(column(2, "shipping_time"), "1324700000");
