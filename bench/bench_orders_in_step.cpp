@@ -61,11 +61,10 @@ void BM_ShipmentToAnotherDesksRow200Desks(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     const std::string number = "EA" + std::to_string(++n);
-    const QString shown = QString::fromStdString(number);
     peers.watch("orderchanged|");
     const auto start = std::chrono::steady_clock::now();
     peers.send(0, proto::msg::buildShip("1", "EMS", number));
-    if (!runUntil([&] { return store.at(0).textIs(proto::OrderField::InvoiceNo, shown); }, 10000))
+    if (!runUntil([&] { return store.at(0).gbk(proto::OrderField::InvoiceNo) == number; }, 10000))
       return state.SkipWithError("the real desk's row was not updated");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ms.push_back(seconds * 1e3);

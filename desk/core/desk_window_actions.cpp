@@ -38,7 +38,7 @@ void DeskWindowActions::addNewOrder(const DeskOrder& order) {
 }
 
 void DeskWindowActions::applyOrderChange(const QString& user, const DeskOrder& order) {
-  for (const OrderKey key : orders_.keysOf(order.text(proto::OrderField::OrderId)))
+  for (const OrderKey key : orders_.keysOf(order.gbk(proto::OrderField::OrderId)))
     orders_.update(key, [&order](DeskOrder& held) { takeStateOf(order, held); });
   if (detail_) detail_->orderChanged(user, order);
 }

@@ -15,10 +15,10 @@ std::optional<DeskOrder> OrderStore::find(OrderKey key) const {
   return at(*row);
 }
 
-std::vector<OrderKey> OrderStore::keysOf(const QString& orderId) const {
+std::vector<OrderKey> OrderStore::keysOf(std::string_view gbkOrderId) const {
   std::vector<OrderKey> keys;
   for (std::size_t row = 0; row < orders_.size(); ++row)
-    if (orders_[row].textIs(proto::OrderField::OrderId, orderId)) keys.push_back(keyAt(static_cast<int>(row)));
+    if (orders_[row].gbk(proto::OrderField::OrderId) == gbkOrderId) keys.push_back(keyAt(static_cast<int>(row)));
   return keys;
 }
 
