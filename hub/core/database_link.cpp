@@ -7,7 +7,8 @@
 
 namespace hub {
 
-DatabaseLink::DatabaseLink(db::ConnectParams params, HubLog& log) : params_(std::move(params)), log_(log) {}
+DatabaseLink::DatabaseLink(db::ConnectParams params, HubLog& log, bool logsConnects)
+    : params_(std::move(params)), log_(log), logsConnects_(logsConnects) {}
 
 db::ConnectParams DatabaseLink::paramsFrom(const HubConfig& c) {
   db::ConnectParams p;
@@ -21,7 +22,7 @@ db::ConnectParams DatabaseLink::paramsFrom(const HubConfig& c) {
 
 bool DatabaseLink::connectAndLog() {
   bool ok = connection_.open(params_);
-  log_.line(ok ? text::kDbConnected : text::kDbFailed);
+  if (logsConnects_) log_.line(ok ? text::kDbConnected : text::kDbFailed);
   reconnectPeriodMs_ = ok ? 0 : kReconnectPeriodMs;
   if (periodListener_) periodListener_(reconnectPeriodMs_);
   return ok;
@@ -34,12 +35,12 @@ void DatabaseLink::reconnectTick() {
   connectAndLog();
 }
 
-bool DatabaseLink::recoverFromFailure() {
-  if (!connection_.isOpen() || !db::Connection::isLinkLost(connection_.lastError())) return false;
+bool DatabaseLink::recoverFromFailure(unsigned error) {
+  if (!connection_.isOpen() || !db::Connection::isLinkLost(error)) return false;
   // The server went away (restart, idle timeout): say so, reconnect at once,
   // and leave the timer running if that fails too.
   connection_.close();
-  log_.line(text::kDbFailed);
+  if (logsConnects_) log_.line(text::kDbFailed);
   return connectAndLog();
 }
 
@@ -63,6 +64,32 @@ bool DatabaseLink::execute(std::string_view sql, std::initializer_list<db::Param
   if (!ok && recoverFromFailure()) ok = connection_.execute(sql, params);
   if (!ok) noteStatementFailure();
   return ok;
+}
+
+
+bool DatabaseLink::stream(std::string_view sql, std::initializer_list<db::Param> params,
+                          const std::function<void(db::Rows&)>& read) {
+  if (!connection_.isOpen()) return false;
+  for (bool retried = false;; retried = true) {
+    unsigned error = 0;
+    bool ran = false;
+    {
+      auto rows = connection_.stream(sql, params);
+      ran = rows.has_value();
+      if (rows) {
+        read(*rows);
+        error = rows->error();
+      } else {
+        error = connection_.lastError();
+      }
+    }  // the statement is done with before the link may be reopened
+    if (error == 0) return true;
+    // Lost before or among the rows: reopened, the statement runs once more.
+    if (retried || !recoverFromFailure(error)) {
+      if (!ran) noteStatementFailure();
+      return false;
+    }
+  }
 }
 
 }  // namespace hub

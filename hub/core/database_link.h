@@ -18,8 +18,12 @@ class DatabaseLink {
  public:
   static constexpr int kReconnectPeriodMs = 20000;
 
-  DatabaseLink(db::ConnectParams params, HubLog& log);
+  // `logsConnects`: the main link says in the log when it connects or
+  // fails to; a read link of the hub's pool keeps quiet, the main link
+  // speaks for the database.
+  DatabaseLink(db::ConnectParams params, HubLog& log, bool logsConnects = true);
   static db::ConnectParams paramsFrom(const HubConfig& config);
+  const db::ConnectParams& params() const { return params_; }
 
   // Start-up: connect, log the outcome, set the reconnect period.
   bool open();
@@ -37,6 +41,11 @@ class DatabaseLink {
   // Fail (nothing / false) while no link is open: callers treat that as no rows.
   std::optional<db::Rows> query(std::string_view sql, std::initializer_list<db::Param> params = {});
   bool execute(std::string_view sql, std::initializer_list<db::Param> params = {});
+  // A long result read as its rows arrive: `read` is given the rows and
+  // reads them, from the first row again when the link was lost on the way
+  // and reopened. False when the statement failed or its rows broke off.
+  bool stream(std::string_view sql, std::initializer_list<db::Param> params,
+              const std::function<void(db::Rows&)>& read);
 
   unsigned lastError() const { return connection_.lastError(); }
   unsigned long serverThreadId() const { return connection_.serverThreadId(); }
@@ -44,11 +53,13 @@ class DatabaseLink {
  private:
   bool connectAndLog();
   // After a failed statement: true when the link was lost and is open again.
-  bool recoverFromFailure();
+  bool recoverFromFailure() { return recoverFromFailure(connection_.lastError()); }
+  bool recoverFromFailure(unsigned error);
   void noteStatementFailure();
 
   db::ConnectParams params_;
   HubLog& log_;
+  bool logsConnects_;
   db::Connection connection_;
   int reconnectPeriodMs_ = 0;
   std::function<void(int)> periodListener_;

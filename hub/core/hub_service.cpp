@@ -14,7 +14,9 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
       online_(desks_, rosterObserver),
       login_(db),
       orders_(db, exchange_, log),
-      dispatcher_(hubLock_, online_, orders_, login_, cipher, log),
+      reads_(orders_, exchange_, desks_, log),
+      changes_(linkLock_, orders_, desks_),
+      dispatcher_(hubLock_, linkLock_, online_, orders_, reads_, changes_, login_, cipher, log),
       intake_(online_, db, exchange_, log),
       reconnectTimer_(io_),
       heldLoginsTimer_(io_),
@@ -30,7 +32,7 @@ bool HubService::start(const HubOptions& options) {
   newOrders_ = std::make_unique<NewOrderListener>(
       io_,
       [this](std::string_view bytes) {
-        std::lock_guard lock(hubLock_);
+        std::scoped_lock lock(hubLock_, linkLock_);
         return intake_.handleNotice(bytes);
       },
       [this, allowed = options.noticeFrom](const asio::ip::address& peer) {
@@ -41,12 +43,14 @@ bool HubService::start(const HubOptions& options) {
       });
   bool ok = newOrders_->listen(options.newOrderPort, options.address);
   {
-    std::lock_guard lock(hubLock_);
+    std::scoped_lock lock(hubLock_, linkLock_);
     // Left by a hub that was killed while writing; nobody will fetch them.
     exchange_.removeStaleTemporaries();
     db_.open();
   }
   exchange_.sweep();
+  reads_.start(db_.params(), options.readLinks);
+  changes_.start();
   work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_.get_executor());
   ioThread_ = std::thread([this] { io_.run(); });
   asio::post(io_, [this] {
@@ -112,13 +116,15 @@ void HubService::stop() {
   if (!started_) return;
   started_ = false;
   desks_.stop();
+  changes_.stop();
+  reads_.stop();
   if (work_) {
     work_.reset();
     io_.stop();
   }
   if (ioThread_.joinable()) ioThread_.join();
   if (newOrders_) newOrders_->stop();
-  std::lock_guard lock(hubLock_);
+  std::scoped_lock lock(hubLock_, linkLock_);
   db_.close();
 }
 
@@ -126,12 +132,12 @@ int HubService::deskPort() const { return desks_.port(); }
 int HubService::newOrderPort() const { return newOrders_ ? newOrders_->port() : 0; }
 
 int HubService::reconnectPeriodMs() const {
-  std::lock_guard lock(hubLock_);
+  std::lock_guard lock(linkLock_);
   return db_.reconnectPeriodMs();
 }
 
 void HubService::reconnectTick() {
-  std::lock_guard lock(hubLock_);
+  std::lock_guard lock(linkLock_);
   db_.reconnectTick();
 }
 

@@ -1,8 +1,13 @@
 #pragma once
-// The running hub without a window: the shared hub state (roster, database
-// link, the hub lock), the desk listener with its session dispatcher, the
+// The running hub without a window: the shared hub state (roster, backlog,
+// the hub lock), the main database link and its lock, the desk listener
+// with its session dispatcher, the read workers and the change lane, the
 // new-order listener, and the reconnect timer. A console window or the
 // headless runner is a front end over this.
+//
+// Locks: the hub lock guards the roster and the intake; the link lock the
+// main link (logins, changes, notices, reconnecting). Whoever needs both
+// takes the hub lock first; the change lane takes only the link lock.
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -15,6 +20,7 @@
 #include <asio/steady_timer.hpp>
 
 #include "hub/core/address_allowlist.h"
+#include "hub/core/change_lane.h"
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/login_check.h"
@@ -22,6 +28,7 @@
 #include "hub/core/new_order_listener.h"
 #include "hub/core/online_desks.h"
 #include "hub/core/order_service.h"
+#include "hub/core/read_workers.h"
 #include "hub/core/session_dispatcher.h"
 #include "protocol/desk_listener.h"
 #include "protocol/payload_cipher.h"
@@ -40,6 +47,8 @@ struct HubOptions {
   AddressAllowlist noticeFrom = AddressAllowlist::loopbackOnly();
   // KEYTEXT is the shipped sample: said in the log at start.
   bool sampleKeyText = false;
+  // READLINKS: the read workers and their database links.
+  std::size_t readLinks = ReadWorkers::kDefaultLinks;
 };
 
 class HubService {
@@ -74,6 +83,11 @@ class HubService {
   // Logins the throttle holds (their check or their answer).
   std::size_t heldLogins() const { return dispatcher_.heldLogins(); }
 
+  // Order and goods list queries run so far (identical requests share one).
+  std::size_t listQueriesRun() const { return reads_.queriesRun(); }
+  // Order changes received and not yet written.
+  std::size_t changesPending() const { return changes_.pending(); }
+
   // For the console, each under the hub lock.
   std::vector<RosterEntry> rosterSnapshot() const;
   bool kickConnection(long long connection);
@@ -85,7 +99,8 @@ class HubService {
   void armSweepTimer();
   void onDeskEvent(const proto::LinkEvent& event);
 
-  mutable std::mutex hubLock_;  // every use of the roster and the database link
+  mutable std::mutex hubLock_;   // the roster, the intake, the login throttle
+  mutable std::mutex linkLock_;  // the main database link
   HubLog& log_;
   DatabaseLink& db_;
   ExchangeDirectory exchange_;
@@ -93,6 +108,8 @@ class HubService {
   OnlineDesks online_;
   LoginCheck login_;
   OrderService orders_;
+  ReadWorkers reads_;
+  ChangeLane changes_;
   SessionDispatcher dispatcher_;
   NewOrderIntake intake_;
 

@@ -2,9 +2,11 @@
 
 #include <optional>
 
+#include "hub/core/change_lane.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_texts.h"
 #include "hub/core/online_desks.h"
+#include "hub/core/read_workers.h"
 #include "protocol/desk_listener.h"
 #include "protocol/digest.h"
 #include "protocol/gbk_text.h"
@@ -38,11 +40,15 @@ std::string loggableName(std::string_view name) {
 
 }  // namespace
 
-SessionDispatcher::SessionDispatcher(std::mutex& hubLock, OnlineDesks& desks, OrderService& orders, LoginCheck& login,
+SessionDispatcher::SessionDispatcher(std::mutex& hubLock, std::mutex& linkLock, OnlineDesks& desks,
+                                     OrderService& orders, ReadWorkers& reads, ChangeLane& changes, LoginCheck& login,
                                      const proto::PayloadCipher& cipher, HubLog& log)
     : hubLock_(hubLock),
+      linkLock_(linkLock),
       desks_(desks),
       orders_(orders),
+      reads_(reads),
+      changes_(changes),
       login_(login),
       cipher_(cipher),
       log_(log),
@@ -85,21 +91,19 @@ void SessionDispatcher::onMessage(const proto::LinkEvent& event) {
     if (!desks_.isLoggedIn(event.connection)) return;
   }
   const std::string text = proto::textFromBytes(cipher_.decrypt(data));
-  if (auto list = runCommand(event, reply, text)) desks_.transport().send(reply, orders_.publish(*list));
+  runCommand(event, reply, text);
 }
 
-std::optional<OrderService::ListFile> SessionDispatcher::runCommand(const proto::LinkEvent& event,
-                                                                    const std::string& reply,
-                                                                    const std::string& text) {
+void SessionDispatcher::runCommand(const proto::LinkEvent& event, const std::string& reply, const std::string& text) {
   const DeskCommand command = proto::msg::recognizeDeskCommand(text);
-  if (command == DeskCommand::None) return std::nullopt;
+  if (command == DeskCommand::None) return;
   const long long connection = event.connection;
   std::lock_guard lock(hubLock_);
   if (command == DeskCommand::Login) {
     login(connection, reply, text, event.peer);
-    return std::nullopt;
+    return;
   }
-  if (!desks_.isLoggedIn(connection)) return std::nullopt;
+  if (!desks_.isLoggedIn(connection)) return;
   auto& transport = desks_.transport();
   switch (command) {
     case DeskCommand::Chat:
@@ -112,13 +116,14 @@ std::optional<OrderService::ListFile> SessionDispatcher::runCommand(const proto:
       transport.send(reply, proto::msg::buildYouHere());
       break;
     default:
-      if (auto answer = orders_.handle(command, text, desks_.userNameOf(connection))) {
-        if (answer->list) return std::move(answer->list);
-        transport.send(reply, answer->answer);
+      if (OrderService::changesOrders(command)) {
+        changes_.submit(command, text, reply, desks_.userNameOf(connection));
+      } else if (auto answer = orders_.handle(command, text, desks_.userNameOf(connection))) {
+        if (answer->list) reads_.submit(std::move(*answer->list), reply, desks_.userNameOf(connection));
+        else transport.send(reply, answer->answer);
       }
       break;
   }
-  return std::nullopt;
 }
 
 void SessionDispatcher::login(long long connection, const std::string& reply, const std::string& text,
@@ -145,7 +150,11 @@ void SessionDispatcher::login(long long connection, const std::string& reply, co
 }
 
 void SessionDispatcher::decide(const LoginAttempt& a, bool waited) {
-  const LoginVerdict verdict = login_.check(a.user, a.password);
+  LoginVerdict verdict;
+  {
+    std::lock_guard link(linkLock_);
+    verdict = login_.check(a.user, a.password);
+  }
   if (verdict != LoginVerdict::Accepted) {
     refuse(a, verdict, waited);
     return;

@@ -1,9 +1,10 @@
 #pragma once
 // The desk listener's event handler: decrypts desk messages, recognises
-// their command and runs it (login, chat, roster, heartbeat) or hands it to
-// the order service; handles a desk leaving. Called one event at a time; it
-// holds the hub lock itself wherever the roster or the database link is
-// used, and deciphers messages and writes exchange files outside it.
+// their command and runs it (login, chat, roster, heartbeat, plsdel), or
+// hands it to a lane: lists to the read workers, order changes to the change
+// lane; handles a desk leaving. Called one event at a time; it holds the hub
+// lock itself wherever the roster is used (and the main link's lock inside
+// it for a login's check), and deciphers messages outside it.
 #include <chrono>
 #include <cstddef>
 #include <mutex>
@@ -22,13 +23,16 @@ struct LinkEvent;
 
 namespace hub {
 
+class ChangeLane;
 class HubLog;
 class OnlineDesks;
+class ReadWorkers;
 
 class SessionDispatcher {
  public:
-  SessionDispatcher(std::mutex& hubLock, OnlineDesks& desks, OrderService& orders, LoginCheck& login,
-                    const proto::PayloadCipher& cipher, HubLog& log);
+  SessionDispatcher(std::mutex& hubLock, std::mutex& linkLock, OnlineDesks& desks, OrderService& orders,
+                    ReadWorkers& reads, ChangeLane& changes, LoginCheck& login, const proto::PayloadCipher& cipher,
+                    HubLog& log);
 
   void handle(const proto::LinkEvent& event);
   // Sends the answers and runs the checks that the login throttle held and
@@ -50,10 +54,8 @@ class SessionDispatcher {
  private:
   void onGone(long long connection);
   void onMessage(const proto::LinkEvent& event);
-  // The command of a deciphered text, under the hub lock; a list to write
-  // once the lock is released, if any.
-  std::optional<OrderService::ListFile> runCommand(const proto::LinkEvent& event, const std::string& reply,
-                                                   const std::string& text);
+  // The command of a deciphered text, under the hub lock.
+  void runCommand(const proto::LinkEvent& event, const std::string& reply, const std::string& text);
   struct LoginAttempt {
     long long connection;
     std::string reply, user, password, address;
@@ -68,8 +70,11 @@ class SessionDispatcher {
   void relayChat(long long connection, const std::string& text);
 
   std::mutex& hubLock_;
+  std::mutex& linkLock_;
   OnlineDesks& desks_;
   OrderService& orders_;
+  ReadWorkers& reads_;
+  ChangeLane& changes_;
   LoginCheck& login_;
   const proto::PayloadCipher& cipher_;
   HubLog& log_;

@@ -128,6 +128,15 @@ void HubHarness::settle(testsupport::DeskPeer& desk) {
   EXPECT_EQ(desk.nextWith("youhere|").value_or("<nothing>"), "youhere|");
 }
 
+void HubHarness::settleChanges(testsupport::DeskPeer& desk) {
+  // The heartbeat is answered after the changes before it were handed to their lane.
+  settle(desk);
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (service_->changesPending() != 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(service_->changesPending(), 0u);
+}
+
 bool HubHarness::waitHeldLogins(std::size_t count) const {
   const auto until = std::chrono::steady_clock::now() + 5s;
   while (service_->heldLogins() != count) {

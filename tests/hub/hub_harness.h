@@ -87,6 +87,8 @@ class HubHarness {
   // Returns once the hub has finished with everything this logged-in desk
   // sent (a heartbeat answered: the dispatcher handles one event at a time).
   static void settle(testsupport::DeskPeer& desk);
+  // settle(), then waits for the order changes the desk sent before to be written.
+  void settleChanges(testsupport::DeskPeer& desk);
   // Waits until the login throttle holds `count` logins.
   bool waitHeldLogins(std::size_t count) const;
   // The decrypted text of an exchange file ("" when missing or empty).

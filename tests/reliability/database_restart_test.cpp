@@ -37,10 +37,7 @@ struct DatabaseRestart : ::testing::Test {
     testsupport::SqlSession s(server.server(), h->db().name());
     return s.scalar("SELECT " + col + " FROM ecs_order_info WHERE order_id = " + std::to_string(orderId));
   }
-  void sync() {
-    ASSERT_TRUE(desk->send(msg::buildHeartbeat("admin")));
-    ASSERT_EQ(desk->nextWith("youhere|", 30s).value_or(""), "youhere|");
-  }
+  void sync() { h->settleChanges(*desk); }
 
   reliability::PrivateMariadb server;
   std::unique_ptr<hubtest::HubHarness> h;
