@@ -63,11 +63,11 @@ int main(int argc, char** argv) {
   }
   if (proto::PayloadCipher::isSampleKeyText(config->keyText()))
     std::fprintf(stderr, "%s\n", desk::fromGbk(proto::PayloadCipher::kSampleKeyTextWarning).toStdString().c_str());
-  desk::OrderDetailLauncher detail;
+  desk::OrderDetailLauncher detail(desk::OrderDetailSetup{{}, *config, {}});
   desk::DeskAppOptions options;
   options.detail = &detail;
   desk::DeskApp desk(*config, options);
-  detail.attach({desk.channel(), desk.fetcher(), desk.boxes(), &desk.mainWindow()});
+  detail.attach({desk.orders(), desk.channel(), desk.boxes(), &desk.mainWindow()});
   QObject::connect(&desk.mainWindow(), &desk::DeskMainWindow::quitRequested, &application, &QApplication::quit);
   if (!desk.start()) return 0;
   return application.exec();

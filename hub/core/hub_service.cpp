@@ -3,6 +3,8 @@
 #include <asio/post.hpp>
 
 #include "hub/core/database_link.h"
+#include "hub/core/hub_texts.h"
+#include "platform/descriptors.h"
 
 namespace hub {
 
@@ -58,6 +60,13 @@ bool HubService::start(const HubOptions& options) {
     armHeldLoginsTimer();
     armSweepTimer();
   });
+  // Strangers by the thousand must not take the descriptors that the
+  // database reconnect and the exchange files need.
+  const long spare = platform::descriptorLimit() - platform::openDescriptors();
+  desks_.setConnectionLimit(
+      static_cast<std::size_t>(spare > 2 * kReservedDescriptors ? spare - kReservedDescriptors : spare / 2));
+  desks_.setLoginDeadlineMs(static_cast<int>(options.loginDeadline.count()));
+  desks_.setCrowdedHandler([this](const std::string& address) { noteCrowded(address); });
   ok = desks_.listen(options.deskPort, [this](const proto::LinkEvent& event) { onDeskEvent(event); },
                      options.address) &&
        ok;
@@ -111,6 +120,15 @@ void HubService::armSweepTimer() {
 }
 
 std::size_t HubService::sweepExchange() { return exchange_.sweep(); }
+
+void HubService::noteCrowded(const std::string& address) {
+  const std::int64_t now = proto::countFromTime(log_.clock().now());
+  std::int64_t last = crowdedLoggedAt_.load();
+  do {
+    if (last != INT64_MIN && now >= last && now - last < kCrowdedLogSeconds) return;
+  } while (!crowdedLoggedAt_.compare_exchange_weak(last, now));
+  log_.line(std::string(text::kStrangersClosedPrefix) + address);
+}
 
 void HubService::stop() {
   if (!started_) return;

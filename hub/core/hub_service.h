@@ -8,7 +8,10 @@
 // Locks: the hub lock guards the roster and the intake; the link lock the
 // main link (logins, changes, notices, reconnecting). Whoever needs both
 // takes the hub lock first; the change lane takes only the link lock.
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -47,6 +50,8 @@ struct HubOptions {
   AddressAllowlist noticeFrom = AddressAllowlist::loopbackOnly();
   // KEYTEXT is the shipped sample: said in the log at start.
   bool sampleKeyText = false;
+  // A connection that has not logged in by then is closed (tests shorten it).
+  std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline;
   // READLINKS: the read workers and their database links.
   std::size_t readLinks = ReadWorkers::kDefaultLinks;
 };
@@ -66,6 +71,12 @@ class HubService {
   bool start(const HubOptions& options = {});
   // Closes the database link and both listeners (every desk connection).
   void stop();
+
+  // Descriptors the desk connections never take: the database link, the
+  // backlog and exchange files, notices in progress.
+  static constexpr long kReservedDescriptors = 64;
+  // Strangers closed to make room are logged at most this often.
+  static constexpr std::int64_t kCrowdedLogSeconds = 60;
 
   int deskPort() const;
   int newOrderPort() const;
@@ -98,11 +109,13 @@ class HubService {
   void armHeldLoginsTimer();
   void armSweepTimer();
   void onDeskEvent(const proto::LinkEvent& event);
+  void noteCrowded(const std::string& address);
 
   mutable std::mutex hubLock_;   // the roster, the intake, the login throttle
   mutable std::mutex linkLock_;  // the main database link
   HubLog& log_;
   DatabaseLink& db_;
+  std::atomic<std::int64_t> crowdedLoggedAt_{INT64_MIN};
   ExchangeDirectory exchange_;
   proto::DeskListener desks_;
   OnlineDesks online_;

@@ -37,6 +37,10 @@ inline constexpr std::string_view kChatTooLongPrefix =
 inline constexpr std::string_view kBacklogDamagedPrefix =
     "  \xd0\xc2\xb6\xa9\xb5\xa5\xb1\xb8\xb7\xdd\xce\xc4\xbc\xfe\xce\xde\xb7\xa8\xbd\xe2\xc3\xdc, "
     "\xd2\xd1\xc1\xed\xb4\xe6\xce\xaa ";
+// "  未登录连接过多, 已关闭最早的连接: " then the address the newest came from
+inline constexpr std::string_view kStrangersClosedPrefix =
+    "  \xce\xb4\xb5\xc7\xc2\xbc\xc1\xac\xbd\xd3\xb9\xfd\xb6\xe0, "
+    "\xd2\xd1\xb9\xd8\xb1\xd5\xd7\xee\xd4\xe7\xb5\xc4\xc1\xac\xbd\xd3: ";
 
 // "  交换文件写入失败: " then the file's path and the reason
 inline constexpr std::string_view kExchangeWriteFailedPrefix =

@@ -75,8 +75,11 @@ std::size_t SessionDispatcher::heldLogins() const {
 
 void SessionDispatcher::onGone(long long connection) {
   throttle_.forget(connection);
+  // A connection that never logged in changes nothing: thousands of them
+  // coming and going must not send the roster to every desk each time.
   std::string name;
-  if (desks_.leave(connection, &name)) log_.line("  " + name + std::string(text::kLeftSuffix));
+  if (!desks_.leave(connection, &name)) return;
+  log_.line("  " + name + std::string(text::kLeftSuffix));
   desks_.refreshList();
   desks_.broadcastRoster();
 }

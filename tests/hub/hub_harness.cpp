@@ -93,7 +93,8 @@ hub::db::ConnectParams HubHarness::params() const {
   return p;
 }
 
-void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom) {
+void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom,
+                       std::chrono::milliseconds loginDeadline) {
   link_ = std::make_unique<hub::DatabaseLink>(std::move(params), hubLog_);
   service_ = std::make_unique<hub::HubService>(*link_, hubLog_, road_, cipher_, &roster_);
   hub::HubOptions options;
@@ -102,6 +103,7 @@ void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noti
   options.address = "127.0.0.1";
   options.runReconnectTimer = false;
   options.noticeFrom = std::move(noticeFrom);
+  options.loginDeadline = loginDeadline;
   ASSERT_TRUE(service_->start(options));
 }
 

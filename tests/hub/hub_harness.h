@@ -79,7 +79,8 @@ class HubHarness {
   const proto::PayloadCipher& cipher() const { return cipher_; }
   hub::db::ConnectParams params() const;
 
-  void start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom = hub::AddressAllowlist::loopbackOnly());
+  void start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom = hub::AddressAllowlist::loopbackOnly(),
+             std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline);
   // A connected desk peer, not logged in.
   std::unique_ptr<testsupport::DeskPeer> connect();
   // A desk logged in as an account added with password "pw" (added when new).

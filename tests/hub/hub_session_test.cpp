@@ -279,11 +279,14 @@ TEST_F(SessionTest, LeavingIsLoggedAndTheRosterSentAgain) {
   EXPECT_EQ(h.logTexts(), std::vector<std::string>{"  a" + s(text::kLeftSuffix)});
   EXPECT_EQ(h.roster().lastNames(), std::vector<std::string>{"b"});
 
-  // A connection that never logged in leaves no log line, yet the roster goes out again.
-  auto stranger = h.connect();
-  stranger->close();
-  EXPECT_EQ(b->next().value_or(""), "recordonline|b|");
+  // Connections that never logged in leave no log line and send no roster:
+  // the next thing b hears is the answer to its heartbeat.
+  const std::size_t rosterLists = h.roster().snapshots().size();
+  for (int i = 0; i < 20; ++i) h.connect()->close();
+  ASSERT_TRUE(b->send(msg::buildHeartbeat("b")));
+  EXPECT_EQ(b->next().value_or(""), "youhere|");
   EXPECT_EQ(h.logTexts().size(), 1u);
+  EXPECT_EQ(h.roster().snapshots().size(), rosterLists) << "the console's roster list was refreshed";
 }
 
 TEST_F(SessionTest, ChatIsRelayedToEveryoneWithTheHubsTime) {

@@ -1,5 +1,8 @@
 // HubLink and DeskListener end to end over loopback, with raw sockets where
 // a misbehaving peer is needed.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <asio.hpp>
@@ -17,6 +20,7 @@
 #include "protocol/desk_listener.h"
 #include "protocol/framing.h"
 #include "protocol/hub_link.h"
+#include "tests/support/socket_probe.h"
 
 using namespace proto;
 using namespace std::chrono_literals;
@@ -711,4 +715,124 @@ TEST(Transport, StrangerIsNotReadWhileItsMessagesWaitUntilTrusted) {
   hub.stop();  // ends a writer that is still stuck
   writer.join();
   EXPECT_EQ(written.load(), flood.size());
+}
+
+namespace {
+
+// A raw peer from any 127/8 address, closed with the test.
+struct StrangerSocket {
+  int fd;
+  StrangerSocket(int port, const std::string& from) : fd(testsupport::connectFrom(from, port)) {}
+  ~StrangerSocket() {
+    if (fd >= 0) ::close(fd);
+  }
+  StrangerSocket(const StrangerSocket&) = delete;
+  bool closedSilently() const { return testsupport::closedByFarEnd(fd); }
+};
+
+std::string address127(int n) { return "127.0.3." + std::to_string(n); }
+
+void raiseOpenFileLimit() {
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &files);
+}
+
+}  // namespace
+
+// A connection that has not been trusted (logged in) within the login
+// deadline is closed with a gone event; a trusted one stays.
+TEST(Transport, StrangersAreClosedAtTheLoginDeadlineDesksStay) {
+  Recorder events;
+  DeskListener hub;
+  hub.setLoginDeadlineMs(300);
+  ASSERT_TRUE(hub.listen(0, events.handler(), "127.0.0.1"));
+  Recorder deskEvents;
+  HubLink desk;
+  ASSERT_TRUE(desk.connect(hub.port(), "127.0.0.1", deskEvents.handler()));
+  ASSERT_TRUE(events.waitKind(DeskListener::kConnected));
+  const long long trusted = events.firstOf(DeskListener::kConnected).connection;
+  ASSERT_TRUE(hub.trust(trusted));
+
+  const auto start = std::chrono::steady_clock::now();
+  StrangerSocket stranger(hub.port(), "127.0.0.1");
+  ASSERT_TRUE(stranger.closedSilently());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+  ASSERT_TRUE(events.waitKind(DeskListener::kGone));
+  EXPECT_NE(events.firstOf(DeskListener::kGone).connection, trusted);
+
+  // Well past its own deadline, the trusted desk is still served.
+  std::this_thread::sleep_for(400ms);
+  ASSERT_TRUE(hub.send(trusted, "still here"));
+  ASSERT_TRUE(deskEvents.waitKind(HubLink::kMessage));
+  EXPECT_EQ(events.countKind(DeskListener::kGone), 1u);
+}
+
+// Beyond a cap the oldest stranger makes room: of the newcomer's address
+// when that address has too many, else of all. Trusted desks are never
+// closed for it; beyond the connection limit with only desks left, the
+// newcomer is refused.
+TEST(Transport, StrangersBeyondTheCapsMakeRoomOldestFirst) {
+  raiseOpenFileLimit();
+  struct Case {
+    const char* what;
+    std::size_t connectionLimit;
+    int desks;      // trusted, connected first
+    int addresses;  // strangers spread over this many addresses, then one more from the first
+    int strangers;
+    int closed;     // which of the strangers goes (its index), -1: the newcomer is refused
+  };
+  const int perAddress = int(DeskListener::kStrangersPerAddress);
+  const int inAll = int(DeskListener::kStrangersInAll);
+  const Case cases[] = {
+      {"one address over its cap", SIZE_MAX, 0, 2, 2 * perAddress, 0},
+      // Spread thin, so no address reaches its cap: 1,999 others stay, 1 goes.
+      {"over the cap in all", SIZE_MAX, 0, inAll / 40, inAll, 0},
+      {"over the connection limit", 10, 3, 7, 7, 0},
+      {"over the connection limit with desks only", 3, 3, 1, 0, -1},
+  };
+  for (const Case& c : cases) {
+    Recorder events;
+    DeskListener hub;
+    hub.setConnectionLimit(c.connectionLimit);
+    ASSERT_TRUE(hub.listen(0, events.handler(), "127.0.0.1")) << c.what;
+    std::vector<std::unique_ptr<HubLink>> desks;
+    for (int i = 0; i < c.desks; ++i) {
+      desks.push_back(std::make_unique<HubLink>());
+      ASSERT_TRUE(desks.back()->connect(hub.port(), "127.0.0.1", [](const LinkEvent&) {})) << c.what;
+      ASSERT_TRUE(events.waitCount(i + 1)) << c.what;
+      ASSERT_TRUE(hub.trust(events.events()[i].connection)) << c.what;
+    }
+    std::vector<std::unique_ptr<StrangerSocket>> strangers;
+    for (int i = 0; i < c.strangers; ++i)
+      strangers.push_back(std::make_unique<StrangerSocket>(hub.port(), address127(1 + i % c.addresses)));
+    // Spread round-robin: the first address sends the newcomer.
+    strangers.push_back(std::make_unique<StrangerSocket>(hub.port(), address127(1)));
+    const std::size_t total = c.desks + strangers.size();
+    const bool refused = c.closed < 0;
+    ASSERT_TRUE(events.waitFor([&](const auto& ev) {
+      std::size_t connected = 0, gone = 0;
+      for (const auto& e : ev) (e.kind == DeskListener::kConnected ? connected : gone) += 1;
+      return connected == (refused ? total - 1 : total) && gone == (refused ? 0 : 1);
+    })) << c.what;
+    const std::size_t which = refused ? strangers.size() - 1 : std::size_t(c.closed);
+    EXPECT_TRUE(strangers[which]->closedSilently()) << c.what;
+    if (!refused) EXPECT_EQ(events.firstOf(DeskListener::kGone).connection, events.events()[c.desks + which].connection)
+        << c.what;
+    for (int i = 0; i < c.desks; ++i) EXPECT_TRUE(desks[i]->isOpen()) << c.what;
+  }
+}
+
+// Keepalive on both ends of a desk connection: a peer that vanished while
+// neither had anything to send is found out.
+TEST(Transport, BothEndsOfADeskConnectionProbeAQuietPeer) {
+  Pair p;
+  const int deskEnd = testsupport::socketTo(p.hub.port());
+  ASSERT_GE(deskEnd, 0);
+  const int hubEnd = testsupport::farEndOf(deskEnd);
+  ASSERT_GE(hubEnd, 0);
+  const testsupport::KeepAliveOptions expected{true, 60, 10, 3};
+  EXPECT_EQ(testsupport::keepAliveOf(hubEnd), expected);
+  EXPECT_EQ(testsupport::keepAliveOf(deskEnd), expected);
 }
