@@ -1,13 +1,15 @@
 #pragma once
-// The running hub without a window: the shared hub state (roster, backlog,
-// the hub lock), the main database link and its lock, the desk listener
-// with its session dispatcher, the read workers and the change lane, the
-// new-order listener, and the reconnect timer. A console window or the
-// headless runner is a front end over this.
+// The running hub without a window: the shared hub state (roster, the hub
+// lock), the main database link and its lock, the journals of order changes
+// and new orders waiting for the database, the desk listener with its
+// session dispatcher, the read workers and the change lane, the new-order
+// listener, and the reconnect timer. A console window or the headless
+// runner is a front end over this.
 //
-// Locks: the hub lock guards the roster and the intake; the link lock the
-// main link (logins, changes, notices, reconnecting). Whoever needs both
-// takes the hub lock first; the change lane takes only the link lock.
+// Locks: the hub lock guards the roster, the intake and the login throttle;
+// the link lock the main link and the change journal (logins, changes,
+// notices, reconnecting). Whoever needs both takes the hub lock first (or
+// both at once); the change lane takes only the link lock.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -30,6 +32,7 @@
 #include "hub/core/new_order_intake.h"
 #include "hub/core/new_order_listener.h"
 #include "hub/core/online_desks.h"
+#include "hub/core/waiting_journal.h"
 #include "hub/core/order_service.h"
 #include "hub/core/read_workers.h"
 #include "hub/core/session_dispatcher.h"
@@ -112,11 +115,13 @@ class HubService {
   void noteCrowded(const std::string& address);
 
   mutable std::mutex hubLock_;   // the roster, the intake, the login throttle
-  mutable std::mutex linkLock_;  // the main database link
+  mutable std::mutex linkLock_;  // the main database link, the change journal
   HubLog& log_;
   DatabaseLink& db_;
   std::atomic<std::int64_t> crowdedLoggedAt_{INT64_MIN};
   ExchangeDirectory exchange_;
+  WaitingJournal changeJournal_;
+  WaitingJournal noticeJournal_;
   proto::DeskListener desks_;
   OnlineDesks online_;
   LoginCheck login_;

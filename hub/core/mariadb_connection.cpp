@@ -23,6 +23,7 @@ struct Rows::Impl {
   bool onRow = false;
   bool streamed = false;
   unsigned error = 0;  // of a fetch that failed
+  Connection* owner = nullptr;  // told of that failure (a streamed result's)
 
   ~Impl() {
     if (stmt) {
@@ -81,7 +82,10 @@ bool Rows::next() {
     rc = 0;
   }
   // A streamed result learns of a lost link here, mid-way.
-  if (rc == 1) m.error = mysql_stmt_errno(m.stmt);
+  if (rc == 1) {
+    m.error = mysql_stmt_errno(m.stmt);
+    if (m.owner) m.owner->fail(m.error, mysql_stmt_error(m.stmt));
+  }
   m.onRow = rc == 0;
   return m.onRow;
 }
@@ -137,6 +141,10 @@ bool Connection::open(const ConnectParams& p) {
   mysql_options(m, MYSQL_SET_CHARSET_NAME, "gbk");
   unsigned timeout = static_cast<unsigned>(p.connectTimeoutSeconds);
   if (timeout > 0) mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+  unsigned readTimeout = static_cast<unsigned>(p.readTimeoutSeconds);
+  if (readTimeout > 0) mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+  unsigned writeTimeout = static_cast<unsigned>(p.writeTimeoutSeconds);
+  if (writeTimeout > 0) mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
   auto opt = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
   unsigned port = p.port > 0 && p.port <= 65535 ? static_cast<unsigned>(p.port) : 0;
   if (!mysql_real_connect(m, opt(p.host), opt(p.user), opt(p.password), opt(p.database), port, nullptr, 0)) {
@@ -235,6 +243,7 @@ std::optional<Rows> Connection::result(std::string_view sql, std::initializer_li
   auto impl = std::make_unique<Rows::Impl>();
   impl->stmt = stmt;
   impl->streamed = streamed;
+  if (streamed) impl->owner = this;
   if (!streamed) {
     my_bool update = 1;
     mysql_stmt_attr_set(stmt, STMT_ATTR_UPDATE_MAX_LENGTH, &update);

@@ -2,10 +2,10 @@
 // The desks' order requests: order list, goods list, confirm, ship,
 // receipt, and deletion of fetched exchange files, for logged-in desks.
 // handle() gives what to send to the requesting desk, if anything; the
-// changes it makes on the main link, whose lock the caller holds. A list it
-// only describes: a read worker writes it later on a link of its own
-// (writeList, on any thread) and each asking desk gets it under a name of
-// its own (publish).
+// changes (and the journal of those waiting) it makes on the main link,
+// whose lock the caller holds. A list it only describes: a read worker
+// writes it later on a link of its own (writeList, on any thread) and each
+// asking desk gets it under a name of its own (publish).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +19,15 @@ class DatabaseLink;
 class ExchangeDirectory;
 class HubLog;
 class ListFileWriter;
+class WaitingJournal;
 
 class OrderService {
  public:
-  OrderService(DatabaseLink& db, ExchangeDirectory& exchange, HubLog& log);
+  // The journal's file in the exchange directory; each entry a desk's
+  // request as it came, digest included.
+  static constexpr std::string_view kJournalName = "orderchanges.journal";
+
+  OrderService(DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal, HubLog& log);
 
   // A list still to be written, and how its name is answered.
   struct ListQuery {
@@ -47,21 +52,29 @@ class OrderService {
   // A written list for one desk; gives the answer naming its file.
   std::string publish(const ListQuery& query, const ListFileWriter& out, std::string_view userName);
 
+  // Writes the journal's changes to the database, oldest first, until it is
+  // empty or the link fails again.
+  void replayJournal();
+
   // The WHERE condition of a state code, nothing for a code that lists no orders.
   static std::optional<std::string_view> stateFilter(std::string_view stateCode);
 
  private:
   void listOrders(DatabaseLink& link, const std::vector<std::string>& pieces, ListFileWriter& out) const;
   void listGoods(DatabaseLink& link, const std::vector<std::string>& pieces, ListFileWriter& out) const;
-  void confirm(const std::vector<std::string>& pieces);
-  void ship(const std::vector<std::string>& pieces);
-  void receipt(const std::vector<std::string>& pieces);
-  // Logs a change that the database did not take.
-  void noteLostChange(bool applied, const std::vector<std::string>& pieces);
+  // A well-formed change, its request and pieces; the answer for the desk,
+  // empty when none.
+  std::string change(proto::msg::DeskCommand command, std::string_view request, const std::vector<std::string>& pieces);
+  // Its UPDATE; false when the database did not take it.
+  bool write(proto::msg::DeskCommand command, const std::vector<std::string>& pieces);
+  // Logs a change that the database refused or that could not be kept.
+  void noteLostChange(std::string_view change);
 
   DatabaseLink& db_;
   ExchangeDirectory& exchange_;
+  WaitingJournal& journal_;
   HubLog& log_;
+  bool replaying_ = false;
 };
 
 }  // namespace hub
