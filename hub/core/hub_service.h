@@ -27,6 +27,7 @@
 #include "hub/core/address_allowlist.h"
 #include "hub/core/change_lane.h"
 #include "hub/core/exchange_directory.h"
+#include "hub/core/hub_config.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/login_check.h"
 #include "hub/core/new_order_intake.h"
@@ -56,7 +57,7 @@ struct HubOptions {
   // A connection that has not logged in by then is closed (tests shorten it).
   std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline;
   // READLINKS: the read workers and their database links.
-  std::size_t readLinks = ReadWorkers::kDefaultLinks;
+  std::size_t readLinks = HubConfig::kDefaultReadLinks;
 };
 
 class HubService {

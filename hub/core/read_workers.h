@@ -32,8 +32,6 @@ class HubLog;
 
 class ReadWorkers {
  public:
-  static constexpr std::size_t kDefaultLinks = 4;
-
   ReadWorkers(OrderService& orders, ExchangeDirectory& exchange, proto::DeskListener& desks, HubLog& log);
   ~ReadWorkers();  // stops
   ReadWorkers(const ReadWorkers&) = delete;
