@@ -146,16 +146,17 @@ std::string ExchangeDirectory::writeList(std::string_view userName, std::int64_t
 std::unique_ptr<ListFileWriter> ExchangeDirectory::beginList() {
   // Named as a temporary of a list, so that one a crash left is removed at the next start.
   std::string path = temporaryOf(pathOf("list-" + randomHex(kRandomHexDigits) + ".txt"));
-  auto list = std::make_unique<ListFileWriter>(std::move(path), cipher_);
-  if (!list->ok()) logWriteFailure(list->path(), list->error());
-  return list;
+  return std::make_unique<ListFileWriter>(std::move(path), cipher_);
 }
 
 std::string ExchangeDirectory::publishList(const ListFileWriter& list, std::string_view userName,
                                            std::int64_t count) {
   const std::string name = recordNewList(userName, count);
-  if (!list.ok()) return name;
   const std::string path = pathOf(name);
+  if (!list.ok()) {
+    logWriteFailure(path, list.error());
+    return name;
+  }
   // A link appears whole at once, as a rename does.
   if (::link(list.path().c_str(), path.c_str()) == 0) return name;
   const std::string why = std::strerror(errno);

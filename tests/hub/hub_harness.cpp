@@ -94,7 +94,7 @@ hub::db::ConnectParams HubHarness::params() const {
 }
 
 void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom,
-                       std::chrono::milliseconds loginDeadline) {
+                       std::chrono::milliseconds loginDeadline, std::size_t readLinks) {
   service_.reset();  // a hub started again: the old one goes before its link
   link_ = std::make_unique<hub::DatabaseLink>(std::move(params), hubLog_);
   service_ = std::make_unique<hub::HubService>(*link_, hubLog_, road_, cipher_, &roster_);
@@ -105,6 +105,7 @@ void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noti
   options.runReconnectTimer = false;
   options.noticeFrom = std::move(noticeFrom);
   options.loginDeadline = loginDeadline;
+  options.readLinks = readLinks;
   ASSERT_TRUE(service_->start(options));
 }
 

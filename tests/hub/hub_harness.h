@@ -80,7 +80,8 @@ class HubHarness {
   hub::db::ConnectParams params() const;
 
   void start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom = hub::AddressAllowlist::loopbackOnly(),
-             std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline);
+             std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline,
+             std::size_t readLinks = hub::HubConfig::kDefaultReadLinks);
   // A connected desk peer, not logged in.
   std::unique_ptr<testsupport::DeskPeer> connect();
   // A desk logged in as an account added with password "pw" (added when new).
