@@ -186,7 +186,8 @@ class LoadDesk {
   bool connect(int port) {
     return link_.connect(port, "127.0.0.1", [this](const proto::LinkEvent& e) { onEvent(e); });
   }
-  // A request whose answer comes back in order behind the earlier ones.
+  // A request whose answer comes back in order behind the earlier ones of
+  // its kind (a heartbeat's may pass a list's, lists keep their order).
   bool request(Kind kind, const std::string& text, std::int64_t expectedRows = 0) {
     std::lock_guard lock(mutex_);
     pending_.push_back({kind, Clock::now(), expectedRows});
@@ -284,12 +285,13 @@ class LoadDesk {
     Pending p;
     {
       std::lock_guard lock(mutex_);
-      if (pending_.empty() || pending_.front().kind != kind) {
-        shared_.problems.add(name_ + ": answer out of turn: " + text.substr(0, 40));
+      const auto first = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& q) { return q.kind == kind; });
+      if (first == pending_.end()) {
+        shared_.problems.add(name_ + ": answer nobody asked for: " + text.substr(0, 40));
         return;
       }
-      p = pending_.front();
-      pending_.pop_front();
+      p = *first;
+      pending_.erase(first);
     }
     shared_.latency.add(kind, now - p.sent);
     if (kind != Kind::List) return;

@@ -4,6 +4,7 @@
 #include "hub/core/exchange_directory.h"
 #include "hub/core/list_file_writer.h"
 #include "protocol/desk_listener.h"
+#include "protocol/framing.h"
 
 namespace hub {
 
@@ -34,20 +35,26 @@ void ReadWorkers::stop() {
   for (auto& t : threads) t.join();
   std::lock_guard lock(mutex_);
   open_.clear();
+  turns_.clear();
   links_.clear();
 }
 
 void ReadWorkers::submit(OrderService::ListQuery query, std::string reply, std::string userName) {
   std::string key = query.key();
+  const auto address = proto::frame::parseReplyAddress(reply);
+  if (!address) return;
   {
     std::lock_guard lock(mutex_);
     if (stopping_ || threads_.empty()) return;
+    auto turn = std::make_shared<Turn>(Turn{std::move(reply), {}, false});
+    turns_[address->connection].push_back(turn);
+    Asker asker{std::move(userName), std::move(turn), address->connection};
     if (auto it = open_.find(key); it != open_.end()) {
-      it->second->askers.push_back({std::move(reply), std::move(userName)});
+      it->second->askers.push_back(std::move(asker));
       return;
     }
     auto job = std::make_shared<Job>(Job{std::move(query), key, {}});
-    job->askers.push_back({std::move(reply), std::move(userName)});
+    job->askers.push_back(std::move(asker));
     open_.emplace(std::move(key), job);
     waiting_.push_back(std::move(job));
   }
@@ -86,7 +93,25 @@ void ReadWorkers::answer(DatabaseLink& link, Job& job) {
     askers.swap(job.askers);
     ++queriesRun_;
   }
-  for (const Asker& a : askers) desks_.send(a.reply, orders_.publish(job.query, *out, a.userName));
+  for (const Asker& a : askers) {
+    std::string answer = orders_.publish(job.query, *out, a.userName);
+    std::lock_guard lock(mutex_);
+    a.turn->answer = std::move(answer);
+    a.turn->ready = true;
+    sendInTurn(a.connection);
+  }
+}
+
+void ReadWorkers::sendInTurn(long long connection) {
+  // Under the lock: two workers must not send one desk's answers crosswise.
+  auto it = turns_.find(connection);
+  if (it == turns_.end()) return;
+  auto& turns = it->second;
+  while (!turns.empty() && turns.front()->ready) {
+    desks_.send(turns.front()->reply, turns.front()->answer);
+    turns.pop_front();
+  }
+  if (turns.empty()) turns_.erase(it);
 }
 
 }  // namespace hub

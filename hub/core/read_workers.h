@@ -3,7 +3,9 @@
 // threads, each with a database link of its own (READLINKS), so that no
 // heartbeat, chat, login, change or new-order notice waits behind a list.
 // Identical requests waiting or running at once are answered from one
-// query: each asking desk gets the rows under a file name of its own.
+// query: each asking desk gets the rows under a file name of its own. A
+// desk's list answers go out in the order it asked (the list it shows is
+// the last it asked for); other answers may pass them.
 // A link opens when its worker first needs it and reopens as the main
 // link does (a lost link is reconnected and the statement run again);
 // it writes nothing to the log, the main link speaks for the database.
@@ -49,8 +51,15 @@ class ReadWorkers {
   std::size_t queriesRun() const;
 
  private:
+  // An answer to send once the desk's earlier lists are answered.
+  struct Turn {
+    std::string reply, answer;
+    bool ready = false;
+  };
   struct Asker {
-    std::string reply, userName;
+    std::string userName;
+    std::shared_ptr<Turn> turn;
+    long long connection;
   };
   struct Job {
     OrderService::ListQuery query;
@@ -59,6 +68,8 @@ class ReadWorkers {
   };
   void run(DatabaseLink& link);
   void answer(DatabaseLink& link, Job& job);
+  // Sends the connection's ready answers up to the first one not ready.
+  void sendInTurn(long long connection);
 
   OrderService& orders_;
   ExchangeDirectory& exchange_;
@@ -70,6 +81,8 @@ class ReadWorkers {
   std::deque<std::shared_ptr<Job>> waiting_;
   // Jobs waiting or running, by key: a request with the same key joins.
   std::unordered_map<std::string, std::shared_ptr<Job>> open_;
+  // Each connection's list answers in the order asked.
+  std::unordered_map<long long, std::deque<std::shared_ptr<Turn>>> turns_;
   std::size_t queriesRun_ = 0;
   bool stopping_ = false;
   std::vector<std::unique_ptr<DatabaseLink>> links_;

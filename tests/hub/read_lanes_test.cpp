@@ -136,6 +136,21 @@ TEST_F(ReadLanes, IdenticalListsShareOneQueryButEachDeskHasItsOwnFile) {
   EXPECT_EQ(h->service().listQueriesRun() - before, 2u);
 }
 
+TEST_F(ReadLanes, ADesksListsAreAnsweredInTheOrderItAskedOtherAnswersPassThem) {
+  auto desk = h->loggedIn("admin");
+  const std::size_t before = h->service().listQueriesRun();
+  ASSERT_TRUE(locker->exec("LOCK TABLES ecs_order_info WRITE"));
+  ASSERT_TRUE(desk->send(firstOrders(10)));
+  ASSERT_TRUE(waitFor([&] { return waitingLists() == 1; }));
+  // Goods are in another table: that list is read while the first waits.
+  ASSERT_TRUE(desk->send(msg::buildOrderInfo("1")));
+  ASSERT_TRUE(waitFor([&] { return h->service().listQueriesRun() == before + 1; }));
+  HubHarness::settle(*desk);  // a heartbeat passes both
+  ASSERT_TRUE(locker->exec("UNLOCK TABLES"));
+  EXPECT_TRUE(proto::hasToken(desk->next(10s).value_or(""), msg::kOrdersList));
+  EXPECT_TRUE(proto::hasToken(desk->next().value_or(""), msg::kOrderInfo));
+}
+
 TEST_F(ReadLanes, AChangeSentDuringAHeldListIsWrittenOnce) {
   ASSERT_TRUE(h->db().sql().exec("CREATE TABLE od_updates (order_id INT)"));
   ASSERT_TRUE(h->db().sql().exec("CREATE TRIGGER od_count AFTER UPDATE ON ecs_order_info FOR EACH ROW "
