@@ -372,7 +372,12 @@ int runLoad(const Options& o, const char* self) {
   const auto server = *testsupport::MysqlServer::fromEnvironment();
 
   std::vector<std::unique_ptr<LoadDesk>> desks;
+  auto loggingIn = [&] { return std::any_of(desks.begin(), desks.end(), [](auto& d) { return d->pendingCount(); }); };
   for (int i = 0; i < o.desks; ++i) {
+    // The hub keeps at most kStrangersPerAddress connections of one address
+    // that have not logged in: all desks here come from 127.0.0.1.
+    if (i % (proto::DeskListener::kStrangersPerAddress / 2) == 0)
+      for (int wait = 0; wait < 300 && loggingIn(); ++wait) std::this_thread::sleep_for(100ms);
     desks.push_back(std::make_unique<LoadDesk>(i, *shared));
     auto& d = *desks.back();
     if (!d.connect(deskPort) || !d.request(Kind::Login, msg::buildLogin(d.name(), "pw"))) {
@@ -380,8 +385,7 @@ int runLoad(const Options& o, const char* self) {
       return 2;
     }
   }
-  for (int i = 0; i < 600 && std::any_of(desks.begin(), desks.end(), [](auto& d) { return d->pendingCount(); }); ++i)
-    std::this_thread::sleep_for(100ms);
+  for (int i = 0; i < 600 && loggingIn(); ++i) std::this_thread::sleep_for(100ms);
   // Each desk asks for the roster after its login, as desks do, and every
   // request goes to every desk: wait until that storm is over.
   for (auto& d : desks) d->send(msg::buildRecordOnlineRequest());
