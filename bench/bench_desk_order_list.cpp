@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QWidget>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -27,7 +28,8 @@
 
 namespace {
 
-constexpr int kOrders = 100000;
+// OD_BENCH_ORDERS=1000000 for the large shop.
+const int kOrders = std::getenv("OD_BENCH_ORDERS") ? std::atoi(std::getenv("OD_BENCH_ORDERS")) : 100000;
 
 double statusMb(const char* key) {
   std::ifstream status("/proc/self/status");
