@@ -47,6 +47,12 @@ void DatabaseLink::reconnectTick() {
   tellReopened();
 }
 
+void DatabaseLink::reopenIfDown() {
+  if (connection_.isOpen()) return;
+  reconnectOnDemand();
+  tellReopened();
+}
+
 bool DatabaseLink::reconnectOnDemand() {
   const auto now = Clock::now();
   if (lastOnDemand_ && now - *lastOnDemand_ < onDemandSpacing_) return false;

@@ -35,6 +35,8 @@ class DatabaseLink {
   bool open();
   // One period event of the reconnect timer: reconnect when down.
   void reconnectTick();
+  // Reconnect when down, as a statement would (at most every on-demand spacing).
+  void reopenIfDown();
   // The reconnect timer's period: 20 000 ms while down, 0 (stopped) when open.
   int reconnectPeriodMs() const { return reconnectPeriodMs_; }
   // Told that period after every connect attempt, also one a statement makes

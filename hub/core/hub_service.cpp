@@ -66,8 +66,16 @@ bool HubService::start(const HubOptions& options) {
     // Left by a hub that was killed while writing; nobody will fetch them.
     exchange_.removeStaleTemporaries();
     db_.open();
+    // What a stopped hub kept goes out now, before the first desk.
+    intake_.announceKept();
   }
   exchange_.sweep();
+  // A list needs no main link, but it is the moment to see whether the
+  // database is back for what waits in the journals; a link in use is open.
+  reads_.setBeforeList([this] {
+    std::unique_lock lock(linkLock_, std::try_to_lock);
+    if (lock.owns_lock()) db_.reopenIfDown();
+  });
   reads_.start(db_.params(), options.readLinks);
   changes_.start();
   work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_.get_executor());

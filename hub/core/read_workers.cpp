@@ -80,6 +80,7 @@ void ReadWorkers::run(DatabaseLink& link) {
 }
 
 void ReadWorkers::answer(DatabaseLink& link, Job& job) {
+  if (beforeList_) beforeList_();
   // Opened when first needed, and again after the database was away.
   if (!link.isOpen()) link.reconnectTick();
   auto out = exchange_.beginList();

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,6 +47,9 @@ class ReadWorkers {
 
   // The list goes to `reply` (the desk of `userName`) once written.
   void submit(OrderService::ListQuery query, std::string reply, std::string userName);
+
+  // Run on the worker before each list (the hub looks at its main link).
+  void setBeforeList(std::function<void()> hook) { beforeList_ = std::move(hook); }
 
   // Queries run so far (each answering one or more requests).
   std::size_t queriesRun() const;
@@ -85,6 +89,7 @@ class ReadWorkers {
   std::unordered_map<long long, std::deque<std::shared_ptr<Turn>>> turns_;
   std::size_t queriesRun_ = 0;
   bool stopping_ = false;
+  std::function<void()> beforeList_;
   std::vector<std::unique_ptr<DatabaseLink>> links_;
   std::vector<std::thread> threads_;
 };
