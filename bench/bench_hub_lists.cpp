@@ -21,7 +21,7 @@
 
 #include "hub/core/order_queries.h"
 #include "protocol/messages.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 #include "tests/support/bulk_orders.h"
 
 namespace {

@@ -10,7 +10,9 @@
 #include "desk/core/desk_main_window.h"
 #include "desk/core/gbk.h"
 #include "desk/core/message_boxes.h"
+#include "desk/orders/order_batch_actions.h"
 #include "desk/orders/order_detail_launcher.h"
+#include "gui/chinese_qt.h"
 #include "protocol/payload_cipher.h"
 
 #ifndef OD_VERSION
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   // Closing the main window only hides it in the tray.
   application.setQuitOnLastWindowClosed(false);
+  gui::useChineseQtTexts();
 
   const auto file = desk::DeskConfig::defaultFile();
   std::string error;
@@ -64,10 +67,14 @@ int main(int argc, char** argv) {
   if (proto::PayloadCipher::isSampleKeyText(config->keyText()))
     std::fprintf(stderr, "%s\n", desk::fromGbk(proto::PayloadCipher::kSampleKeyTextWarning).toStdString().c_str());
   desk::OrderDetailLauncher detail(desk::OrderDetailSetup{{}, *config, {}});
+  desk::OrderBatchActions batch(desk::OrderBatchSetup{*config});
   desk::DeskAppOptions options;
   options.detail = &detail;
+  options.batch = &batch;
   desk::DeskApp desk(*config, options);
   detail.attach({desk.orders(), desk.channel(), desk.boxes(), &desk.mainWindow()});
+  // Goods for the batches come the detail window's way.
+  batch.attach({desk.orders(), detail, desk.boxes(), &desk.mainWindow()});
   QObject::connect(&desk.mainWindow(), &desk::DeskMainWindow::quitRequested, &application, &QApplication::quit);
   if (!desk.start()) return 0;
   return application.exec();

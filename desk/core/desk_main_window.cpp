@@ -1,5 +1,6 @@
 #include "desk/core/desk_main_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -15,6 +16,7 @@
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "desk/core/desk_font.h"
 #include "desk/core/gbk.h"
@@ -54,6 +56,7 @@ DeskMainWindow::DeskMainWindow(Parts parts, QWidget* parent)
   setGeometry(50, 50, 900, 600);
   buildQueryBar();
   buildOrderList();
+  buildBatchActions();
   buildChat();
   buildStatusBar();
 
@@ -95,7 +98,8 @@ void DeskMainWindow::buildOrderList() {
   list_ = place(new QTableView(this), "超级列表框1", {0, 48, 896, 288});
   list_->setModel(model_);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Ctrl and Shift clicks and Ctrl+A select several orders for batch work.
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setWordWrap(false);
   list_->setShowGrid(false);
@@ -111,6 +115,54 @@ void DeskMainWindow::buildOrderList() {
   for (std::size_t i = 0; i < kOrderListColumnTable.size(); ++i)
     header->resizeSection(static_cast<int>(i), kOrderListColumnTable[i].width);
   list_->viewport()->installEventFilter(this);
+}
+
+void DeskMainWindow::buildBatchActions() {
+  selected_ = label(QString(), "标签_已选", {680, 16, 120, 20}, this);
+  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &DeskMainWindow::showSelectionCount);
+  connect(model_, &QAbstractItemModel::modelReset, this, &DeskMainWindow::showSelectionCount);
+  if (OrderBatchHost* batch = parts_.batch) {
+    struct Entry {
+      const char16_t* caption;
+      const char* name;
+      QRect place;
+      std::function<void()> run;
+    };
+    const Entry entries[] = {
+        {u"批量打快递单", "按钮_批量打快递单", {410, 14, 90, 25}, [this, batch] { batch->printWaybills(selectedOrders()); }},
+        {u"批量出货单", "按钮_批量出货单", {504, 14, 78, 25},
+         [this, batch] { batch->exportDeliveryNotes(selectedOrders()); }},
+        {u"导出列表", "按钮_导出列表", {586, 14, 70, 25}, [this, batch] { batch->exportList(*list_); }},
+    };
+    for (const Entry& e : entries) {
+      auto* action = new QAction(QString::fromUtf16(e.caption), this);
+      connect(action, &QAction::triggered, this, e.run);
+      auto* b = button(action->text(), e.name, e.place, this);
+      connect(b, &QPushButton::clicked, action, &QAction::trigger);
+      connect(action, &QAction::enabledChanged, b, &QPushButton::setEnabled);
+      batchActions_ << action;
+    }
+    // The same three on the list's context menu.
+    list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    list_->addActions(batchActions_);
+  }
+  showSelectionCount();
+}
+
+void DeskMainWindow::showSelectionCount() {
+  const qsizetype count = list_->selectionModel()->selectedRows().size();
+  selected_->setText(count > 0 ? QStringLiteral("已选 %1 单").arg(count) : QString());
+  // The first two need orders; the list can be exported as it stands.
+  for (int i = 0; i < batchActions_.size() && i < 2; ++i) batchActions_[i]->setEnabled(count > 0);
+}
+
+std::vector<OrderKey> DeskMainWindow::selectedOrders() const {
+  QModelIndexList rows = list_->selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  std::vector<OrderKey> keys;
+  keys.reserve(static_cast<std::size_t>(rows.size()));
+  for (const QModelIndex& row : rows) keys.push_back(parts_.orders.keyAt(row.row()));
+  return keys;
 }
 
 void DeskMainWindow::buildChat() {
@@ -203,8 +255,12 @@ void DeskMainWindow::sendChat() {
 void DeskMainWindow::openSelectedOrder() {
   const QModelIndexList rows = list_->selectionModel()->selectedRows();
   if (rows.isEmpty()) return;
+  // Among several selected, the one double-clicked.
+  const QModelIndex current = list_->currentIndex();
+  const int row = current.isValid() && list_->selectionModel()->isRowSelected(current.row()) ? current.row()
+                                                                                             : rows.front().row();
   if (parts_.detail) {
-    parts_.detail->openDetail(parts_.orders.keyAt(rows.front().row()));
+    parts_.detail->openDetail(parts_.orders.keyAt(row));
   } else {
     QDialog placeholder(this);
     placeholder.setWindowTitle(QStringLiteral("订单详情"));

@@ -21,16 +21,18 @@ void ChangeLane::stop() {
   thread_.reset();
 }
 
-void ChangeLane::submit(proto::msg::DeskCommand command, std::string text, std::string reply, std::string userName) {
+void ChangeLane::submit(proto::msg::DeskCommand command, std::string request, std::vector<std::string> pieces,
+                        std::string reply) {
   if (!thread_) return;
   ++pending_;
-  const bool posted = thread_->post([this, command, text = std::move(text), reply = std::move(reply), user = std::move(userName)] {
-    std::optional<OrderService::Reply> answer;
+  const bool posted = thread_->post([this, command, request = std::move(request), pieces = std::move(pieces),
+                                     reply = std::move(reply)] {
+    std::string answer;
     {
       std::lock_guard lock(linkLock_);
-      answer = orders_.handle(command, text, user);
+      answer = orders_.change(command, request, pieces);
     }
-    if (answer && !answer->answer.empty()) desks_.send(reply, answer->answer);
+    if (!answer.empty()) desks_.send(reply, answer);
     --pending_;
   });
   if (!posted) --pending_;

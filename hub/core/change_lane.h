@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "protocol/messages.h"
 
@@ -32,8 +33,10 @@ class ChangeLane {
   void start();
   // Drops what waits; waits for the change under way.
   void stop();
-  // Any answer (a malformed request's) goes to `reply`.
-  void submit(proto::msg::DeskCommand command, std::string text, std::string reply, std::string userName);
+  // A well-formed change, its request and pieces; an answer (kept, or not
+  // written) goes to `reply`.
+  void submit(proto::msg::DeskCommand command, std::string request, std::vector<std::string> pieces,
+              std::string reply);
   // Changes submitted and not yet done.
   std::size_t pending() const { return pending_; }
 

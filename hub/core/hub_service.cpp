@@ -20,7 +20,7 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
       orders_(db, exchange_, changeJournal_, log),
       reads_(orders_, exchange_, desks_, log),
       changes_(linkLock_, orders_, desks_),
-      dispatcher_(hubLock_, linkLock_, online_, orders_, reads_, changes_, login_, cipher, log),
+      dispatcher_(hubLock_, online_, desks_, orders_, linkLock_, reads_, changes_, login_, cipher, log),
       intake_(online_, db, exchange_, noticeJournal_, log),
       reconnectTimer_(io_),
       heldLoginsTimer_(io_),

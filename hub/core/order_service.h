@@ -1,10 +1,9 @@
 #pragma once
 // The desks' order requests: order list, goods list, confirm, ship,
-// receipt, and deletion of fetched exchange files, for logged-in desks.
-// handle() gives what to send to the requesting desk, if anything; the
-// changes (and the journal of those waiting) it makes on the main link,
-// whose lock the caller holds. A list it only describes: a read worker
-// writes it later on a link of its own (writeList, on any thread) and each
+// receipt, and deletion of fetched exchange files, for logged-in desks with
+// well-formed requests. The changes (and the journal of those waiting) it
+// makes on the main link, whose lock the caller holds. A list is written by
+// a read worker on a link of its own (writeList, on any thread), and each
 // asking desk gets it under a name of its own (publish).
 #include <optional>
 #include <string>
@@ -38,19 +37,16 @@ class OrderService {
     // end and state, or the same order).
     std::string key() const;
   };
-  struct Reply {
-    std::string answer;  // sent as it stands when there is no list
-    std::optional<ListQuery> list;
-  };
-
-  std::optional<Reply> handle(proto::msg::DeskCommand command, std::string_view text, std::string_view userName);
-  // Commands that change orders (on the main link, in the order they came).
-  static bool changesOrders(proto::msg::DeskCommand command);
-
-  // The list's rows, read from `link` as they arrive and written to `out`.
+  // The list's rows, each ended by "\r\n", read from `link` as they
+  // arrive and written to `out`.
   void writeList(DatabaseLink& link, const ListQuery& query, ListFileWriter& out) const;
   // A written list for one desk; gives the answer naming its file.
   std::string publish(const ListQuery& query, const ListFileWriter& out, std::string_view userName);
+  // A well-formed change, its request and pieces; the answer for the desk,
+  // empty when none.
+  std::string change(proto::msg::DeskCommand command, std::string_view request, const std::vector<std::string>& pieces);
+  // A desk's "plsdel": the files it fetched.
+  void removeFetched(std::string_view userName, std::string_view fileNames);
 
   // Writes the journal's changes to the database, oldest first, until it is
   // empty or the link fails again.
@@ -62,9 +58,6 @@ class OrderService {
  private:
   void listOrders(DatabaseLink& link, const std::vector<std::string>& pieces, ListFileWriter& out) const;
   void listGoods(DatabaseLink& link, const std::vector<std::string>& pieces, ListFileWriter& out) const;
-  // A well-formed change, its request and pieces; the answer for the desk,
-  // empty when none.
-  std::string change(proto::msg::DeskCommand command, std::string_view request, const std::vector<std::string>& pieces);
   // Its UPDATE; false when the database did not take it.
   bool write(proto::msg::DeskCommand command, const std::vector<std::string>& pieces);
   // Logs a change that the database refused or that could not be kept.

@@ -6,7 +6,7 @@
 #include "hub/core/database_link.h"
 #include "hub/core/hub_texts.h"
 #include "protocol/messages.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 
 namespace {
 
@@ -95,6 +95,7 @@ TEST_F(LinkFixture, LinkLostUnderARunningHubIsRetriedOnce) {
   h.db().addAdmin("admin", "pw");
   auto desk = h.connect();
   ASSERT_EQ(desk->login("admin", "pw").value_or(""), gbk("loginok|登陆成功"));
+  HubHarness::settle(*desk);  // its log line is written after the answer
   // The server drops the hub's link, as at a restart or an idle timeout.
   const unsigned long hubThread = h.link().serverThreadId();
   ASSERT_NE(hubThread, 0u);

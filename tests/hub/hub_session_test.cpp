@@ -5,7 +5,7 @@
 #include "hub/core/hub_texts.h"
 #include "protocol/digest.h"
 #include "protocol/messages.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ TEST_F(SessionTest, ADamagedLoginFromALoggedInDeskTakesItOffTheRoster) {
   ASSERT_EQ(h.service().rosterSnapshot().size(), 1u);
   EXPECT_EQ(h.service().rosterSnapshot()[0].userName, "b");
   EXPECT_EQ(h.roster().lastNames(), std::vector<std::string>{"b"});
-  EXPECT_TRUE(b->silent());  // the hub closed it: no roster message
+  EXPECT_TRUE(b->quietUntilHeartbeat());  // the hub closed it: no roster message
 }
 
 // Guesses slow down: after five refusals of one name within ten minutes the
@@ -184,6 +184,43 @@ TEST_F(SessionTest, GuessesInParallelAreCheckedOneAtATime) {
   }
 }
 
+// An attacker guessing kefu1's password from one address does not lock
+// kefu1 out: from another address the right password is answered at once,
+// while the attacker's guesses keep waiting their turn.
+TEST_F(SessionTest, GuessesFromOneAddressDoNotHoldUpTheNamesOwnerElsewhere) {
+  HubHarness h;
+  h.db().addAdmin("kefu1", "secret");
+  auto colleague = h.loggedIn("kefu2");
+  auto first = h.connect("127.0.0.2");
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(first->login("kefu1", "guess").value_or(""), gbk("msg|密码错误"));
+  std::vector<std::unique_ptr<testsupport::DeskPeer>> guessers;
+  for (int i = 0; i < 2; ++i) {
+    guessers.push_back(h.connect("127.0.0.2"));
+    ASSERT_TRUE(guessers.back()->send(msg::buildLogin("kefu1", "guess")));
+    ASSERT_TRUE(h.waitHeldLogins(i + 1));
+  }
+  // The owner's typo is checked at once; its answer waits as the name's refusals say.
+  auto typo = h.connect();
+  ASSERT_TRUE(typo->send(msg::buildLogin("kefu1", "secrte")));
+  ASSERT_TRUE(h.waitHeldLogins(3));
+  auto owner = h.connect();
+  EXPECT_EQ(owner->login("kefu1", "secret").value_or("<nothing>"), gbk("loginok|登陆成功"));
+  HubHarness::settle(*owner);
+  EXPECT_EQ(h.roster().lastNames(), (std::vector<std::string>{"kefu2", "kefu1"}));
+  for (auto& g : guessers) EXPECT_TRUE(g->silent(50ms));
+  // The guesses keep their turns: after 1 s, then 2 s more.
+  h.clock().advance(1);
+  EXPECT_EQ(typo->next().value_or("<nothing>"), gbk("msg|密码错误"));
+  EXPECT_EQ(guessers[0]->next().value_or("<nothing>"), gbk("msg|密码错误"));
+  HubHarness::settle(*colleague);
+  EXPECT_TRUE(guessers[1]->silent(50ms));
+  h.clock().advance(1);
+  HubHarness::settle(*colleague);
+  EXPECT_TRUE(guessers[1]->silent(50ms));
+  h.clock().advance(1);
+  EXPECT_EQ(guessers[1]->next().value_or("<nothing>"), gbk("msg|密码错误"));
+}
+
 // The refusals from one address hold up the answers of further refusals
 // from it, but a colleague there who types the right password gets in at once.
 TEST_F(SessionTest, RefusalsFromOneAddressDelayOnlyFurtherRefusalsFromIt) {
@@ -244,7 +281,7 @@ TEST_F(SessionTest, SecondLoginUnderTheSameNameClosesTheFirst) {
   EXPECT_TRUE(a->waitDisconnected());
   EXPECT_EQ(h.logTexts(), std::vector<std::string>{"  a" + s(text::kLoggedInSuffix)});
   EXPECT_EQ(h.roster().lastNames(), (std::vector<std::string>{"b", "a"}));
-  EXPECT_TRUE(b->silent());  // no roster message for a connection the hub closed
+  EXPECT_TRUE(b->quietUntilHeartbeat());  // no roster message for a connection the hub closed
 }
 
 TEST_F(SessionTest, LoggingInAgainOnTheSameConnectionKeepsIt) {
@@ -342,17 +379,25 @@ TEST_F(SessionTest, HeartbeatIsAnsweredWithoutLogLine) {
   EXPECT_TRUE(h.logTexts().empty());
 }
 
+// The hub answers a connection in order, so the login's answer coming
+// first shows that everything before it went unanswered.
 TEST_F(SessionTest, NothingButTheLoginIsAnsweredBeforeLogin) {
   HubHarness h;
+  h.db().addAdmin("admin", "pw");
   auto desk = h.connect();
   for (const std::string& m : {msg::buildHeartbeat("a"), msg::buildRecordOnlineRequest(), msg::buildChat("hi"),
                                msg::buildCheckOrders(0, 2000000000, "-1"), msg::buildOrderInfo("1"),
                                msg::buildConfirm("1"), msg::buildPlsDel("neworders.txt"), std::string("hello|")})
     ASSERT_TRUE(desk->send(m));
   ASSERT_TRUE(desk->sendRaw("not encrypted at all"));
-  EXPECT_TRUE(desk->silent(500ms));
-  EXPECT_EQ(h.logTexts().size(), 1u);  // the start-up line only
-  EXPECT_FALSE(desk->waitDisconnected(10ms));
+  EXPECT_EQ(desk->login("admin", "wrong").value_or(""), gbk("msg|密码错误"));
+  EXPECT_EQ(desk->login("admin", "pw").value_or(""), gbk("loginok|登陆成功"));
+  HubHarness::settle(*desk);
+  // The refusal's line names no delay: none of the stranger's messages
+  // counted as a refused login.
+  EXPECT_EQ(h.logTexts(), (std::vector<std::string>{s(text::kDbConnected),
+                                                     "  admin" + s(text::kWrongPasswordLog) + " (127.0.0.1)",
+                                                     "  admin" + s(text::kLoggedInSuffix)}));
 }
 
 TEST_F(SessionTest, KickClosesTheDeskQuietly) {
@@ -365,8 +410,8 @@ TEST_F(SessionTest, KickClosesTheDeskQuietly) {
   EXPECT_TRUE(b->waitDisconnected());
   EXPECT_EQ(h.roster().lastNames(), (std::vector<std::string>{"a", "c"}));
   EXPECT_TRUE(h.logTexts().empty());
-  EXPECT_TRUE(a->silent());
-  EXPECT_TRUE(c->silent(10ms));
+  EXPECT_TRUE(a->quietUntilHeartbeat());
+  EXPECT_TRUE(c->quietUntilHeartbeat());
   auto entries = h.service().rosterSnapshot();
   ASSERT_TRUE(h.service().kickConnection(entries[1].connection));
   EXPECT_TRUE(c->waitDisconnected());

@@ -8,7 +8,7 @@
 #include "hub/core/list_file_writer.h"
 #include "platform/files.h"
 #include "protocol/payload_cipher.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 // the backlog while nobody is logged in, what is answered, and who may send.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
@@ -18,7 +20,8 @@
 #include "protocol/order_rows.h"
 #include "protocol/framing.h"
 #include "protocol/payload_cipher.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
+#include "tests/support/socket_probe.h"
 
 namespace {
 
@@ -94,7 +97,7 @@ TEST_F(NewOrderTest, OtherTextsAreClosedWithoutAnswerOrLogLine) {
   EXPECT_EQ(h->notice("hello neworder|2012010312"), "");
   EXPECT_EQ(h->notice("NEWORDER|2012010312"), "");
   EXPECT_TRUE(h->logTexts().empty());
-  EXPECT_TRUE(a->silent());
+  EXPECT_TRUE(a->quietUntilHeartbeat());
 }
 
 TEST_F(NewOrderTest, ALineBreakInTheNumberStaysOutOfTheRowsStructure) {
@@ -210,7 +213,7 @@ TEST_F(NoticeSenderTest, OnlyListedSendersReachTheDesks) {
       EXPECT_EQ(received(a->next().value_or(""))[OrderField::OrderSn], sn);
       expectedLog.push_back(gbk("新订单：") + sn);
     } else {
-      EXPECT_TRUE(a->silent()) << from;
+      EXPECT_TRUE(a->quietUntilHeartbeat()) << from;
       expectedLog.push_back(refusedLine(from));
     }
   }
@@ -224,7 +227,7 @@ TEST_F(NoticeSenderTest, ARefusedSenderIsClosedUnreadAndNothingIsKept) {
   EXPECT_FALSE(h->exchangeExists("neworders.txt"));
   // And a desk that logs in afterwards finds nothing waiting for it.
   auto a = h->loggedIn("a");
-  EXPECT_TRUE(a->silent());
+  EXPECT_TRUE(a->quietUntilHeartbeat());
   EXPECT_EQ(refusals(), std::vector<std::string>{refusedLine("127.0.0.2")});
 }
 
@@ -262,6 +265,28 @@ TEST(NewOrderListener, AnIpv4SenderOnADualStackPortIsCheckedAsIpv4) {
   EXPECT_EQ(fromAllowed, "ok");
   EXPECT_EQ(fromOther, "");
   EXPECT_EQ(peers, (std::vector<std::string>{"::ffff:127.0.0.1", "::ffff:127.0.0.2"}));
+}
+
+// A program the hub starts must not keep the notice port, or a shop's
+// connection to it, open.
+TEST(NewOrderListener, NoSocketIsHandedToAProgramStartedMeanwhile) {
+  asio::io_context io;
+  auto work = asio::make_work_guard(io);
+  hub::NewOrderListener listener(io, [](std::string_view) { return true; });
+  ASSERT_TRUE(listener.listen(0, "127.0.0.1"));
+  std::thread runner([&] { io.run(); });
+  const int shop = testsupport::connectFrom("127.0.0.1", listener.port());  // itself close-on-exec
+  ASSERT_GE(shop, 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (testsupport::farEndOf(shop) < 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_GE(testsupport::farEndOf(shop), 0);
+  const auto inherited = testsupport::socketsAChildInherits();
+  ::close(shop);
+  listener.stop();
+  io.stop();
+  runner.join();
+  EXPECT_EQ(inherited, std::vector<std::string>{});
 }
 
 }  // namespace

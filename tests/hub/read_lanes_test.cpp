@@ -11,7 +11,7 @@
 
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 #include "tests/support/bulk_orders.h"
 
 namespace {

@@ -8,7 +8,8 @@ DeskPeer::DeskPeer(std::string_view keyText) : cipher_(keyText) {}
 
 DeskPeer::~DeskPeer() { link_.close(); }
 
-bool DeskPeer::connect(int port, const std::string& host) {
+bool DeskPeer::connect(int port, const std::string& host, const std::string& from) {
+  link_.setLocalAddress(from);
   return link_.connect(port, host, [this](const proto::LinkEvent& event) {
     std::string text;
     std::lock_guard lock(mutex_);
@@ -45,6 +46,10 @@ std::optional<std::string> DeskPeer::nextWith(std::string_view prefix, std::chro
     if (!t) return std::nullopt;
     if (t->compare(0, prefix.size(), prefix) == 0) return t;
   }
+}
+
+bool DeskPeer::quietUntilHeartbeat(std::chrono::milliseconds timeout) {
+  return send(proto::msg::buildHeartbeat("")) && next(timeout) == proto::msg::buildYouHere();
 }
 
 bool DeskPeer::silent(std::chrono::milliseconds quiet) {

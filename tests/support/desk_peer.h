@@ -22,7 +22,8 @@ class DeskPeer {
   explicit DeskPeer(std::string_view keyText);
   ~DeskPeer();
 
-  bool connect(int port, const std::string& host = "127.0.0.1");
+  // From the local address `from` ("": the system's choice).
+  bool connect(int port, const std::string& host = "127.0.0.1", const std::string& from = "");
   void close() { link_.close(); }
   // A plain WireMessage text, encrypted before it goes out.
   bool send(std::string_view text);
@@ -41,7 +42,12 @@ class DeskPeer {
   std::optional<Arrival> nextArrival(std::chrono::milliseconds timeout = 5s);
   // The next message that begins with `prefix`, skipping others.
   std::optional<std::string> nextWith(std::string_view prefix, std::chrono::milliseconds timeout = 5s);
-  // True when nothing arrives within `quiet`.
+  // True when the answer to a heartbeat sent now is the next message: the
+  // hub answers a desk in order, so nothing it sent before is on its way.
+  // Only for a logged-in desk (the hub answers nobody else).
+  bool quietUntilHeartbeat(std::chrono::milliseconds timeout = 5s);
+  // True when nothing arrives within `quiet`: for a connection that the hub
+  // answers nothing at all, where no later answer can be waited for.
   bool silent(std::chrono::milliseconds quiet = 300ms);
   // True once the hub has ended the connection (within `timeout`).
   bool waitDisconnected(std::chrono::milliseconds timeout = 5s);
