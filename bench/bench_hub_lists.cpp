@@ -77,8 +77,8 @@ struct Bystanders {
     stop = true;
     heartbeats.join();
     notices.join();
-    std::printf("  bystander heartbeat p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu); notice ok p50 %.1f ms, p99 %.1f ms, "
-                "max %.1f ms (%zu); lost %d\n",
+    std::printf("  bystander heartbeat p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu); "
+                "notice ok p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu); lost %d\n",
                 heartbeat.quantile(0.5), heartbeat.quantile(0.99), heartbeat.quantile(1), heartbeat.values.size(),
                 notice.quantile(0.5), notice.quantile(0.99), notice.quantile(1), notice.values.size(), lost.load());
   }

@@ -104,7 +104,7 @@ void OrderService::listOrders(DatabaseLink& link, const std::vector<std::string>
   tail.append(*filter);
   tail.append("ORDER BY a.add_time DESC");
   std::string line;
-  const bool whole = link.stream(orderSummaryByRegionIdSelect(tail), {integerOrText(p[1]), integerOrText(p[2])}, [&](db::Rows& rows) {
+  const auto read = [&](db::Rows& rows) {
     out.restart();
     OrderSummaryReader reader(rows, &regions);
     proto::OrderSummary row;
@@ -116,7 +116,8 @@ void OrderService::listOrders(DatabaseLink& link, const std::vector<std::string>
       line.append("\r\n");
       out.append(line);
     }
-  });
+  };
+  const bool whole = link.stream(orderSummaryByRegionIdSelect(tail), {integerOrText(p[1]), integerOrText(p[2])}, read);
   // Rows that broke off are no list: none, as when the statement failed.
   if (!whole) out.restart();
 }

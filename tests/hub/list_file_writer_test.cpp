@@ -38,7 +38,8 @@ TEST(ListFileWriter, WritesWhatEncryptGivesForTheWholeText) {
       ListFileWriter out(path, cipher);
       out.append("left over from a first try the link lost");
       out.restart();
-      for (std::size_t at = 0; at < whole.size(); at += c.piece) out.append(std::string_view(whole).substr(at, c.piece));
+      for (std::size_t at = 0; at < whole.size(); at += c.piece)
+        out.append(std::string_view(whole).substr(at, c.piece));
       ASSERT_TRUE(out.finish()) << out.error();
       EXPECT_EQ(out.length(), c.length);
       const auto file = platform::readFile(path);
