@@ -1,53 +1,10 @@
 #include "protocol/gbk_text.h"
 
 #include <charconv>
-#include <cstring>
 
 namespace proto {
 
 namespace {
-
-// Splits at a one-byte separator, stepping over double-byte characters
-// (whose trail byte may be the separator, as 0x7C "|" can be).
-template <typename Emit>
-void splitAtByte(std::string_view text, char sep, Emit emit) {
-  const char* const data = text.data();
-  const std::size_t n = text.size();
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < n;) {
-    const char c = data[i];
-    if (c == sep) {
-      emit(text.substr(start, i - start));
-      start = ++i;
-    } else if (static_cast<unsigned char>(c) >= 0x80 && i + 1 < n && static_cast<unsigned char>(data[i + 1]) >= 0x40) {
-      i += 2;
-    } else {
-      ++i;
-    }
-  }
-  if (start < n) emit(text.substr(start));
-}
-
-// Splits at "\r\n". CR is below every GBK trail byte, so each CR found is a
-// character of its own: no need to walk the characters in between.
-template <typename Emit>
-void splitAtLineEnds(std::string_view text, Emit emit) {
-  const char* const data = text.data();
-  const std::size_t n = text.size();
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < n;) {
-    const void* cr = std::memchr(data + i, '\r', n - i);
-    if (!cr) break;
-    i = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
-    if (i + 1 < n && data[i + 1] == '\n') {
-      emit(text.substr(start, i - start));
-      start = i += 2;
-    } else {
-      ++i;
-    }
-  }
-  if (start < n) emit(text.substr(start));
-}
 
 std::size_t amountPrefixLength(std::string_view text) {
   std::size_t i = 0;
@@ -86,13 +43,19 @@ std::string textFromBytes(std::string_view bytes) {
 
 std::vector<std::string> splitText(std::string_view text, char sep) {
   std::vector<std::string> pieces;
-  splitAtByte(text, sep, [&](std::string_view piece) { pieces.emplace_back(piece); });
+  forEachPiece(text, sep, [&](std::string_view piece) {
+    pieces.emplace_back(piece);
+    return true;
+  });
   return pieces;
 }
 
 std::vector<std::string> splitRows(std::string_view text) {
   std::vector<std::string> rows;
-  splitAtLineEnds(text, [&](std::string_view row) { rows.emplace_back(row); });
+  forEachRow(text, [&](std::string_view row) {
+    rows.emplace_back(row);
+    return true;
+  });
   return rows;
 }
 
