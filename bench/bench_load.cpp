@@ -186,7 +186,8 @@ class LoadDesk {
   bool connect(int port) {
     return link_.connect(port, "127.0.0.1", [this](const proto::LinkEvent& e) { onEvent(e); });
   }
-  // A request whose answer comes back in order behind the earlier ones.
+  // A request whose answer comes back in order behind the earlier ones of
+  // its kind (a heartbeat's may pass a list's, lists keep their order).
   bool request(Kind kind, const std::string& text, std::int64_t expectedRows = 0) {
     std::lock_guard lock(mutex_);
     pending_.push_back({kind, Clock::now(), expectedRows});
@@ -293,12 +294,13 @@ class LoadDesk {
     Pending p;
     {
       std::lock_guard lock(mutex_);
-      if (pending_.empty() || pending_.front().kind != kind) {
-        shared_.problems.add(name_ + ": answer out of turn: " + text.substr(0, 40));
+      const auto first = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& q) { return q.kind == kind; });
+      if (first == pending_.end()) {
+        shared_.problems.add(name_ + ": answer nobody asked for: " + text.substr(0, 40));
         return;
       }
-      p = pending_.front();
-      pending_.pop_front();
+      p = *first;
+      pending_.erase(first);
     }
     shared_.latency.add(kind, now - p.sent);
     if (kind != Kind::List) return;
@@ -380,7 +382,12 @@ int runLoad(const Options& o, const char* self) {
   const auto server = *testsupport::MysqlServer::fromEnvironment();
 
   std::vector<std::unique_ptr<LoadDesk>> desks;
+  auto loggingIn = [&] { return std::any_of(desks.begin(), desks.end(), [](auto& d) { return d->pendingCount(); }); };
   for (int i = 0; i < o.desks; ++i) {
+    // The hub keeps at most kStrangersPerAddress connections of one address
+    // that have not logged in: all desks here come from 127.0.0.1.
+    if (i % (proto::DeskListener::kStrangersPerAddress / 2) == 0)
+      for (int wait = 0; wait < 300 && loggingIn(); ++wait) std::this_thread::sleep_for(100ms);
     desks.push_back(std::make_unique<LoadDesk>(i, *shared));
     auto& d = *desks.back();
     if (!d.connect(deskPort) || !d.request(Kind::Login, msg::buildLogin(d.name(), "pw"))) {
@@ -388,8 +395,7 @@ int runLoad(const Options& o, const char* self) {
       return 2;
     }
   }
-  for (int i = 0; i < 600 && std::any_of(desks.begin(), desks.end(), [](auto& d) { return d->pendingCount(); }); ++i)
-    std::this_thread::sleep_for(100ms);
+  for (int i = 0; i < 600 && loggingIn(); ++i) std::this_thread::sleep_for(100ms);
   // Each desk asks for the roster after its login, as desks do, and every
   // request goes to every desk: wait until that storm is over.
   for (auto& d : desks) d->send(msg::buildRecordOnlineRequest());

@@ -19,3 +19,8 @@ add_executable(bench_login_guesses bench_login_guesses.cpp)
 target_link_libraries(bench_login_guesses PRIVATE hub_core)
 add_executable(bench_exchange_sweep bench_exchange_sweep.cpp)
 target_link_libraries(bench_exchange_sweep PRIVATE hub_core test_support benchmark::benchmark)
+
+# Lists beside heartbeats and notices: many desks at once, or one list of a whole shop.
+add_executable(bench_hub_lists bench_hub_lists.cpp)
+target_include_directories(bench_hub_lists PRIVATE ${MARIADB_INCLUDE_DIR})
+target_link_libraries(bench_hub_lists PRIVATE hub_test_harness ${MARIADB_CLIENT_LIBRARY})

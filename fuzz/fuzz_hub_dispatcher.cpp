@@ -34,7 +34,9 @@
 #include "hub/core/login_check.h"
 #include "hub/core/online_desks.h"
 #include "hub/core/waiting_journal.h"
+#include "hub/core/change_lane.h"
 #include "hub/core/order_service.h"
+#include "hub/core/read_workers.h"
 #include "hub/core/session_dispatcher.h"
 #include "protocol/desk_listener.h"
 #include "protocol/gbk_text.h"
@@ -85,10 +87,14 @@ struct Hub {
   hub::OnlineDesks desks{listener, &rosterCheck};
   hub::LoginCheck login{db};
   hub::WaitingJournal journal{road.string() + "/" + std::string(hub::OrderService::kJournalName), cipher, log};
-  hub::OrderService orders{db, exchange, journal, desks, log};
+  hub::OrderService orders{db, exchange, journal, log};
   std::mutex hubLock;
-  hub::ListPublisher lists{exchange, clock};
-  hub::SessionDispatcher dispatcher{hubLock, desks, listener, orders, lists, login, cipher, log};
+  std::mutex linkLock;
+  // Not started: the lanes drop what they are given, so every input is
+  // handled on this thread alone and leaves nothing running behind it.
+  hub::ReadWorkers reads{orders, exchange, listener, log};
+  hub::ChangeLane changes{linkLock, orders, listener, nullptr};
+  hub::SessionDispatcher dispatcher{hubLock, desks, listener, orders, linkLock, reads, changes, login, cipher, log};
 
   Hub() {
     db.setOnDemandSpacing(std::chrono::hours(24));  // one attempt, not one every 2 s of fuzzing

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::size_t kBlock = DES_BLOCK_SIZE;
 constexpr std::size_t kLengthField = 4;
+static_assert(PayloadCipher::kHeadBytes == kBlock - kLengthField);
 
 std::uint8_t mirrorBits(std::uint8_t b) {
   b = static_cast<std::uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
@@ -115,6 +116,14 @@ std::string PayloadCipher::decrypt(std::string_view cipher) const {
   std::string text(cipher);
   decryptInPlace(text);
   return text;
+}
+
+std::string PayloadCipher::encryptHead(std::size_t length, std::string_view head) const {
+  std::string block(kBlock, '\0');
+  detail::putLe32(block.data(), static_cast<std::int32_t>(length));
+  std::memcpy(block.data() + kLengthField, head.data(), std::min(head.size(), kHeadBytes));
+  des_encrypt(&ctx_, kBlock, bytesOf(block), bytesOf(block));
+  return block;
 }
 
 std::string PayloadCipher::encryptBlocks(std::string_view blocks) const {

@@ -29,6 +29,16 @@ class PayloadCipher {
   // emptied and false returned. A large file needs no second buffer.
   bool decryptInPlace(std::string& data) const;
 
+  // encrypt() piece by piece, for a text written as it is made: the
+  // first block holds the length and the text's first kHeadBytes bytes;
+  // every later block is the text from kHeadBytes on, enciphered with
+  // encryptBlocks() (the last one padded with zeros), so the first block
+  // can be made last.
+  static constexpr std::size_t kHeadBytes = 4;
+  // The first block of a text of `length` bytes (1 .. 2^31-1) starting with
+  // `head` (its first kHeadBytes bytes, or all of a shorter text).
+  std::string encryptHead(std::size_t length, std::string_view head) const;
+
   // Bare DES-ECB with this key over whole 8-byte blocks, no length field:
   // for known-answer checks and measurements. Empty output unless the
   // length is a multiple of 8.

@@ -9,7 +9,8 @@
 
 namespace hub {
 
-DatabaseLink::DatabaseLink(db::ConnectParams params, HubLog& log) : params_(std::move(params)), log_(log) {}
+DatabaseLink::DatabaseLink(db::ConnectParams params, HubLog& log, bool logsConnects)
+    : params_(std::move(params)), log_(log), logsConnects_(logsConnects) {}
 
 db::ConnectParams DatabaseLink::paramsFrom(const HubConfig& c) {
   db::ConnectParams p;
@@ -28,7 +29,7 @@ void DatabaseLink::setPeriod(int periodMs) {
 
 bool DatabaseLink::connectAndLog() {
   bool ok = connection_.open(params_);
-  log_.line(ok ? text::kDbConnected : text::kDbFailed);
+  if (logsConnects_) log_.line(ok ? text::kDbConnected : text::kDbFailed);
   setPeriod(ok ? 0 : kReconnectPeriodMs);
   if (ok) reopened_ = true;
   return ok;
@@ -46,6 +47,12 @@ void DatabaseLink::reconnectTick() {
   tellReopened();
 }
 
+void DatabaseLink::reopenIfDown() {
+  if (connection_.isOpen()) return;
+  reconnectOnDemand();
+  tellReopened();
+}
+
 bool DatabaseLink::reconnectOnDemand() {
   const auto now = Clock::now();
   if (lastOnDemand_ && now - *lastOnDemand_ < onDemandSpacing_) return false;
@@ -55,7 +62,7 @@ bool DatabaseLink::reconnectOnDemand() {
 
 void DatabaseLink::dropLink() {
   connection_.close();
-  log_.line(text::kDbFailed);
+  if (logsConnects_) log_.line(text::kDbFailed);
   setPeriod(kReconnectPeriodMs);
 }
 
@@ -126,6 +133,17 @@ std::optional<db::Rows> DatabaseLink::query(std::string_view sql, std::initializ
 
 bool DatabaseLink::execute(std::string_view sql, std::initializer_list<db::Param> params) {
   return run([&] { return connection_.execute(sql, params); });
+}
+
+bool DatabaseLink::stream(std::string_view sql, std::initializer_list<db::Param> params,
+                          const std::function<void(db::Rows&)>& read) {
+  return run([&] {
+    auto rows = connection_.stream(sql, params);
+    if (!rows) return false;
+    read(*rows);
+    // A link lost among the rows fails the statement as one lost before them.
+    return rows->error() == 0;
+  });
 }
 
 }  // namespace hub

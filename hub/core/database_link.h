@@ -5,7 +5,8 @@
 // statement is noticed and the statement retried once after reconnecting;
 // a server that stops answering ends the statement after the connection's
 // read or write time-out, and the link is closed rather than waited on.
-// Callers hold the hub lock; this class has no lock of its own.
+// Callers hold the main link's lock (or own a read link); this class has
+// no lock of its own.
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -23,13 +24,19 @@ class DatabaseLink {
   static constexpr int kReconnectPeriodMs = 20000;
   static constexpr std::chrono::milliseconds kOnDemandSpacing{2000};
 
-  DatabaseLink(db::ConnectParams params, HubLog& log);
+  // `logsConnects`: the main link says in the log when it connects, fails
+  // to or loses the link; a read link of the hub's pool keeps quiet, the
+  // main link speaks for the database.
+  DatabaseLink(db::ConnectParams params, HubLog& log, bool logsConnects = true);
   static db::ConnectParams paramsFrom(const HubConfig& config);
+  const db::ConnectParams& params() const { return params_; }
 
   // Start-up: connect, log the outcome, set the reconnect period.
   bool open();
   // One period event of the reconnect timer: reconnect when down.
   void reconnectTick();
+  // Reconnect when down, as a statement would (at most every on-demand spacing).
+  void reopenIfDown();
   // The reconnect timer's period: 20 000 ms while down, 0 (stopped) when open.
   int reconnectPeriodMs() const { return reconnectPeriodMs_; }
   // Told that period after every connect attempt, also one a statement makes
@@ -49,6 +56,11 @@ class DatabaseLink {
   // Fail (nothing / false) while no link is open: callers treat that as no rows.
   std::optional<db::Rows> query(std::string_view sql, std::initializer_list<db::Param> params = {});
   bool execute(std::string_view sql, std::initializer_list<db::Param> params = {});
+  // A long result read as its rows arrive: `read` is given the rows and
+  // reads them, from the first row again when the link was lost on the way
+  // and reopened. False when the statement failed or its rows broke off.
+  bool stream(std::string_view sql, std::initializer_list<db::Param> params,
+              const std::function<void(db::Rows&)>& read);
   // The last statement failed for want of a link (down, lost, timed out),
   // not because the server refused it.
   bool lastFailedForLink() const { return failedForLink_; }
@@ -71,6 +83,7 @@ class DatabaseLink {
 
   db::ConnectParams params_;
   HubLog& log_;
+  bool logsConnects_;
   db::Connection connection_;
   int reconnectPeriodMs_ = 0;
   std::function<void(int)> periodListener_;

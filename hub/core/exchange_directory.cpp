@@ -1,9 +1,13 @@
 #include "hub/core/exchange_directory.h"
 
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -59,6 +63,12 @@ std::string randomHex(std::size_t digits) {
   return out;
 }
 
+// "<path>.tmp<pid>-<n>", the shape removeStaleTemporaries looks for.
+std::string temporaryOf(const std::string& path) {
+  static std::atomic<unsigned long> serial{0};
+  return path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+}
+
 void removeQuietly(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove(std::filesystem::path(path), ec);
@@ -110,7 +120,7 @@ bool ExchangeDirectory::isListName(std::string_view name) {
   return name[name.size() - kSuffix] == '-' && random.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
-std::string ExchangeDirectory::writeList(std::string_view userName, std::int64_t count, std::string_view text) {
+std::string ExchangeDirectory::recordNewList(std::string_view userName, std::int64_t count) {
   // The web server hands out any file of the directory to whoever names it:
   // the random part keeps a list to the desk that was told its name.
   const std::string name =
@@ -129,17 +139,54 @@ std::string ExchangeDirectory::writeList(std::string_view userName, std::int64_t
     written_[name] = {std::string(userName), log_.clock().steady()};
   }
   if (!dropped.empty()) removeQuietly(pathOf(dropped));
+  return name;
+}
+
+std::string ExchangeDirectory::writeList(std::string_view userName, std::int64_t count, std::string_view text) {
+  const std::string name = recordNewList(userName, count);
   writeLogged(pathOf(name), cipher_.encrypt(text), /*durable=*/false);
+  return name;
+}
+
+std::unique_ptr<ListFileWriter> ExchangeDirectory::beginList() {
+  // Named as a temporary of a list, so that one a crash left is removed at the next start.
+  std::string path = temporaryOf(pathOf("list-" + randomHex(kRandomHexDigits) + ".txt"));
+  return std::make_unique<ListFileWriter>(std::move(path), cipher_);
+}
+
+std::string ExchangeDirectory::publishList(const ListFileWriter& list, std::string_view userName,
+                                           std::int64_t count) {
+  const std::string name = recordNewList(userName, count);
+  const std::string path = pathOf(name);
+  if (!list.ok()) {
+    logWriteFailure(path, list.error());
+    return name;
+  }
+  // A link appears whole at once, as a rename does.
+  if (::link(list.path().c_str(), path.c_str()) == 0) return name;
+  const std::string why = std::strerror(errno);
+  std::error_code ec;
+  const std::string copy = temporaryOf(path);
+  if (std::filesystem::copy_file(list.path(), copy, ec) && !ec) {
+    std::filesystem::rename(copy, path, ec);
+    if (!ec) return name;
+  }
+  removeQuietly(copy);
+  logWriteFailure(path, "link: " + why);
   return name;
 }
 
 bool ExchangeDirectory::writeLogged(const std::string& path, std::string_view bytes, bool durable) {
   std::string error;
   if (platform::writeFileAtomically(path, bytes, durable, &error)) return true;
+  logWriteFailure(path, error);
+  return false;
+}
+
+void ExchangeDirectory::logWriteFailure(const std::string& path, const std::string& error) {
   // A wrong ROAD, a full disk or lost rights would otherwise show only as
   // empty lists on the desks.
   log_.line(std::string(text::kExchangeWriteFailedPrefix) + path + " (" + error + ")");
-  return false;
 }
 
 std::size_t ExchangeDirectory::removeStaleTemporaries() {

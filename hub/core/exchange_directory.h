@@ -6,19 +6,21 @@
 // deleted only for the desk it was written for, and lists that no desk
 // fetched go after kMaxAge (sweep()) or when their desk has kMaxUnfetched
 // newer ones. The backlog is used under the hub lock; lists are written by
-// the one thread that handles desk requests; the record of written lists
-// has a lock of its own, as the sweep runs on another thread.
+// the hub's read workers; the record of written lists
+// has a lock of its own, as lists are written and swept on several threads.
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "hub/core/hub_log.h"
+#include "hub/core/list_file_writer.h"
 
 namespace proto {
 class PayloadCipher;
@@ -40,6 +42,15 @@ class ExchangeDirectory {
   // is recorded as the desk's (by its user name); its oldest unfetched
   // list goes when it would have more than kMaxUnfetched.
   std::string writeList(std::string_view userName, std::int64_t count, std::string_view text);
+
+  // A list written as its rows arrive, into a temporary of this directory
+  // (see removeStaleTemporaries); ok() is false when it could not be made.
+  std::unique_ptr<ListFileWriter> beginList();
+  // A finished list (see ListFileWriter::finish) for one desk, under a
+  // fresh name as writeList gives it: a hard link, or a copy where the
+  // directory has none, so each desk's plsdel removes only its own. Gives
+  // the name; a list that failed leaves it without a file, as writeList.
+  std::string publishList(const ListFileWriter& list, std::string_view userName, std::int64_t count);
 
   // A desk's plsdel: deletes the backlog, or a list written for this desk
   // and not deleted yet; anything else is refused (false). A missing file
@@ -72,6 +83,9 @@ class ExchangeDirectory {
   static std::string fileNamePart(std::string_view userName);
 
  private:
+  // A fresh list name, recorded as the desk's.
+  std::string recordNewList(std::string_view userName, std::int64_t count);
+  void logWriteFailure(const std::string& path, const std::string& error);
   // Atomic write; a failure is logged with the path and the reason.
   bool writeLogged(const std::string& path, std::string_view bytes, bool durable);
 

@@ -1,5 +1,6 @@
 #include "hub/core/hub_config.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -25,6 +26,8 @@ std::optional<HubConfig> HubConfig::load(const std::filesystem::path& file, std:
   c.pass = get("PASS");
   c.road = get("ROAD");
   c.port = parsePortSetting(get("PORT"));
+  if (const std::string links = get(kReadLinksKey); !links.empty())
+    c.readLinks = std::clamp(parsePortSetting(links), 1, kMaxReadLinks);
   c.keyText = get(kKeyTextKey);
   c.shopLog = get(kShopLogKey) != "0";
   if (c.keyText.empty()) {

@@ -22,14 +22,20 @@ struct HubConfig {
   // SHOPLOG: "0" writes an order change's columns only, anything else also
   // the shop's history row and times.
   bool shopLog = true;
+  // READLINKS: database links of the read workers (order and goods lists).
+  int readLinks = kDefaultReadLinks;
 
   static constexpr const char* kFileName = "setup.ini";
   static constexpr const char* kSection = "DATABASE";
   static constexpr const char* kKeyTextKey = "KEYTEXT";
   static constexpr const char* kNoticeFromKey = "NOTICEFROM";
   static constexpr const char* kShopLogKey = "SHOPLOG";
+  static constexpr const char* kReadLinksKey = "READLINKS";
+  static constexpr int kDefaultReadLinks = 4;
+  static constexpr int kMaxReadLinks = 64;
 
-  // Missing file, section or key: empty text (PORT 0). A missing or empty
+  // Missing file, section or key: empty text (PORT 0, READLINKS 4; a
+  // READLINKS below 1 is 1, one above kMaxReadLinks is that many). A missing or empty
   // key text, or a NOTICEFROM that does not parse, stops the hub: `error`
   // says why.
   static std::optional<HubConfig> load(const std::filesystem::path& file, std::string* error = nullptr);

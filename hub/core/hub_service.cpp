@@ -17,18 +17,25 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
       noticeJournal_(exchange_.pathOf(NewOrderIntake::kJournalName), cipher, log),
       online_(desks_, rosterObserver),
       login_(db),
-      orders_(db, exchange_, changeJournal_, online_, log),
-      lists_(exchange_, log.clock()),
-      dispatcher_(hubLock_, online_, desks_, orders_, lists_, login_, cipher, log),
+      orders_(db, exchange_, changeJournal_, log),
+      reads_(orders_, exchange_, desks_, log),
+      changes_(linkLock_, orders_, desks_, [this] { announceChanges(); }),
+      dispatcher_(hubLock_, online_, desks_, orders_, linkLock_, reads_, changes_, login_, cipher, log),
       intake_(online_, db, exchange_, noticeJournal_, log),
       reconnectTimer_(io_),
       heldLoginsTimer_(io_),
       sweepTimer_(io_) {
   // What waited for the database goes on as soon as it is back, whoever
-  // reconnected (the timer, a desk's request, a notice).
+  // reconnected (the timer, a desk's request, a notice, the change lane).
+  // The reconnecting thread holds the link lock, not always the hub lock:
+  // the kept notices, which need the roster too, go on the event loop.
   db_.setReopenedListener([this] {
     orders_.replayJournal();
-    intake_.announceKept();
+    asio::post(io_, [this] {
+      std::scoped_lock lock(hubLock_, linkLock_);
+      intake_.announceKept();
+      sendAnnouncementsLocked();
+    });
   });
 }
 
@@ -49,7 +56,7 @@ bool HubService::start(const HubOptions& options) {
   newOrders_ = std::make_unique<NewOrderListener>(
       io_,
       [this](std::string_view bytes) {
-        std::lock_guard lock(hubLock_);
+        std::scoped_lock lock(hubLock_, linkLock_);
         return intake_.handleNotice(bytes);
       },
       [this, allowed = options.noticeFrom](const asio::ip::address& peer) {
@@ -60,12 +67,23 @@ bool HubService::start(const HubOptions& options) {
       });
   bool ok = newOrders_->listen(options.newOrderPort, options.address);
   {
-    std::lock_guard lock(hubLock_);
+    std::scoped_lock lock(hubLock_, linkLock_);
     // Left by a hub that was killed while writing; nobody will fetch them.
     exchange_.removeStaleTemporaries();
     db_.open();
+    // What a stopped hub kept goes out now, before the first desk.
+    intake_.announceKept();
+    sendAnnouncementsLocked();
   }
   exchange_.sweep();
+  // A list needs no main link, but it is the moment to see whether the
+  // database is back for what waits in the journals; a link in use is open.
+  reads_.setBeforeList([this] {
+    std::unique_lock lock(linkLock_, std::try_to_lock);
+    if (lock.owns_lock()) db_.reopenIfDown();
+  });
+  reads_.start(db_.params(), options.readLinks);
+  changes_.start();
   work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_.get_executor());
   ioThread_ = std::thread([this] { io_.run(); });
   asio::post(io_, [this] {
@@ -147,26 +165,39 @@ void HubService::stop() {
   if (!started_) return;
   started_ = false;
   desks_.stop();
+  changes_.stop();
+  reads_.stop();
   if (work_) {
     work_.reset();
     io_.stop();
   }
   if (ioThread_.joinable()) ioThread_.join();
   if (newOrders_) newOrders_->stop();
-  std::lock_guard lock(hubLock_);
+  std::scoped_lock lock(hubLock_, linkLock_);
   db_.close();
+}
+
+void HubService::announceChanges() {
+  // Both locks, taken together: the change lane holds the link's alone
+  // while it writes, and the dispatcher takes the link's inside the hub's.
+  std::scoped_lock lock(hubLock_, linkLock_);
+  sendAnnouncementsLocked();
+}
+
+void HubService::sendAnnouncementsLocked() {
+  for (const std::string& message : orders_.takeAnnouncements()) online_.sendToAll(message);
 }
 
 int HubService::deskPort() const { return desks_.port(); }
 int HubService::newOrderPort() const { return newOrders_ ? newOrders_->port() : 0; }
 
 int HubService::reconnectPeriodMs() const {
-  std::lock_guard lock(hubLock_);
+  std::lock_guard lock(linkLock_);
   return db_.reconnectPeriodMs();
 }
 
 void HubService::reconnectTick() {
-  std::lock_guard lock(hubLock_);
+  std::lock_guard lock(linkLock_);
   db_.reconnectTick();
 }
 

@@ -1,9 +1,15 @@
 #pragma once
-// The running hub without a window: the shared hub state (roster, database
-// link, the hub lock, the journals of order changes and new orders waiting
-// for the database), the desk listener with its session dispatcher, the new-order
-// listener, and the reconnect timer. A console window or the
-// headless runner is a front end over this.
+// The running hub without a window: the shared hub state (roster, the hub
+// lock), the main database link and its lock, the journals of order changes
+// and new orders waiting for the database, the desk listener with its
+// session dispatcher, the read workers and the change lane, the new-order
+// listener, and the reconnect timer. A console window or the headless
+// runner is a front end over this.
+//
+// Locks: the hub lock guards the roster, the intake and the login throttle;
+// the link lock the main link and the change journal (logins, changes,
+// notices, reconnecting). Whoever needs both takes the hub lock first (or
+// both at once); the change lane takes only the link lock.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -19,7 +25,9 @@
 #include <asio/steady_timer.hpp>
 
 #include "hub/core/address_allowlist.h"
+#include "hub/core/change_lane.h"
 #include "hub/core/exchange_directory.h"
+#include "hub/core/hub_config.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/login_check.h"
 #include "hub/core/new_order_intake.h"
@@ -27,6 +35,7 @@
 #include "hub/core/online_desks.h"
 #include "hub/core/waiting_journal.h"
 #include "hub/core/order_service.h"
+#include "hub/core/read_workers.h"
 #include "hub/core/session_dispatcher.h"
 #include "protocol/desk_listener.h"
 #include "protocol/payload_cipher.h"
@@ -49,6 +58,8 @@ struct HubOptions {
   bool shopLog = true;
   // A connection that has not logged in by then is closed (tests shorten it).
   std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline;
+  // READLINKS: the read workers and their database links.
+  std::size_t readLinks = HubConfig::kDefaultReadLinks;
 };
 
 class HubService {
@@ -89,6 +100,11 @@ class HubService {
   // Logins the throttle holds (their check or their answer).
   std::size_t heldLogins() const { return dispatcher_.heldLogins(); }
 
+  // Order and goods list queries run so far (identical requests share one).
+  std::size_t listQueriesRun() const { return reads_.queriesRun(); }
+  // Order changes received and not yet written.
+  std::size_t changesPending() const { return changes_.pending(); }
+
   // For the console, each under the hub lock.
   std::vector<RosterEntry> rosterSnapshot() const;
   bool kickConnection(long long connection);
@@ -100,8 +116,12 @@ class HubService {
   void armSweepTimer();
   void onDeskEvent(const proto::LinkEvent& event);
   void noteCrowded(const std::string& address);
+  // The order changes written meanwhile, told to every desk.
+  void announceChanges();
+  void sendAnnouncementsLocked();  // both locks held
 
-  mutable std::mutex hubLock_;  // every use of the roster and the database link
+  mutable std::mutex hubLock_;   // the roster, the intake, the login throttle
+  mutable std::mutex linkLock_;  // the main database link, the change journal
   HubLog& log_;
   DatabaseLink& db_;
   std::atomic<std::int64_t> crowdedLoggedAt_{INT64_MIN};
@@ -112,7 +132,8 @@ class HubService {
   OnlineDesks online_;
   LoginCheck login_;
   OrderService orders_;
-  ListPublisher lists_;
+  ReadWorkers reads_;
+  ChangeLane changes_;
   SessionDispatcher dispatcher_;
   NewOrderIntake intake_;
 

@@ -4,6 +4,7 @@
 #include <errmsg.h>
 #include <mysqld_error.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +21,9 @@ struct Rows::Impl {
   std::vector<my_bool> nulls;
   std::vector<my_bool> errors;
   bool onRow = false;
+  bool streamed = false;
+  unsigned error = 0;  // of a fetch that failed
+  Connection* owner = nullptr;  // told of that failure (a streamed result's)
 
   ~Impl() {
     if (stmt) {
@@ -49,7 +53,11 @@ Rows::Rows(Rows&&) noexcept = default;
 Rows& Rows::operator=(Rows&&) noexcept = default;
 Rows::~Rows() = default;
 
-std::size_t Rows::count() const { return static_cast<std::size_t>(mysql_stmt_num_rows(impl_->stmt)); }
+std::size_t Rows::count() const {
+  return impl_->streamed ? 0 : static_cast<std::size_t>(mysql_stmt_num_rows(impl_->stmt));
+}
+
+unsigned Rows::error() const { return impl_->error; }
 
 int Rows::column(std::string_view name) const {
   for (std::size_t i = 0; i < impl_->names.size(); ++i)
@@ -72,6 +80,11 @@ bool Rows::next() {
     }
     if (grown) m.bindAll();
     rc = 0;
+  }
+  // A streamed result learns of a lost link here, mid-way.
+  if (rc == 1) {
+    m.error = mysql_stmt_errno(m.stmt);
+    if (m.owner) m.owner->fail(m.error, mysql_stmt_error(m.stmt));
   }
   m.onRow = rc == 0;
   return m.onRow;
@@ -217,15 +230,27 @@ MYSQL_STMT* Connection::run(std::string_view sql, std::initializer_list<Param> p
 }
 
 std::optional<Rows> Connection::query(std::string_view sql, std::initializer_list<Param> params) {
+  return result(sql, params, /*streamed=*/false);
+}
+
+std::optional<Rows> Connection::stream(std::string_view sql, std::initializer_list<Param> params) {
+  return result(sql, params, /*streamed=*/true);
+}
+
+std::optional<Rows> Connection::result(std::string_view sql, std::initializer_list<Param> params, bool streamed) {
   MYSQL_STMT* stmt = run(sql, params);
   if (!stmt) return std::nullopt;
   auto impl = std::make_unique<Rows::Impl>();
   impl->stmt = stmt;
-  my_bool update = 1;
-  mysql_stmt_attr_set(stmt, STMT_ATTR_UPDATE_MAX_LENGTH, &update);
-  if (mysql_stmt_store_result(stmt) != 0) {
-    fail(mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
-    return std::nullopt;
+  impl->streamed = streamed;
+  if (streamed) impl->owner = this;
+  if (!streamed) {
+    my_bool update = 1;
+    mysql_stmt_attr_set(stmt, STMT_ATTR_UPDATE_MAX_LENGTH, &update);
+    if (mysql_stmt_store_result(stmt) != 0) {
+      fail(mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
+      return std::nullopt;
+    }
   }
   MYSQL_RES* meta = mysql_stmt_result_metadata(stmt);
   unsigned n = meta ? mysql_num_fields(meta) : 0;
@@ -235,11 +260,14 @@ std::optional<Rows> Connection::query(std::string_view sql, std::initializer_lis
   impl->lengths.assign(n, 0);
   impl->nulls.assign(n, 0);
   impl->errors.assign(n, 0);
+  // Streamed rows are not known before they arrive: a buffer of the
+  // column's declared size up to this, grown for a longer value.
+  constexpr std::size_t kStreamedBuffer = 256;
   for (unsigned c = 0; c < n; ++c) {
     MYSQL_FIELD* f = mysql_fetch_field_direct(meta, c);
     impl->names[c] = f->name;
     // One byte beyond the longest value keeps the text readable in place.
-    std::size_t size = f->max_length + 1;
+    std::size_t size = streamed ? std::min<std::size_t>(f->length, kStreamedBuffer) + 1 : f->max_length + 1;
     if (size < 32) size = 32;
     impl->buffers[c].resize(size);
   }

@@ -29,14 +29,19 @@ struct ConnectParams {
 // A bound parameter: text (bytes as they stand), integer or double.
 using Param = std::variant<std::string_view, std::int64_t, double>;
 
-// The whole result of one statement, stored on the client.
+// The result of one statement: stored whole on the client, or streamed
+// (each row read from the server as next() asks for it; the connection
+// serves nothing else until the rows are read or dropped).
 class Rows {
  public:
   Rows(Rows&&) noexcept;
   Rows& operator=(Rows&&) noexcept;
   ~Rows();
 
+  // Rows stored; 0 for a streamed result.
   std::size_t count() const;
+  // The error that ended a streamed result early (0: none, all rows read).
+  unsigned error() const;
   // Index of a result column by name, -1 when the result has none.
   int column(std::string_view name) const;
   // Steps to the next row (the first call to the first row).
@@ -69,6 +74,8 @@ class Connection {
 
   // A statement that returns rows; nothing on failure (see lastError).
   std::optional<Rows> query(std::string_view sql, std::initializer_list<Param> params = {});
+  // The same with its rows streamed, for long results: the client holds one row at a time.
+  std::optional<Rows> stream(std::string_view sql, std::initializer_list<Param> params = {});
   // A statement without rows; false on failure.
   bool execute(std::string_view sql, std::initializer_list<Param> params = {});
 
@@ -81,7 +88,9 @@ class Connection {
   static bool isLinkLost(unsigned error);
 
  private:
+  friend class Rows;  // a streamed result's failure is the connection's last error
   st_mysql_stmt* run(std::string_view sql, std::initializer_list<Param> params);
+  std::optional<Rows> result(std::string_view sql, std::initializer_list<Param> params, bool streamed);
   void fail(unsigned error, std::string text);
   st_mysql* mysql_ = nullptr;
   unsigned lastErrno_ = 0;

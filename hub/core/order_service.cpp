@@ -4,12 +4,13 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "hub/core/database_link.h"
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_texts.h"
-#include "hub/core/online_desks.h"
+#include "hub/core/list_file_writer.h"
 #include "hub/core/waiting_journal.h"
 #include "hub/core/order_queries.h"
 #include "protocol/gbk_text.h"
@@ -51,9 +52,8 @@ bool showsChange(DeskCommand command, const proto::OrderSummary& row) {
 
 }  // namespace
 
-OrderService::OrderService(DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal,
-                           OnlineDesks& desks, HubLog& log)
-    : db_(db), exchange_(exchange), journal_(journal), desks_(desks), log_(log), writer_(db, log) {}
+OrderService::OrderService(DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal, HubLog& log)
+    : db_(db), exchange_(exchange), journal_(journal), log_(log), writer_(db, log) {}
 
 std::optional<std::string_view> OrderService::stateFilter(std::string_view stateCode) {
   for (const auto& s : kStateCodes)
@@ -65,48 +65,72 @@ void OrderService::removeFetched(std::string_view userName, std::string_view fil
   exchange_.removeFetched(userName, fileNames);
 }
 
-std::string OrderService::listOrders(const std::vector<std::string>& p) {
-  std::string list;
+std::string OrderService::ListQuery::key() const {
+  // The pieces that choose the rows: the first is the command, the last a digest.
+  std::string key = std::to_string(static_cast<int>(command));
+  for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
+    key += '|';
+    key += pieces[i];
+  }
+  return key;
+}
+
+void OrderService::writeList(DatabaseLink& link, const ListQuery& query, ListFileWriter& out) const {
+  if (query.command == DeskCommand::CheckOrders) listOrders(link, query.pieces, out);
+  else listGoods(link, query.pieces, out);
+}
+
+std::string OrderService::publish(const ListQuery& query, const ListFileWriter& out, std::string_view userName) {
+  return query.answer(exchange_.publishList(out, userName, proto::countFromTime(log_.clock().now())));
+}
+
+void OrderService::listOrders(DatabaseLink& link, const std::vector<std::string>& p, ListFileWriter& out) const {
   auto filter = stateFilter(p[3]);
-  if (!filter) return list;
+  if (!filter) return;
   // A day's list has thousands of orders: the region names are read once
   // rather than joined three times per order. Without them (no link, a
   // failing statement) there is no list either, as with the joined query.
   RegionNames regions;
-  auto regionRows = db_.query(kRegionNamesSelect);
-  if (!regionRows) return list;
+  auto regionRows = link.query(kRegionNamesSelect);
+  if (!regionRows) return;
   regions.load(*regionRows);
+  regionRows.reset();
   // Both day bounds belong to the range: an order at 00:00:00 of the
   // first day or 23:59:59 of the last one is listed.
   std::string tail = "WHERE a.add_time >= ? AND a.add_time <= ? ";
   tail.append(*filter);
   tail.append("ORDER BY a.add_time DESC");
-  if (auto rows = db_.query(orderSummaryByRegionIdSelect(tail), {integerOrText(p[1]), integerOrText(p[2])})) {
-    OrderSummaryReader reader(*rows, &regions);
+  std::string line;
+  const auto read = [&](db::Rows& rows) {
+    out.restart();
+    OrderSummaryReader reader(rows, &regions);
     proto::OrderSummary row;
-    while (rows->next()) {
-      reader.read(*rows, row);
+    while (rows.next()) {
+      reader.read(rows, row);
       auto& zip = row[proto::OrderField::Zipcode];
       if (zip.empty()) zip = text::kNone;
-      list.append(row.toRow());
-      list.append("\r\n");
+      line = row.toRow();
+      line.append("\r\n");
+      out.append(line);
     }
-  }
-  return list;
+  };
+  const bool whole = link.stream(orderSummaryByRegionIdSelect(tail), {integerOrText(p[1]), integerOrText(p[2])}, read);
+  // Rows that broke off are no list: none, as when the statement failed.
+  if (!whole) out.restart();
 }
 
-std::string OrderService::listGoods(const std::vector<std::string>& p) {
-  std::string list;
-  if (auto rows = db_.query(kGoodsSelect, {integerOrText(p[1])})) {
-    GoodsLineReader reader(*rows);
+void OrderService::listGoods(DatabaseLink& link, const std::vector<std::string>& p, ListFileWriter& out) const {
+  const bool whole = link.stream(kGoodsSelect, {integerOrText(p[1])}, [&](db::Rows& rows) {
+    out.restart();
+    GoodsLineReader reader(rows);
     proto::GoodsLine line;
-    while (rows->next()) {
-      reader.read(*rows, line);
-      list.append(line.toRow());
-      list.append("\r\n");
+    while (rows.next()) {
+      reader.read(rows, line);
+      out.append(line.toRow());
+      out.append("\r\n");
     }
-  }
-  return list;
+  });
+  if (!whole) out.restart();
 }
 
 void OrderService::noteLostChange(std::string_view change) {
@@ -183,8 +207,10 @@ bool OrderService::write(const OrderChange& c) {
   }
   if (!writer_.addHistory(c, row)) return false;
   fillStandIns(row);
-  desks_.sendToAll(proto::msg::buildOrderChanged(c.user, row.toRow()));
+  announcements_.push_back(proto::msg::buildOrderChanged(c.user, row.toRow()));
   return true;
 }
+
+std::vector<std::string> OrderService::takeAnnouncements() { return std::exchange(announcements_, {}); }
 
 }  // namespace hub

@@ -1,11 +1,13 @@
 #pragma once
 // The desks' order requests: order list, goods list, confirm, ship,
-// receipt, and deletion of fetched exchange files. Called by the session
-// dispatcher for logged-in desks with well-formed requests, under the hub
-// lock. A change the database took is told to every desk with the order as
-// it now reads. A list is read under the lock but enciphered and written after it
-// (ListPublisher), as that needs neither the database link nor the roster
-// and would hold up new-order notices.
+// receipt, and deletion of fetched exchange files, for logged-in desks with
+// well-formed requests. The changes (and the journal of those waiting) it
+// makes on the main link, whose lock the caller holds; a change the
+// database took leaves an announcement of the order as it now reads, for
+// every desk, which the caller sends with the roster's lock (never under
+// the link's alone). A list is written by a read worker on a link of its
+// own (writeList, on any thread), and each asking desk gets it under a name
+// of its own (publish).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +21,7 @@ namespace hub {
 class DatabaseLink;
 class ExchangeDirectory;
 class HubLog;
-class OnlineDesks;
+class ListFileWriter;
 class WaitingJournal;
 
 class OrderService {
@@ -28,19 +30,32 @@ class OrderService {
   // request as it came, digest included, with its user and time.
   static constexpr std::string_view kJournalName = "orderchanges.journal";
 
-  OrderService(DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal, OnlineDesks& desks,
-               HubLog& log);
+  OrderService(DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal, HubLog& log);
 
   // SHOPLOG: the shop's history row and times with every change.
   void setShopLog(bool on) { writer_.setShopLog(on); }
 
-  // The rows of a list, each ended by "\r\n"; `pieces` of the request.
-  std::string listOrders(const std::vector<std::string>& pieces);
-  std::string listGoods(const std::vector<std::string>& pieces);
+  // A list still to be written, and how its name is answered.
+  struct ListQuery {
+    proto::msg::DeskCommand command;  // CheckOrders or OrderInfo
+    std::vector<std::string> pieces;  // of the request, checked
+    std::string (*answer)(std::string_view fileName);
+    // Requests with the same key get the same rows (same command, start,
+    // end and state, or the same order).
+    std::string key() const;
+  };
+  // The list's rows, each ended by "\r\n", read from `link` as they
+  // arrive and written to `out`.
+  void writeList(DatabaseLink& link, const ListQuery& query, ListFileWriter& out) const;
+  // A written list for one desk; gives the answer naming its file.
+  std::string publish(const ListQuery& query, const ListFileWriter& out, std::string_view userName);
   // A well-formed change, its request and pieces, and who sent it; the
   // answer for the desk, empty when none.
   std::string change(proto::msg::DeskCommand command, std::string_view request, const std::vector<std::string>& pieces,
                      std::string_view userName);
+  // The "orderchanged" messages of the changes written since the last call,
+  // in the order they were written: for every logged-in desk.
+  std::vector<std::string> takeAnnouncements();
   // A desk's "plsdel": the files it fetched.
   void removeFetched(std::string_view userName, std::string_view fileNames);
 
@@ -52,9 +67,11 @@ class OrderService {
   static std::optional<std::string_view> stateFilter(std::string_view stateCode);
 
  private:
+  void listOrders(DatabaseLink& link, const std::vector<std::string>& pieces, ListFileWriter& out) const;
+  void listGoods(DatabaseLink& link, const std::vector<std::string>& pieces, ListFileWriter& out) const;
   // Writes it; once the order's row shows it, its history row follows and
-  // every desk hears of it with the row. False when the database did not
-  // take it or the link went before the change was complete.
+  // its announcement waits for takeAnnouncements(). False when the database
+  // did not take it or the link went before the change was complete.
   bool write(const OrderChange& change);
   // Logs a change that the database refused or that could not be kept.
   void noteLostChange(std::string_view change);
@@ -62,8 +79,8 @@ class OrderService {
   DatabaseLink& db_;
   ExchangeDirectory& exchange_;
   WaitingJournal& journal_;
-  OnlineDesks& desks_;
   HubLog& log_;
+  std::vector<std::string> announcements_;
   OrderChangeWriter writer_;
   bool replaying_ = false;
 };

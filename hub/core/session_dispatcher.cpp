@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <optional>
 
+#include "hub/core/change_lane.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_texts.h"
 #include "hub/core/online_desks.h"
+#include "hub/core/read_workers.h"
 #include "protocol/desk_listener.h"
 #include "protocol/digest.h"
 #include "protocol/gbk_text.h"
@@ -40,13 +42,16 @@ std::string loggableName(std::string_view name) {
 }  // namespace
 
 SessionDispatcher::SessionDispatcher(std::mutex& hubLock, OnlineDesks& desks, proto::DeskListener& transport,
-                                     OrderService& orders, ListPublisher& lists, LoginCheck& login,
+                                     OrderService& orders, std::mutex& linkLock, ReadWorkers& reads,
+                                     ChangeLane& changes, LoginCheck& login,
                                      const proto::PayloadCipher& cipher, HubLog& log)
     : hubLock_(hubLock),
       desks_(desks),
       transport_(transport),
       orders_(orders),
-      lists_(lists),
+      linkLock_(linkLock),
+      reads_(reads),
+      changes_(changes),
       login_(login),
       cipher_(cipher),
       log_(log),
@@ -88,7 +93,7 @@ void SessionDispatcher::onMessage(const proto::LinkEvent& event) {
   // login-sized messages, so nothing large is deciphered for a stranger.
   if (!proto::DeskListener::receive(event, reply, data)) return;
   const std::string text = proto::textFromBytes(cipher_.decrypt(data));
-  if (auto list = runCommand(event, reply, text)) transport_.send(reply, lists_.publish(*list));
+  runCommand(event, reply, text);
 }
 
 // Every command a desk may send and what runs it. Only a login comes from
@@ -98,7 +103,7 @@ void SessionDispatcher::onMessage(const proto::LinkEvent& event) {
 struct SessionDispatcher::Command {
   DeskCommand command;
   bool beforeLogin;
-  std::optional<ListFile> (SessionDispatcher::*run)(const Request&);
+  void (SessionDispatcher::*run)(const Request&);
 };
 
 const SessionDispatcher::Command SessionDispatcher::kCommands[] = {
@@ -114,66 +119,59 @@ const SessionDispatcher::Command SessionDispatcher::kCommands[] = {
     {DeskCommand::Heartbeat, false, &SessionDispatcher::answerHeartbeat},
 };
 
-std::optional<ListFile> SessionDispatcher::runCommand(const proto::LinkEvent& event, const std::string& reply,
-                                                      const std::string& text) {
+void SessionDispatcher::runCommand(const proto::LinkEvent& event, const std::string& reply, const std::string& text) {
   const DeskCommand command = proto::msg::recognizeDeskCommand(text);
   const Command* entry = nullptr;
   for (const auto& c : kCommands)
     if (c.command == command) entry = &c;
-  if (!entry) return std::nullopt;
+  if (!entry) return;
   Request request{command, event.connection, reply, text, event.peer, {}};
   std::lock_guard lock(hubLock_);
   if (!entry->beforeLogin) {
-    if (!desks_.isLoggedIn(request.connection)) return std::nullopt;
+    if (!desks_.isLoggedIn(request.connection)) return;
     if (const std::size_t pieces = proto::msg::requestPieces(command)) {
       auto checked = proto::msg::checkRequest(text, pieces);
       if (!checked) {
         log_.line(text::kIncompleteLog);
         transport_.send(reply, proto::msg::buildMsg(text::kIncomplete));
-        return std::nullopt;
+        return;
       }
       request.pieces = std::move(*checked);
     }
   }
-  return (this->*entry->run)(request);
+  (this->*entry->run)(request);
 }
 
-std::optional<ListFile> SessionDispatcher::listOrders(const Request& r) {
-  return ListFile{ListFile::Orders, desks_.userNameOf(r.connection), orders_.listOrders(r.pieces)};
+void SessionDispatcher::listOrders(const Request& r) {
+  reads_.submit({r.command, r.pieces, &proto::msg::buildOrdersList}, r.reply, desks_.userNameOf(r.connection));
 }
 
-std::optional<ListFile> SessionDispatcher::listGoods(const Request& r) {
-  return ListFile{ListFile::Goods, desks_.userNameOf(r.connection), orders_.listGoods(r.pieces)};
+void SessionDispatcher::listGoods(const Request& r) {
+  reads_.submit({r.command, r.pieces, &proto::msg::buildOrderInfoReply}, r.reply, desks_.userNameOf(r.connection));
 }
 
-std::optional<ListFile> SessionDispatcher::removeFetched(const Request& r) {
+void SessionDispatcher::removeFetched(const Request& r) {
   orders_.removeFetched(desks_.userNameOf(r.connection), proto::msg::payloadOf(r.text, proto::msg::kPlsDel));
-  return std::nullopt;
 }
 
-std::optional<ListFile> SessionDispatcher::changeOrder(const Request& r) {
-  if (auto answer = orders_.change(r.command, r.text, r.pieces, desks_.userNameOf(r.connection)); !answer.empty()) transport_.send(r.reply, answer);
-  return std::nullopt;
+void SessionDispatcher::changeOrder(const Request& r) {
+  changes_.submit(r.command, r.text, r.pieces, r.reply, desks_.userNameOf(r.connection));
 }
 
-std::optional<ListFile> SessionDispatcher::sendRoster(const Request&) {
+void SessionDispatcher::sendRoster(const Request&) {
   desks_.broadcastRoster();
-  return std::nullopt;
 }
 
-std::optional<ListFile> SessionDispatcher::answerHeartbeat(const Request& r) {
+void SessionDispatcher::answerHeartbeat(const Request& r) {
   transport_.send(r.reply, proto::msg::buildYouHere());
-  return std::nullopt;
 }
 
-std::optional<ListFile> SessionDispatcher::startLogin(const Request& r) {
+void SessionDispatcher::startLogin(const Request& r) {
   login(r.connection, r.reply, r.text, r.peer);
-  return std::nullopt;
 }
 
-std::optional<ListFile> SessionDispatcher::chat(const Request& r) {
+void SessionDispatcher::chat(const Request& r) {
   relayChat(r.connection, r.text);
-  return std::nullopt;
 }
 
 void SessionDispatcher::login(long long connection, const std::string& reply, const std::string& text,
@@ -199,7 +197,11 @@ void SessionDispatcher::login(long long connection, const std::string& reply, co
 }
 
 void SessionDispatcher::decide(const LoginAttempt& a, bool waited) {
-  const LoginVerdict verdict = login_.check(a.user, a.password);
+  LoginVerdict verdict;
+  {
+    std::lock_guard link(linkLock_);
+    verdict = login_.check(a.user, a.password);
+  }
   if (verdict != LoginVerdict::Accepted) {
     refuse(a, verdict);
     return;

@@ -1,10 +1,10 @@
 #pragma once
 // The desk listener's event handler: decrypts desk messages, recognises
-// their command and runs it from one table (login, chat, roster, heartbeat
-// here, orders by the order service); handles a desk leaving. Called one
-// event at a time; it holds the hub lock itself wherever the roster or the
-// database link is used, and deciphers messages and writes exchange files
-// outside it.
+// their command and runs it from one table: login, chat, roster, heartbeat
+// and plsdel here, lists handed to the read workers, order changes to the
+// change lane; handles a desk leaving. Called one event at a time; it holds
+// the hub lock itself wherever the roster is used (and the main link's
+// lock inside it for a login's check), and deciphers messages outside it.
 #include <chrono>
 #include <cstddef>
 #include <mutex>
@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "hub/core/list_publisher.h"
 #include "hub/core/login_check.h"
 #include "hub/core/login_throttle.h"
 #include "hub/core/order_service.h"
@@ -26,13 +25,16 @@ struct LinkEvent;
 
 namespace hub {
 
+class ChangeLane;
 class HubLog;
 class OnlineDesks;
+class ReadWorkers;
 
 class SessionDispatcher {
  public:
   SessionDispatcher(std::mutex& hubLock, OnlineDesks& desks, proto::DeskListener& transport, OrderService& orders,
-                    ListPublisher& lists, LoginCheck& login, const proto::PayloadCipher& cipher, HubLog& log);
+                    std::mutex& linkLock, ReadWorkers& reads, ChangeLane& changes, LoginCheck& login,
+                    const proto::PayloadCipher& cipher, HubLog& log);
 
   void handle(const proto::LinkEvent& event);
   // Sends the answers and runs the checks that the login throttle held and
@@ -63,18 +65,17 @@ class SessionDispatcher {
   struct Command;
   static const Command kCommands[];
 
-  // The command of a deciphered text, under the hub lock; a list to write
-  // once the lock is released, if any.
-  std::optional<ListFile> runCommand(const proto::LinkEvent& event, const std::string& reply, const std::string& text);
+  // The command of a deciphered text, under the hub lock.
+  void runCommand(const proto::LinkEvent& event, const std::string& reply, const std::string& text);
   // The handlers of kCommands.
-  std::optional<ListFile> startLogin(const Request& r);
-  std::optional<ListFile> listOrders(const Request& r);
-  std::optional<ListFile> listGoods(const Request& r);
-  std::optional<ListFile> removeFetched(const Request& r);
-  std::optional<ListFile> changeOrder(const Request& r);
-  std::optional<ListFile> chat(const Request& r);
-  std::optional<ListFile> sendRoster(const Request& r);
-  std::optional<ListFile> answerHeartbeat(const Request& r);
+  void startLogin(const Request& r);
+  void listOrders(const Request& r);
+  void listGoods(const Request& r);
+  void removeFetched(const Request& r);
+  void changeOrder(const Request& r);
+  void chat(const Request& r);
+  void sendRoster(const Request& r);
+  void answerHeartbeat(const Request& r);
 
   struct LoginAttempt {
     long long connection;
@@ -93,7 +94,9 @@ class SessionDispatcher {
   OnlineDesks& desks_;
   proto::DeskListener& transport_;
   OrderService& orders_;
-  ListPublisher& lists_;
+  std::mutex& linkLock_;
+  ReadWorkers& reads_;
+  ChangeLane& changes_;
   LoginCheck& login_;
   const proto::PayloadCipher& cipher_;
   HubLog& log_;

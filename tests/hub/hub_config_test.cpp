@@ -42,6 +42,17 @@ TEST(HubConfig, MissingKeysAreEmptyAndPortZero) {
   EXPECT_EQ(c->port, 0);
 }
 
+TEST(HubConfig, ReadLinksDefaultToFourAndStayWithinOneToTheCap) {
+  const std::pair<std::string, int> cases[] = {
+      {"", 4}, {"READLINKS=\n", 4}, {"READLINKS=8\n", 8}, {"READLINKS=0\n", 1}, {"READLINKS=-3\n", 1},
+      {"READLINKS=x\n", 1}, {"READLINKS=100000\n", hub::HubConfig::kMaxReadLinks}};
+  for (const auto& [line, links] : cases) {
+    auto c = loadText("[DATABASE]\nKEYTEXT=k\n" + line);
+    ASSERT_TRUE(c) << line;
+    EXPECT_EQ(c->readLinks, links) << line;
+  }
+}
+
 TEST(HubConfig, NoKeyTextIsAStartUpErrorNamingTheSetting) {
   for (const std::string content : {"", "[DATABASE]\nDATA=shop\n", "[DATABASE]\nKEYTEXT=\n"}) {
     std::string error;

@@ -71,7 +71,7 @@ struct OrderTest : ::testing::Test {
     return h->db().sql().scalar("SELECT " + col + " FROM ecs_order_info WHERE order_id = " + std::to_string(orderId));
   }
   // Waits until the hub has handled what was sent before (answers come in order).
-  void sync() { HubHarness::settle(*desk); }
+  void sync() { h->settleChanges(*desk); }
 
   std::unique_ptr<HubHarness> h;
   std::unique_ptr<testsupport::DeskPeer> desk;

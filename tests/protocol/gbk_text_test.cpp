@@ -41,6 +41,8 @@ TEST(SplitText, Rules) {
       {"a|\x83", {"a", "\x83"}},
       // A broken lead byte in front of a byte below 0x40 does not hide it.
       {"\x83\x0d|b", {"\x83\x0d", "b"}},
+      // 0x7C after a lead byte is the character's trail byte, not a "|".
+      {"\xb1\x7c|x\xb1\x7c", {"\xb1\x7c", "x\xb1\x7c"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -63,6 +65,8 @@ TEST(SplitText, RowsAtCrLf) {
       {kYi + "\r\n" + kYi + "\r\n", {kYi, kYi}},
       // "\x83\r" is no character: the broken lead byte does not eat the row end.
       {"a\x83\r\nb", {"a\x83", "b"}},
+      {"a\r\r\nb\r", {"a\r", "b\r"}},
+      {"\r\n\r\n", {"", ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

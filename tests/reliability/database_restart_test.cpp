@@ -68,10 +68,7 @@ struct DatabaseRestart : ::testing::Test {
         s.scalar("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'COM_UPDATE'")
             .c_str());
   }
-  void sync() {
-    ASSERT_TRUE(desk->send(msg::buildHeartbeat("admin")));
-    ASSERT_EQ(desk->nextWith("youhere|", 30s).value_or(""), "youhere|");
-  }
+  void sync() { h->settleChanges(*desk); }
   // A change sent while the link is down: the desk hears it was kept.
   void sendKept(const std::string& request) {
     ASSERT_TRUE(desk->send(request));

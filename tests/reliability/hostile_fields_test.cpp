@@ -47,10 +47,7 @@ struct HostileFields : ::testing::Test {
     auto rows = h->db().sql().rows("SELECT * FROM ecs_order_info WHERE order_id = " + std::to_string(id));
     return rows.empty() ? std::vector<std::optional<std::string>>{} : rows[0];
   }
-  void sync() {
-    ASSERT_TRUE(desk->send(msg::buildHeartbeat("admin")));
-    ASSERT_EQ(desk->nextWith("youhere|").value_or(""), "youhere|");
-  }
+  void sync() { h->settleChanges(*desk); }
 
   std::unique_ptr<hubtest::HubHarness> h;
   std::unique_ptr<testsupport::DeskPeer> desk;

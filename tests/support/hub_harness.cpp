@@ -94,7 +94,7 @@ hub::db::ConnectParams HubHarness::params() const {
 }
 
 void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom,
-                       std::chrono::milliseconds loginDeadline) {
+                       std::chrono::milliseconds loginDeadline, std::size_t readLinks) {
   service_.reset();  // a hub started again: the old one goes before its link
   link_ = std::make_unique<hub::DatabaseLink>(std::move(params), hubLog_);
   service_ = std::make_unique<hub::HubService>(*link_, hubLog_, road_, cipher_, &roster_);
@@ -106,6 +106,7 @@ void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noti
   options.noticeFrom = std::move(noticeFrom);
   options.loginDeadline = loginDeadline;
   options.shopLog = shopLog_;
+  options.readLinks = readLinks;
   ASSERT_TRUE(service_->start(options));
 }
 
@@ -130,6 +131,15 @@ std::unique_ptr<testsupport::DeskPeer> HubHarness::loggedIn(const std::string& u
 void HubHarness::settle(testsupport::DeskPeer& desk) {
   EXPECT_TRUE(desk.send(proto::msg::buildHeartbeat("settle")));
   EXPECT_EQ(desk.nextWith("youhere|").value_or("<nothing>"), "youhere|");
+}
+
+void HubHarness::settleChanges(testsupport::DeskPeer& desk) {
+  // The heartbeat is answered after the changes before it were handed to their lane.
+  settle(desk);
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (service_->changesPending() != 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(service_->changesPending(), 0u);
 }
 
 bool HubHarness::waitHeldLogins(std::size_t count) const {

@@ -82,7 +82,8 @@ class HubHarness {
   hub::db::ConnectParams params() const;
 
   void start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom = hub::AddressAllowlist::loopbackOnly(),
-             std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline);
+             std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline,
+             std::size_t readLinks = hub::HubConfig::kDefaultReadLinks);
   // SHOPLOG for the next start.
   void setShopLog(bool on) { shopLog_ = on; }
   // A connected desk peer, not logged in, from the local address `from`.
@@ -92,6 +93,8 @@ class HubHarness {
   // Returns once the hub has finished with everything this logged-in desk
   // sent (a heartbeat answered: the dispatcher handles one event at a time).
   static void settle(testsupport::DeskPeer& desk);
+  // settle(), then waits for the order changes the desk sent before to be written.
+  void settleChanges(testsupport::DeskPeer& desk);
   // Waits until the login throttle holds `count` logins.
   bool waitHeldLogins(std::size_t count) const;
   // The decrypted text of an exchange file ("" when missing or empty).

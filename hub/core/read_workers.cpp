@@ -1,0 +1,118 @@
+#include "hub/core/read_workers.h"
+
+#include "hub/core/database_link.h"
+#include "hub/core/exchange_directory.h"
+#include "hub/core/list_file_writer.h"
+#include "protocol/desk_listener.h"
+#include "protocol/framing.h"
+
+namespace hub {
+
+ReadWorkers::ReadWorkers(OrderService& orders, ExchangeDirectory& exchange, proto::DeskListener& desks, HubLog& log)
+    : orders_(orders), exchange_(exchange), desks_(desks), log_(log) {}
+
+ReadWorkers::~ReadWorkers() { stop(); }
+
+void ReadWorkers::start(const db::ConnectParams& params, std::size_t links) {
+  std::lock_guard lock(mutex_);
+  if (!threads_.empty()) return;
+  stopping_ = false;
+  for (std::size_t i = 0; i < std::max<std::size_t>(links, 1); ++i) {
+    links_.push_back(std::make_unique<DatabaseLink>(params, log_, /*logsConnects=*/false));
+    threads_.emplace_back([this, link = links_.back().get()] { run(*link); });
+  }
+}
+
+void ReadWorkers::stop() {
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    waiting_.clear();
+    threads.swap(threads_);
+  }
+  wake_.notify_all();
+  for (auto& t : threads) t.join();
+  std::lock_guard lock(mutex_);
+  open_.clear();
+  turns_.clear();
+  links_.clear();
+}
+
+void ReadWorkers::submit(OrderService::ListQuery query, std::string reply, std::string userName) {
+  std::string key = query.key();
+  const auto address = proto::frame::parseReplyAddress(reply);
+  if (!address) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_ || threads_.empty()) return;
+    auto turn = std::make_shared<Turn>(Turn{std::move(reply), {}, false});
+    turns_[address->connection].push_back(turn);
+    Asker asker{std::move(userName), std::move(turn), address->connection};
+    if (auto it = open_.find(key); it != open_.end()) {
+      it->second->askers.push_back(std::move(asker));
+      return;
+    }
+    auto job = std::make_shared<Job>(Job{std::move(query), key, {}});
+    job->askers.push_back(std::move(asker));
+    open_.emplace(std::move(key), job);
+    waiting_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+std::size_t ReadWorkers::queriesRun() const {
+  std::lock_guard lock(mutex_);
+  return queriesRun_;
+}
+
+void ReadWorkers::run(DatabaseLink& link) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+    if (stopping_) return;
+    std::shared_ptr<Job> job = std::move(waiting_.front());
+    waiting_.pop_front();
+    lock.unlock();
+    answer(link, *job);
+    lock.lock();
+  }
+}
+
+void ReadWorkers::answer(DatabaseLink& link, Job& job) {
+  if (beforeList_) beforeList_();
+  // Opened when first needed, and again after the database was away.
+  if (!link.isOpen()) link.reconnectTick();
+  auto out = exchange_.beginList();
+  orders_.writeList(link, job.query, *out);
+  out->finish();
+  std::vector<Asker> askers;
+  {
+    // From here a request with the same key starts a query of its own.
+    std::lock_guard lock(mutex_);
+    open_.erase(job.key);
+    askers.swap(job.askers);
+    ++queriesRun_;
+  }
+  for (const Asker& a : askers) {
+    std::string answer = orders_.publish(job.query, *out, a.userName);
+    std::lock_guard lock(mutex_);
+    a.turn->answer = std::move(answer);
+    a.turn->ready = true;
+    sendInTurn(a.connection);
+  }
+}
+
+void ReadWorkers::sendInTurn(long long connection) {
+  // Under the lock: two workers must not send one desk's answers crosswise.
+  auto it = turns_.find(connection);
+  if (it == turns_.end()) return;
+  auto& turns = it->second;
+  while (!turns.empty() && turns.front()->ready) {
+    desks_.send(turns.front()->reply, turns.front()->answer);
+    turns.pop_front();
+  }
+  if (turns.empty()) turns_.erase(it);
+}
+
+}  // namespace hub

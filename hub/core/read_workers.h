@@ -1,0 +1,97 @@
+#pragma once
+// The hub's read lane: order lists and goods lists run on a pool of worker
+// threads, each with a database link of its own (READLINKS), so that no
+// heartbeat, chat, login, change or new-order notice waits behind a list.
+// Identical requests waiting or running at once are answered from one
+// query: each asking desk gets the rows under a file name of its own. A
+// desk's list answers go out in the order it asked (the list it shows is
+// the last it asked for); other answers may pass them.
+// A link opens when its worker first needs it and reopens as the main
+// link does (a lost link is reconnected and the statement run again);
+// it writes nothing to the log, the main link speaks for the database.
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "hub/core/mariadb_connection.h"
+#include "hub/core/order_service.h"
+
+namespace proto {
+class DeskListener;
+}
+
+namespace hub {
+
+class DatabaseLink;
+class ExchangeDirectory;
+class HubLog;
+
+class ReadWorkers {
+ public:
+  ReadWorkers(OrderService& orders, ExchangeDirectory& exchange, proto::DeskListener& desks, HubLog& log);
+  ~ReadWorkers();  // stops
+  ReadWorkers(const ReadWorkers&) = delete;
+  ReadWorkers& operator=(const ReadWorkers&) = delete;
+
+  // `links` workers (at least one), each with its link made from `params`.
+  void start(const db::ConnectParams& params, std::size_t links);
+  // Drops what waits; waits for the lists being read to be written.
+  void stop();
+
+  // The list goes to `reply` (the desk of `userName`) once written.
+  void submit(OrderService::ListQuery query, std::string reply, std::string userName);
+
+  // Run on the worker before each list (the hub looks at its main link).
+  void setBeforeList(std::function<void()> hook) { beforeList_ = std::move(hook); }
+
+  // Queries run so far (each answering one or more requests).
+  std::size_t queriesRun() const;
+
+ private:
+  // An answer to send once the desk's earlier lists are answered.
+  struct Turn {
+    std::string reply, answer;
+    bool ready = false;
+  };
+  struct Asker {
+    std::string userName;
+    std::shared_ptr<Turn> turn;
+    long long connection;
+  };
+  struct Job {
+    OrderService::ListQuery query;
+    std::string key;
+    std::vector<Asker> askers;
+  };
+  void run(DatabaseLink& link);
+  void answer(DatabaseLink& link, Job& job);
+  // Sends the connection's ready answers up to the first one not ready.
+  void sendInTurn(long long connection);
+
+  OrderService& orders_;
+  ExchangeDirectory& exchange_;
+  proto::DeskListener& desks_;
+  HubLog& log_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<Job>> waiting_;
+  // Jobs waiting or running, by key: a request with the same key joins.
+  std::unordered_map<std::string, std::shared_ptr<Job>> open_;
+  // Each connection's list answers in the order asked.
+  std::unordered_map<long long, std::deque<std::shared_ptr<Turn>>> turns_;
+  std::size_t queriesRun_ = 0;
+  bool stopping_ = false;
+  std::function<void()> beforeList_;
+  std::vector<std::unique_ptr<DatabaseLink>> links_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace hub

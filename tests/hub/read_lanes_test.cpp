@@ -1,0 +1,205 @@
+// Lists on the read workers: a list the database holds up (another session
+// keeps the order table locked) holds up no heartbeat, chat, login or
+// change; identical lists share one query but not one file; a read link the
+// server kills is reopened while the others serve.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "protocol/gbk_text.h"
+#include "protocol/messages.h"
+#include "tests/support/hub_harness.h"
+#include "tests/support/bulk_orders.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+using hubtest::gbk;
+using hubtest::HubHarness;
+namespace msg = proto::msg;
+
+constexpr long long kFirst = 1324600000;
+constexpr int kOrders = 200;  // one every 30 s from kFirst
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+struct ReadLanes : ::testing::Test {
+  void SetUp() override {
+    OD_REQUIRE_MYSQL();
+    h = std::make_unique<HubHarness>();
+    testsupport::BulkOrders bulk;
+    bulk.count = kOrders;
+    bulk.firstAddTime = kFirst;
+    bulk.goods = false;
+    ASSERT_TRUE(testsupport::insertBulkOrders(h->db().sql(), bulk)) << h->db().sql().error();
+    locker = std::make_unique<testsupport::SqlSession>(h->db().server(), h->db().name());
+    ASSERT_TRUE(locker->ok()) << locker->error();
+  }
+  void TearDown() override {
+    if (locker) locker->exec("UNLOCK TABLES");
+  }
+  // Statements of the hub's read links waiting for the locked table.
+  int waitingLists() {
+    return std::stoi(locker->scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE() "
+                                    "AND INFO LIKE 'SELECT a.add_time%' AND STATE LIKE 'Waiting%'"));
+  }
+  // The server's ids of the connections other than the test's own and the hub's main link.
+  std::set<std::string> readLinkIds() {
+    std::set<std::string> ids;
+    for (const auto& row : locker->rows("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = DATABASE()"))
+      if (row[0]) ids.insert(*row[0]);
+    for (unsigned long own : {locker->threadId(), h->db().sql().threadId(), h->link().serverThreadId()})
+      ids.erase(std::to_string(own));
+    return ids;
+  }
+  // The rows of a list answer (the file it names).
+  std::vector<std::string> rowsOf(const std::optional<std::string>& answer) {
+    EXPECT_TRUE(answer && proto::hasToken(*answer, msg::kOrdersList)) << answer.value_or("<nothing>");
+    return answer ? proto::splitRows(h->exchangeText(msg::payloadOf(*answer, msg::kOrdersList)))
+                  : std::vector<std::string>{};
+  }
+  // Orders from the first one on, `count` of them.
+  static std::string firstOrders(int count) {
+    return msg::buildCheckOrders(kFirst, kFirst + 30LL * (count - 1), "-1");
+  }
+
+  std::unique_ptr<HubHarness> h;
+  std::unique_ptr<testsupport::SqlSession> locker;
+};
+
+TEST_F(ReadLanes, AListTheDatabaseHoldsUpHoldsUpNoHeartbeatChatOrLogin) {
+  auto lister = h->loggedIn("lister");
+  auto bystander = h->loggedIn("bystander");
+  ASSERT_TRUE(locker->exec("LOCK TABLES ecs_order_info WRITE"));
+  ASSERT_TRUE(lister->send(firstOrders(kOrders)));
+  ASSERT_TRUE(waitFor([&] { return waitingLists() == 1; }));
+
+  ASSERT_TRUE(bystander->send(msg::buildHeartbeat("bystander")));
+  EXPECT_EQ(bystander->nextWith("youhere|").value_or("<nothing>"), "youhere|");
+  ASSERT_TRUE(bystander->send(msg::buildChat("hello")));
+  EXPECT_NE(bystander->nextWith("chat|").value_or("<nothing>").find("hello"), std::string::npos);
+  auto third = h->connect();
+  EXPECT_EQ(third->login("third", "pw").value_or("<nothing>"), gbk("msg|无此用户"));
+  auto fourth = h->loggedIn("fourth");
+  // The list is still held: the lister hears the chat first.
+  EXPECT_TRUE(proto::hasToken(lister->next().value_or(""), msg::kChat));
+  EXPECT_EQ(waitingLists(), 1);
+
+  ASSERT_TRUE(locker->exec("UNLOCK TABLES"));
+  EXPECT_EQ(rowsOf(lister->nextWith("orderslist|", 10s)).size(), std::size_t(kOrders));
+}
+
+TEST_F(ReadLanes, IdenticalListsShareOneQueryButEachDeskHasItsOwnFile) {
+  auto a = h->loggedIn("a");
+  auto b = h->loggedIn("b");
+  const std::size_t before = h->service().listQueriesRun();
+  ASSERT_TRUE(locker->exec("LOCK TABLES ecs_order_info WRITE"));
+  ASSERT_TRUE(a->send(firstOrders(50)));
+  ASSERT_TRUE(waitFor([&] { return waitingLists() == 1; }));
+  ASSERT_TRUE(b->send(firstOrders(50)));
+  HubHarness::settle(*b);  // handed to the read workers, where the same query runs
+  ASSERT_TRUE(locker->exec("UNLOCK TABLES"));
+
+  const auto answerA = a->nextWith("orderslist|", 10s).value_or("");
+  const auto answerB = b->nextWith("orderslist|", 10s).value_or("");
+  EXPECT_EQ(h->service().listQueriesRun() - before, 1u);
+  const std::string nameA = msg::payloadOf(answerA, msg::kOrdersList);
+  const std::string nameB = msg::payloadOf(answerB, msg::kOrdersList);
+  EXPECT_NE(nameA, nameB);
+  EXPECT_EQ(nameA.rfind("a", 0), 0u) << nameA;
+  EXPECT_EQ(nameB.rfind("b", 0), 0u) << nameB;
+  const auto rows = rowsOf(answerA);
+  EXPECT_EQ(rows.size(), 50u);
+  EXPECT_EQ(rowsOf(answerB), rows);
+
+  // One desk's plsdel removes its own file only, also of the other's name.
+  ASSERT_TRUE(a->send(msg::buildPlsDel(nameB)));
+  ASSERT_TRUE(a->send(msg::buildPlsDel(nameA)));
+  HubHarness::settle(*a);
+  EXPECT_FALSE(h->exchangeExists(nameA));
+  EXPECT_EQ(proto::splitRows(h->exchangeText(nameB)), rows);
+
+  // Once answered, the same list is a query of its own again.
+  ASSERT_TRUE(a->send(firstOrders(50)));
+  EXPECT_EQ(rowsOf(a->nextWith("orderslist|")), rows);
+  EXPECT_EQ(h->service().listQueriesRun() - before, 2u);
+}
+
+TEST_F(ReadLanes, ADesksListsAreAnsweredInTheOrderItAskedOtherAnswersPassThem) {
+  auto desk = h->loggedIn("admin");
+  const std::size_t before = h->service().listQueriesRun();
+  ASSERT_TRUE(locker->exec("LOCK TABLES ecs_order_info WRITE"));
+  ASSERT_TRUE(desk->send(firstOrders(10)));
+  ASSERT_TRUE(waitFor([&] { return waitingLists() == 1; }));
+  // Goods are in another table: that list is read while the first waits.
+  ASSERT_TRUE(desk->send(msg::buildOrderInfo("1")));
+  ASSERT_TRUE(waitFor([&] { return h->service().listQueriesRun() == before + 1; }));
+  HubHarness::settle(*desk);  // a heartbeat passes both
+  ASSERT_TRUE(locker->exec("UNLOCK TABLES"));
+  EXPECT_TRUE(proto::hasToken(desk->next(10s).value_or(""), msg::kOrdersList));
+  EXPECT_TRUE(proto::hasToken(desk->next().value_or(""), msg::kOrderInfo));
+}
+
+TEST_F(ReadLanes, AChangeSentDuringAHeldListIsWrittenOnce) {
+  ASSERT_TRUE(h->db().sql().exec("CREATE TABLE od_updates (order_id INT)"));
+  ASSERT_TRUE(h->db().sql().exec("CREATE TRIGGER od_count AFTER UPDATE ON ecs_order_info FOR EACH ROW "
+                                 "INSERT INTO od_updates VALUES (NEW.order_id)"));
+  auto lister = h->loggedIn("lister");
+  auto changer = h->loggedIn("changer");
+  h->log().clear();
+  ASSERT_TRUE(locker->exec("LOCK TABLES ecs_order_info WRITE, od_updates WRITE"));
+  ASSERT_TRUE(lister->send(firstOrders(kOrders)));
+  ASSERT_TRUE(waitFor([&] { return waitingLists() == 1; }));
+  ASSERT_TRUE(changer->send(msg::buildConfirm("3")));
+  // The change waits for the table too, and the desks are served meanwhile.
+  HubHarness::settle(*changer);
+  EXPECT_EQ(h->service().changesPending(), 1u);
+  ASSERT_TRUE(locker->exec("UNLOCK TABLES"));
+
+  EXPECT_EQ(rowsOf(lister->nextWith("orderslist|", 10s)).size(), std::size_t(kOrders));
+  h->settleChanges(*changer);
+  EXPECT_EQ(h->db().sql().scalar("SELECT order_status FROM ecs_order_info WHERE order_id = 3"), "5");
+  EXPECT_EQ(h->db().sql().scalar("SELECT COUNT(*) FROM od_updates WHERE order_id = 3"), "1");
+  EXPECT_TRUE(h->logTexts().empty());  // neither kept nor lost
+}
+
+TEST_F(ReadLanes, AKilledReadLinkIsReopenedWhileTheOthersServe) {
+  auto desk = h->loggedIn("admin");
+  // Four different lists held at once: each worker opens its link.
+  ASSERT_TRUE(locker->exec("LOCK TABLES ecs_order_info WRITE"));
+  for (int n = 1; n <= 4; ++n) ASSERT_TRUE(desk->send(firstOrders(n)));
+  ASSERT_TRUE(waitFor([&] { return waitingLists() == 4; }));
+  ASSERT_TRUE(locker->exec("UNLOCK TABLES"));
+  for (int n = 1; n <= 4; ++n) ASSERT_TRUE(desk->nextWith("orderslist|", 10s));
+  const auto links = readLinkIds();
+  ASSERT_EQ(links.size(), 4u);
+
+  const std::size_t logLines = h->logTexts().size();
+  const std::string killed = *links.begin();
+  ASSERT_TRUE(locker->exec("KILL CONNECTION " + killed));
+  ASSERT_TRUE(waitFor([&] { return !readLinkIds().contains(killed); }));
+  // Enough lists that every worker, the killed link's too, answers some.
+  std::multiset<std::size_t> sizes, expected;
+  for (int n = 1; n <= 24; ++n) {
+    ASSERT_TRUE(desk->send(firstOrders(n)));
+    expected.insert(static_cast<std::size_t>(n));
+  }
+  for (int n = 1; n <= 24; ++n) sizes.insert(rowsOf(desk->nextWith("orderslist|", 10s)).size());
+  EXPECT_EQ(sizes, expected);
+  EXPECT_TRUE(waitFor([&] { return readLinkIds().size() == 4; }));
+  EXPECT_FALSE(readLinkIds().contains(killed));
+  EXPECT_EQ(h->logTexts().size(), logLines);  // the read links say nothing, the main link is fine
+}
+
+}  // namespace
