@@ -382,6 +382,7 @@ TEST_F(OrderTest, AChangeTheOrderDoesNotShowOrThatMatchesNoOrderIsHeardByNobody)
   ASSERT_TRUE(desk->send(msg::buildConfirm("1")));
   ASSERT_TRUE(desk->send(msg::buildConfirm("99")));
   ASSERT_TRUE(desk->send(msg::buildShip("98", "EMS", "EA1")));
+  h->settleChanges(*desk);  // the changes are written and what they tell is sent
   for (auto* d : {desk.get(), other.get()}) {  // answered after the changes: nothing came before it
     ASSERT_TRUE(d->send(msg::buildHeartbeat("x")));
     EXPECT_EQ(d->next().value_or("<nothing>"), "youhere|");
