@@ -18,7 +18,7 @@ Command recognize(std::string_view text, const std::array<std::pair<std::string_
 }
 
 // The hub compares in this order; the first match decides.
-constexpr std::array<std::pair<std::string_view, DeskCommand>, 10> kDeskTokens = {{
+constexpr std::array<std::pair<std::string_view, DeskCommand>, 11> kDeskTokens = {{
     {kLogin, DeskCommand::Login},
     {kCheckOrders, DeskCommand::CheckOrders},
     {kPlsDel, DeskCommand::PlsDel},
@@ -29,6 +29,7 @@ constexpr std::array<std::pair<std::string_view, DeskCommand>, 10> kDeskTokens =
     {kShip, DeskCommand::Ship},
     {kReceipt, DeskCommand::Receipt},
     {kHeartbeat, DeskCommand::Heartbeat},
+    {kFindOrders, DeskCommand::FindOrders},
 }};
 
 // The desk's order of comparison.
@@ -80,6 +81,14 @@ std::string buildPlsDel(std::string_view fileName) { return concat({kPlsDel, fil
 std::string buildChat(std::string_view text) { return concat({kChat, text}); }
 std::string buildRecordOnlineRequest() { return std::string(kRecordOnline); }
 std::string buildHeartbeat(std::string_view user) { return concat({kHeartbeat, user}); }
+std::string buildFindOrders(std::string_view text) { return withDigest(concat({kFindOrders, text})); }
+
+std::optional<std::string> parseFindOrders(std::string_view text) {
+  if (!hasToken(text, kFindOrders)) return std::nullopt;
+  const auto pieces = splitText(text);
+  if (pieces.size() < 3 || md5Hex(joinPieces(pieces, 0, pieces.size() - 1)) != pieces.back()) return std::nullopt;
+  return joinPieces(pieces, 1, pieces.size() - 2);
+}
 
 DeskCommand recognizeDeskCommand(std::string_view text) { return recognize(text, kDeskTokens); }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "hub/core/hub_texts.h"
 #include "protocol/gbk_text.h"
 
 namespace hub {
@@ -107,6 +108,18 @@ void OrderSummaryReader::read(const db::Rows& rows, proto::OrderSummary& out) co
     const int col = regionIdColumns_[i];
     out[kRegionFields[i]] =
         rows.isNull(col) ? std::string() : proto::sanitizeField(regions_->nameOf(rows.int64(col)));
+  }
+}
+
+void appendOrderListRows(db::Rows& rows, const RegionNames* regions, std::string& out) {
+  OrderSummaryReader reader(rows, regions);
+  proto::OrderSummary row;
+  while (rows.next()) {
+    reader.read(rows, row);
+    auto& zip = row[proto::OrderField::Zipcode];
+    if (zip.empty()) zip = text::kNone;
+    out.append(row.toRow());
+    out.append("\r\n");
   }
 }
 

@@ -54,6 +54,10 @@ class OrderSummaryReader {
   int regionIdColumns_[3] = {-1, -1, -1};
 };
 
+// Every result row as a line of an order-list file ("\r\n" after each, an
+// empty zip code as "无"), read with OrderSummaryReader(rows, regions).
+void appendOrderListRows(db::Rows& rows, const RegionNames* regions, std::string& out);
+
 class GoodsLineReader {
  public:
   explicit GoodsLineReader(const db::Rows& rows);

@@ -10,6 +10,7 @@
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_texts.h"
 #include "hub/core/order_queries.h"
+#include "hub/core/order_search.h"
 #include "protocol/gbk_text.h"
 
 namespace hub {
@@ -48,6 +49,12 @@ db::Param integerOrText(const std::string& piece) {
   return std::string_view(piece);
 }
 
+// A request that failed its check: answered and logged, nothing else.
+OrderService::Reply incompleteReply(HubLog& log) {
+  log.line(text::kIncompleteLog);
+  return OrderService::Reply{proto::msg::buildMsg(text::kIncomplete), std::nullopt};
+}
+
 }  // namespace
 
 OrderService::OrderService(DatabaseLink& db, ExchangeDirectory& exchange, HubLog& log)
@@ -65,15 +72,17 @@ std::optional<OrderService::Reply> OrderService::handle(DeskCommand command, std
     exchange_.remove(proto::msg::payloadOf(text, proto::msg::kPlsDel));
     return std::nullopt;
   }
+  if (command == DeskCommand::FindOrders) {
+    auto searched = proto::msg::parseFindOrders(text);
+    if (!searched) return incompleteReply(log_);
+    return Reply{{}, ListFile{std::string(userName), findOrders(db_, *searched), &proto::msg::buildOrdersList}};
+  }
   const RequestShape* shape = nullptr;
   for (const auto& s : kShapes)
     if (s.command == command) shape = &s;
   if (!shape) return std::nullopt;
   auto pieces = proto::msg::checkRequest(text, shape->pieces);
-  if (!pieces) {
-    log_.line(text::kIncompleteLog);
-    return Reply{proto::msg::buildMsg(text::kIncomplete), std::nullopt};
-  }
+  if (!pieces) return incompleteReply(log_);
   switch (command) {
     case DeskCommand::CheckOrders:
       return Reply{{}, ListFile{std::string(userName), listOrders(*pieces), &proto::msg::buildOrdersList}};
@@ -114,17 +123,8 @@ std::string OrderService::listOrders(const std::vector<std::string>& p) {
   std::string tail = "WHERE a.add_time >= ? AND a.add_time <= ? ";
   tail.append(*filter);
   tail.append("ORDER BY a.add_time DESC");
-  if (auto rows = db_.query(orderSummaryByRegionIdSelect(tail), {integerOrText(p[1]), integerOrText(p[2])})) {
-    OrderSummaryReader reader(*rows, &regions);
-    proto::OrderSummary row;
-    while (rows->next()) {
-      reader.read(*rows, row);
-      auto& zip = row[proto::OrderField::Zipcode];
-      if (zip.empty()) zip = text::kNone;
-      list.append(row.toRow());
-      list.append("\r\n");
-    }
-  }
+  if (auto rows = db_.query(orderSummaryByRegionIdSelect(tail), {integerOrText(p[1]), integerOrText(p[2])}))
+    appendOrderListRows(*rows, &regions, list);
   return list;
 }
 
