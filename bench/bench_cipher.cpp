@@ -92,7 +92,8 @@ void BM_OpenSslDecrypt(benchmark::State& state) { openSsl(state, false); }
 
 // Sizes are whole blocks so OpenSSL without padding takes them as they are;
 // the payload cipher adds its length field and one block.
-#define OD_SIZES ->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond)
+// From 512 KiB on, the payload cipher uses every core; OpenSSL stays on one.
+#define OD_SIZES ->Arg(64 << 10)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMicrosecond)->UseRealTime()
 BENCHMARK(BM_PayloadEncrypt) OD_SIZES;
 BENCHMARK(BM_OpenSslEncrypt) OD_SIZES;
 BENCHMARK(BM_PayloadDecrypt) OD_SIZES;

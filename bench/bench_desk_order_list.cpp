@@ -80,7 +80,7 @@ BENCHMARK(BM_DecryptAndSplit)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RowsFromText(benchmark::State& state) {
   const std::string& text = plainFile();
-  for (auto _ : state) benchmark::DoNotOptimize(desk::orderListRows(text).size());
+  for (auto _ : state) benchmark::DoNotOptimize(desk::ordersOfListFile(text).size());
   state.counters["peak_rss_MB"] = peakRssMb();
 }
 BENCHMARK(BM_RowsFromText)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -108,8 +108,9 @@ void BM_RefillOverHttp(benchmark::State& state) {
   SilentSound sound;
   desk::QtMessageBoxes boxes;
   desk::DeskSession session;
-  desk::DeskMainWindow window({channel, boxes, session, nullptr, [] { return false; }});
-  desk::DeskWindowActions actions(window, boxes, nullptr);
+  desk::OrderStore orders;
+  desk::DeskMainWindow window({channel, boxes, session, orders, nullptr, [] { return false; }});
+  desk::DeskWindowActions actions(window, orders, boxes, nullptr);
   desk::GuiExecutor gui(&window);
   desk::DeskDispatcher dispatcher({actions, gui, session, channel, fetcher, sound, QString()});
   window.show();
@@ -129,8 +130,9 @@ BENCHMARK(BM_RefillOverHttp)->Unit(benchmark::kMillisecond)->Iterations(5);
 // One page down through 100,000 rows, painted: what the agent feels when
 // scrolling.
 void BM_ScrollOnePage(benchmark::State& state) {
-  desk::OrderListModel model;
-  model.replaceRows(desk::orderListRows(plainFile()));
+  desk::OrderStore orders;
+  desk::OrderListModel model(orders);
+  orders.replaceAll(desk::ordersOfListFile(plainFile()));
   QTableView view;
   view.setModel(&model);
   view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

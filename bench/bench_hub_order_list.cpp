@@ -1,6 +1,7 @@
 // Order lists over a 100,000-order shop, from the desk's request to the hub's
-// answer (file written): all of them, beside the mariadb client running the
-// same SELECT into /dev/null, and one day of them (about 2,900 orders, what
+// answer (file written): all of them, beside the mariadb client running into
+// /dev/null both the hub's own statements (region names, then the orders by
+// region id) and the three-join SELECT they replace, and one day of them (about 2,900 orders, what
 // an agent usually asks for) without and with an index on add_time.
 // Needs the test MariaDB (OD_TEST_MYSQL_*).
 #include <benchmark/benchmark.h>
@@ -91,19 +92,25 @@ void oneDay(benchmark::State& state, bool timeIndex) {
 void BM_HubOrderListOneDay(benchmark::State& state) { oneDay(state, false); }
 void BM_HubOrderListOneDayTimeIndex(benchmark::State& state) { oneDay(state, true); }
 
-void BM_MariadbClientSameSelect(benchmark::State& state) {
+void mariadbClient(benchmark::State& state, const std::string& statements) {
   Shop& s = shop();
   if (!s.ready) return state.SkipWithError("no test MariaDB (OD_TEST_MYSQL_*)");
   const auto& server = s.hub.db().server();
   const std::string command = "MYSQL_PWD='" + server.password + "' mariadb --no-defaults --default-character-set=gbk" +
                               " -h " + server.host + " -P " + std::to_string(server.port) + " -u " + server.user +
-                              " " + s.hub.db().name() + " -e \"" + hub::orderSummarySelect(kWhere) + "\" > /dev/null";
+                              " " + s.hub.db().name() + " -e \"" + statements + "\" > /dev/null";
   for (auto _ : state)
     if (std::system(command.c_str()) != 0) return state.SkipWithError("mariadb client failed");
 }
 
+void BM_MariadbClientHubStatements(benchmark::State& state) {
+  mariadbClient(state, std::string(hub::kRegionNamesSelect) + "; " + hub::orderSummaryByRegionIdSelect(kWhere));
+}
+void BM_MariadbClientJoinedSelect(benchmark::State& state) { mariadbClient(state, hub::orderSummarySelect(kWhere)); }
+
 BENCHMARK(BM_HubOrderList100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_MariadbClientSameSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_MariadbClientHubStatements)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_MariadbClientJoinedSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_HubOrderListOneDay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 BENCHMARK(BM_HubOrderListOneDayTimeIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 

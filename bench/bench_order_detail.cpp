@@ -25,12 +25,11 @@ class GoodsFile final : public ExchangeFetcher {
 };
 
 void BM_OpenDetailWindow(benchmark::State& state) {
-  test::OrderRowFixture fixture;
+  test::OrderStoreFixture fixture;
   test::RecordingChannel channel;
   test::RecordingBoxes boxes;
-  GoodsFile goods(0);
   for (auto _ : state) {
-    OrderDetailWindow window(OrderDetailParts{*fixture.row, channel, goods, boxes, OD_SHIPPED_COURIER_LIST, {}});
+    OrderDetailWindow window(OrderDetailParts{fixture.store, fixture.key, channel, boxes, OD_SHIPPED_COURIER_LIST, {}});
     window.start();
     benchmark::DoNotOptimize(window.labelText("标签_实收"));
     channel.sent.clear();
@@ -39,14 +38,15 @@ void BM_OpenDetailWindow(benchmark::State& state) {
 BENCHMARK(BM_OpenDetailWindow)->Unit(benchmark::kMillisecond);
 
 void BM_GoodsReply(benchmark::State& state) {
-  test::OrderRowFixture fixture;
+  test::OrderStoreFixture fixture;
   test::RecordingChannel channel;
   test::RecordingBoxes boxes;
   GoodsFile goods(static_cast<int>(state.range(0)));
-  OrderDetailWindow window(OrderDetailParts{*fixture.row, channel, goods, boxes, OD_SHIPPED_COURIER_LIST, {}});
+  OrderDetailWindow window(OrderDetailParts{fixture.store, fixture.key, channel, boxes, OD_SHIPPED_COURIER_LIST, {}});
   window.start();
   for (auto _ : state) {
-    window.takeGoodsReply("orderinfo|bench.txt");
+    // The rows are built on the delivery thread, then shown.
+    window.showGoods(goodsListRows(goods.fetchExchangeFile("bench.txt")));
     channel.sent.clear();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -8,8 +8,10 @@
 #include "desk/core/desk_app.h"
 #include "desk/core/desk_config.h"
 #include "desk/core/desk_main_window.h"
+#include "desk/core/gbk.h"
 #include "desk/core/message_boxes.h"
 #include "desk/orders/order_detail_launcher.h"
+#include "protocol/payload_cipher.h"
 
 #ifndef OD_VERSION
 #define OD_VERSION "unknown"
@@ -59,11 +61,13 @@ int main(int argc, char** argv) {
                                                        static_cast<qsizetype>(desk::DeskConfig::kKeyTextKey.size()))));
     return 1;
   }
-  desk::OrderDetailLauncher detail;
+  if (proto::PayloadCipher::isSampleKeyText(config->keyText()))
+    std::fprintf(stderr, "%s\n", desk::fromGbk(proto::PayloadCipher::kSampleKeyTextWarning).toStdString().c_str());
+  desk::OrderDetailLauncher detail(desk::OrderDetailSetup{{}, *config, {}});
   desk::DeskAppOptions options;
   options.detail = &detail;
   desk::DeskApp desk(*config, options);
-  detail.attach({desk.channel(), desk.fetcher(), desk.boxes(), &desk.mainWindow()});
+  detail.attach({desk.orders(), desk.channel(), desk.boxes(), &desk.mainWindow()});
   QObject::connect(&desk.mainWindow(), &desk::DeskMainWindow::quitRequested, &application, &QApplication::quit);
   if (!desk.start()) return 0;
   return application.exec();

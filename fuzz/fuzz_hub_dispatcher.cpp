@@ -168,5 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   h.checkOutside();
   h.clearExchange();
+  // Between inputs the login throttle's window passes and what it held goes
+  // out, so every input meets a hub that has refused nobody.
+  h.clock.advance(11 * 60);
+  h.dispatcher.releaseHeldLogins();
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "hub/core/headless_runner.h"
 #include "hub/core/hub_config.h"
+#include "platform/descriptors.h"
 #include "platform/files.h"
 #ifdef OD_HUB_WINDOWED
 #include "hub/windowed_hub.h"
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   const bool headless = hasOption(argc, argv, "--headless");
+  // For either front end: each desk holds a descriptor, and 1024 (the soft
+  // limit a service or shell often gives) is soon gone.
+  platform::raiseDescriptorLimit();
 #ifdef OD_HUB_WINDOWED
   if (!headless && displayAvailable()) return hub::runWindowed(argc, argv, settings);
 #endif

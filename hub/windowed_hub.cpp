@@ -56,6 +56,7 @@ bool WindowedHub::start(std::string* error) {
   HubOptions listen = options_.listen;
   listen.runReconnectTimer = false;  // 时钟2 runs the reconnect step
   listen.noticeFrom = config_->noticeFrom;
+  listen.sampleKeyText = proto::PayloadCipher::isSampleKeyText(config_->keyText);
   if (!service_->start(listen)) {
     if (service_->newOrderPort() == 0) logUnopenedPort(listen.newOrderPort);
     if (service_->deskPort() == 0) logUnopenedPort(listen.deskPort);

@@ -7,23 +7,37 @@
 #include <asio.hpp>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "protocol/serial_executor.h"
+#include "protocol/stranger_roll.h"
 #include "protocol/stream_connection.h"
+#include "protocol/tcp_keepalive.h"
 
 namespace proto {
 namespace {
 
 using detail::SerialExecutor;
+using detail::StrangerRoll;
 using detail::StreamConnection;
 using asio::ip::tcp;
 
 constexpr auto kDisconnectDeadline = std::chrono::seconds(1);
 constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
+
+// Dotted IPv4 also for a desk reaching an IPv6 listener by a mapped address.
+std::string peerAddress(const tcp::socket& socket) {
+  asio::error_code ec;
+  auto address = socket.remote_endpoint(ec).address();
+  if (ec) return {};
+  if (address.is_v6() && address.to_v6().is_v4_mapped())
+    address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+  return address.to_string();
+}
 
 long long nextConnectionNumber() {
   // Never reused while the process runs; the start keeps them apart from
@@ -46,19 +60,31 @@ struct DeskListener::Impl {
     std::shared_ptr<asio::io_context> io = std::make_shared<asio::io_context>(1);
     tcp::acceptor acceptor{*io};
     asio::steady_timer acceptRetry{*io};
+    asio::steady_timer loginDeadlineTimer{*io};
     std::shared_ptr<SerialExecutor> delivery = SerialExecutor::start();
     std::shared_ptr<const Handler> handler;
     std::chrono::milliseconds silenceLimit{20000};
+    std::chrono::milliseconds loginDeadline{kLoginDeadline};
+    std::size_t connectionLimit = SIZE_MAX;
+    CrowdedHandler crowded;
     int port = 0;
     std::mutex connMutex;
     bool stopping = false;
     std::unordered_map<long long, std::shared_ptr<Connection>> connections;
+    StrangerRoll strangers{{kStrangersPerAddress, kStrangersInAll}};
     // Disconnected, still writing their notice; stop() cuts them short.
     std::vector<std::weak_ptr<StreamConnection>> closing;
     std::thread ioThread;
 
     void accept();
     void onAccepted(const asio::error_code& ec, tcp::socket socket);
+    // Under connMutex: whom to close to let `number` in; false when it may
+    // not stay (no stranger left to make room).
+    bool makeRoom(long long number, const std::string& address, std::vector<long long>& toClose);
+    std::size_t heldLocked();
+    void closeStranger(long long number);
+    void closeLateStrangers();
+    bool trust(long long number);
     void post(LinkEvent event, std::shared_ptr<StreamConnection> stream);
     std::shared_ptr<Connection> find(long long number);
     std::shared_ptr<Connection> take(long long number);
@@ -69,6 +95,9 @@ struct DeskListener::Impl {
   mutable std::mutex mutex;
   std::unique_ptr<Server> server;
   std::atomic<int> silenceLimitMs{20000};
+  std::atomic<int> loginDeadlineMs{int(kLoginDeadline.count())};
+  std::size_t connectionLimit = SIZE_MAX;  // under mutex
+  CrowdedHandler crowded;                  // under mutex
 
   std::shared_ptr<Connection> find(long long number) {
     std::lock_guard lock(mutex);
@@ -93,23 +122,31 @@ void DeskListener::Impl::Server::onAccepted(const asio::error_code& ec, tcp::soc
     return;
   }
   asio::error_code ignored;
+  (void)socket.remote_endpoint(ignored);
+  if (ignored) {  // gone before it was accepted
+    accept();
+    return;
+  }
   socket.set_option(tcp::no_delay(true), ignored);
+  enableKeepAlive(socket.native_handle());
   // A desk whose network is cut sends no FIN and takes no bytes; without a
   // limit the kernel would retransmit for a quarter of an hour before the
   // read fails, and the desk would stay in the roster all that time.
   const unsigned userTimeoutMs = static_cast<unsigned>(silenceLimit.count());
   ::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs);
   const long long number = nextConnectionNumber();
+  const std::string peer = peerAddress(socket);
   auto connection = std::make_shared<Connection>();
   std::weak_ptr<Connection> weak = connection;
 
   StreamConnection::Callbacks cb;
-  cb.message = [this, number, weak](frame::Message&& m) {
+  cb.message = [this, number, weak, peer](frame::Message&& m) {
     auto c = weak.lock();
     if (!c) return;
     LinkEvent e;
     e.kind = kMessage;
     e.connection = number;
+    e.peer = peer;
     e.id = m.id;
     e.data = std::move(m.data);
     post(std::move(e), c->stream);
@@ -122,19 +159,103 @@ void DeskListener::Impl::Server::onAccepted(const asio::error_code& ec, tcp::soc
     e.connection = number;
     post(std::move(e), nullptr);
   };
+  auto report = [this, number](int kind) {
+    return [this, number, kind](std::vector<std::uint64_t>&& tags) {
+      LinkEvent e;
+      e.kind = kind;
+      e.connection = number;
+      e.tags = std::move(tags);
+      post(std::move(e), nullptr);
+    };
+  };
+  cb.acknowledged = report(kAcknowledged);
+  cb.unacknowledged = report(kUnacknowledged);
   connection->stream = std::make_shared<StreamConnection>(io, std::move(socket), silenceLimit, std::move(cb));
   connection->stream->setMessageLimit(kUntrustedLimit);
+  connection->stream->setEndWhenFull(true);
+  // The caps count a v4-mapped address as the IPv4 address it is.
+  const std::string& address = peer;
+  std::vector<long long> toClose;
+  bool admitted;
   {
     std::lock_guard lock(connMutex);
     if (stopping) return;
-    connections.emplace(number, connection);
+    admitted = makeRoom(number, address, toClose);
+    if (admitted) connections.emplace(number, connection);
+  }
+  for (long long n : toClose) closeStranger(n);
+  if ((!toClose.empty() || !admitted) && crowded) crowded(address);
+  if (!admitted) {
+    connection->stream->close();
+    accept();
+    return;
   }
   LinkEvent e;
   e.kind = kConnected;
   e.connection = number;
+  e.peer = peer;
   post(std::move(e), nullptr);
   connection->stream->start();
   accept();
+}
+
+bool DeskListener::Impl::Server::makeRoom(long long number, const std::string& address,
+                                         std::vector<long long>& toClose) {
+  toClose = strangers.admit(number, address, std::chrono::steady_clock::now());
+  // Held once the newcomer is in and those to close are gone. Descriptors
+  // beyond the limit are the database's and the files'.
+  const auto held = [&] { return heldLocked() - toClose.size() + 1; };
+  while (held() > connectionLimit) {
+    const auto oldest = strangers.takeOldest();
+    if (!oldest || *oldest == number) {  // only desks that logged in are left
+      strangers.forget(number);
+      return false;
+    }
+    toClose.push_back(*oldest);
+  }
+  return true;
+}
+
+std::size_t DeskListener::Impl::Server::heldLocked() {
+  std::erase_if(closing, [](const auto& w) { return w.expired(); });
+  return connections.size() + closing.size();
+}
+
+// Without the notice a desk gets on disconnect: a stranger is no desk yet.
+void DeskListener::Impl::Server::closeStranger(long long number) {
+  auto c = take(number);
+  if (!c) return;
+  c->stream->close();
+  LinkEvent e;
+  e.kind = kGone;
+  e.connection = number;
+  post(std::move(e), nullptr);
+}
+
+void DeskListener::Impl::Server::closeLateStrangers() {
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<long long> late;
+  auto next = now + loginDeadline;
+  {
+    std::lock_guard lock(connMutex);
+    if (stopping) return;
+    late = strangers.takeArrivedBy(now - loginDeadline);
+    if (const auto oldest = strangers.oldestSince()) next = *oldest + loginDeadline;
+  }
+  for (long long n : late) closeStranger(n);
+  loginDeadlineTimer.expires_at(next);
+  loginDeadlineTimer.async_wait([this](const asio::error_code& ec) {
+    if (!ec) closeLateStrangers();
+  });
+}
+
+bool DeskListener::Impl::Server::trust(long long number) {
+  std::lock_guard lock(connMutex);
+  const auto it = connections.find(number);
+  if (it == connections.end()) return false;
+  strangers.forget(number);
+  it->second->stream->setMessageLimit(std::size_t(frame::kMaxTotal));
+  return true;
 }
 
 void DeskListener::Impl::Server::post(LinkEvent event, std::shared_ptr<StreamConnection> stream) {
@@ -156,6 +277,7 @@ std::shared_ptr<Connection> DeskListener::Impl::Server::take(long long number) {
   if (it == connections.end()) return nullptr;
   auto c = std::move(it->second);
   connections.erase(it);
+  strangers.forget(number);
   return c;
 }
 
@@ -186,6 +308,7 @@ void DeskListener::Impl::Server::shutdown() {
     asio::error_code ignored;
     acceptor.close(ignored);
     acceptRetry.cancel();
+    loginDeadlineTimer.cancel();
   });
   // The event loop never waits for the handler, so this join is safe from
   // inside the handler too; the loop ends once every socket is closed.
@@ -208,17 +331,23 @@ bool DeskListener::listen(int port, Handler handler, const std::string& address)
   auto s = std::make_unique<Impl::Server>();
   s->handler = std::make_shared<const Handler>(std::move(handler));
   s->silenceLimit = std::chrono::milliseconds(impl_->silenceLimitMs.load());
+  s->loginDeadline = std::chrono::milliseconds(impl_->loginDeadlineMs.load());
+  s->connectionLimit = impl_->connectionLimit;
+  s->crowded = impl_->crowded;
   const tcp::endpoint endpoint(addr, static_cast<unsigned short>(port));
   s->acceptor.open(endpoint.protocol(), ec);
   if (!ec) s->acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) s->acceptor.bind(endpoint, ec);
-  if (!ec) s->acceptor.listen(10, ec);
+  // Not 10: during a flood of connections a desk's SYN would mostly find
+  // the queue full and wait out retransmissions, 1 s, 3 s, 7 s...
+  if (!ec) s->acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {
     s->delivery->stop();
     return false;
   }
   s->port = s->acceptor.local_endpoint(ec).port();
   s->accept();
+  asio::post(*s->io, [server = s.get()] { server->closeLateStrangers(); });
   s->ioThread = std::thread([io = s->io] { io->run(); });
   impl_->server = std::move(s);
   return true;
@@ -242,10 +371,10 @@ bool DeskListener::receive(const LinkEvent& event, std::string& replyAddress, st
 }
 
 namespace {
-bool queueOn(Connection& c, std::string_view text, const frame::MessageId* replyId) {
+bool queueOn(Connection& c, std::string_view text, const frame::MessageId* replyId, std::uint64_t tag = 0) {
   if (!frame::fitsInFrame(text.size())) return false;
   std::lock_guard lock(c.sendMutex);
-  return c.stream->queueMessage(replyId ? *replyId : c.ids.next(), text);
+  return c.stream->queueMessage(replyId ? *replyId : c.ids.next(), text, tag);
 }
 }  // namespace
 
@@ -257,10 +386,10 @@ bool DeskListener::send(std::string_view replyAddress, std::string_view text) {
   return c && queueOn(*c, text, &address->id);
 }
 
-bool DeskListener::send(long long connection, std::string_view text) {
+bool DeskListener::send(long long connection, std::string_view text, std::uint64_t tag) {
   if (text.empty()) return false;
   const auto c = impl_->find(connection);
-  return c && queueOn(*c, text, nullptr);
+  return c && queueOn(*c, text, nullptr, tag);
 }
 
 void DeskListener::disconnect(long long connection) {
@@ -269,10 +398,8 @@ void DeskListener::disconnect(long long connection) {
 }
 
 bool DeskListener::trust(long long connection) {
-  const auto c = impl_->find(connection);
-  if (!c) return false;
-  c->stream->setMessageLimit(std::size_t(frame::kMaxTotal));
-  return true;
+  std::lock_guard lock(impl_->mutex);
+  return impl_->server && impl_->server->trust(connection);
 }
 
 void DeskListener::stop() {
@@ -290,5 +417,16 @@ bool DeskListener::isListening() const {
 }
 
 void DeskListener::setSilenceLimitMs(int ms) { impl_->silenceLimitMs = ms; }
+void DeskListener::setLoginDeadlineMs(int ms) { impl_->loginDeadlineMs = ms; }
+
+void DeskListener::setConnectionLimit(std::size_t connections) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->connectionLimit = connections;
+}
+
+void DeskListener::setCrowdedHandler(CrowdedHandler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->crowded = std::move(handler);
+}
 
 }  // namespace proto

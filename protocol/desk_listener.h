@@ -10,11 +10,28 @@
 //   reply cannot reach a desk that connected after the addressed one left.
 // - A desk that takes no bytes for the silence limit (20 s) while a message
 //   waits is dropped with a gone event; at most 64 MiB wait unsent per
-//   connection, beyond that send() refuses. Reading a connection pauses
-//   while more than 64 MiB of its messages wait for the handler.
+//   connection: a send beyond that is refused and ends the connection with
+//   a gone event (the peer is reset), since skipping a message while later
+//   ones pass would lose it unseen. Reading a connection pauses while more
+//   than 64 MiB of its messages wait for the handler.
 // - A connection starts untrusted: a header announcing more than
 //   kUntrustedLimit ends it with a gone event, and reading pauses while that
 //   much waits for the handler. trust() lifts both to the figures above.
+// - A message sent with a tag is reported once, after its connection's
+//   events so far: kAcknowledged when the peer's TCP has acknowledged it
+//   (checked every quarter of the silence limit), or kUnacknowledged when
+//   the connection ended (gone, full, or disconnect()) with it unsent or
+//   unacknowledged. The event's tags list them in the order they were sent.
+// - Until trust() a connection is a stranger. A stranger is closed, with a
+//   gone event, once it has been connected for the login deadline, and to
+//   make room: beyond kStrangersPerAddress from one address the oldest of
+//   that address goes, beyond kStrangersInAll (or the connection limit,
+//   counting every connection) the oldest of all. A connection beyond the
+//   connection limit with no stranger left to close is closed at accept.
+// - Every connection has TCP keepalive, so a peer gone without a word ends.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,7 +43,7 @@ namespace proto {
 
 class DeskListener {
  public:
-  enum Kind { kConnected = 0, kGone = 1, kMessage = 2 };
+  enum Kind { kConnected = 0, kGone = 1, kMessage = 2, kAcknowledged = 3, kUnacknowledged = 4 };
   using Handler = std::function<void(const LinkEvent&)>;
 
   // A login is a few hundred bytes (a 60-character name, a password and a
@@ -35,13 +52,23 @@ class DeskListener {
   // gathered and as much waiting, each, beside the read buffers).
   static constexpr std::size_t kUntrustedLimit = 16 * 1024;
 
+  // A desk logs in right after connecting; an office behind one address
+  // has far fewer desks than this.
+  static constexpr std::chrono::milliseconds kLoginDeadline{15000};
+  static constexpr std::size_t kStrangersPerAddress = 64;
+  static constexpr std::size_t kStrangersInAll = 2000;
+
+  // Told, on the listener's own thread, that strangers were closed to make
+  // room for one from `address`; must not block.
+  using CrowdedHandler = std::function<void(const std::string& address)>;
+
   DeskListener();
   ~DeskListener();  // stops
   DeskListener(const DeskListener&) = delete;
   DeskListener& operator=(const DeskListener&) = delete;
 
   // All local addresses unless `address` names one (tests use 127.0.0.1).
-  // Port 0 picks a free port (see port()). Backlog 10.
+  // Port 0 picks a free port (see port()). The system's largest backlog.
   bool listen(int port, Handler handler, const std::string& address = "0.0.0.0");
   int port() const;
 
@@ -52,8 +79,9 @@ class DeskListener {
 
   // Address: a ReplyAddress text ("1234#0011", the id travels as it stands).
   bool send(std::string_view replyAddress, std::string_view text);
-  // Address: a connection number (the connection's own counter).
-  bool send(long long connection, std::string_view text);
+  // Address: a connection number (the connection's own counter). A `tag`
+  // other than 0 is reported as above.
+  bool send(long long connection, std::string_view text, std::uint64_t tag = 0);
   // Queued messages, then the 20-byte notice, then close (given up after
   // 1 s); no gone event.
   void disconnect(long long connection);
@@ -64,9 +92,14 @@ class DeskListener {
   void stop();
   bool isListening() const;
 
-  // For tests: silence limit of the readers and writers (20 s); applies to
-  // the next listen.
+  // Each of these applies to the next listen.
+  // At most this many connections at once (descriptors kept for the rest
+  // of the program); none by default.
+  void setConnectionLimit(std::size_t connections);
+  void setCrowdedHandler(CrowdedHandler handler);
+  // For tests: silence limit of the readers and writers (20 s), login deadline.
   void setSilenceLimitMs(int ms);
+  void setLoginDeadlineMs(int ms);
 
  private:
   struct Impl;

@@ -9,6 +9,7 @@
 #include "protocol/gbk_text.h"
 #include "protocol/serial_executor.h"
 #include "protocol/stream_connection.h"
+#include "protocol/tcp_keepalive.h"
 
 namespace proto {
 namespace {
@@ -150,6 +151,9 @@ bool HubLink::Impl::connect(int port, const std::string& host, Handler handler) 
   if (result) return false;
   asio::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
+  // A hub whose machine vanished while nothing was being sent would
+  // otherwise leave the desk waiting on a dead connection.
+  enableKeepAlive(socket.native_handle());
   io->restart();
 
   auto s = std::make_shared<Session>();

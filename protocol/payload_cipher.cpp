@@ -1,7 +1,11 @@
 #include "protocol/payload_cipher.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "protocol/byte_order.h"
 
@@ -20,6 +24,34 @@ std::uint8_t mirrorBits(std::uint8_t b) {
 }
 
 std::uint8_t* bytesOf(std::string& s) { return reinterpret_cast<std::uint8_t*>(s.data()); }
+
+using DesStep = void (*)(const des_ctx*, std::size_t, std::uint8_t*, const std::uint8_t*);
+
+// ECB blocks are independent, so a large text is cut into runs of whole
+// blocks, each on a core of its own. Below the threshold, or when no thread
+// can be started, the calling thread does it all: the bytes are the same.
+void runBlocks(DesStep step, const des_ctx* ctx, std::size_t length, std::uint8_t* out, const std::uint8_t* in) {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t parts = std::min(cores, length / PayloadCipher::kParallelRun);
+  if (parts < 2) {
+    step(ctx, length, out, in);
+    return;
+  }
+  const std::size_t run = (length / parts + kBlock - 1) / kBlock * kBlock;
+  std::vector<std::jthread> workers;
+  workers.reserve(parts - 1);
+  std::size_t offset = run;  // the calling thread takes the first run
+  try {
+    for (; offset < length; offset += run) {
+      const std::size_t n = std::min(run, length - offset);
+      workers.emplace_back([=] { step(ctx, n, out + offset, in + offset); });
+    }
+  } catch (const std::system_error&) {
+    // What no thread took is done here.
+    step(ctx, length - offset, out + offset, in + offset);
+  }
+  step(ctx, std::min(run, length), out, in);
+}
 
 }  // namespace
 
@@ -52,8 +84,7 @@ std::string PayloadCipher::encrypt(std::string_view plain) const {
   std::string block(total, '\0');
   detail::putLe32(block.data(), static_cast<std::int32_t>(plain.size()));
   std::memcpy(block.data() + kLengthField, plain.data(), plain.size());
-  // One call for the whole buffer, in place: nettle loops over the blocks.
-  des_encrypt(&ctx_, total, bytesOf(block), bytesOf(block));
+  runBlocks(&des_encrypt, &ctx_, total, bytesOf(block), bytesOf(block));
   return block;
 }
 
@@ -71,8 +102,8 @@ std::string PayloadCipher::decrypt(std::string_view cipher) const {
   std::string out(length - kLengthField, '\0');
   std::memcpy(out.data(), first + kLengthField, kBlock - kLengthField);
   if (length > kBlock) {
-    des_decrypt(&ctx_, length - kBlock, bytesOf(out) + (kBlock - kLengthField),
-                reinterpret_cast<const std::uint8_t*>(cipher.data()) + kBlock);
+    runBlocks(&des_decrypt, &ctx_, length - kBlock, bytesOf(out) + (kBlock - kLengthField),
+              reinterpret_cast<const std::uint8_t*>(cipher.data()) + kBlock);
   }
   out.resize(static_cast<std::size_t>(n));
   return out;
@@ -81,15 +112,22 @@ std::string PayloadCipher::decrypt(std::string_view cipher) const {
 std::string PayloadCipher::encryptBlocks(std::string_view blocks) const {
   if (blocks.size() % kBlock != 0) return {};
   std::string out(blocks);
-  des_encrypt(&ctx_, out.size(), bytesOf(out), bytesOf(out));
+  runBlocks(&des_encrypt, &ctx_, out.size(), bytesOf(out), bytesOf(out));
   return out;
 }
 
 std::string PayloadCipher::decryptBlocks(std::string_view blocks) const {
   if (blocks.size() % kBlock != 0) return {};
   std::string out(blocks);
-  des_decrypt(&ctx_, out.size(), bytesOf(out), bytesOf(out));
+  runBlocks(&des_decrypt, &ctx_, out.size(), bytesOf(out), bytesOf(out));
   return out;
+}
+
+bool PayloadCipher::isSampleKeyText(std::string_view keyText) {
+  // Texts that fold onto the same key (DES ignores a bit of each byte)
+  // decipher the same files: compare what the keys make of one block.
+  const std::string block(8, '\0');
+  return PayloadCipher(keyText).encryptBlocks(block) == PayloadCipher(kSampleKeyText).encryptBlocks(block);
 }
 
 }  // namespace proto

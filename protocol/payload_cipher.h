@@ -12,6 +12,11 @@ namespace proto {
 
 class PayloadCipher {
  public:
+  // Texts of at least two such runs are enciphered on several cores; a
+  // smaller one stays on the calling thread, where a thread start would
+  // cost more than it saves.
+  static constexpr std::size_t kParallelRun = 256 * 1024;
+
   // keyText: the GBK bytes of the shared key text setting.
   explicit PayloadCipher(std::string_view keyText);
 
@@ -31,6 +36,15 @@ class PayloadCipher {
   static std::array<std::uint8_t, 8> foldKey(std::string_view keyText);
   // The 8 bytes as standard DES takes them: every byte bit-mirrored.
   static std::array<std::uint8_t, 8> desKey(std::string_view keyText);
+
+  // The key text of the shipped sample settings: whoever has the package
+  // can decipher with it. True also for a text that folds onto its key.
+  static bool isSampleKeyText(std::string_view keyText);
+  static constexpr std::string_view kSampleKeyText = "\xc7\xe0\xcb\xc9\xb0\xd7\xba\xd7" "5172";  // "青松白鹤5172"
+  // Said at every start of a program that uses it (GBK):
+  // "KEYTEXT 仍是示例值，谁都能解密订单列表和消息：请按部署说明另选一个密钥，服务端和每台客服端一起改"
+  static constexpr std::string_view kSampleKeyTextWarning =
+      "KEYTEXT \xc8\xd4\xca\xc7\xca\xbe\xc0\xfd\xd6\xb5\xa3\xac\xcb\xad\xb6\xbc\xc4\xdc\xbd\xe2\xc3\xdc\xb6\xa9\xb5\xa5\xc1\xd0\xb1\xed\xba\xcd\xcf\xfb\xcf\xa2\xa3\xba\xc7\xeb\xb0\xb4\xb2\xbf\xca\xf0\xcb\xb5\xc3\xf7\xc1\xed\xd1\xa1\xd2\xbb\xb8\xf6\xc3\xdc\xd4\xbf\xa3\xac\xb7\xfe\xce\xf1\xb6\xcb\xba\xcd\xc3\xbf\xcc\xa8\xbf\xcd\xb7\xfe\xb6\xcb\xd2\xbb\xc6\xf0\xb8\xc4";
 
  private:
   des_ctx ctx_{};

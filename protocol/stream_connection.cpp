@@ -1,5 +1,8 @@
 #include "protocol/stream_connection.h"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include <algorithm>
 
 namespace proto::detail {
@@ -34,12 +37,22 @@ void StreamConnection::postToIo(std::function<void()> fn) {
   });
 }
 
-bool StreamConnection::queue(std::string wire) {
+bool StreamConnection::queue(std::string wire, std::uint64_t tag) {
   bool post = false;
   {
     std::lock_guard lock(mutex_);
-    if (closing_ || queuedBytes_ >= kSendBudget) return false;
+    if (closing_) return false;
+    if (queuedBytes_ >= kSendBudget) {
+      // Skipping this message while later ones pass would lose it unseen.
+      if (endWhenFull_ && !full_) {
+        full_ = true;
+        postToIo([this] { loseForFullQueue(); });
+      }
+      return false;
+    }
     queuedBytes_ += wire.size();
+    queuedTotal_ += wire.size();
+    if (tag != 0) tags_.emplace_back(queuedTotal_, tag);
     queue_.push_back(std::move(wire));
     if (!writeScheduled_) post = writeScheduled_ = true;
   }
@@ -47,16 +60,17 @@ bool StreamConnection::queue(std::string wire) {
   return true;
 }
 
-bool StreamConnection::queueMessage(const frame::MessageId& id, std::string_view data) {
+bool StreamConnection::queueMessage(const frame::MessageId& id, std::string_view data, std::uint64_t tag) {
   std::string wire = takeBuffer(frame::wireLength(data.size()));
   frame::encodeMessage(id, data, wire);
-  return queue(std::move(wire));
+  return queue(std::move(wire), tag);
 }
 
 void StreamConnection::close() {
   {
     std::lock_guard lock(mutex_);
     silent_ = true;
+    abandoned_ = true;
     if (closing_ && !closeWhenDrained_) return;
     closing_ = true;
   }
@@ -71,6 +85,7 @@ void StreamConnection::closeAfter(std::string lastBytes, std::chrono::millisecon
     if (closing_) return;
     closing_ = closeWhenDrained_ = true;
     queuedBytes_ += lastBytes.size();
+    queuedTotal_ += lastBytes.size();
     queue_.push_back(std::move(lastBytes));
     if (!writeScheduled_) post = writeScheduled_ = true;
   }
@@ -218,6 +233,7 @@ void StreamConnection::onWritten(const asio::error_code& ec, std::size_t n) {
     return;
   }
   lastWrite_ = Clock::now();
+  writtenBytes_ += n;
   std::deque<std::string> sent;
   {
     std::lock_guard lock(mutex_);
@@ -268,38 +284,85 @@ void StreamConnection::onWatchdog() {
     lose();
     return;
   }
+  reportAcknowledged();
   armWatchdog();
 }
 
-void StreamConnection::lose() {
-  if (finished_) return;
-  auto lost = std::move(callbacks_.lost);
-  finish();
-  if (!silent_ && lost) lost();
+std::uint64_t StreamConnection::acknowledgedBytes() {
+  // What the kernel holds that the peer has not acknowledged, sent or not.
+  // Bytes of a write whose completion has not run yet count as unwritten:
+  // an error here only ever reports a message unacknowledged too often.
+  int held = 0;
+  if (::ioctl(socket_.native_handle(), SIOCOUTQ, &held) != 0 || held < 0) return 0;
+  const auto unacknowledged = static_cast<std::uint64_t>(held);
+  return unacknowledged < writtenBytes_ ? writtenBytes_ - unacknowledged : 0;
 }
 
-void StreamConnection::finish() {
+std::vector<std::uint64_t> StreamConnection::takeAcknowledgedTags() {
+  std::vector<std::uint64_t> tags;
+  {
+    std::lock_guard lock(mutex_);
+    if (tags_.empty()) return tags;
+  }
+  const std::uint64_t acknowledged = acknowledgedBytes();
+  std::lock_guard lock(mutex_);
+  while (!tags_.empty() && tags_.front().first <= acknowledged) {
+    tags.push_back(tags_.front().second);
+    tags_.pop_front();
+  }
+  return tags;
+}
+
+void StreamConnection::reportAcknowledged() {
+  auto tags = takeAcknowledgedTags();
+  if (!tags.empty() && callbacks_.acknowledged) callbacks_.acknowledged(std::move(tags));
+}
+
+void StreamConnection::loseForFullQueue() {
+  if (finished_) return;
+  // A reset tells the peer at once; a close would first wait for the kernel
+  // to drain what it holds, which on a slow line takes minutes.
+  asio::error_code ignored;
+  socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+  lose();
+}
+
+void StreamConnection::lose() { finish(/*lost=*/true); }
+
+void StreamConnection::finish(bool lost) {
   if (finished_) return;
   finished_ = true;
+  bool report = false;
   {
     std::lock_guard lock(mutex_);
     closing_ = true;
+    report = !abandoned_;
   }
+  // Before the socket closes: afterwards the kernel cannot be asked.
+  std::vector<std::uint64_t> acknowledged, unacknowledged;
+  if (report) acknowledged = takeAcknowledgedTags();
   asio::error_code ignored;
   socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);
   watchdog_.cancel();
   closeDeadline_.cancel();
+  Callbacks callbacks = std::move(callbacks_);
   callbacks_ = {};
   std::deque<std::string> dropped;
   {
     std::lock_guard lock(mutex_);
+    if (report)
+      for (const auto& t : tags_) unacknowledged.push_back(t.second);
+    tags_.clear();
     dropped.swap(queue_);
     queuedBytes_ = 0;
     frontOffset_ = 0;
     std::string().swap(spare_);
     hasSpare_ = false;
   }
+  if (lost && !silent_ && callbacks.lost) callbacks.lost();
+  if (!acknowledged.empty() && callbacks.acknowledged) callbacks.acknowledged(std::move(acknowledged));
+  if (!unacknowledged.empty() && callbacks.unacknowledged) callbacks.unacknowledged(std::move(unacknowledged));
 }
 
 }  // namespace proto::detail

@@ -5,10 +5,17 @@
 //
 // Socket work runs on the io_context's single thread. queue(), close(),
 // closeAfter() and delivered() may be called from any thread.
+//
+// A message may carry a tag. Each tagged message is reported once: as
+// acknowledged when the peer's TCP has acknowledged its last byte (checked
+// every quarter of the silence limit and when the connection ends), or as
+// unacknowledged when the connection ends before that (lost, ended for a
+// full queue, or after closeAfter()). close() reports nothing.
 #include <asio.hpp>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -31,9 +38,16 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
     // failed, a bad header followed a chunk, or the peer took no bytes for
     // the silence limit. Not called after close() or closeAfter().
     std::function<void()> lost;
+    // On the io thread: tags of messages the peer's TCP acknowledged, in
+    // queue order.
+    std::function<void(std::vector<std::uint64_t>&&)> acknowledged;
+    // On the io thread, at most once, when the connection ends (after
+    // `lost`): tags of messages still unsent or unacknowledged, in order.
+    std::function<void(std::vector<std::uint64_t>&&)> unacknowledged;
   };
 
-  // Unsent bytes beyond which queue() refuses a message.
+  // Unsent bytes beyond which queue() refuses a message (and, with
+  // setEndWhenFull, ends the connection).
   static constexpr std::size_t kSendBudget = std::size_t(frame::kMaxTotal);
   // Undelivered bytes beyond which reading pauses until the program catches up.
   static constexpr std::size_t kDeliveryBudget = std::size_t(frame::kMaxTotal);
@@ -47,11 +61,16 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
 
   void start();  // before the io thread runs, or on it
 
-  // A whole wire-encoded message. False when closed or the budget is spent.
-  bool queue(std::string wire);
+  // A whole wire-encoded message; `tag` 0 is none. False when closed or the
+  // budget is spent.
+  bool queue(std::string wire, std::uint64_t tag = 0);
   // Frames `data` under `id` (the caller checks fitsInFrame) into a reused
   // buffer when one is large enough, then queues it.
-  bool queueMessage(const frame::MessageId& id, std::string_view data);
+  bool queueMessage(const frame::MessageId& id, std::string_view data, std::uint64_t tag = 0);
+  // A message refused for the budget ends the connection (a lost callback,
+  // and the peer is reset) instead of being skipped while later ones pass.
+  // Before start().
+  void setEndWhenFull(bool on) { endWhenFull_ = on; }
   // Ends the connection now; no lost callback.
   void close();
   // Writes what is queued and then `lastBytes`, then shuts down and closes;
@@ -84,8 +103,15 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   void onWatchdog();
   void resumeReading();
   std::size_t deliveryBudget() const;
+  // Bytes of the stream the peer's TCP has acknowledged; 0 when unknown.
+  std::uint64_t acknowledgedBytes();
+  std::vector<std::uint64_t> takeAcknowledgedTags();
+  void reportAcknowledged();
+  void loseForFullQueue();
   void lose();
-  void finish();
+  // Closes the socket, then tells `lost` if asked and reports the tags
+  // (nothing at all after close()).
+  void finish(bool lost = false);
   void postToIo(std::function<void()> fn);
 
   using Clock = std::chrono::steady_clock;
@@ -107,7 +133,9 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   bool writing_ = false;
   bool readPaused_ = false;
   bool finished_ = false;
+  std::uint64_t writtenBytes_ = 0;  // handed to the kernel since start
 
+  bool endWhenFull_ = false;  // set before start, read by queue()
   std::atomic<std::size_t> undelivered_{0};
   std::atomic<std::size_t> messageLimit_{std::size_t(frame::kMaxTotal)};
   std::atomic<bool> hasSpare_{false};
@@ -121,6 +149,11 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   bool writeScheduled_ = false;
   bool closing_ = false;
   bool closeWhenDrained_ = false;
+  bool abandoned_ = false;  // close(): nothing is reported
+  bool full_ = false;
+  std::uint64_t queuedTotal_ = 0;  // bytes queued since start
+  // Tagged messages not yet reported: where each ends in the stream, its tag.
+  std::deque<std::pair<std::uint64_t, std::uint64_t>> tags_;
   std::string spare_;
   Clock::time_point spareSince_{};
 };

@@ -3,20 +3,14 @@
 // GUI thread (through GuiExecutor) while the delivery thread waits.
 #include <QString>
 #include <QStringList>
-#include <array>
 #include <string>
 #include <vector>
 
 #include "desk/core/chat_line.h"
-#include "desk/core/order_list_model.h"
+#include "desk/core/desk_order.h"
+#include "desk/core/desk_services.h"
 
 namespace desk {
-
-// One new order for the pop-up (4 columns) and the main list (23).
-struct NewOrderRows {
-  std::array<QString, 4> popup;
-  OrderListRow list;
-};
 
 class DeskActions {
  public:
@@ -27,10 +21,13 @@ class DeskActions {
   // "msg|": the box, then the login window's OK button enabled again.
   virtual void showHubMessage(const QString& text) = 0;
   virtual void ensureNewOrderPopup() = 0;
-  virtual void addNewOrder(const NewOrderRows& rows) = 0;
-  virtual void replaceOrderList(std::vector<OrderListRow>& rows) = 0;
-  // "orderinfo|": true when an open detail window took the reply.
-  virtual bool goodsReplyArrived(const std::string& gbkMessage) = 0;
+  // A new order for the pop-up and the main list.
+  virtual void addNewOrder(const DeskOrder& order) = 0;
+  // The store's orders replaced; `orders` may be taken.
+  virtual void replaceOrderList(std::vector<DeskOrder>& orders) = 0;
+  // "orderinfo|": see OrderDetailHost.
+  virtual std::optional<DetailWindowId> goodsReplyWanted() = 0;
+  virtual void showGoods(DetailWindowId window, std::vector<GoodsListRow>& rows) = 0;
   virtual void appendChat(const std::vector<ChatSegment>& segments) = 0;
   // The main window in the tray (or minimised by its close box without a
   // tray) and no message pop-up open: open one with `text`.

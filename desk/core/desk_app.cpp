@@ -26,8 +26,8 @@ struct DeskApp::Impl {
         boxes(options.boxes ? *options.boxes : ownBoxes),
         sound(options.sound ? *options.sound : static_cast<SoundPlayer&>(ownSound)),
         fetcher(options.fetcher ? *options.fetcher : static_cast<ExchangeFetcher&>(ownFetcher)),
-        main(DeskMainWindow::Parts{connection, boxes, session, options.detail, [this] { return open(); }}),
-        actions(main, boxes, options.detail),
+        main(DeskMainWindow::Parts{connection, boxes, session, orders, options.detail, [this] { return open(); }}),
+        actions(main, orders, boxes, options.detail),
         gui(&main),
         dispatcher(DeskDispatcher::Parts{actions, gui, session, connection, fetcher, sound,
                                          options.soundDir.isEmpty() ? QCoreApplication::applicationDirPath()
@@ -82,6 +82,7 @@ struct DeskApp::Impl {
   MessageBoxes& boxes;
   SoundPlayer& sound;
   ExchangeFetcher& fetcher;
+  OrderStore orders;
   DeskMainWindow main;
   DeskWindowActions actions;
   GuiExecutor gui;
@@ -117,5 +118,6 @@ DeskSession& DeskApp::session() { return d_->session; }
 HubChannel& DeskApp::channel() { return d_->connection; }
 ExchangeFetcher& DeskApp::fetcher() { return d_->fetcher; }
 MessageBoxes& DeskApp::boxes() { return d_->boxes; }
+OrderStore& DeskApp::orders() { return d_->orders; }
 
 }  // namespace desk

@@ -1,6 +1,7 @@
 #pragma once
-// The desk put together: settings, the hub connection, the windows, the
-// dispatcher, and the start-up from the login to the shown main window.
+// The desk put together: settings, the hub connection, the order store, the
+// windows, the dispatcher, and the start-up from the login to the shown
+// main window.
 #include <QString>
 #include <memory>
 
@@ -16,6 +17,7 @@ class GuiExecutor;
 class HubConnection;
 class LoginWindow;
 class MessageBoxes;
+class OrderStore;
 
 struct DeskAppOptions {
   int hubPort = 3124;
@@ -45,6 +47,9 @@ class DeskApp {
   HubChannel& channel();
   ExchangeFetcher& fetcher();
   MessageBoxes& boxes();
+  // The desk's orders: the main list, the pop-ups and the detail window
+  // are views of it.
+  OrderStore& orders();
 
  private:
   struct Impl;

@@ -35,4 +35,17 @@ DeskConfig DeskConfig::fromValues(std::string server, std::string address, std::
   return config;
 }
 
+std::vector<std::string> DeskConfig::settings(std::initializer_list<std::string_view> keys) const {
+  const platform::IniFile ini = platform::IniFile::load(file_);
+  std::vector<std::string> values;
+  for (std::string_view key : keys) values.push_back(ini.value(kSection, key));
+  return values;
+}
+
+DeskConfig DeskConfig::forFile(const std::filesystem::path& file) {
+  DeskConfig config;
+  config.file_ = file;
+  return config;
+}
+
 }  // namespace desk

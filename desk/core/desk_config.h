@@ -1,13 +1,16 @@
 #pragma once
 // The desk's settings: "config.ini" beside the executable, section [SETUP],
 // every value the raw GBK bytes of its key (missing file or key: empty).
-// The connection keys and the cipher's key text are read once at start-up;
-// other parts read their own keys (AppKey, the sender) at each opening
-// through setting(), so an edited file counts without a restart.
+// The one reader of the file: the connection keys and the cipher's key text
+// are read once at start-up; the parts with keys of their own (tracking, the
+// sender on waybills) are handed them, read at each opening through
+// setting() or settings(), so an edited file counts without a restart.
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace desk {
 
@@ -36,6 +39,14 @@ class DeskConfig {
 
   // For tests and tools: values given directly.
   static DeskConfig fromValues(std::string server, std::string address, std::string road, std::string keyText);
+
+  // Several keys of [SETUP] read together from the file now, in the order
+  // asked: what the parts with keys of their own are handed.
+  std::vector<std::string> settings(std::initializer_list<std::string_view> keys) const;
+  // Over `file` for the keys read at each use (setting(), settings()); the
+  // start-up keys stay empty. For windows opened without the desk's loaded
+  // settings (tools, tests).
+  static DeskConfig forFile(const std::filesystem::path& file);
 
  private:
   std::filesystem::path file_;

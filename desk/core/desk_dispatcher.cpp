@@ -9,18 +9,6 @@
 #include "protocol/messages.h"
 
 namespace desk {
-namespace {
-
-NewOrderRows newOrderRows(const std::vector<std::string>& fields, RowSource source) {
-  NewOrderRows rows;
-  const auto popup = popupColumns(fields, 1, source);
-  for (std::size_t i = 0; i < popup.size(); ++i) rows.popup[i] = fromGbk(popup[i]);
-  rows.list = OrderListRow::fromGbk(orderColumns(fields, 1, source));
-  return rows;
-}
-
-}  // namespace
-
 DeskDispatcher::DeskDispatcher(Parts parts) : p_(std::move(parts)) {}
 
 void DeskDispatcher::handle(const proto::LinkEvent& event) {
@@ -79,8 +67,8 @@ void DeskDispatcher::onNewOrder(const std::string& text) {
   play(kNewOrderSound);
   const std::vector<std::string> fields = proto::splitText(text);
   if (!isNewOrderFields(fields)) return;
-  const NewOrderRows rows = newOrderRows(fields, RowSource::LiveNewOrder);
-  p_.gui.run([this, rows] { p_.actions.addNewOrder(rows); });
+  const DeskOrder order = DeskOrder::fromFields(fields, 1, RowSource::LiveNewOrder);
+  p_.gui.run([this, order] { p_.actions.addNewOrder(order); });
 }
 
 void DeskDispatcher::onOrdersList(const std::string& text) {
@@ -88,10 +76,10 @@ void DeskDispatcher::onOrdersList(const std::string& text) {
     // The old rows go first, as the list is emptied before it is refilled:
     // two large lists never sit in memory together.
     p_.gui.run([this] {
-      std::vector<OrderListRow> none;
+      std::vector<DeskOrder> none;
       p_.actions.replaceOrderList(none);
     });
-    auto rows = std::make_shared<std::vector<OrderListRow>>(orderListRows(std::move(file)));
+    auto rows = std::make_shared<std::vector<DeskOrder>>(ordersOfListFile(std::move(file)));
     if (!rows->empty()) p_.gui.run([this, rows] { p_.actions.replaceOrderList(*rows); });
     rows.reset();
     // The file, its lines and the old rows were megabytes: give them back.
@@ -100,11 +88,13 @@ void DeskDispatcher::onOrdersList(const std::string& text) {
 }
 
 void DeskDispatcher::onOrderInfo(const std::string& text) {
-  auto taken = std::make_shared<bool>(false);
-  if (!p_.gui.run([this, text, taken] { *taken = p_.actions.goodsReplyArrived(text); })) return;
-  if (*taken) return;
-  // No detail window to take it: the file is still fetched and deleted.
-  withExchangeFile(proto::msg::payloadOf(text, proto::msg::kOrderInfo), [](const std::string&) {});
+  auto window = std::make_shared<std::optional<DetailWindowId>>();
+  if (!p_.gui.run([this, window] { *window = p_.actions.goodsReplyWanted(); })) return;
+  withExchangeFile(proto::msg::payloadOf(text, proto::msg::kOrderInfo), [this, window](const std::string& file) {
+    if (!*window) return;  // no detail window takes it: the lines are dropped
+    auto rows = std::make_shared<std::vector<GoodsListRow>>(goodsListRows(file));
+    p_.gui.run([this, window, rows] { p_.actions.showGoods(**window, *rows); });
+  });
 }
 
 void DeskDispatcher::onChat(const std::string& text) {
@@ -126,8 +116,8 @@ void DeskDispatcher::loadBacklog() {
     for (const std::string& line : proto::splitRows(file)) {
       const std::vector<std::string> fields = proto::splitText(line);
       if (!isNewOrderFields(fields)) continue;
-      const NewOrderRows rows = newOrderRows(fields, RowSource::Backlog);
-      p_.gui.run([this, rows] { p_.actions.addNewOrder(rows); });
+      const DeskOrder order = DeskOrder::fromFields(fields, 1, RowSource::Backlog);
+      p_.gui.run([this, order] { p_.actions.addNewOrder(order); });
     }
   });
 }

@@ -3,7 +3,9 @@
 // one event at a time, recognises the hub's message by its leading command
 // and has each window change carried out on the GUI thread while it waits,
 // so a message box holds up later messages and a pop-up exists before its
-// rows are added. Downloads run here, off the GUI thread.
+// rows are added. Every download runs here, off the GUI thread: order
+// lists, goods lists and the backlog are fetched, then "plsdel|" is sent,
+// in one place (withExchangeFile), and the finished rows go to the windows.
 #include <QString>
 #include <string>
 

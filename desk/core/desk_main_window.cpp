@@ -46,7 +46,7 @@ DeskMainWindow::DeskMainWindow(Parts parts, QWidget* parent)
     : QWidget(parent),
       parts_(std::move(parts)),
       relogin_(parts_.openConnection, parts_.channel, parts_.session, parts_.boxes, this),
-      model_(new OrderListModel(this)),
+      model_(new OrderListModel(parts_.orders, this)),
       tray_(new DeskTray(this)),
       trayAvailable_([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
   setWindowTitle(QStringLiteral("Marlune"));
@@ -203,9 +203,8 @@ void DeskMainWindow::sendChat() {
 void DeskMainWindow::openSelectedOrder() {
   const QModelIndexList rows = list_->selectionModel()->selectedRows();
   if (rows.isEmpty()) return;
-  ModelRowRef row(*model_, rows.front().row());
   if (parts_.detail) {
-    parts_.detail->openDetail(row);
+    parts_.detail->openDetail(parts_.orders.keyAt(rows.front().row()));
   } else {
     QDialog placeholder(this);
     placeholder.setWindowTitle(QStringLiteral("订单详情"));

@@ -1,7 +1,7 @@
 #pragma once
 // Marlune: the main window. Query bar and order list on top, chat and
-// roster below, the online state, "上线" and "退出". A shell over the order
-// model, the re-login and the message-box seam.
+// roster below, the online state, "上线" and "退出". A shell over a view of
+// the desk's order store, the re-login and the message-box seam.
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -36,6 +36,7 @@ class DeskMainWindow : public QWidget {
     HubChannel& channel;
     MessageBoxes& boxes;
     DeskSession& session;
+    const OrderStore& orders;
     OrderDetailHost* detail;               // nullptr: an empty placeholder dialog
     std::function<bool()> openConnection;  // HubLink with the dispatcher
   };

@@ -3,7 +3,13 @@
 // arguments so tests hand in a test peer, a local HTTP server and a
 // recording sound player.
 #include <QString>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "desk/core/goods_list_rows.h"
+#include "desk/core/order_store.h"
 
 namespace desk {
 
@@ -32,27 +38,24 @@ class SoundPlayer {
   virtual void play(const QString& path) = 0;
 };
 
-// One row of the main order list (超级列表框1), read and written as the
-// texts of its 23 columns. The detail window reads the selected row through
-// this and writes status texts back.
-class OrderRowRef {
- public:
-  virtual ~OrderRowRef() = default;
-  virtual QString text(int column) const = 0;
-  virtual void setText(int column, const QString& text) = 0;
-};
+// The detail window a goods request was sent from (OrderDetailHost).
+using DetailWindowId = std::uint64_t;
 
 // The order detail window as the main window and the dispatcher see it
 // (built in desk/orders, wired in by main).
 class OrderDetailHost {
  public:
   virtual ~OrderDetailHost() = default;
-  // Opens the modal detail window on the row; returns when it has closed.
-  virtual void openDetail(OrderRowRef& row) = 0;
-  // On the GUI thread, for an "orderinfo|" message: true when a detail
-  // window is open and took the reply. On false the dispatcher itself
-  // fetches the file, drops its lines and sends "plsdel|".
-  virtual bool goodsReplyArrived(const std::string& gbkMessageText) = 0;
+  // Opens the modal detail window on the store's order of `key`; returns
+  // when it has closed.
+  virtual void openDetail(OrderKey key) = 0;
+  // On the GUI thread, for an "orderinfo|" message: the open window the
+  // reply belongs to, none when no window takes it (its lines are dropped).
+  // The dispatcher fetches the file either way and sends "plsdel|".
+  virtual std::optional<DetailWindowId> goodsReplyWanted() = 0;
+  // On the GUI thread, the fetched goods of that reply: shown when that
+  // window is still open, else dropped.
+  virtual void showGoods(DetailWindowId window, std::vector<GoodsListRow> rows) = 0;
   // On the GUI thread, when the link reports the connection lost: replies
   // to requests sent over it will never come.
   virtual void connectionLost() {}

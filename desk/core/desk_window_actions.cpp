@@ -1,9 +1,12 @@
 #include "desk/core/desk_window_actions.h"
 
+#include "desk/core/order_list_columns.h"
+
 namespace desk {
 
-DeskWindowActions::DeskWindowActions(DeskMainWindow& main, MessageBoxes& boxes, OrderDetailHost* detail)
-    : main_(main), boxes_(boxes), detail_(detail) {}
+DeskWindowActions::DeskWindowActions(DeskMainWindow& main, OrderStore& orders, MessageBoxes& boxes,
+                                     OrderDetailHost* detail)
+    : main_(main), orders_(orders), boxes_(boxes), detail_(detail) {}
 
 DeskWindowActions::~DeskWindowActions() {
   delete newOrder_.data();
@@ -29,17 +32,19 @@ void DeskWindowActions::ensureNewOrderPopup() {
   showAtBottomRight(newOrder_);
 }
 
-void DeskWindowActions::addNewOrder(const NewOrderRows& rows) {
-  if (newOrder_) newOrder_->addOrder(rows.popup);
-  main_.orderModel().appendRow(rows.list);
+void DeskWindowActions::addNewOrder(const DeskOrder& order) {
+  const OrderKey key = orders_.append(order);
+  if (newOrder_) newOrder_->addOrder(popupColumns(order), key);
 }
 
-void DeskWindowActions::replaceOrderList(std::vector<OrderListRow>& rows) {
-  main_.orderModel().replaceRows(std::move(rows));
+void DeskWindowActions::replaceOrderList(std::vector<DeskOrder>& orders) { orders_.replaceAll(std::move(orders)); }
+
+std::optional<DetailWindowId> DeskWindowActions::goodsReplyWanted() {
+  return detail_ ? detail_->goodsReplyWanted() : std::nullopt;
 }
 
-bool DeskWindowActions::goodsReplyArrived(const std::string& gbkMessage) {
-  return detail_ && detail_->goodsReplyArrived(gbkMessage);
+void DeskWindowActions::showGoods(DetailWindowId window, std::vector<GoodsListRow>& rows) {
+  if (detail_) detail_->showGoods(window, std::move(rows));
 }
 
 void DeskWindowActions::appendChat(const std::vector<ChatSegment>& segments) { main_.appendChat(segments); }

@@ -5,13 +5,14 @@
 #include "desk/core/desk_actions.h"
 #include "desk/core/desk_main_window.h"
 #include "desk/core/login_window.h"
+#include "desk/core/order_store.h"
 #include "desk/core/popups.h"
 
 namespace desk {
 
 class DeskWindowActions final : public DeskActions {
  public:
-  DeskWindowActions(DeskMainWindow& main, MessageBoxes& boxes, OrderDetailHost* detail);
+  DeskWindowActions(DeskMainWindow& main, OrderStore& orders, MessageBoxes& boxes, OrderDetailHost* detail);
   ~DeskWindowActions() override;  // closes the pop-ups still open
 
   void setLoginWindow(LoginWindow* login) { login_ = login; }
@@ -21,9 +22,10 @@ class DeskWindowActions final : public DeskActions {
   void loginSucceeded() override;
   void showHubMessage(const QString& text) override;
   void ensureNewOrderPopup() override;
-  void addNewOrder(const NewOrderRows& rows) override;
-  void replaceOrderList(std::vector<OrderListRow>& rows) override;
-  bool goodsReplyArrived(const std::string& gbkMessage) override;
+  void addNewOrder(const DeskOrder& order) override;
+  void replaceOrderList(std::vector<DeskOrder>& orders) override;
+  std::optional<DetailWindowId> goodsReplyWanted() override;
+  void showGoods(DetailWindowId window, std::vector<GoodsListRow>& rows) override;
   void appendChat(const std::vector<ChatSegment>& segments) override;
   void raiseMessagePopupIfHidden(const QString& text) override;
   void scrollChatByPage() override;
@@ -33,6 +35,7 @@ class DeskWindowActions final : public DeskActions {
 
  private:
   DeskMainWindow& main_;
+  OrderStore& orders_;
   MessageBoxes& boxes_;
   OrderDetailHost* detail_;
   QPointer<LoginWindow> login_;

@@ -62,9 +62,10 @@ NewOrderPopup::NewOrderPopup(QWidget* parent) : QWidget(parent, Qt::Window) {
   list_->viewport()->installEventFilter(this);
 }
 
-void NewOrderPopup::addOrder(const std::array<QString, 4>& columns) {
+void NewOrderPopup::addOrder(const std::array<QString, 4>& columns, OrderKey order) {
   auto* item = new QTreeWidgetItem(list_);
   for (int i = 0; i < 4; ++i) item->setText(i, columns[static_cast<std::size_t>(i)]);
+  item->setData(0, Qt::UserRole, QVariant::fromValue<quint64>(order));
   list_->scrollToItem(item);
 }
 
@@ -73,6 +74,11 @@ int NewOrderPopup::orderCount() const { return list_->topLevelItemCount(); }
 QString NewOrderPopup::cell(int row, int column) const {
   const QTreeWidgetItem* item = list_->topLevelItem(row);
   return item ? item->text(column) : QString();
+}
+
+OrderKey NewOrderPopup::orderKey(int row) const {
+  const QTreeWidgetItem* item = list_->topLevelItem(row);
+  return item ? item->data(0, Qt::UserRole).value<quint64>() : 0;
 }
 
 void NewOrderPopup::closeEvent(QCloseEvent* event) {

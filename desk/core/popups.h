@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <array>
 
+#include "desk/core/order_store.h"
+
 class QTreeWidget;
 
 namespace desk {
@@ -18,16 +20,18 @@ QPoint popupPosition(const QRect& screen, const QRect& available, const QSize& f
 // Shows `popup` and moves it there on its screen.
 void showAtBottomRight(QWidget* popup);
 
-// 新订单通知: the orders announced since it opened, newest last. A left click
+// 新订单通知: the orders announced since it opened, newest last, each with
+// its key in the desk's order store. A left click
 // into its list, or closing it, asks for the main window. Deletes itself
 // when closed, so the next order opens a fresh, empty one.
 class NewOrderPopup : public QWidget {
   Q_OBJECT
  public:
   explicit NewOrderPopup(QWidget* parent = nullptr);
-  void addOrder(const std::array<QString, 4>& columns);
+  void addOrder(const std::array<QString, 4>& columns, OrderKey order = 0);
   int orderCount() const;
   QString cell(int row, int column) const;
+  OrderKey orderKey(int row) const;
 
  signals:
   void mainWindowWanted();

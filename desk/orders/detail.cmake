@@ -3,8 +3,7 @@ target_sources(desk_orders PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/courier_code_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/courier_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/detail_button_states.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/goods_list_rows.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/order_amounts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/order_detail.cpp
   ${CMAKE_CURRENT_LIST_DIR}/order_detail_launcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/order_detail_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tracking_reply.cpp

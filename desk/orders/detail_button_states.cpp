@@ -2,42 +2,39 @@
 
 #include <array>
 
+#include "desk/core/order_status.h"
+
 namespace desk {
 
 namespace {
 
-enum class Shipping { Shipped, SignedFor, Other };
+constexpr int kAnyCode = -2;
 
 struct StateRule {
-  bool unconfirmed;
-  Shipping shipping;
+  int orderStatus;     // or kAnyCode
+  int shippingStatus;  // or kAnyCode
   DetailButtonStates buttons;
 };
 
-// An unshipped order can be shipped; a shipped one's ship button sends the
+// The first rule that fits. An unconfirmed order can be confirmed; an
+// unshipped order can be shipped; a shipped one's ship button sends the
 // shipment again ("修改"); a signed-for order takes no more shipping.
 constexpr std::array<StateRule, 6> kRules{{
-    {true, Shipping::Shipped, {true, true, false, true}},
-    {true, Shipping::SignedFor, {true, false, false, false}},
-    {true, Shipping::Other, {true, false, true, false}},
-    {false, Shipping::Shipped, {false, true, true, true}},
-    {false, Shipping::SignedFor, {false, false, false, false}},
-    {false, Shipping::Other, {false, false, true, false}},
+    {kOrderUnconfirmed, kShipped, {true, true, false, true}},
+    {kOrderUnconfirmed, kSignedFor, {true, false, false, false}},
+    {kOrderUnconfirmed, kAnyCode, {true, false, true, false}},
+    {kAnyCode, kShipped, {false, true, true, true}},
+    {kAnyCode, kSignedFor, {false, false, false, false}},
+    {kAnyCode, kAnyCode, {false, false, true, false}},
 }};
 
-Shipping shippingOf(const QString& text) {
-  if (text == QStringLiteral("已发货")) return Shipping::Shipped;
-  if (text == QStringLiteral("已签收")) return Shipping::SignedFor;
-  return Shipping::Other;
-}
+bool fits(int rule, int code) { return rule == kAnyCode || rule == code; }
 
 }  // namespace
 
-DetailButtonStates detailButtonStates(const QString& orderStatus, const QString& shippingStatus) {
-  const bool unconfirmed = orderStatus == QStringLiteral("未确认");
-  const Shipping shipping = shippingOf(shippingStatus);
+DetailButtonStates detailButtonStates(int orderStatus, int shippingStatus) {
   for (const StateRule& rule : kRules)
-    if (rule.unconfirmed == unconfirmed && rule.shipping == shipping) return rule.buttons;
+    if (fits(rule.orderStatus, orderStatus) && fits(rule.shippingStatus, shippingStatus)) return rule.buttons;
   return {};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Which order actions the detail window offers at opening, from the order
-// row's 订单状态 and 发货状态 texts.
+// Which order actions the detail window offers at opening, from the order's
+// order_status and shipping_status codes.
 #include <QString>
 
 namespace desk {
@@ -16,6 +16,6 @@ struct DetailButtonStates {
 inline const QString kShipCaption = QStringLiteral("发货");
 inline const QString kModifyCaption = QStringLiteral("修改");
 
-DetailButtonStates detailButtonStates(const QString& orderStatus, const QString& shippingStatus);
+DetailButtonStates detailButtonStates(int orderStatus, int shippingStatus);
 
 }  // namespace desk

@@ -1,26 +1,27 @@
 #pragma once
 // The detail window as the main window and the dispatcher see it: opens it
-// on the selected row and hands it the goods reply it waits for.
+// on the selected order and hands it the goods reply it waits for.
 #include <QString>
-#include <filesystem>
 #include <optional>
 
+#include "desk/core/desk_config.h"
 #include "desk/core/desk_services.h"
 #include "desk/core/message_boxes.h"
+#include "desk/core/order_store.h"
 #include "desk/orders/order_detail_window.h"
 
 namespace desk {
 
 struct OrderDetailServices {
+  OrderStore& store;
   HubChannel& channel;
-  ExchangeFetcher& fetcher;
   MessageBoxes& boxes;
   QWidget* parent;  // the main window
 };
 
 struct OrderDetailSetup {
-  QString courierListPath;              // empty: "spling.xml" beside the program
-  std::filesystem::path configIni;      // empty: "config.ini" beside the program
+  QString courierListPath;               // empty: "spling.xml" beside the program
+  std::optional<DeskConfig> config;      // none: "config.ini" beside the program
   std::optional<DetailActions> actions;  // none: the real windows
 };
 
@@ -28,12 +29,13 @@ class OrderDetailLauncher final : public OrderDetailHost {
  public:
   explicit OrderDetailLauncher(OrderDetailSetup setup = {});
 
-  // The link, fetcher and boxes exist only once the desk is put together;
+  // The store, link and boxes exist only once the desk is put together;
   // until attached, openDetail opens nothing.
   void attach(const OrderDetailServices& services);
 
-  void openDetail(OrderRowRef& row) override;
-  bool goodsReplyArrived(const std::string& gbkMessageText) override;
+  void openDetail(OrderKey key) override;
+  std::optional<DetailWindowId> goodsReplyWanted() override;
+  void showGoods(DetailWindowId window, std::vector<GoodsListRow> rows) override;
   // Goods requests of the lost connection are owed nothing any more.
   void connectionLost() override;
 
@@ -45,6 +47,7 @@ class OrderDetailLauncher final : public OrderDetailHost {
   DetailActions actions_;
   std::optional<OrderDetailServices> services_;
   OrderDetailWindow* open_ = nullptr;
+  DetailWindowId openId_ = 0;  // of the window open now; every opening a new one
   // Goods requests of windows closed before their reply came. The hub
   // answers one connection's requests in order, so the next replies are
   // theirs and must not fill a window opened since on another order. A lost

@@ -13,16 +13,11 @@
 #include <memory>
 
 #include "desk/core/desk_font.h"
-#include "desk/core/gbk.h"
 #include "desk/core/list_style.h"
 #include "desk/orders/courier_list.h"
 #include "desk/orders/delivery_note_export.h"
-#include "desk/orders/detail_button_states.h"
-#include "desk/orders/order_amounts.h"
-#include "desk/orders/order_row_columns.h"
 #include "desk/orders/tracking_window.h"
 #include "desk/orders/widget_placing.h"
-#include "protocol/messages.h"
 #include "protocol/order_rows.h"
 
 namespace desk {
@@ -67,62 +62,59 @@ constexpr std::array<CaptionPlace, 17> kCaptions{{
     {kActions, "快递单号", {95, 9, 55, 20}},
 }};
 
-constexpr int kComputed = -1;
-
-// Value labels and the order-list column each one shows.
+// Value labels, what each one shows, and whether its tip repeats it (the
+// order's own texts, which can be longer than the label).
 struct LabelPlace {
   Panel panel;
   const char* name;
   QRect place;
-  int column;
+  DetailValue shows;
+  bool tip = true;
 };
 constexpr std::array<LabelPlace, 19> kLabels{{
-    {kHeader, "标签_订单编号", {65, 5, 108, 20}, kRowOrderNumber},
-    {kHeader, "标签_下单时间", {247, 5, 108, 20}, kRowOrderDate},
-    {kHeader, "标签_订单状态", {434, 5, 120, 20}, kComputed},
-    {kHeader, "标签_支付方式", {651, 5, 108, 20}, kRowPaymentMethod},
-    {kHeader, "标签_会员名", {65, 30, 108, 20}, kRowMemberName},
-    {kHeader, "标签_收件人", {247, 30, 108, 20}, kRowConsignee},
-    {kHeader, "标签_电话号码", {434, 30, 120, 20}, kRowTelephone},
-    {kHeader, "标签_手机号码", {651, 30, 108, 20}, kRowMobile},
-    {kHeader, "标签_省份", {65, 60, 53, 20}, kRowProvince},
-    {kHeader, "标签_收货地址", {126, 60, 360, 20}, kRowAddress},
-    {kWindow, "标签_邮编", {500, 64, 56, 20}, kRowPostcode},
-    // Lies under the two buttons; filled first of all, at opening.
-    {kHeader, "标签_id", {678, 60, 80, 24}, kComputed},
-    {kAmounts, "标签_商品金额", {62, 9, 51, 20}, kRowGoodsAmount},
-    {kAmounts, "标签_快递费用", {180, 9, 51, 20}, kRowShippingFee},
-    {kAmounts, "标签_支付费用", {297, 9, 51, 20}, kRowPaymentFee},
-    {kAmounts, "标签_总金额", {401, 9, 51, 20}, kComputed},
-    {kAmounts, "标签_红包", {520, 8, 34, 20}, kRowBonus},
-    {kAmounts, "标签_积分抵扣", {617, 8, 34, 20}, kRowPointsAmount},
-    {kAmounts, "标签_实收", {695, 8, 63, 20}, kComputed},
+    {kHeader, "标签_订单编号", {65, 5, 108, 20}, DetailValue::OrderNumber},
+    {kHeader, "标签_下单时间", {247, 5, 108, 20}, DetailValue::OrderTime},
+    {kHeader, "标签_订单状态", {434, 5, 120, 20}, DetailValue::Status, false},
+    {kHeader, "标签_支付方式", {651, 5, 108, 20}, DetailValue::PaymentMethod},
+    {kHeader, "标签_会员名", {65, 30, 108, 20}, DetailValue::MemberName},
+    {kHeader, "标签_收件人", {247, 30, 108, 20}, DetailValue::Consignee},
+    {kHeader, "标签_电话号码", {434, 30, 120, 20}, DetailValue::Telephone},
+    {kHeader, "标签_手机号码", {651, 30, 108, 20}, DetailValue::Mobile},
+    {kHeader, "标签_省份", {65, 60, 53, 20}, DetailValue::Province},
+    {kHeader, "标签_收货地址", {126, 60, 360, 20}, DetailValue::Address},
+    {kWindow, "标签_邮编", {500, 64, 56, 20}, DetailValue::Postcode},
+    // Lies under the two buttons.
+    {kHeader, "标签_id", {678, 60, 80, 24}, DetailValue::OrderId, false},
+    {kAmounts, "标签_商品金额", {62, 9, 51, 20}, DetailValue::GoodsAmount},
+    {kAmounts, "标签_快递费用", {180, 9, 51, 20}, DetailValue::ShippingFee},
+    {kAmounts, "标签_支付费用", {297, 9, 51, 20}, DetailValue::PaymentFee},
+    {kAmounts, "标签_总金额", {401, 9, 51, 20}, DetailValue::Total, false},
+    {kAmounts, "标签_红包", {520, 8, 34, 20}, DetailValue::Bonus},
+    {kAmounts, "标签_积分抵扣", {617, 8, 34, 20}, DetailValue::PointsAmount},
+    {kAmounts, "标签_实收", {695, 8, 63, 20}, DetailValue::Received, false},
 }};
-
-const QString kCashOnDelivery = QStringLiteral("货到付款");
 
 QString utf8(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace
 
-DetailActions DetailActions::standard(const std::filesystem::path& configIni) {
-  const QString iniPath = QString::fromStdU16String(configIni.u16string());
+DetailActions DetailActions::standard(const DeskConfig& config) {
   return DetailActions{
-      [iniPath](int position, const WaybillOrder& order, QWidget* parent) {
-        openWaybillForm(position, order, iniPath, parent);
+      [config](int position, const WaybillOrder& order, QWidget* parent) {
+        openWaybillForm(position, order, config, parent);
       },
       // Where the last note went, kept for the desk's run by every copy.
       [lastFolder = std::make_shared<QString>()](const DeliveryNote& note, QWidget* parent) {
         desk::exportDeliveryNote(note, parent, *lastFolder);
       },
-      [configIni](const QString& courier, const QString& number, QWidget* parent) {
-        TrackingWindow::open(courier, number, configIni, parent);
+      [config](const QString& courier, const QString& number, QWidget* parent) {
+        TrackingWindow::open(courier, number, config, parent);
       },
   };
 }
 
 OrderDetailWindow::OrderDetailWindow(OrderDetailParts parts, QWidget* parent)
-    : QDialog(parent), parts_(std::move(parts)) {
+    : QDialog(parent), parts_(std::move(parts)), detail_(parts_.store, parts_.order, parts_.channel) {
   setWindowTitle(QStringLiteral("订单详情"));
   setFixedSize(776, 452);
   setFont(deskFont());
@@ -194,11 +186,10 @@ void OrderDetailWindow::buildActions() {
 
 void OrderDetailWindow::start() {
   loadCouriers();
-  findChild<QLabel*>(QStringLiteral("标签_id"))->setText(parts_.row.text(kRowOrderId));
-  awaitingGoods_ = send(proto::msg::buildOrderInfo(toGbk(orderId())));
+  sent(detail_.requestGoods());
   applyButtonStates();
-  selectRowCourier();
-  number_->setText(parts_.row.text(kRowTrackingNumber));
+  selectOrderCourier();
+  number_->setText(detail_.order().text(proto::OrderField::InvoiceNo));
   fillLabels();
 }
 
@@ -209,16 +200,15 @@ void OrderDetailWindow::loadCouriers() {
 }
 
 void OrderDetailWindow::applyButtonStates() {
-  const DetailButtonStates states =
-      detailButtonStates(parts_.row.text(kRowOrderStatus), parts_.row.text(kRowShippingStatus));
+  const DetailButtonStates states = detail_.buttons();
   confirm_->setVisible(states.confirmShown);
   receipt_->setVisible(states.receiptShown);
   ship_->setEnabled(states.shipEnabled);
   ship_->setText(states.shipModifies ? kModifyCaption : kShipCaption);
 }
 
-void OrderDetailWindow::selectRowCourier() {
-  const QString stored = parts_.row.text(kRowCourier);
+void OrderDetailWindow::selectOrderCourier() {
+  const QString stored = detail_.order().text(proto::OrderField::InvoiceName);
   int selected = -1;
   for (int i = 0; i < courier_->count(); ++i)
     if (courier_->itemText(i) == stored) selected = i;  // the last equal item
@@ -226,84 +216,52 @@ void OrderDetailWindow::selectRowCourier() {
 }
 
 void OrderDetailWindow::fillLabels() {
-  auto label = [this](const char* name) { return findChild<QLabel*>(utf8(name)); };
   for (const LabelPlace& entry : kLabels) {
-    if (entry.column == kComputed) continue;
-    QLabel* shown = label(entry.name);
-    shown->setText(parts_.row.text(entry.column));
+    QLabel* shown = findChild<QLabel*>(utf8(entry.name));
+    const QString text = detail_.value(entry.shows);
+    shown->setText(text);
+    if (!entry.tip) continue;
     // A long address is cut at the label's edge; the tip shows it whole,
     // escaped where the tip would otherwise take it for markup.
-    const QString text = shown->text();
     shown->setToolTip(Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text);
   }
-  label("标签_订单状态")
-      ->setText(parts_.row.text(kRowOrderStatus) + u'-' + parts_.row.text(kRowPayStatus) + u'-' +
-                parts_.row.text(kRowShippingStatus));
-  label("标签_总金额")
-      ->setText(orderTotalText(labelText("标签_快递费用"), labelText("标签_支付费用"), labelText("标签_商品金额")));
-  label("标签_实收")
-      ->setText(amountReceivedText(labelText("标签_总金额"), labelText("标签_红包"), labelText("标签_积分抵扣")));
 }
 
-// The id and payment method the opening showed: a list refilled while the
-// window is open no longer holds the row, and an action must not then go
-// out with an empty id or count a cash-on-delivery order as prepaid.
-QString OrderDetailWindow::orderId() const { return labelText("标签_id"); }
-
-bool OrderDetailWindow::send(const std::string& text) {
-  if (parts_.channel.sendToHub(text)) return true;
-  parts_.boxes.inform(this, kCommFailedText);
-  return false;
+bool OrderDetailWindow::sent(bool wentOut) {
+  if (!wentOut) parts_.boxes.inform(this, kCommFailedText);
+  return wentOut;
 }
 
-void OrderDetailWindow::takeGoodsReply(const std::string& gbkMessage) {
-  awaitingGoods_ = false;
-  const std::string name = proto::msg::payloadOf(gbkMessage, proto::msg::kOrderInfo);
-  const std::vector<GoodsListRow> rows = goodsListRows(parts_.fetcher.fetchExchangeFile(name));
+void OrderDetailWindow::showGoods(std::vector<GoodsListRow> rows) {
   goods_->clear();
   for (const GoodsListRow& row : rows) goods_->addTopLevelItem(new QTreeWidgetItem(QStringList(row.begin(), row.end())));
-  parts_.channel.sendToHub(proto::msg::buildPlsDel(name));
+  detail_.setGoods(std::move(rows));
 }
 
 void OrderDetailWindow::confirmOrder() {
-  if (!send(proto::msg::buildConfirm(toGbk(orderId())))) return;
+  if (!sent(detail_.confirm())) return;
   parts_.boxes.inform(this, QStringLiteral("确认成功"));
-  parts_.row.setText(kRowOrderStatus, QStringLiteral("确认"));
-  confirm_->hide();
+  applyButtonStates();
 }
 
 void OrderDetailWindow::ship() {
-  // A "|" or line break typed into the number would split the message into
-  // more fields and the hub would drop the shipment, after the agent was
-  // told it succeeded: such characters are replaced as in every row.
-  const std::string courier = proto::sanitizeField(toGbk(selectedCourier()));
-  const std::string number = proto::sanitizeField(toGbk(trackingNumber()));
-  if (!send(proto::msg::buildShip(toGbk(orderId()), courier, number))) return;
+  if (!sent(detail_.ship(selectedCourier(), trackingNumber()))) return;
   parts_.boxes.inform(this, QStringLiteral("发货成功"));
-  parts_.row.setText(kRowShippingStatus, QStringLiteral("已发货"));
-  // The row keeps what was recorded: reopened before the next query, the
-  // window would otherwise show no courier and number, and "修改" would
-  // overwrite the shop's record with those empty values.
-  parts_.row.setText(kRowCourier, fromGbk(courier));
-  parts_.row.setText(kRowTrackingNumber, fromGbk(number));
-  ship_->setEnabled(false);
+  applyButtonStates();
 }
 
 void OrderDetailWindow::confirmReceipt() {
-  const QString amount =
-      labelText("标签_支付方式") == kCashOnDelivery ? labelText("标签_总金额") : QStringLiteral("0");
-  if (!send(proto::msg::buildReceipt(toGbk(orderId()), toGbk(amount)))) return;
+  if (!sent(detail_.confirmReceipt())) return;
   parts_.boxes.inform(this, QStringLiteral("签收成功"));
-  parts_.row.setText(kRowShippingStatus, QStringLiteral("已签收"));
-  receipt_->hide();
+  applyButtonStates();
 }
 
 void OrderDetailWindow::printWaybill() {
-  if (parts_.actions.printWaybill) parts_.actions.printWaybill(courier_->currentIndex(), waybillOrder(), this);
+  if (parts_.actions.printWaybill) parts_.actions.printWaybill(courier_->currentIndex(), detail_.waybillOrder(), this);
 }
 
 void OrderDetailWindow::exportDeliveryNote() {
-  if (parts_.actions.exportNote) parts_.actions.exportNote(deliveryNote(), this);
+  if (parts_.actions.exportNote) parts_.actions.exportNote(detail_.deliveryNote(), this);
 }
 
 void OrderDetailWindow::openTracking() {
@@ -320,38 +278,5 @@ QString OrderDetailWindow::selectedCourier() const {
 }
 
 QString OrderDetailWindow::trackingNumber() const { return number_->text(); }
-
-std::vector<GoodsListRow> OrderDetailWindow::goodsRows() const {
-  std::vector<GoodsListRow> rows;
-  for (int i = 0; i < goods_->topLevelItemCount(); ++i) {
-    GoodsListRow row;
-    for (int c = 0; c < kGoodsColumnCount; ++c) row[c] = goods_->topLevelItem(i)->text(c);
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-WaybillOrder OrderDetailWindow::waybillOrder() const {
-  return WaybillOrder{labelText("标签_收件人"), labelText("标签_会员名"), labelText("标签_收货地址"),
-                      labelText("标签_手机号码"), labelText("标签_电话号码"), labelText("标签_省份"),
-                      labelText("标签_邮编"), labelText("标签_总金额")};
-}
-
-DeliveryNote OrderDetailWindow::deliveryNote() const {
-  DeliveryNote note;
-  note.orderNumber = labelText("标签_订单编号");
-  note.orderTime = labelText("标签_下单时间");
-  for (const GoodsListRow& row : goodsRows())
-    note.goods.push_back(DeliveryNoteLine{row[kGoodsNumberColumn], row[kGoodsNameColumn], row[kQuantityColumn],
-                                          row[kMarketPriceColumn], row[kPriceColumn], row[kSubtotalColumn]});
-  note.bonus = labelText("标签_红包");
-  note.pointsAmount = labelText("标签_积分抵扣");
-  note.consignee = labelText("标签_收件人");
-  note.province = labelText("标签_省份");
-  note.address = labelText("标签_收货地址");
-  note.phone = labelText("标签_电话号码");
-  note.mobile = labelText("标签_手机号码");
-  return note;
-}
 
 }  // namespace desk

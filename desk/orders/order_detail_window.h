@@ -1,20 +1,17 @@
 #pragma once
-// OrderDetailWindow ("订单详情"): one order of the main list in full, its
-// goods, and the order actions. Keeps no copy of the order: it shows the
-// list row as it is at opening, its actions send what it shows, and they
-// write their status texts back into that row.
+// OrderDetailWindow ("订单详情"): one order of the desk's store in full, its
+// goods, and the order actions. A shell over OrderDetail: it shows the
+// order as it was at opening and forwards the clicks.
 #include <QDialog>
 #include <QString>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "desk/core/desk_config.h"
 #include "desk/core/desk_services.h"
 #include "desk/core/message_boxes.h"
-#include "desk/orders/delivery_note.h"
-#include "desk/orders/goods_list_rows.h"
-#include "desk/waybills/waybill_launcher.h"
+#include "desk/orders/order_detail.h"
 
 class QComboBox;
 class QLabel;
@@ -31,14 +28,14 @@ struct DetailActions {
   std::function<void(const QString& courier, const QString& trackingNumber, QWidget*)> track;
 
   // The real waybill forms, delivery note and tracking window, with the
-  // settings of `configIni`.
-  static DetailActions standard(const std::filesystem::path& configIni);
+  // settings of `config`.
+  static DetailActions standard(const DeskConfig& config);
 };
 
 struct OrderDetailParts {
-  OrderRowRef& row;
+  OrderStore& store;
+  OrderKey order;
   HubChannel& channel;
-  ExchangeFetcher& fetcher;
   MessageBoxes& boxes;
   QString courierListPath;  // "spling.xml", read at every opening
   DetailActions actions;
@@ -53,13 +50,10 @@ class OrderDetailWindow : public QDialog {
   // and tracking number, labels and the computed amounts.
   void start();
 
-  // True from a goods request the link took until its reply has been taken.
-  bool awaitingGoods() const { return awaitingGoods_; }
-  // The connection that carried the goods request is gone: no reply comes.
-  void forgetGoodsRequest() { awaitingGoods_ = false; }
-  // An "orderinfo|" message: fetch the named file, fill the goods list, and
-  // ask the hub to delete the file (also when the fetch failed).
-  void takeGoodsReply(const std::string& gbkMessage);
+  OrderDetail& detail() { return detail_; }
+  const OrderDetail& detail() const { return detail_; }
+  // The goods of the reply, fetched: they replace the list.
+  void showGoods(std::vector<GoodsListRow> rows);
 
   void confirmOrder();
   void ship();
@@ -68,13 +62,10 @@ class OrderDetailWindow : public QDialog {
   void exportDeliveryNote();
   void openTracking();
 
-  // What the other windows read while this one is open.
+  // What tests and the tracking window read while this one is open.
   QString labelText(const char* objectName) const;
   QString selectedCourier() const;
   QString trackingNumber() const;
-  std::vector<GoodsListRow> goodsRows() const;
-  WaybillOrder waybillOrder() const;
-  DeliveryNote deliveryNote() const;
 
  private:
   // Frames, captions, value labels and the two buttons of the header.
@@ -83,14 +74,13 @@ class OrderDetailWindow : public QDialog {
   void buildActions();
   void loadCouriers();
   void applyButtonStates();
-  void selectRowCourier();
+  void selectOrderCourier();
   void fillLabels();
-  QString orderId() const;
-  // Sends `text`; on refusal shows "通讯失败" and returns false.
-  bool send(const std::string& text);
+  // A change the link refused: "通讯失败". True when it went out.
+  bool sent(bool wentOut);
 
   OrderDetailParts parts_;
-  bool awaitingGoods_ = false;
+  OrderDetail detail_;
   QTreeWidget* goods_ = nullptr;
   QComboBox* courier_ = nullptr;
   QLineEdit* number_ = nullptr;

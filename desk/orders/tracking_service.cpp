@@ -7,7 +7,6 @@
 
 #include "desk/core/gbk.h"
 #include "desk/orders/courier_code_table.h"
-#include "platform/ini_file.h"
 
 namespace desk {
 
@@ -19,12 +18,11 @@ QByteArray queryValue(std::string_view gbkBytes) {
 
 }  // namespace
 
-TrackingSettings TrackingSettings::load(const std::filesystem::path& configIni) {
-  const platform::IniFile ini = platform::IniFile::load(configIni);
+TrackingSettings TrackingSettings::from(const DeskConfig& config) {
+  const std::vector<std::string> values = config.settings({kAppKeyKey, kServiceKey});
   TrackingSettings settings;
-  settings.appKey = ini.value("SETUP", kAppKeyKey);
-  const std::string service = ini.value("SETUP", kServiceKey);
-  if (!service.empty()) settings.service = fromGbk(service);
+  settings.appKey = values[0];
+  if (!values[1].empty()) settings.service = fromGbk(values[1]);
   return settings;
 }
 

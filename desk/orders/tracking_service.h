@@ -4,9 +4,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
-#include <filesystem>
 #include <string>
 
+#include "desk/core/desk_config.h"
 #include "desk/orders/tracking_reply.h"
 
 namespace desk {
@@ -21,8 +21,9 @@ struct TrackingSettings {
   std::string appKey;
   QString service = QString::fromLatin1(kDefaultService);
 
-  // Read from the file now; an empty TRACKURL means the public service.
-  static TrackingSettings load(const std::filesystem::path& configIni);
+  // The keys as the file holds them now; an empty TRACKURL means the
+  // public service.
+  static TrackingSettings from(const DeskConfig& config);
 };
 
 // service (without a scheme: http) + "/api?id=" key "&com=" code "&nu=" number "&show=1&muti=1&order=asc",

@@ -52,9 +52,9 @@ QStringList TrackingWindow::events() const {
 }
 
 void TrackingWindow::open(const QString& courierName, const QString& trackingNumber,
-                          const std::filesystem::path& configIni, QWidget* parent) {
+                          const DeskConfig& config, QWidget* parent) {
   TrackingWindow window(courierName, trackingNumber, parent);
-  window.track(TrackingService(TrackingSettings::load(configIni)));
+  window.track(TrackingService(TrackingSettings::from(config)));
   window.exec();
 }
 

@@ -4,8 +4,8 @@
 // opens. Shows no message on any failure.
 #include <QDialog>
 #include <QStringList>
-#include <filesystem>
 
+#include "desk/core/desk_config.h"
 #include "desk/orders/tracking_service.h"
 
 class QLabel;
@@ -28,10 +28,10 @@ class TrackingWindow : public QDialog {
   QString stateText() const;
   QStringList events() const;
 
-  // The 快递追踪 button: settings read from config.ini now, the query, then
+  // The 快递追踪 button: settings read from `config` now, the query, then
   // the window modally over `parent` until it is closed.
   static void open(const QString& courierName, const QString& trackingNumber,
-                   const std::filesystem::path& configIni, QWidget* parent);
+                   const DeskConfig& config, QWidget* parent);
 
  private:
   QLabel* courier_;

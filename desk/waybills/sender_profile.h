@@ -3,7 +3,8 @@
 // every opening of a form so an edited file counts at once; a missing file
 // or key gives empty texts.
 #include <QString>
-#include <filesystem>
+
+#include "desk/core/desk_config.h"
 
 namespace desk {
 
@@ -15,7 +16,8 @@ struct SenderProfile {
   QString phone2;    // phone2 (mobile)
   QString quhao;     // quhao (area code)
 
-  static SenderProfile load(const std::filesystem::path& configIni);
+  // The keys as the file holds them now.
+  static SenderProfile from(const DeskConfig& config);
 };
 
 }  // namespace desk

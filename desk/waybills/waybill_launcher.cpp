@@ -18,23 +18,19 @@ static_assert(std::size(kCourierAt) == kWaybillSf + 1);
 }  // namespace
 
 bool openWaybillForm(int courierPosition, const WaybillOrder& order,
-                     const QString& configIniPath, QWidget* parent, PrintDialogs& dialogs) {
+                     const DeskConfig& config, QWidget* parent, PrintDialogs& dialogs) {
   if (courierPosition < kWaybillHt || courierPosition > kWaybillSf) return false;
-  const std::filesystem::path ini = configIniPath.toStdU16String();
-  // A running desk always has its key text; a file without one (a bare test
-  // file) just prints in the default font.
-  const std::optional<DeskConfig> config = DeskConfig::load(ini);
-  const WaybillInputs inputs{order, SenderProfile::load(ini), QDate::currentDate(),
-                             config ? fromGbk(config->printFont()) : QString()};
+  const WaybillInputs inputs{order, SenderProfile::from(config), QDate::currentDate(),
+                             fromGbk(config.printFont())};
   WaybillForm form(kCourierAt[courierPosition], inputs, dialogs, parent);
   form.exec();
   return true;
 }
 
 bool openWaybillForm(int courierPosition, const WaybillOrder& order,
-                     const QString& configIniPath, QWidget* parent) {
+                     const DeskConfig& config, QWidget* parent) {
   StandardPrintDialogs dialogs;
-  return openWaybillForm(courierPosition, order, configIniPath, parent, dialogs);
+  return openWaybillForm(courierPosition, order, config, parent, dialogs);
 }
 
 }  // namespace desk

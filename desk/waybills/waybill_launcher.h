@@ -3,6 +3,7 @@
 // opens the form of the selected courier modally over the detail window.
 #include <QString>
 
+#include "desk/core/desk_config.h"
 #include "desk/waybills/waybill_order.h"
 
 class QWidget;
@@ -20,14 +21,13 @@ enum WaybillCourierPosition : int {
 };
 
 // Opens the form for `courierPosition` modally over `parent` and returns when
-// it has closed; the sender profile is read from `configIniPath` (config.ini,
-// section [SETUP]) now. Any other position (including -1, no selection)
+// it has closed; the sender profile is read from `config` now. Any other position (including -1, no selection)
 // opens nothing and returns false.
 bool openWaybillForm(int courierPosition, const WaybillOrder& order,
-                     const QString& configIniPath, QWidget* parent);
+                     const DeskConfig& config, QWidget* parent);
 
 // The same with the print and preview dialogs supplied by the caller.
 bool openWaybillForm(int courierPosition, const WaybillOrder& order,
-                     const QString& configIniPath, QWidget* parent, PrintDialogs& dialogs);
+                     const DeskConfig& config, QWidget* parent, PrintDialogs& dialogs);
 
 }  // namespace desk

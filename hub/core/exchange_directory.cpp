@@ -1,6 +1,11 @@
 #include "hub/core/exchange_directory.h"
 
+#include <sys/random.h>
+
+#include <algorithm>
+#include <array>
 #include <system_error>
+#include <vector>
 
 #include "hub/core/hub_texts.h"
 #include "platform/files.h"
@@ -19,11 +24,6 @@ bool startsPair(std::string_view s, std::size_t i) {
   return isLeadByte(s[i]) && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x40;
 }
 
-bool exists(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::path(path), ec);
-}
-
 // "<name>.txt.tmp<digits>-<digits>", as writeFileAtomically names its temporaries.
 bool isExchangeTemporary(const std::string& name) {
   const auto at = name.rfind(".txt.tmp");
@@ -34,6 +34,29 @@ bool isExchangeTemporary(const std::string& name) {
     return !d.empty() && d.find_first_not_of("0123456789") == std::string_view::npos;
   };
   return dash != std::string_view::npos && digits(tail.substr(0, dash)) && digits(tail.substr(dash + 1));
+}
+
+std::string randomHex(std::size_t digits) {
+  std::array<unsigned char, 64> bytes{};
+  const std::size_t wanted = std::min(bytes.size(), (digits + 1) / 2);
+  std::size_t have = 0;
+  while (have < wanted) {
+    const ssize_t n = ::getrandom(bytes.data() + have, wanted - have, 0);
+    if (n > 0) have += static_cast<std::size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < wanted; ++i) {
+    out += kHex[bytes[i] >> 4];
+    out += kHex[bytes[i] & 15];
+  }
+  out.resize(digits);
+  return out;
+}
+
+void removeQuietly(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove(std::filesystem::path(path), ec);
 }
 
 }  // namespace
@@ -74,11 +97,33 @@ std::string ExchangeDirectory::fileNamePart(std::string_view userName) {
   return out;
 }
 
+bool ExchangeDirectory::isListName(std::string_view name) {
+  constexpr std::string_view kTail = ".txt";
+  constexpr std::size_t kSuffix = 1 + kRandomHexDigits + kTail.size();
+  if (name.size() <= kSuffix || !name.ends_with(kTail)) return false;
+  const std::string_view random = name.substr(name.size() - kTail.size() - kRandomHexDigits, kRandomHexDigits);
+  return name[name.size() - kSuffix] == '-' && random.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 std::string ExchangeDirectory::writeList(std::string_view userName, std::int64_t count, std::string_view text) {
-  const std::string stem = fileNamePart(userName) + std::to_string(count);
-  std::string name = stem + ".txt";
-  // A file still there was handed out and not yet fetched: keep it.
-  for (int n = 2; exists(pathOf(name)); ++n) name = stem + "-" + std::to_string(n) + ".txt";
+  // The web server hands out any file of the directory to whoever names it:
+  // the random part keeps a list to the desk that was told its name.
+  const std::string name =
+      fileNamePart(userName) + std::to_string(count) + "-" + randomHex(kRandomHexDigits) + ".txt";
+  std::string dropped;
+  {
+    std::lock_guard lock(writtenMutex_);
+    auto& mine = byOwner_[std::string(userName)];
+    if (mine.size() >= kMaxUnfetched) {
+      // A desk that lists without fetching must not fill the disk.
+      dropped = mine.front();
+      mine.pop_front();
+      written_.erase(dropped);
+    }
+    mine.push_back(name);
+    written_[name] = {std::string(userName), log_.clock().steady()};
+  }
+  if (!dropped.empty()) removeQuietly(pathOf(dropped));
   writeLogged(pathOf(name), cipher_.encrypt(text), /*durable=*/false);
   return name;
 }
@@ -93,11 +138,9 @@ bool ExchangeDirectory::writeLogged(const std::string& path, std::string_view by
 }
 
 std::size_t ExchangeDirectory::removeStaleTemporaries() {
-  // ROAD is a prefix of paths: its directory is that of any file in it.
-  const std::filesystem::path dir = std::filesystem::path(pathOf("x")).parent_path();
   std::error_code ec;
   std::size_t removed = 0;
-  for (std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end; it.increment(ec)) {
+  for (std::filesystem::directory_iterator it(directory(), ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code fileEc;
     if (isExchangeTemporary(it->path().filename().string()) && it->is_regular_file(fileEc))
       removed += std::filesystem::remove(it->path(), fileEc) ? 1 : 0;
@@ -105,11 +148,63 @@ std::size_t ExchangeDirectory::removeStaleTemporaries() {
   return removed;
 }
 
-bool ExchangeDirectory::remove(std::string_view name) {
+void ExchangeDirectory::deleteRecorded(const std::string& name) {
+  const auto it = written_.find(name);
+  if (it == written_.end()) return;
+  auto owner = byOwner_.find(it->second.owner);
+  if (owner != byOwner_.end()) {
+    std::erase(owner->second, name);
+    if (owner->second.empty()) byOwner_.erase(owner);
+  }
+  written_.erase(it);
+}
+
+bool ExchangeDirectory::removeFetched(std::string_view userName, std::string_view name) {
   if (!isBareName(name)) return false;
-  std::error_code ec;
-  std::filesystem::remove(std::filesystem::path(pathOf(name)), ec);
+  const std::string file(name);
+  if (name != proto::msg::kBacklogName) {
+    std::lock_guard lock(writtenMutex_);
+    const auto it = written_.find(file);
+    // Not the hub's, already deleted, or another desk's list it has not fetched yet.
+    if (it == written_.end() || it->second.owner != userName) return false;
+    deleteRecorded(file);
+  }
+  removeQuietly(pathOf(file));
   return true;
+}
+
+std::filesystem::path ExchangeDirectory::directory() const {
+  // ROAD is a prefix of paths: its directory is that of any file in it.
+  const std::filesystem::path dir = std::filesystem::path(pathOf("x")).parent_path();
+  return dir.empty() ? "." : dir;
+}
+
+std::size_t ExchangeDirectory::sweep() {
+  const auto cutoff = log_.clock().steady() - std::chrono::duration_cast<std::chrono::milliseconds>(kMaxAge);
+  std::vector<std::string> old;
+  {
+    std::lock_guard lock(writtenMutex_);
+    for (const auto& [name, w] : written_)
+      if (w.at <= cutoff) old.push_back(name);
+    for (const auto& name : old) deleteRecorded(name);
+  }
+  for (const auto& name : old) removeQuietly(pathOf(name));
+  std::size_t removed = old.size();
+  // Lists an earlier run wrote and no desk fetched: only their files tell their age.
+  const auto fileCutoff = std::filesystem::file_time_type::clock::now() - kMaxAge;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(directory(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!isListName(name)) continue;
+    {
+      std::lock_guard lock(writtenMutex_);
+      if (written_.contains(name)) continue;
+    }
+    std::error_code fileEc;
+    if (!it->is_regular_file(fileEc) || it->last_write_time(fileEc) > fileCutoff || fileEc) continue;
+    removed += std::filesystem::remove(it->path(), fileEc) ? 1 : 0;
+  }
+  return removed;
 }
 
 bool ExchangeDirectory::appendBacklog(std::string_view line) {

@@ -1,13 +1,22 @@
 #pragma once
 // The exchange directory (ROAD): encrypted list files handed to the desks,
 // the new-order backlog, and deletion on a desk's request. A file's path is
-// ROAD followed directly by its name. The backlog and deletions are used
-// under the hub lock; list files are written by the one thread that handles
-// desk requests, which alone writes and deletes them.
+// ROAD followed directly by its name. The directory is served by the shop's
+// web server, so list names carry a random part nobody can guess, a list is
+// deleted only for the desk it was written for, and lists that no desk
+// fetched go after kMaxAge (sweep()) or when their desk has kMaxUnfetched
+// newer ones. The backlog is used under the hub lock; lists are written by
+// the one thread that handles desk requests; the record of written lists
+// has a lock of its own, as the sweep runs on another thread.
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "hub/core/hub_log.h"
 
@@ -21,14 +30,27 @@ class ExchangeDirectory {
  public:
   ExchangeDirectory(std::string road, const proto::PayloadCipher& cipher, HubLog& log);
 
+  static constexpr std::chrono::minutes kMaxAge{10};
+  static constexpr std::size_t kMaxUnfetched = 20;
+  static constexpr std::size_t kRandomHexDigits = 32;  // 128 bits
+
   // Encrypts `text` and writes it whole under a fresh name made of the user
-  // name and the time count; gives the name, also when writing failed (the
-  // desk then finds no file). A name still on disk is never reused.
+  // name, the time count, "-" and random hexadecimal digits; gives the
+  // name, also when writing failed (the desk then finds no file). The list
+  // is recorded as the desk's (by its user name); its oldest unfetched
+  // list goes when it would have more than kMaxUnfetched.
   std::string writeList(std::string_view userName, std::int64_t count, std::string_view text);
 
-  // Deletes a file named by a desk; a name that is not bare is refused.
-  // False when refused; a missing file is no error.
-  bool remove(std::string_view name);
+  // A desk's plsdel: deletes the backlog, or a list written for this desk
+  // and not deleted yet; anything else is refused (false). A missing file
+  // is no error.
+  bool removeFetched(std::string_view userName, std::string_view name);
+
+  // Deletes the hub's lists older than kMaxAge: those it recorded, by the
+  // clock, and those left by an earlier run (named like a list), by their
+  // modification time. Never the backlog or any other file. Gives how
+  // many went.
+  std::size_t sweep();
 
   // Appends one line ("\r\n" added) to the backlog, durably. False (and a
   // log line) when it could not be written.
@@ -43,6 +65,8 @@ class ExchangeDirectory {
 
   // A name without path separators, drive colons or "..", not empty.
   static bool isBareName(std::string_view name);
+  // Named as writeList names: "...-" + kRandomHexDigits hex digits + ".txt".
+  static bool isListName(std::string_view name);
   // The user name as it may stand in a file name (see isBareName).
   static std::string fileNamePart(std::string_view userName);
 
@@ -50,9 +74,20 @@ class ExchangeDirectory {
   // Atomic write; a failure is logged with the path and the reason.
   bool writeLogged(const std::string& path, std::string_view bytes, bool durable);
 
+  struct Written {
+    std::string owner;
+    std::chrono::milliseconds at;
+  };
+  // Forgets a recorded list; true when it was recorded (then deleted).
+  void deleteRecorded(const std::string& name);
+  std::filesystem::path directory() const;
+
   std::string road_;
   const proto::PayloadCipher& cipher_;
   HubLog& log_;
+  std::mutex writtenMutex_;
+  std::map<std::string, Written> written_;  // lists not yet deleted
+  std::unordered_map<std::string, std::deque<std::string>> byOwner_;  // oldest first
 };
 
 }  // namespace hub

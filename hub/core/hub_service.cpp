@@ -3,25 +3,31 @@
 #include <asio/post.hpp>
 
 #include "hub/core/database_link.h"
+#include "hub/core/hub_texts.h"
+#include "platform/descriptors.h"
 
 namespace hub {
 
 HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const proto::PayloadCipher& cipher,
                        RosterObserver* rosterObserver)
-    : db_(db),
+    : log_(log),
+      db_(db),
       exchange_(std::move(road), cipher, log),
       online_(desks_, rosterObserver),
       login_(db),
       orders_(db, exchange_, log),
       dispatcher_(hubLock_, online_, orders_, login_, cipher, log),
       intake_(online_, db, exchange_, log),
-      reconnectTimer_(io_) {}
+      reconnectTimer_(io_),
+      heldLoginsTimer_(io_),
+      sweepTimer_(io_) {}
 
 HubService::~HubService() { stop(); }
 
 bool HubService::start(const HubOptions& options) {
   if (started_) return false;
   started_ = true;
+  if (options.sampleKeyText) log_.line("  " + std::string(proto::PayloadCipher::kSampleKeyTextWarning));
   runReconnectTimer_ = options.runReconnectTimer;
   newOrders_ = std::make_unique<NewOrderListener>(
       io_,
@@ -42,15 +48,38 @@ bool HubService::start(const HubOptions& options) {
     exchange_.removeStaleTemporaries();
     db_.open();
   }
+  exchange_.sweep();
   work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_.get_executor());
   ioThread_ = std::thread([this] { io_.run(); });
-  asio::post(io_, [this] { armReconnectTimer(); });
-  ok = desks_.listen(
-           options.deskPort,
-           [this](const proto::LinkEvent& event) { dispatcher_.handle(event); },
-           options.address) &&
+  asio::post(io_, [this] {
+    armReconnectTimer();
+    armHeldLoginsTimer();
+    armSweepTimer();
+  });
+  // Strangers by the thousand must not take the descriptors that the
+  // database reconnect and the exchange files need.
+  const long spare = platform::descriptorLimit() - platform::openDescriptors();
+  desks_.setConnectionLimit(
+      static_cast<std::size_t>(spare > 2 * kReservedDescriptors ? spare - kReservedDescriptors : spare / 2));
+  desks_.setLoginDeadlineMs(static_cast<int>(options.loginDeadline.count()));
+  desks_.setCrowdedHandler([this](const std::string& address) { noteCrowded(address); });
+  ok = desks_.listen(options.deskPort, [this](const proto::LinkEvent& event) { onDeskEvent(event); },
+                     options.address) &&
        ok;
   return ok;
+}
+
+void HubService::onDeskEvent(const proto::LinkEvent& event) {
+  // What became of the new orders sent: the intake's business.
+  if (event.kind == proto::DeskListener::kAcknowledged) {
+    std::lock_guard lock(hubLock_);
+    intake_.acknowledged(event.tags);
+  } else if (event.kind == proto::DeskListener::kUnacknowledged) {
+    std::lock_guard lock(hubLock_);
+    intake_.unacknowledged(event.tags);
+  } else {
+    dispatcher_.handle(event);
+  }
 }
 
 void HubService::armReconnectTimer() {
@@ -64,6 +93,37 @@ void HubService::armReconnectTimer() {
     reconnectTick();
     armReconnectTimer();
   });
+}
+
+void HubService::armHeldLoginsTimer() {
+  // Held answers wait on this timer, never on a thread of their own: the
+  // delivery thread serves the other desks meanwhile.
+  heldLoginsTimer_.expires_after(kHeldLoginsTick);
+  heldLoginsTimer_.async_wait([this](const asio::error_code& ec) {
+    if (ec) return;
+    dispatcher_.releaseHeldLogins();
+    armHeldLoginsTimer();
+  });
+}
+
+void HubService::armSweepTimer() {
+  sweepTimer_.expires_after(kSweepPeriod);
+  sweepTimer_.async_wait([this](const asio::error_code& ec) {
+    if (ec) return;
+    sweepExchange();
+    armSweepTimer();
+  });
+}
+
+std::size_t HubService::sweepExchange() { return exchange_.sweep(); }
+
+void HubService::noteCrowded(const std::string& address) {
+  const std::int64_t now = proto::countFromTime(log_.clock().now());
+  std::int64_t last = crowdedLoggedAt_.load();
+  do {
+    if (last != INT64_MIN && now >= last && now - last < kCrowdedLogSeconds) return;
+  } while (!crowdedLoggedAt_.compare_exchange_weak(last, now));
+  log_.line(std::string(text::kStrangersClosedPrefix) + address);
 }
 
 void HubService::stop() {

@@ -3,7 +3,10 @@
 // link, the hub lock), the desk listener with its session dispatcher, the
 // new-order listener, and the reconnect timer. A console window or the
 // headless runner is a front end over this.
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -38,6 +41,10 @@ struct HubOptions {
   bool runReconnectTimer = true;
   // Who may send notices (NOTICEFROM); others are closed unread and logged.
   AddressAllowlist noticeFrom = AddressAllowlist::loopbackOnly();
+  // KEYTEXT is the shipped sample: said in the log at start.
+  bool sampleKeyText = false;
+  // A connection that has not logged in by then is closed (tests shorten it).
+  std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline;
 };
 
 class HubService {
@@ -56,12 +63,27 @@ class HubService {
   // Closes the database link and both listeners (every desk connection).
   void stop();
 
+  // Descriptors the desk connections never take: the database link, the
+  // backlog and exchange files, notices in progress.
+  static constexpr long kReservedDescriptors = 64;
+  // Strangers closed to make room are logged at most this often.
+  static constexpr std::int64_t kCrowdedLogSeconds = 60;
+
   int deskPort() const;
   int newOrderPort() const;
 
   // The reconnect timer (时钟2): its period, and one period event.
   int reconnectPeriodMs() const;
   void reconnectTick();
+
+  // How often held login answers are looked at, and how often the
+  // exchange directory is swept (also once at start).
+  static constexpr std::chrono::milliseconds kHeldLoginsTick{200};
+  static constexpr std::chrono::seconds kSweepPeriod{60};
+  // One sweep of the exchange directory; gives how many files went.
+  std::size_t sweepExchange();
+  // Logins the throttle holds (their check or their answer).
+  std::size_t heldLogins() const { return dispatcher_.heldLogins(); }
 
   // For the console, each under the hub lock.
   std::vector<RosterEntry> rosterSnapshot() const;
@@ -70,9 +92,16 @@ class HubService {
 
  private:
   void armReconnectTimer();
+  void armHeldLoginsTimer();
+  void armSweepTimer();
+  void onDeskEvent(const proto::LinkEvent& event);
+  void noteCrowded(const std::string& address);
 
   mutable std::mutex hubLock_;  // every use of the roster and the database link
+  HubLog& log_;
   DatabaseLink& db_;
+  HubLog& log_;
+  std::atomic<std::int64_t> crowdedLoggedAt_{INT64_MIN};
   ExchangeDirectory exchange_;
   proto::DeskListener desks_;
   OnlineDesks online_;
@@ -84,6 +113,8 @@ class HubService {
   asio::io_context io_;
   std::unique_ptr<NewOrderListener> newOrders_;
   asio::steady_timer reconnectTimer_;
+  asio::steady_timer heldLoginsTimer_;
+  asio::steady_timer sweepTimer_;
   std::thread ioThread_;
   std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work_;
   bool runReconnectTimer_ = true;

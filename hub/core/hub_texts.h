@@ -27,10 +27,20 @@ inline constexpr std::string_view kInvoiceNameMissing =
 // "  拒绝新订单通知: " then the sender's address
 inline constexpr std::string_view kNoticeRefusedPrefix =
     "  \xbe\xdc\xbe\xf8\xd0\xc2\xb6\xa9\xb5\xa5\xcd\xa8\xd6\xaa: ";
+// "  新订单未送达, 重新投递: " then the order number
+inline constexpr std::string_view kNewOrderUndeliveredPrefix =
+    "  \xd0\xc2\xb6\xa9\xb5\xa5\xce\xb4\xcb\xcd\xb4\xef, \xd6\xd8\xd0\xc2\xcd\xb6\xb5\xdd: ";
+// "  聊天内容过长, 未转发: " then the sender and the text's length in bytes
+inline constexpr std::string_view kChatTooLongPrefix =
+    "  \xc1\xc4\xcc\xec\xc4\xda\xc8\xdd\xb9\xfd\xb3\xa4, \xce\xb4\xd7\xaa\xb7\xa2: ";
 // "  新订单备份文件无法解密, 已另存为 "
 inline constexpr std::string_view kBacklogDamagedPrefix =
     "  \xd0\xc2\xb6\xa9\xb5\xa5\xb1\xb8\xb7\xdd\xce\xc4\xbc\xfe\xce\xde\xb7\xa8\xbd\xe2\xc3\xdc, "
     "\xd2\xd1\xc1\xed\xb4\xe6\xce\xaa ";
+// "  未登录连接过多, 已关闭最早的连接: " then the address the newest came from
+inline constexpr std::string_view kStrangersClosedPrefix =
+    "  \xce\xb4\xb5\xc7\xc2\xbc\xc1\xac\xbd\xd3\xb9\xfd\xb6\xe0, "
+    "\xd2\xd1\xb9\xd8\xb1\xd5\xd7\xee\xd4\xe7\xb5\xc4\xc1\xac\xbd\xd3: ";
 
 // "  交换文件写入失败: " then the file's path and the reason
 inline constexpr std::string_view kExchangeWriteFailedPrefix =
@@ -38,6 +48,10 @@ inline constexpr std::string_view kExchangeWriteFailedPrefix =
 // "  订单修改未写入数据库: " then the request without its digest
 inline constexpr std::string_view kOrderChangeLostPrefix =
     "  \xb6\xa9\xb5\xa5\xd0\xde\xb8\xc4\xce\xb4\xd0\xb4\xc8\xeb\xca\xfd\xbe\xdd\xbf\xe2: ";
+
+// Behind a refused login's log line when its answer is held: ", " then the
+// seconds and "秒后答复".
+inline constexpr std::string_view kAnsweredAfterSuffix = "\xc3\xeb\xba\xf3\xb4\xf0\xb8\xb4";
 
 // Answer texts behind "msg|".
 inline constexpr std::string_view kIncomplete = proto::msg::kTextIncomplete;

@@ -55,14 +55,38 @@ bool NewOrderIntake::handleNotice(std::string_view bytes) {
   if (!proto::hasToken(text, proto::msg::kNewOrder)) return false;
   const std::string orderSn = proto::msg::payloadOf(text, proto::msg::kNewOrder);
   log_.line(std::string(text::kNewOrderPrefix) + orderSn);
-  const std::string message = proto::msg::buildNewOrder(summaryRow(orderSn));
+  return announce(orderSn, proto::msg::buildNewOrder(summaryRow(orderSn)));
+}
+
+bool NewOrderIntake::announce(const std::string& orderSn, const std::string& message) {
   if (!desks_.roster().empty()) {
-    desks_.sendToAll(message);
-    return true;
+    const std::uint64_t tag = nextTag_++;
+    if (const std::size_t took = desks_.sendToAll(message, tag)) {
+      announced_.emplace(tag, Announced{orderSn, message, took});
+      return true;
+    }
   }
   // "ok" tells the shop the order is kept; a backlog that could not be
   // written keeps nothing, so the shop must not hear it.
   return exchange_.appendBacklog(message);
+}
+
+void NewOrderIntake::acknowledged(const std::vector<std::uint64_t>& tags) {
+  // One desk has it: that is all the shop was promised.
+  for (const std::uint64_t tag : tags) announced_.erase(tag);
+}
+
+void NewOrderIntake::unacknowledged(const std::vector<std::uint64_t>& tags) {
+  for (const std::uint64_t tag : tags) {
+    const auto it = announced_.find(tag);
+    if (it == announced_.end() || --it->second.waiting > 0) continue;
+    // A duplicate pop-up, should a desk have had it after all, is better
+    // than an order nobody saw.
+    const Announced lost = std::move(it->second);
+    announced_.erase(it);
+    announce(lost.orderSn, lost.message);
+    log_.line(std::string(text::kNewOrderUndeliveredPrefix) + lost.orderSn);
+  }
 }
 
 }  // namespace hub

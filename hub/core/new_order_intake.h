@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace hub {
 
@@ -21,6 +23,13 @@ class NewOrderIntake {
   // to the desks or into the backlog.
   bool handleNotice(std::string_view bytes);
 
+  // The transport's word on announcements: a desk's TCP acknowledged them,
+  // or its connection ended without. An order that no desk it went to
+  // acknowledged is logged and announced again: to the desks logged in
+  // now, or into the backlog for the next one.
+  void acknowledged(const std::vector<std::uint64_t>& tags);
+  void unacknowledged(const std::vector<std::uint64_t>& tags);
+
   // The OrderSummary row of an order number; a number that matches no order
   // (or no database link) gives a row of empty texts and zeros.
   std::string summaryRow(const std::string& orderSn);
@@ -32,6 +41,17 @@ class NewOrderIntake {
   static constexpr std::int64_t kRefusedLogSeconds = 60;
 
  private:
+  // To every desk logged in, or into the backlog when none takes it; false
+  // when the backlog could not keep it.
+  bool announce(const std::string& orderSn, const std::string& message);
+
+  struct Announced {
+    std::string orderSn;
+    std::string message;
+    std::size_t waiting;  // desks that took it and have not failed it
+  };
+  std::unordered_map<std::uint64_t, Announced> announced_;  // by tag
+  std::uint64_t nextTag_ = 1;
   OnlineDesks& desks_;
   DatabaseLink& db_;
   ExchangeDirectory& exchange_;

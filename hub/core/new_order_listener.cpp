@@ -6,6 +6,8 @@
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 
+#include "protocol/tcp_keepalive.h"
+
 namespace hub {
 
 using asio::ip::tcp;
@@ -15,9 +17,10 @@ struct NewOrderListener::Impl : std::enable_shared_from_this<NewOrderListener::I
   Handler handler;
   PeerCheck peerCheck;
   tcp::acceptor acceptor;
+  asio::steady_timer acceptRetry;
 
   Impl(asio::io_context& i, Handler h, PeerCheck p)
-      : io(i), handler(std::move(h)), peerCheck(std::move(p)), acceptor(i) {}
+      : io(i), handler(std::move(h)), peerCheck(std::move(p)), acceptor(i), acceptRetry(i) {}
   bool admits(tcp::socket& socket) const;
   void accept();
 };
@@ -84,13 +87,21 @@ void NewOrderListener::Impl::accept() {
   auto self = shared_from_this();
   acceptor.async_accept([self](const asio::error_code& ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !self->acceptor.is_open()) return;
-    if (!ec) {
-      if (self->admits(socket)) {
-        std::make_shared<Notice>(std::move(socket), self->handler)->start();
-      } else {
-        asio::error_code ignored;
-        socket.close(ignored);
-      }
+    if (ec) {
+      // Out of descriptors and the like: the failed connection is still
+      // waiting, and accepting again at once would spin a core.
+      self->acceptRetry.expires_after(kAcceptRetry);
+      self->acceptRetry.async_wait([self](const asio::error_code& e) {
+        if (!e && self->acceptor.is_open()) self->accept();
+      });
+      return;
+    }
+    if (self->admits(socket)) {
+      proto::enableKeepAlive(socket.native_handle());
+      std::make_shared<Notice>(std::move(socket), self->handler)->start();
+    } else {
+      asio::error_code ignored;
+      socket.close(ignored);
     }
     self->accept();
   });
@@ -129,6 +140,7 @@ int NewOrderListener::port() const {
 void NewOrderListener::stop() {
   asio::error_code ignored;
   impl_->acceptor.close(ignored);
+  impl_->acceptRetry.cancel();
 }
 
 }  // namespace hub

@@ -35,6 +35,8 @@ class NewOrderListener {
 
   // A connection that sends nothing is closed after this long.
   static constexpr std::chrono::milliseconds kIdleLimit{30000};
+  // After a failed accept (out of descriptors), before the next one.
+  static constexpr std::chrono::milliseconds kAcceptRetry{100};
 
  private:
   struct Impl;

@@ -42,8 +42,10 @@ bool OnlineDesks::kickConnection(long long connection) {
   return at && kickAt(*at);
 }
 
-void OnlineDesks::sendToAll(std::string_view text) {
-  for (const auto& e : roster_.entries()) desks_.send(e.connection, text);
+std::size_t OnlineDesks::sendToAll(std::string_view text, std::uint64_t tag) {
+  std::size_t took = 0;
+  for (const auto& e : roster_.entries()) took += desks_.send(e.connection, text, tag);
+  return took;
 }
 
 void OnlineDesks::broadcastRoster() { sendToAll(proto::msg::buildRoster(roster_.userNames())); }

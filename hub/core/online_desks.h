@@ -3,6 +3,7 @@
 // hub parts do with the logged-in desks. Everything here runs under the hub
 // lock; the roster observer is told of every change and must not block.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +41,9 @@ class OnlineDesks {
   bool kickConnection(long long connection);
   bool kickAt(std::size_t position);
 
-  void sendToAll(std::string_view text);
+  // Gives how many desks took it; a `tag` other than 0 is reported by the
+  // transport for each of them (acknowledged or not).
+  std::size_t sendToAll(std::string_view text, std::uint64_t tag = 0);
   // "recordonline|" with every name, to every desk.
   void broadcastRoster();
   // Tell the observer (the console's roster list).

@@ -25,8 +25,11 @@ struct StateCode {
 constexpr std::array<StateCode, 4> kStateCodes = {{
     {"-1", ""},
     {"0", "AND a.order_status = 0 "},
-    {"100", "AND a.order_status = 1 AND a.shipping_status = 0 AND a.pay_status = 0 "},
-    {"101", "AND a.order_status = 1 AND a.shipping_status = 0 AND a.pay_status = 1 "},
+    // A desk's confirm writes order_status 5, ECSHOP's own confirm 1: both
+    // are confirmed orders still to be paid or shipped. An order paid online
+    // (pay_status 2) waits to be shipped like one being paid.
+    {"100", "AND a.order_status IN (1, 5) AND a.shipping_status = 0 AND a.pay_status = 0 "},
+    {"101", "AND a.order_status IN (1, 5) AND a.shipping_status = 0 AND a.pay_status IN (1, 2) "},
 }};
 
 struct RequestShape {
@@ -69,7 +72,7 @@ std::optional<std::string_view> OrderService::stateFilter(std::string_view state
 std::optional<OrderService::Reply> OrderService::handle(DeskCommand command, std::string_view text,
                                                         std::string_view userName) {
   if (command == DeskCommand::PlsDel) {
-    exchange_.remove(proto::msg::payloadOf(text, proto::msg::kPlsDel));
+    exchange_.removeFetched(userName, proto::msg::payloadOf(text, proto::msg::kPlsDel));
     return std::nullopt;
   }
   if (command == DeskCommand::FindOrders) {

@@ -16,9 +16,37 @@ namespace hub {
 
 using proto::msg::DeskCommand;
 
+namespace {
+
+// A refused name as it may stand in a log line: it is whatever the
+// connection sent, so no line breaks, and no more than a shop's name holds.
+std::string loggableName(std::string_view name) {
+  constexpr std::size_t kShown = 60;
+  std::string out;
+  for (std::size_t i = 0; i < name.size() && out.size() < kShown; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x80 && i + 1 < name.size()) {
+      out += name[i];
+      out += name[++i];
+    } else {
+      out += c < 0x20 || c == 0x7f ? '?' : name[i];
+    }
+  }
+  if (out.size() < name.size()) out += "...";
+  return out;
+}
+
+}  // namespace
+
 SessionDispatcher::SessionDispatcher(std::mutex& hubLock, OnlineDesks& desks, OrderService& orders, LoginCheck& login,
                                      const proto::PayloadCipher& cipher, HubLog& log)
-    : hubLock_(hubLock), desks_(desks), orders_(orders), login_(login), cipher_(cipher), log_(log) {}
+    : hubLock_(hubLock),
+      desks_(desks),
+      orders_(orders),
+      login_(login),
+      cipher_(cipher),
+      log_(log),
+      throttle_(log.clock()) {}
 
 void SessionDispatcher::handle(const proto::LinkEvent& event) {
   if (event.kind == proto::DeskListener::kGone) {
@@ -29,9 +57,23 @@ void SessionDispatcher::handle(const proto::LinkEvent& event) {
   }
 }
 
+void SessionDispatcher::releaseHeldLogins() {
+  std::lock_guard lock(hubLock_);
+  throttle_.runDue();
+}
+
+std::size_t SessionDispatcher::heldLogins() const {
+  std::lock_guard lock(hubLock_);
+  return throttle_.holding();
+}
+
 void SessionDispatcher::onGone(long long connection) {
+  throttle_.forget(connection);
+  // A connection that never logged in changes nothing: thousands of them
+  // coming and going must not send the roster to every desk each time.
   std::string name;
-  if (desks_.leave(connection, &name)) log_.line("  " + name + std::string(text::kLeftSuffix));
+  if (!desks_.leave(connection, &name)) return;
+  log_.line("  " + name + std::string(text::kLeftSuffix));
   desks_.refreshList();
   desks_.broadcastRoster();
 }
@@ -46,16 +88,18 @@ void SessionDispatcher::onMessage(const proto::LinkEvent& event) {
     if (!desks_.isLoggedIn(event.connection)) return;
   }
   const std::string text = proto::textFromBytes(cipher_.decrypt(data));
-  if (auto list = runCommand(event.connection, reply, text)) desks_.transport().send(reply, orders_.publish(*list));
+  if (auto list = runCommand(event, reply, text)) desks_.transport().send(reply, orders_.publish(*list));
 }
 
-std::optional<OrderService::ListFile> SessionDispatcher::runCommand(long long connection, const std::string& reply,
+std::optional<OrderService::ListFile> SessionDispatcher::runCommand(const proto::LinkEvent& event,
+                                                                    const std::string& reply,
                                                                     const std::string& text) {
   const DeskCommand command = proto::msg::recognizeDeskCommand(text);
   if (command == DeskCommand::None) return std::nullopt;
+  const long long connection = event.connection;
   std::lock_guard lock(hubLock_);
   if (command == DeskCommand::Login) {
-    login(connection, reply, text);
+    login(connection, reply, text, event.peer);
     return std::nullopt;
   }
   if (!desks_.isLoggedIn(connection)) return std::nullopt;
@@ -80,36 +124,66 @@ std::optional<OrderService::ListFile> SessionDispatcher::runCommand(long long co
   return std::nullopt;
 }
 
-void SessionDispatcher::login(long long connection, const std::string& reply, const std::string& text) {
+void SessionDispatcher::login(long long connection, const std::string& reply, const std::string& text,
+                              const std::string& address) {
   auto& transport = desks_.transport();
   const auto pieces = proto::splitText(text);
   const bool shaped = pieces.size() == proto::msg::kLoginPieces;
   if (!shaped || proto::md5Hex(proto::joinPieces(pieces, 0, 3)) != pieces[3]) {
     transport.send(reply, proto::msg::buildMsg(text::kIncomplete));
     transport.disconnect(connection);
+    throttle_.forget(connection);
     // A logged-in desk closed here would otherwise stay listed as online
     // with a dead connection until someone kicks it.
     if (desks_.leave(connection, nullptr)) desks_.refreshList();
     log_.line(shaped ? text::kLoginDigestClosed : text::kLoginPiecesClosed);
     return;
   }
-  const std::string& user = pieces[1];
-  switch (login_.check(user, pieces[2])) {
-    case LoginVerdict::Accepted:
-      desks_.enter(connection, user);
-      transport.send(connection, proto::msg::buildLoginOk());
-      desks_.refreshList();
-      log_.line("  " + user + std::string(text::kLoggedInSuffix));
-      break;
-    case LoginVerdict::WrongPassword:
-      transport.send(reply, proto::msg::buildMsg(text::kWrongPassword));
-      log_.line(text::kWrongPasswordLog);
-      break;
-    case LoginVerdict::NoSuchUser:
-      transport.send(reply, proto::msg::buildMsg(text::kNoSuchUser));
-      log_.line(text::kNoSuchUserLog);
-      break;
+  // A desk waits for the answer before it tries again: a second login
+  // meanwhile is a guess that would not wait its turn.
+  if (throttle_.isHolding(connection)) return;
+  LoginAttempt attempt{connection, reply, pieces[1], pieces[2], address, log_.clock().steady()};
+  if (throttle_.holdCheck(connection, attempt.user, [this, attempt] { decide(attempt, true); })) return;
+  decide(attempt, false);
+}
+
+void SessionDispatcher::decide(const LoginAttempt& a, bool waited) {
+  const LoginVerdict verdict = login_.check(a.user, a.password);
+  if (verdict != LoginVerdict::Accepted) {
+    refuse(a, verdict, waited);
+    return;
   }
+  auto& transport = desks_.transport();
+  // A held check may find its connection closed meanwhile; entering it
+  // would put out a live desk of the same name.
+  if (waited && !transport.trust(a.connection)) return;
+  throttle_.accepted(a.user);
+  desks_.enter(a.connection, a.user);
+  transport.send(a.connection, proto::msg::buildLoginOk());
+  desks_.refreshList();
+  log_.line("  " + a.user + std::string(text::kLoggedInSuffix));
+}
+
+void SessionDispatcher::refuse(const LoginAttempt& a, LoginVerdict verdict, bool waited) {
+  const bool wrongPassword = verdict == LoginVerdict::WrongPassword;
+  std::string answer = proto::msg::buildMsg(wrongPassword ? text::kWrongPassword : text::kNoSuchUser);
+  // A held check has had its wait; otherwise the answer waits, if the throttle says so.
+  const auto throttled = throttle_.refused(a.user, a.address);
+  const auto delay = waited ? std::chrono::milliseconds(0) : throttled;
+  std::string line = "  " + loggableName(a.user) +
+                     std::string(wrongPassword ? text::kWrongPasswordLog : text::kNoSuchUserLog) + " (" + a.address +
+                     ")";
+  const auto answeredAfter = waited ? log_.clock().steady() - a.arrived : delay;
+  if (answeredAfter.count() > 0)
+    line += ", " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(answeredAfter).count()) +
+            std::string(text::kAnsweredAfterSuffix);
+  log_.line(line);
+  if (delay.count() == 0) {
+    desks_.transport().send(a.reply, answer);
+    return;
+  }
+  throttle_.hold(a.connection, delay,
+                 [this, reply = a.reply, answer = std::move(answer)] { desks_.transport().send(reply, answer); });
 }
 
 std::string SessionDispatcher::relayableChatText(std::string_view text) {
@@ -130,8 +204,13 @@ std::string SessionDispatcher::relayableChatText(std::string_view text) {
 }
 
 void SessionDispatcher::relayChat(long long connection, const std::string& text) {
-  const std::string body = relayableChatText(proto::msg::payloadOf(text, proto::msg::kChat));
-  desks_.sendToAll(proto::msg::buildChatRelay(log_.timeOfDay(), desks_.userNameOf(connection), body));
+  const std::string chat = proto::msg::payloadOf(text, proto::msg::kChat);
+  const std::string sender = desks_.userNameOf(connection);
+  if (chat.size() > kMaxChatText) {
+    log_.line(std::string(text::kChatTooLongPrefix) + sender + " " + std::to_string(chat.size()));
+    return;
+  }
+  desks_.sendToAll(proto::msg::buildChatRelay(log_.timeOfDay(), sender, relayableChatText(chat)));
 }
 
 }  // namespace hub

@@ -4,6 +4,7 @@
 // the order service; handles a desk leaving. Called one event at a time; it
 // holds the hub lock itself wherever the roster or the database link is
 // used, and deciphers messages and writes exchange files outside it.
+#include <chrono>
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "hub/core/login_check.h"
+#include "hub/core/login_throttle.h"
 #include "hub/core/order_service.h"
 
 namespace proto {
@@ -29,6 +31,15 @@ class SessionDispatcher {
                     const proto::PayloadCipher& cipher, HubLog& log);
 
   void handle(const proto::LinkEvent& event);
+  // Sends the answers and runs the checks that the login throttle held and
+  // that are now due; the hub calls it from a timer, often.
+  void releaseHeldLogins();
+  // Logins whose check or answer the throttle holds.
+  std::size_t heldLogins() const;
+
+  // The longest chat text relayed (its bytes, "chat|" removed): a longer
+  // one would be queued to every desk, 64 MiB each.
+  static constexpr std::size_t kMaxChatText = 64 * 1024;
 
   // The largest message a connection that has not logged in is heard with.
   static constexpr std::size_t kMaxStrangerMessage = 64 * 1024;
@@ -41,9 +52,19 @@ class SessionDispatcher {
   void onMessage(const proto::LinkEvent& event);
   // The command of a deciphered text, under the hub lock; a list to write
   // once the lock is released, if any.
-  std::optional<OrderService::ListFile> runCommand(long long connection, const std::string& reply,
+  std::optional<OrderService::ListFile> runCommand(const proto::LinkEvent& event, const std::string& reply,
                                                    const std::string& text);
-  void login(long long connection, const std::string& replyAddress, const std::string& text);
+  struct LoginAttempt {
+    long long connection;
+    std::string reply, user, password, address;
+    std::chrono::milliseconds arrived;  // by the hub clock's steady time
+  };
+  void login(long long connection, const std::string& replyAddress, const std::string& text,
+             const std::string& address);
+  // The check of a well-formed login and its answer; `waited`: the
+  // throttle held it for its turn.
+  void decide(const LoginAttempt& attempt, bool waited);
+  void refuse(const LoginAttempt& attempt, LoginVerdict verdict, bool waited);
   void relayChat(long long connection, const std::string& text);
 
   std::mutex& hubLock_;
@@ -52,6 +73,7 @@ class SessionDispatcher {
   LoginCheck& login_;
   const proto::PayloadCipher& cipher_;
   HubLog& log_;
+  LoginThrottle throttle_;
 };
 
 }  // namespace hub

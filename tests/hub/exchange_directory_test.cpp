@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <set>
 
 #include "hub/core/clock.h"
 #include "hub/core/exchange_directory.h"
@@ -56,9 +58,10 @@ TEST(ExchangeNames, UserNamePartStaysInsideTheDirectory) {
     EXPECT_TRUE(ExchangeDirectory::isBareName(ExchangeDirectory::fileNamePart(user) + "1.txt")) << user;
 }
 
-TEST_F(ExchangeFixture, ListIsWrittenEncryptedUnderUserAndCount) {
+TEST_F(ExchangeFixture, ListIsWrittenEncryptedUnderUserCountAndARandomPart) {
   auto name = exchange.writeList("admin", 1324600000, "row1\r\n");
-  EXPECT_EQ(name, "admin1324600000.txt");
+  ASSERT_TRUE(name.starts_with("admin1324600000-")) << name;
+  EXPECT_TRUE(ExchangeDirectory::isListName(name)) << name;
   EXPECT_EQ(decrypted(name), "row1\r\n");
   EXPECT_EQ(fileCount(), 1u);  // no temporary left behind
 }
@@ -68,27 +71,114 @@ TEST_F(ExchangeFixture, EmptyListIsAnEmptyFile) {
   EXPECT_EQ(platform::readFile(dir.road() + name).value_or("<missing>"), "");
 }
 
-TEST_F(ExchangeFixture, ANameStillHandedOutIsNotReused) {
-  EXPECT_EQ(exchange.writeList("admin", 7, "a"), "admin7.txt");
-  EXPECT_EQ(exchange.writeList("admin", 7, "b"), "admin7-2.txt");
-  EXPECT_EQ(exchange.writeList("admin", 7, "c"), "admin7-3.txt");
-  EXPECT_EQ(decrypted("admin7.txt"), "a");
-  EXPECT_TRUE(exchange.remove("admin7.txt"));
-  EXPECT_EQ(exchange.writeList("admin", 7, "d"), "admin7.txt");
+TEST_F(ExchangeFixture, NamesOfTheSameUserAndSecondCannotBeGuessedFromEachOther) {
+  std::set<std::string> randomParts;
+  for (const char* text : {"a", "b", "c", "d"}) {
+    const std::string name = exchange.writeList("admin", 7, text);
+    EXPECT_EQ(decrypted(name), text);
+    randomParts.insert(name.substr(std::string("admin7-").size(), ExchangeDirectory::kRandomHexDigits));
+  }
+  EXPECT_EQ(randomParts.size(), 4u);
+  for (const auto& part : randomParts) EXPECT_EQ(part.find_first_not_of("0123456789abcdef"), std::string::npos) << part;
+  const std::pair<std::string, bool> table[] = {
+      {"admin7.txt", false},
+      {"admin7-2.txt", false},
+      {"neworders.txt", false},
+      {"admin7-0123456789abcdef0123456789abcdef.txt", true},
+      {"-0123456789abcdef0123456789abcdef.txt", false},
+      {"admin7-0123456789ABCDEF0123456789abcdef.txt", false},
+      {"admin7-0123456789abcdef0123456789abcdef.txt.tmp1-2", false},
+  };
+  for (const auto& [name, list] : table) EXPECT_EQ(ExchangeDirectory::isListName(name), list) << name;
+}
+
+// A desk's plsdel names a file: only the lists written for that desk, not
+// yet deleted, and the backlog may go.
+TEST_F(ExchangeFixture, ADeskDeletesOnlyItsOwnListsAndTheBacklog) {
+  const std::string mine = exchange.writeList("admin", 7, "mine");
+  const std::string theirs = exchange.writeList("kefu1", 7, "theirs");
+  for (const char* other : {".htaccess", "index.html", "neworders.txt.damaged-1324600000", "admin7.txt"})
+    ASSERT_TRUE(platform::writeFileAtomically(dir.road() + other, "x"));
+  ASSERT_TRUE(exchange.appendBacklog("neworder|1"));
+  struct Case {
+    std::string name;
+    bool deleted;
+  };
+  const Case cases[] = {
+      {theirs, false},  // kefu1 has not fetched it yet
+      {".htaccess", false},
+      {"index.html", false},
+      {"neworders.txt.damaged-1324600000", false},
+      {"admin7.txt", false},  // named like an old list, not written by this hub
+      {mine, true},
+      {"neworders.txt", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(exchange.removeFetched("admin", c.name), c.deleted) << c.name;
+    EXPECT_EQ(platform::readFile(dir.road() + c.name).has_value(), !c.deleted) << c.name;
+  }
+  // Deleted once: a second request for it (or one for kefu1) does not reach a file of that name.
+  ASSERT_TRUE(platform::writeFileAtomically(dir.road() + mine, "planted"));
+  EXPECT_FALSE(exchange.removeFetched("admin", mine));
+  EXPECT_TRUE(exchange.removeFetched("kefu1", theirs));
+  EXPECT_FALSE(platform::readFile(dir.road() + theirs));
 }
 
 TEST_F(ExchangeFixture, RemoveRefusesPathsAndIgnoresMissingFiles) {
   testsupport::TempDir outside;
   ASSERT_TRUE(platform::writeFileAtomically(outside.path() / "victim.txt", "keep"));
   auto relative = "../" + outside.path().filename().string() + "/victim.txt";
-  EXPECT_FALSE(exchange.remove(relative));
+  EXPECT_FALSE(exchange.removeFetched("admin", relative));
   EXPECT_TRUE(platform::readFile(outside.path() / "victim.txt").has_value());
-  EXPECT_TRUE(exchange.remove("never-written.txt"));
+  EXPECT_TRUE(exchange.removeFetched("admin", "neworders.txt"));  // none there: no error
+}
+
+TEST_F(ExchangeFixture, ADeskKeepsAtMostTwentyUnfetchedListsTheOldestGoFirst) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 25; ++i) names.push_back(exchange.writeList("admin", i, std::to_string(i)));
+  const std::string other = exchange.writeList("kefu1", 0, "other");
+  for (int i = 0; i < 25; ++i) EXPECT_EQ(platform::readFile(dir.road() + names[i]).has_value(), i >= 5) << i;
+  EXPECT_EQ(decrypted(other), "other");
+  EXPECT_EQ(fileCount(), 21u);
+  // A fetched one makes room: nothing more goes.
+  EXPECT_TRUE(exchange.removeFetched("admin", names[5]));
+  exchange.writeList("admin", 26, "26");
+  EXPECT_TRUE(platform::readFile(dir.road() + names[6]).has_value());
+}
+
+TEST_F(ExchangeFixture, TheSweepTakesTheHubsListsOlderThanTenMinutesAndNothingElse) {
+  using namespace std::chrono_literals;
+  const std::string old = exchange.writeList("admin", 1, "old");
+  clock.advance(5 * 60);
+  const std::string young = exchange.writeList("admin", 2, "young");
+  // Left by an earlier run, and other files, all last written 11 minutes ago.
+  const std::string earlier = "kefu11324600000-0123456789abcdef0123456789abcdef.txt";
+  const std::string earlierYoung = "kefu11324600000-fedcba9876543210fedcba9876543210.txt";
+  const auto longAgo = std::filesystem::file_time_type::clock::now() - 11min;
+  for (const std::string& other : {earlier, earlierYoung, std::string("neworders.txt"), std::string("admin7.txt"),
+                                   std::string("index.html"), std::string("neworders.txt.damaged-1")}) {
+    ASSERT_TRUE(platform::writeFileAtomically(dir.road() + other, "x"));
+    if (other != earlierYoung) std::filesystem::last_write_time(dir.road() + other, longAgo);
+  }
+  EXPECT_EQ(exchange.sweep(), 1u);  // the earlier run's old list only
+  clock.advance(5 * 60);
+  EXPECT_EQ(exchange.sweep(), 1u);
+  EXPECT_FALSE(platform::readFile(dir.road() + old));
+  EXPECT_EQ(decrypted(young), "young");
+  clock.advance(5 * 60);
+  EXPECT_EQ(exchange.sweep(), 1u);
+  std::vector<std::string> left;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"admin7.txt", "index.html", earlierYoung, "neworders.txt",
+                                            "neworders.txt.damaged-1"}));
+  // A swept list is no longer the desk's to delete.
+  EXPECT_FALSE(exchange.removeFetched("admin", young));
 }
 
 TEST_F(ExchangeFixture, WrongRoadStillGivesTheName) {
   ExchangeDirectory wrong(dir.road() + "missing/", cipher, log);
-  EXPECT_EQ(wrong.writeList("admin", 9, "x"), "admin9.txt");
+  EXPECT_TRUE(wrong.writeList("admin", 9, "x").starts_with("admin9-"));
 }
 
 TEST_F(ExchangeFixture, BacklogGrowsByOneLinePerAppend) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -61,11 +62,34 @@ TEST(Headless, NoticesComeOnlyFromTheSendersOfNoticeFrom) {
                             "[DATABASE]\nSERVER=127.0.0.1\nPORT=1\nROAD=" + dir.road() +
                                 "\nNOTICEFROM=127.0.0.2\nKEYTEXT=k\n"));
   ASSERT_TRUE(hub.waitForText("数据库连接"));  // the notice port is open by then
+  EXPECT_EQ(hub.output().find("KEYTEXT"), std::string::npos) << "a key text of its own is not warned of";
   EXPECT_EQ(hubtest::sendNotice(3123, "neworder|2012010001"), "");
   EXPECT_FALSE(platform::readFile(dir.path() / "neworders.txt"));
   EXPECT_EQ(hubtest::sendNotice(3123, "neworder|2012010002", "127.0.0.2"), "ok");
   EXPECT_TRUE(hub.readLine().value_or("").ends_with("  拒绝新订单通知: 127.0.0.1"));
   EXPECT_TRUE(hub.readLine().value_or("").ends_with("新订单：2012010002"));
+  hub.kill(SIGTERM);
+  EXPECT_EQ(hub.exitCode(), 0);
+}
+
+// Started with a soft limit of 256 descriptors (what a shell or service
+// manager may leave), the hub takes all the hard limit allows.
+TEST(Headless, RaisesItsSoftDescriptorLimitToTheHardOne) {
+  testsupport::TempDir dir;
+  testsupport::ChildProcess hub;
+  fs::copy_file(OD_ORDERHUB_BINARY, dir.path() / "orderhub");
+  ASSERT_TRUE(platform::writeFileAtomically(dir.path() / "setup.ini",
+                                            "[DATABASE]\nSERVER=127.0.0.1\nPORT=1\nROAD=/tmp/\nKEYTEXT=k\n"));
+  ASSERT_TRUE(hub.start({"/usr/bin/prlimit", "--nofile=256:4096", "--", (dir.path() / "orderhub").string(), "--headless"},
+                        (dir.path() / "errors").string()));
+  ASSERT_TRUE(hub.waitForText("数据库连接"));  // started by then
+  // "Max open files  <soft>  <hard>  files"
+  std::istringstream limits(platform::readFile("/proc/" + std::to_string(hub.pid()) + "/limits").value_or(""));
+  std::string line, soft, hard;
+  while (std::getline(limits, line) && !line.starts_with("Max open files")) {
+  }
+  std::istringstream(line.substr(14)) >> soft >> hard;
+  EXPECT_EQ(soft + " " + hard, "4096 4096") << line;
   hub.kill(SIGTERM);
   EXPECT_EQ(hub.exitCode(), 0);
 }
@@ -77,6 +101,9 @@ TEST(Headless, LogsInUtf8AndStopsCleanlyOnTerminationSignals) {
     // Port 1 refuses at once: the start-up line is the failure line.
     ASSERT_TRUE(startHeadless(
         hub, dir, "[DATABASE]\nSERVER=127.0.0.1\nPORT=1\nROAD=/tmp/\nKEYTEXT=" + gbk("青松白鹤5172") + "\n"));
+    // The shipped sample key text is said at every start, first.
+    const std::string warning = hub.readLine().value_or("<nothing>");
+    EXPECT_EQ(warning.substr(19, 25), "  KEYTEXT 仍是示例值") << warning;
     const std::string line = hub.readLine().value_or("<nothing>");
     EXPECT_TRUE(line.ends_with("  数据库连接失败,20秒后重新连接")) << line;
     EXPECT_EQ(line[4], '-') << "time stamp first: " << line;

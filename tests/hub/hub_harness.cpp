@@ -1,5 +1,7 @@
 #include "tests/hub/hub_harness.h"
 
+#include <thread>
+
 #include <poll.h>
 
 #include <algorithm>
@@ -31,6 +33,13 @@ std::vector<std::string> RecordingLog::lines() const {
 bool RecordingLog::waitForCount(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] { return lines_.size() >= count; });
+}
+
+bool RecordingLog::waitForLine(const std::string& text, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] {
+    return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& l) { return l.ends_with(text); });
+  });
 }
 
 void RecordingLog::clear() {
@@ -84,7 +93,8 @@ hub::db::ConnectParams HubHarness::params() const {
   return p;
 }
 
-void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom) {
+void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom,
+                       std::chrono::milliseconds loginDeadline) {
   link_ = std::make_unique<hub::DatabaseLink>(std::move(params), hubLog_);
   service_ = std::make_unique<hub::HubService>(*link_, hubLog_, road_, cipher_, &roster_);
   hub::HubOptions options;
@@ -93,6 +103,7 @@ void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noti
   options.address = "127.0.0.1";
   options.runReconnectTimer = false;
   options.noticeFrom = std::move(noticeFrom);
+  options.loginDeadline = loginDeadline;
   ASSERT_TRUE(service_->start(options));
 }
 
@@ -117,6 +128,15 @@ std::unique_ptr<testsupport::DeskPeer> HubHarness::loggedIn(const std::string& u
 void HubHarness::settle(testsupport::DeskPeer& desk) {
   EXPECT_TRUE(desk.send(proto::msg::buildHeartbeat("settle")));
   EXPECT_EQ(desk.nextWith("youhere|").value_or("<nothing>"), "youhere|");
+}
+
+bool HubHarness::waitHeldLogins(std::size_t count) const {
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (service_->heldLogins() != count) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
 }
 
 std::string HubHarness::exchangeText(const std::string& name) const {

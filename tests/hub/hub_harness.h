@@ -34,6 +34,8 @@ class RecordingLog final : public hub::LogSink {
   std::vector<std::string> lines() const;
   // Waits until `count` lines are there.
   bool waitForCount(std::size_t count, std::chrono::milliseconds timeout = 5s) const;
+  // Waits until a line ends with `text`.
+  bool waitForLine(const std::string& text, std::chrono::milliseconds timeout = 5s) const;
   void clear();
 
  private:
@@ -77,7 +79,8 @@ class HubHarness {
   const proto::PayloadCipher& cipher() const { return cipher_; }
   hub::db::ConnectParams params() const;
 
-  void start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom = hub::AddressAllowlist::loopbackOnly());
+  void start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom = hub::AddressAllowlist::loopbackOnly(),
+             std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline);
   // A connected desk peer, not logged in.
   std::unique_ptr<testsupport::DeskPeer> connect();
   // A desk logged in as an account added with password "pw" (added when new).
@@ -85,6 +88,8 @@ class HubHarness {
   // Returns once the hub has finished with everything this logged-in desk
   // sent (a heartbeat answered: the dispatcher handles one event at a time).
   static void settle(testsupport::DeskPeer& desk);
+  // Waits until the login throttle holds `count` logins.
+  bool waitHeldLogins(std::size_t count) const;
   // The decrypted text of an exchange file ("" when missing or empty).
   std::string exchangeText(const std::string& name) const;
   bool exchangeExists(const std::string& name) const;

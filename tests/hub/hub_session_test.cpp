@@ -38,9 +38,13 @@ TEST_F(SessionTest, LoginRefusalsAndTheirLogLines) {
   // The connection stayed open all along: the right password still works on it.
   EXPECT_EQ(desk->login("admin", "secret").value_or(""), gbk("loginok|登陆成功"));
   HubHarness::settle(*desk);
-  EXPECT_EQ(h.logTexts(), (std::vector<std::string>{s(text::kDbConnected), s(text::kWrongPasswordLog),
-                                                     s(text::kNoSuchUserLog), s(text::kNoSuchUserLog),
-                                                     s(text::kWrongPasswordLog), "  admin" + s(text::kLoggedInSuffix)}));
+  // A refusal names the user and the address it came from.
+  EXPECT_EQ(h.logTexts(), (std::vector<std::string>{s(text::kDbConnected),
+                                                     "  admin" + s(text::kWrongPasswordLog) + " (127.0.0.1)",
+                                                     "  nobody" + s(text::kNoSuchUserLog) + " (127.0.0.1)",
+                                                     "  twin" + s(text::kNoSuchUserLog) + " (127.0.0.1)",
+                                                     "  upper" + s(text::kWrongPasswordLog) + " (127.0.0.1)",
+                                                     "  admin" + s(text::kLoggedInSuffix)}));
   EXPECT_EQ(h.roster().lastNames(), std::vector<std::string>{"admin"});
 }
 
@@ -51,7 +55,7 @@ TEST_F(SessionTest, AnswersCarryTheRequestsIdOtherMessagesTheConnectionsCount) {
   const std::string count = std::to_string(proto::countFromTime({2012, 1, 3, 9, 5, 7}));
   // The desk's ids run 0011, 0012, ...; the hub's own count on a connection 0006, 0007, ...
   struct Case {
-    std::string request, answer, id;
+    std::string request, answer, id;  // answer: its beginning, for a list's name
   };
   const Case cases[] = {
       {msg::buildLogin("admin", "x"), gbk("msg|密码错误"), "0011"},
@@ -60,13 +64,13 @@ TEST_F(SessionTest, AnswersCarryTheRequestsIdOtherMessagesTheConnectionsCount) {
       {msg::buildHeartbeat("admin"), "youhere|", "0014"},
       {msg::buildChat("hi"), "chat|[09:05:07]|admin|hi", "0008"},
       {msg::buildConfirm("1|x"), gbk("msg|数据不完整"), "0016"},
-      {msg::buildCheckOrders(0, 10, "-1"), "orderslist|admin" + count + ".txt", "0017"},
+      {msg::buildCheckOrders(0, 10, "-1"), "orderslist|admin" + count + "-", "0017"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(desk->send(c.request));
     auto a = desk->nextArrival();
     ASSERT_TRUE(a) << c.request;
-    EXPECT_EQ(a->text, c.answer);
+    EXPECT_EQ(a->text.substr(0, c.answer.size()), c.answer);
     EXPECT_EQ(a->id, c.id) << c.answer;
   }
 }
@@ -108,6 +112,110 @@ TEST_F(SessionTest, ADamagedLoginFromALoggedInDeskTakesItOffTheRoster) {
   EXPECT_EQ(h.service().rosterSnapshot()[0].userName, "b");
   EXPECT_EQ(h.roster().lastNames(), std::vector<std::string>{"b"});
   EXPECT_TRUE(b->silent());  // the hub closed it: no roster message
+}
+
+// Guesses slow down: after five refusals of one name within ten minutes the
+// next check waits 1 s of the hub's clock, the one after 2 s, and so on;
+// the hub serves the others meanwhile, and the waiting connection stays a
+// stranger. The right password, once its turn comes, logs in and clears
+// the name's count.
+TEST_F(SessionTest, RefusedLoginsMakeTheNextOnesOfThatNameWaitEverLonger) {
+  HubHarness h;
+  h.db().addAdmin("kefu1", "secret");
+  auto colleague = h.loggedIn("kefu2");
+  auto guesser = h.connect();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(guesser->login("kefu1", "guess").value_or(""), gbk("msg|密码错误")) << i;
+  const auto heldFor = [&](testsupport::DeskPeer& desk, int seconds) {
+    EXPECT_TRUE(h.waitHeldLogins(1));
+    for (int waited = 0; waited < seconds; ++waited) {
+      // Everything the desk sent has been handled once the colleague's heartbeat is.
+      HubHarness::settle(*colleague);
+      EXPECT_TRUE(desk.silent(50ms)) << "answered after " << waited << " of " << seconds << " s";
+      h.clock().advance(1);
+    }
+    return desk.next().value_or("<nothing>");
+  };
+  ASSERT_TRUE(guesser->send(msg::buildLogin("kefu1", "guess")));
+  ASSERT_TRUE(guesser->send(msg::buildHeartbeat("kefu1")));  // a stranger's: never answered
+  ASSERT_TRUE(guesser->send(msg::buildLogin("kefu1", "secret")));  // one login at a time: dropped
+  EXPECT_EQ(heldFor(*guesser, 1), gbk("msg|密码错误"));
+  ASSERT_TRUE(guesser->send(msg::buildLogin("kefu1", "guess")));
+  EXPECT_EQ(heldFor(*guesser, 2), gbk("msg|密码错误"));
+  // The right password waits its turn too, as a stranger: not in the roster.
+  ASSERT_TRUE(guesser->send(msg::buildLogin("kefu1", "secret")));
+  ASSERT_TRUE(h.waitHeldLogins(1));
+  EXPECT_EQ(h.service().rosterSnapshot().size(), 1u);
+  EXPECT_EQ(heldFor(*guesser, 4), gbk("loginok|登陆成功"));
+  HubHarness::settle(*guesser);
+  EXPECT_EQ(h.roster().lastNames(), (std::vector<std::string>{"kefu2", "kefu1"}));
+  // The count was cleared: the next check of the name is not held.
+  auto again = h.connect();
+  EXPECT_EQ(again->login("kefu1", "secret").value_or(""), gbk("loginok|登陆成功"));
+  const auto lines = h.log().lines();  // stamped with the moved clock
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3].substr(19),
+            "  kefu1" + s(text::kWrongPasswordLog) + " (127.0.0.1), 2" + s(text::kAnsweredAfterSuffix));
+}
+
+// Guesses sent on many connections at once wait their turns one after
+// another, as if they had been sent in a row.
+TEST_F(SessionTest, GuessesInParallelAreCheckedOneAtATime) {
+  HubHarness h;
+  h.db().addAdmin("kefu1", "secret");
+  auto colleague = h.loggedIn("kefu2");
+  auto first = h.connect();
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(first->login("kefu1", "guess").value_or(""), gbk("msg|密码错误"));
+  std::vector<std::unique_ptr<testsupport::DeskPeer>> guessers;
+  for (int i = 0; i < 3; ++i) {
+    guessers.push_back(h.connect());
+    ASSERT_TRUE(guessers.back()->send(msg::buildLogin("kefu1", i == 2 ? "secret" : "guess")));
+    ASSERT_TRUE(h.waitHeldLogins(i + 1));
+  }
+  // Turns after 1 s, then 2 s more, then 4 s more.
+  const int turns[] = {1, 3, 7};
+  int at = 0;
+  for (int i = 0; i < 3; ++i) {
+    for (; at < turns[i]; ++at) {
+      HubHarness::settle(*colleague);
+      for (int j = i; j < 3; ++j) EXPECT_TRUE(guessers[j]->silent(50ms)) << j << " at " << at << " s";
+      h.clock().advance(1);
+    }
+    EXPECT_EQ(guessers[i]->next().value_or("<nothing>"), gbk(i == 2 ? "loginok|登陆成功" : "msg|密码错误")) << i;
+  }
+}
+
+// The refusals from one address hold up the answers of further refusals
+// from it, but a colleague there who types the right password gets in at once.
+TEST_F(SessionTest, RefusalsFromOneAddressDelayOnlyFurtherRefusalsFromIt) {
+  HubHarness h;
+  auto sprayer = h.connect();
+  for (int i = 0; i < 5; ++i)
+    ASSERT_EQ(sprayer->login("user" + std::to_string(i), "x").value_or(""), gbk("msg|无此用户")) << i;
+  h.db().addAdmin("kefu3", "pw");
+  auto colleague = h.connect();
+  ASSERT_TRUE(colleague->send(msg::buildLogin("kefu3", "typo")));
+  ASSERT_TRUE(h.waitHeldLogins(1));
+  EXPECT_TRUE(colleague->silent(50ms));
+  auto other = h.connect();
+  EXPECT_EQ(other->login("kefu3", "pw").value_or(""), gbk("loginok|登陆成功"));
+  h.clock().advance(1);
+  EXPECT_EQ(colleague->next().value_or("<nothing>"), gbk("msg|密码错误"));
+  // Ten minutes later the address starts afresh.
+  h.clock().advance(10 * 60);
+  EXPECT_EQ(sprayer->login("user9", "x").value_or(""), gbk("msg|无此用户"));
+}
+
+// A name is the stored one byte for byte: the server's comparison would
+// let "KEFU1" and "kefu1 " in with kefu1's password.
+TEST_F(SessionTest, AUserNameMatchesOnlyAsStored) {
+  HubHarness h;
+  auto kefu1 = h.loggedIn("kefu1");
+  for (const char* name : {"KEFU1", "kefu1 ", "Kefu1"}) {
+    auto desk = h.connect();
+    EXPECT_EQ(desk->login(name, "pw").value_or(""), gbk("msg|无此用户")) << name;
+  }
+  HubHarness::settle(*kefu1);
+  EXPECT_EQ(h.roster().lastNames(), std::vector<std::string>{"kefu1"});
 }
 
 TEST_F(SessionTest, SaltedAccountsOfTheBackOfficeLogIn) {
@@ -171,11 +279,14 @@ TEST_F(SessionTest, LeavingIsLoggedAndTheRosterSentAgain) {
   EXPECT_EQ(h.logTexts(), std::vector<std::string>{"  a" + s(text::kLeftSuffix)});
   EXPECT_EQ(h.roster().lastNames(), std::vector<std::string>{"b"});
 
-  // A connection that never logged in leaves no log line, yet the roster goes out again.
-  auto stranger = h.connect();
-  stranger->close();
-  EXPECT_EQ(b->next().value_or(""), "recordonline|b|");
+  // Connections that never logged in leave no log line and send no roster:
+  // the next thing b hears is the answer to its heartbeat.
+  const std::size_t rosterLists = h.roster().snapshots().size();
+  for (int i = 0; i < 20; ++i) h.connect()->close();
+  ASSERT_TRUE(b->send(msg::buildHeartbeat("b")));
+  EXPECT_EQ(b->next().value_or(""), "youhere|");
   EXPECT_EQ(h.logTexts().size(), 1u);
+  EXPECT_EQ(h.roster().snapshots().size(), rosterLists) << "the console's roster list was refreshed";
 }
 
 TEST_F(SessionTest, ChatIsRelayedToEveryoneWithTheHubsTime) {
@@ -192,6 +303,30 @@ TEST_F(SessionTest, ChatIsRelayedToEveryoneWithTheHubsTime) {
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->text, gbk("你好 x｜y"));
   EXPECT_TRUE(h.logTexts().empty());
+}
+
+TEST_F(SessionTest, ChatOver64KiBIsLoggedNotRelayed) {
+  HubHarness h;
+  auto a = h.loggedIn("a");
+  h.log().clear();
+  struct Case {
+    std::size_t bytes;
+    bool relayed;
+  };
+  for (const Case c : {Case{64 * 1024, true}, Case{64 * 1024 + 1, false}, Case{65 * 1024, false}}) {
+    const std::string text(c.bytes, 'x');
+    ASSERT_TRUE(a->send(msg::buildChat(text)));
+    // The heartbeat's answer comes after whatever the chat gave.
+    ASSERT_TRUE(a->send(msg::buildHeartbeat("a")));
+    auto first = a->next(10s).value_or("<nothing>");
+    if (c.relayed) {
+      EXPECT_TRUE(first == "chat|[09:05:07]|a|" + text) << c.bytes << ": " << first.substr(0, 40);
+      first = a->next(10s).value_or("<nothing>");
+    }
+    EXPECT_EQ(first.substr(0, 40), "youhere|") << c.bytes;
+  }
+  EXPECT_EQ(h.logTexts(), (std::vector<std::string>{gbk("  聊天内容过长, 未转发: a 65537"),
+                                                    gbk("  聊天内容过长, 未转发: a 66560")}));
 }
 
 TEST_F(SessionTest, ChatKeepsGbkCharactersWhoseTrailByteIsABar) {

@@ -2,7 +2,10 @@
 // the backlog while nobody is logged in, what is answered, and who may send.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+
+#include <asio.hpp>
 
 #include <asio/executor_work_guard.hpp>
 
@@ -13,6 +16,8 @@
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
 #include "protocol/order_rows.h"
+#include "protocol/framing.h"
+#include "protocol/payload_cipher.h"
 #include "tests/hub/hub_harness.h"
 
 namespace {
@@ -107,6 +112,70 @@ TEST_F(NewOrderTest, ADeskThatJustLeftDoesNotStopTheOthers) {
   a->close();
   EXPECT_EQ(h->notice("neworder|2012010312"), "ok");
   EXPECT_EQ(received(b->nextWith("neworder|").value_or(""))[OrderField::OrderId], "12");
+}
+
+// A logged-in desk on a slow line: it takes what the hub sends a few KiB at
+// a time, so it is never silent for long, yet the hub's queue to it grows.
+struct SlowDesk {
+  asio::io_context io;
+  asio::ip::tcp::socket socket{io};
+  std::thread reader;
+  std::atomic<bool> ended{false};
+  int nextId = 11;
+  const proto::PayloadCipher& cipher;
+
+  SlowDesk(int port, const proto::PayloadCipher& c) : cipher(c) {
+    socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+    reader = std::thread([this] {
+      char buf[4096];
+      asio::error_code ec;
+      while (!ec) {
+        socket.read_some(asio::buffer(buf), ec);
+        std::this_thread::sleep_for(2ms);
+      }
+      ended = true;
+    });
+  }
+  ~SlowDesk() {
+    asio::error_code ignored;
+    socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    reader.join();
+  }
+  void send(const std::string& text) {
+    const std::string wire = proto::frame::encodeMessage(proto::frame::idFromNumber(nextId++), cipher.encrypt(text));
+    asio::write(socket, asio::buffer(wire));
+  }
+};
+
+TEST_F(NewOrderTest, AnOrderNoDeskAcknowledgedIsKeptForTheNextDesk) {
+  auto fast = h->loggedIn("fast");
+  h->db().addAdmin("slow", "pw");
+  SlowDesk slow(h->service().deskPort(), h->cipher());
+  slow.send(msg::buildLogin("slow", "pw"));
+  ASSERT_TRUE(h->log().waitForLine(gbk("  slow  登陆成功")));
+  // Chats fill the queue to the slow desk; each is relayed to both desks.
+  const std::string chat = msg::buildChat(std::string(60 * 1024, 'c'));
+  for (int i = 0; i < 100; ++i) slow.send(chat);
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(fast->nextWith("chat|", 10s)) << i;
+  // One order that the fast desk takes, then one for the slow desk alone.
+  EXPECT_EQ(h->notice("neworder|2012010312"), "ok");
+  ASSERT_EQ(received(fast->nextWith("neworder|").value_or(""))[OrderField::OrderId], "12");
+  fast->close();
+  ASSERT_TRUE(h->log().waitForLine(gbk("  fast  离开")));
+  EXPECT_EQ(h->notice("neworder|only-slow"), "ok");
+  EXPECT_FALSE(h->exchangeExists("neworders.txt"));
+
+  // Once 64 MiB wait for it, the slow desk is disconnected, not skipped.
+  for (int i = 0; i < 1200 && !slow.ended; ++i) slow.send(chat);
+  ASSERT_TRUE(h->log().waitForLine(gbk("  slow  离开"), 20s));
+  ASSERT_TRUE(h->log().waitForLine(gbk("  新订单未送达, 重新投递: only-slow"), 20s));
+  auto backlog = proto::splitRows(h->exchangeText("neworders.txt"));
+  ASSERT_EQ(backlog.size(), 1u);
+  EXPECT_EQ(received(backlog[0])[OrderField::OrderSn], "only-slow");
+  EXPECT_TRUE(slow.ended);
+  // It logs in again as a desk does, and is served.
+  auto again = h->connect();
+  EXPECT_EQ(again->login("slow", "pw").value_or("<nothing>"), gbk("loginok|登陆成功"));
 }
 
 // Loopback stands in for the network: .1 and .4/.5 play web servers that

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
+#include "hub/core/exchange_directory.h"
 #include "hub/core/hub_texts.h"
 #include "hub/core/order_queries.h"
 #include "platform/files.h"
@@ -126,17 +128,28 @@ TEST_F(OrderTest, ListEqualsTheJoinedQueryRowForRow) {
   EXPECT_EQ(got, expected);
 }
 
+// Every combination of the three codes: confirmed means 1 (the shop's own
+// confirm) or 5 (a desk's), and one paid online waits to be shipped too.
 TEST_F(OrderTest, StateCodesChooseTheOrders) {
-  addOrder(1, 1000, 0, 0, 0);
-  addOrder(2, 1001, 1, 0, 0);
-  addOrder(3, 1002, 1, 0, 1);
-  addOrder(4, 1003, 1, 1, 1);
-  addOrder(5, 1004, 5, 0, 0);
-  const std::pair<std::string, std::vector<std::string>> table[] = {
-      {"-1", {"5", "4", "3", "2", "1"}}, {"0", {"1"}}, {"100", {"2"}}, {"101", {"3"}},
-      {"5", {}},                          {"abc", {}}, {"", {}},
-  };
-  for (const auto& [state, expected] : table) EXPECT_EQ(ids(list(0, 5000, state)), expected) << state;
+  std::map<std::string, std::vector<std::string>> expected;
+  int id = 0;
+  for (int order : {0, 1, 2, 5})
+    for (int shipping : {0, 1, 2})
+      for (int pay : {0, 1, 2}) {
+        ++id;
+        addOrder(id, 1000 + id, order, shipping, pay);
+        const bool confirmed = order == 1 || order == 5;
+        // Newest first: each later id goes in front.
+        auto add = [&](const char* state) { expected[state].insert(expected[state].begin(), std::to_string(id)); };
+        add("-1");
+        if (order == 0) add("0");
+        if (confirmed && shipping == 0 && pay == 0) add("100");
+        if (confirmed && shipping == 0 && (pay == 1 || pay == 2)) add("101");
+      }
+  ASSERT_EQ(expected["100"].size(), 2u);
+  ASSERT_EQ(expected["101"].size(), 4u);
+  for (const char* state : {"-1", "0", "100", "101", "5", "abc", ""})
+    EXPECT_EQ(ids(list(0, 5000, state)), expected[state]) << state;
 }
 
 TEST_F(OrderTest, BoundsAreInclusiveAndNewestComesFirst) {
@@ -152,8 +165,11 @@ TEST_F(OrderTest, BoundsAreInclusiveAndNewestComesFirst) {
 TEST_F(OrderTest, EmptyRangeGivesAnEmptyFileStillNamed) {
   ASSERT_TRUE(desk->send(msg::buildCheckOrders(0, 10, "-1")));
   const std::string count = std::to_string(proto::countFromTime({2012, 1, 3, 9, 5, 7}));
-  EXPECT_EQ(desk->next().value_or(""), "orderslist|admin" + count + ".txt");
-  EXPECT_EQ(platform::readFile(h->road() + "admin" + count + ".txt").value_or("<missing>"), "");
+  const std::string answer = desk->next().value_or("");
+  const std::string name = msg::payloadOf(answer, msg::kOrdersList);
+  EXPECT_TRUE(answer.starts_with("orderslist|admin" + count + "-")) << answer;
+  EXPECT_TRUE(hub::ExchangeDirectory::isListName(name)) << name;
+  EXPECT_EQ(platform::readFile(h->road() + name).value_or("<missing>"), "");
 }
 
 TEST_F(OrderTest, TextFieldsWithBarsOrLineBreaksKeepTheRowReadable) {
@@ -192,8 +208,9 @@ TEST_F(OrderTest, TwoListsInOneSecondGetTwoNames) {
   auto first = desk->next().value_or("");
   auto second = desk->next().value_or("");
   const std::string count = std::to_string(proto::countFromTime({2012, 1, 3, 9, 5, 7}));
-  EXPECT_EQ(first, "orderslist|admin" + count + ".txt");
-  EXPECT_EQ(second, "orderslist|admin" + count + "-2.txt");
+  EXPECT_TRUE(first.starts_with("orderslist|admin" + count + "-")) << first;
+  EXPECT_TRUE(second.starts_with("orderslist|admin" + count + "-")) << second;
+  EXPECT_NE(first, second);
 }
 
 TEST_F(OrderTest, TheThreeChangesAreWrittenWithoutAnswer) {
@@ -262,19 +279,30 @@ TEST_F(OrderTest, InjectionTextsAreStoredVerbatim) {
   EXPECT_EQ(h->db().sql().scalar("SELECT COUNT(*) FROM ecs_order_info"), "2");
 }
 
-TEST_F(OrderTest, PlsdelDeletesBareNamesOnly) {
+// A desk's plsdel reaches only what the hub wrote for that desk (and the
+// backlog): not the web site's files, not another desk's unfetched list.
+TEST_F(OrderTest, PlsdelDeletesOnlyTheHubsFilesWrittenForThatDesk) {
   testsupport::TempDir outside;
   ASSERT_TRUE(platform::writeFileAtomically(outside.path() / "keep.txt", "x"));
-  ASSERT_TRUE(platform::writeFileAtomically(h->road() + "a..b", "x"));
-  ASSERT_TRUE(platform::writeFileAtomically(h->road() + "gone.txt", "x"));
+  for (const char* own : {"a..b", ".htaccess", "index.html", "neworders.txt.damaged-1324600000"})
+    ASSERT_TRUE(platform::writeFileAtomically(h->road() + own, "x"));
+  auto other = h->loggedIn("kefu1");
+  ASSERT_TRUE(other->send(msg::buildCheckOrders(0, 10, "-1")));
+  const std::string theirs = msg::payloadOf(other->next().value_or(""), msg::kOrdersList);
+  ASSERT_TRUE(h->exchangeExists(theirs)) << theirs;
   const std::string escape = "../" + outside.path().filename().string() + "/keep.txt";
-  for (const std::string& name : {escape, std::string("..\\keep.txt"), std::string("a..b"), std::string("gone.txt"),
+  for (const std::string& name : {escape, std::string("..\\keep.txt"), std::string("a..b"), std::string(".htaccess"),
+                                  std::string("index.html"), std::string("neworders.txt.damaged-1324600000"), theirs,
                                   std::string("missing.txt"), std::string()})
     ASSERT_TRUE(desk->send(msg::buildPlsDel(name)));
   sync();
   EXPECT_TRUE(platform::readFile(outside.path() / "keep.txt"));
-  EXPECT_TRUE(h->exchangeExists("a..b"));
-  EXPECT_FALSE(h->exchangeExists("gone.txt"));
+  for (const std::string& name : {std::string("a..b"), std::string(".htaccess"), std::string("index.html"),
+                                  std::string("neworders.txt.damaged-1324600000"), theirs})
+    EXPECT_TRUE(h->exchangeExists(name)) << name;
+  ASSERT_TRUE(other->send(msg::buildPlsDel(theirs)));
+  HubHarness::settle(*other);
+  EXPECT_FALSE(h->exchangeExists(theirs));
 }
 
 }  // namespace

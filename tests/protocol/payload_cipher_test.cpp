@@ -101,6 +101,32 @@ TEST(PayloadCipherBlock, RoundTripKeepsZeroBytesAndAllByteValues) {
   EXPECT_EQ(cipher.decrypt(cipher.encrypt(plain)), plain);
 }
 
+// Large texts are cut into runs for several cores: the bytes must be those
+// of one pass, at every size around the cuts, with the length field (which
+// shifts the deciphered text by 4 bytes against the blocks) in place.
+TEST(PayloadCipherBlock, LargeTextsMatchBlockByBlock) {
+  const PayloadCipher cipher(kDeliveredKey);
+  const std::size_t run = PayloadCipher::kParallelRun;
+  for (std::size_t size : {2 * run - 5, 2 * run - 4, 2 * run + 3, 3 * run + 777, 16 * run + 1, 41 * run - 9}) {
+    SCOPED_TRACE(size);
+    std::string plain(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) plain[i] = static_cast<char>(i * 2654435761u >> 13);
+    const std::string sealed = cipher.encrypt(plain);
+    // The reference: the same padded block, enciphered in pieces too small
+    // to be shared out.
+    std::string block(sealed.size(), '\0');
+    const auto n = static_cast<std::uint32_t>(size);
+    for (int b = 0; b < 4; ++b) block[b] = static_cast<char>(n >> (8 * b));
+    block.replace(4, size, plain);
+    std::string expected;
+    for (std::size_t at = 0; at < block.size(); at += 4096) expected += cipher.encryptBlocks(block.substr(at, 4096));
+    ASSERT_EQ(sealed.size(), expected.size());
+    EXPECT_TRUE(sealed == expected);
+    EXPECT_TRUE(cipher.decrypt(sealed) == plain);
+    EXPECT_TRUE(cipher.decryptBlocks(sealed) == block);
+  }
+}
+
 TEST(PayloadCipherDecrypt, RefusesWhatDoesNotCheck) {
   const PayloadCipher cipher(kDeliveredKey);
   const std::string good = cipher.encrypt("checkorders|1|2|-1|abc");
@@ -156,6 +182,19 @@ TEST(PayloadCipherKey, OnlyTheFoldMatters) {
   EXPECT_EQ(PayloadCipher(std::string("abcdefgh") + std::string(8, '\0')).decrypt(sealed), "ihere|bob");
   EXPECT_EQ(PayloadCipher(unhex("e1") + "bcdefgh").decrypt(sealed), "ihere|bob");
   EXPECT_EQ(PayloadCipher(unhex("e0") + "bcdefgh").decrypt(sealed), "");
+}
+
+TEST(PayloadCipherKey, TheShippedSampleIsKnownAlsoUnderAnotherText) {
+  const std::string sample(PayloadCipher::kSampleKeyText);
+  const std::pair<std::string, bool> table[] = {
+      {sample, true},
+      {sample + std::string(8, '\0'), true},          // the same fold
+      {unhex("47") + sample.substr(1), true},         // bit 7 of a folded byte: parity
+      {sample.substr(0, sample.size() - 1) + "3", false},
+      {"k", false},
+      {"", false},
+  };
+  for (const auto& [text, isSample] : table) EXPECT_EQ(PayloadCipher::isSampleKeyText(text), isSample) << hex(text);
 }
 
 }  // namespace

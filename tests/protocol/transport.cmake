@@ -4,5 +4,5 @@ target_link_libraries(framing_tests PRIVATE protocol GTest::gtest_main)
 gtest_discover_tests(framing_tests)
 
 add_executable(transport_tests ${CMAKE_CURRENT_LIST_DIR}/transport_test.cpp)
-target_link_libraries(transport_tests PRIVATE protocol GTest::gtest_main)
+target_link_libraries(transport_tests PRIVATE protocol test_support GTest::gtest_main)
 gtest_discover_tests(transport_tests PROPERTIES TIMEOUT 60)

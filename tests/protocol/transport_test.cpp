@@ -1,5 +1,8 @@
 // HubLink and DeskListener end to end over loopback, with raw sockets where
 // a misbehaving peer is needed.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <asio.hpp>
@@ -10,12 +13,14 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <numeric>
 #include <thread>
 #include <vector>
 
 #include "protocol/desk_listener.h"
 #include "protocol/framing.h"
 #include "protocol/hub_link.h"
+#include "tests/support/socket_probe.h"
 
 using namespace proto;
 using namespace std::chrono_literals;
@@ -375,6 +380,108 @@ TEST(Transport, DeskThatStopsReadingIsDroppedAndBounded) {
   ASSERT_TRUE(p.deskEvents.waitKind(HubLink::kMessage));
 }
 
+// The tags reported for `connection` in events of `kind`, in order.
+std::vector<std::uint64_t> tagsOf(const std::vector<LinkEvent>& events, int kind, long long connection) {
+  std::vector<std::uint64_t> out;
+  for (const auto& e : events)
+    if (e.kind == kind && e.connection == connection) out.insert(out.end(), e.tags.begin(), e.tags.end());
+  return out;
+}
+
+std::size_t indexOf(const std::vector<LinkEvent>& events, int kind, long long connection) {
+  for (std::size_t i = 0; i < events.size(); ++i)
+    if (events[i].kind == kind && events[i].connection == connection) return i;
+  return events.size();
+}
+
+TEST(Transport, TaggedMessagesAreReportedOnceAcknowledgedOrNot) {
+  Pair p(400);  // acknowledgements are looked at every 100 ms
+  // Predicates of waitFor are given the events: the recorder is locked then.
+  const auto acknowledged = [](const auto& ev, long long c) { return tagsOf(ev, DeskListener::kAcknowledged, c); };
+  const auto unacknowledged = [](const auto& ev, long long c) {
+    return tagsOf(ev, DeskListener::kUnacknowledged, c);
+  };
+  ASSERT_TRUE(p.hub.send(p.connection, "one", 1));
+  ASSERT_TRUE(p.hub.send(p.connection, "untagged"));
+  ASSERT_TRUE(p.hub.send(p.connection, "two", 2));
+  ASSERT_TRUE(p.hubEvents.waitFor([&](const auto& ev) { return acknowledged(ev, p.connection).size() >= 2; }));
+  EXPECT_EQ(acknowledged(p.hubEvents.events(), p.connection), (std::vector<std::uint64_t>{1, 2}));
+
+  // Peers that read nothing: what their kernel took is acknowledged, what
+  // stays behind a full window is not, whether the peer is dropped for
+  // taking nothing or the hub disconnects it.
+  RawPeer dropped(p.hub.port());
+  RawPeer disconnected(p.hub.port());
+  ASSERT_TRUE(p.hubEvents.waitFor([](const auto& ev) { return ev.size() >= 4; }));
+  std::vector<long long> raws;
+  for (const auto& e : p.hubEvents.events())
+    if (e.kind == DeskListener::kConnected && e.connection != p.connection) raws.push_back(e.connection);
+  ASSERT_EQ(raws.size(), 2u);
+  const std::string filler = pattern(256 << 10);
+  for (const long long c : raws) {
+    ASSERT_TRUE(p.hub.send(c, "taken", 10 + c));
+    ASSERT_TRUE(p.hubEvents.waitFor([&](const auto& ev) { return !acknowledged(ev, c).empty(); }));
+    ASSERT_TRUE(p.hub.send(c, filler));
+    ASSERT_TRUE(p.hub.send(c, "stuck", 20 + c));
+    ASSERT_TRUE(p.hub.send(c, "stuck too", 30 + c));
+  }
+  p.hub.disconnect(raws[1]);
+  ASSERT_TRUE(p.hubEvents.waitFor([&](const auto& ev) {
+    return !unacknowledged(ev, raws[0]).empty() && !unacknowledged(ev, raws[1]).empty();
+  }));
+  const auto ev = p.hubEvents.events();
+  for (const long long c : raws) {
+    EXPECT_EQ(acknowledged(ev, c), std::vector<std::uint64_t>{std::uint64_t(10 + c)});
+    EXPECT_EQ(unacknowledged(ev, c), (std::vector<std::uint64_t>{std::uint64_t(20 + c), std::uint64_t(30 + c)}));
+  }
+  // The gone event comes first; a disconnected peer has none.
+  EXPECT_LT(indexOf(ev, DeskListener::kGone, raws[0]), indexOf(ev, DeskListener::kUnacknowledged, raws[0]));
+  EXPECT_EQ(indexOf(ev, DeskListener::kGone, raws[1]), ev.size());
+  EXPECT_TRUE(unacknowledged(ev, p.connection).empty());
+}
+
+TEST(Transport, ADeskWhoseQueueIsFullIsEndedNotSkipped) {
+  Pair p;
+  RawPeer slow(p.hub.port());
+  const long long slowConnection = p.rawConnection();
+  // A slow line: it keeps taking bytes, so it is never silent for long.
+  std::atomic<bool> ended{false};
+  std::thread reader([&] {
+    char buf[4096];
+    asio::error_code ec;
+    while (!ec) {
+      slow.socket.read_some(asio::buffer(buf), ec);
+      std::this_thread::sleep_for(2ms);
+    }
+    ended = true;
+  });
+  const std::string big = pattern(1 << 20);
+  std::uint64_t tag = 1;
+  while (tag < 1000 && p.hub.send(slowConnection, big, tag)) ++tag;
+  const std::uint64_t refused = tag;
+  EXPECT_GE(refused, 64u);
+  EXPECT_LT(refused, 100u);
+  // Not skipped while later messages pass: the connection ends, and every
+  // message taken is reported, the refused one nowhere.
+  ASSERT_TRUE(p.hubEvents.waitKind(DeskListener::kUnacknowledged, 10s));
+  const auto ev = p.hubEvents.events();
+  EXPECT_LT(indexOf(ev, DeskListener::kGone, slowConnection), indexOf(ev, DeskListener::kUnacknowledged, slowConnection));
+  EXPECT_FALSE(p.hub.send(slowConnection, "later"));
+  auto reported = tagsOf(ev, DeskListener::kAcknowledged, slowConnection);
+  const auto unacknowledged = tagsOf(ev, DeskListener::kUnacknowledged, slowConnection);
+  EXPECT_GT(unacknowledged.size(), 50u);
+  reported.insert(reported.end(), unacknowledged.begin(), unacknowledged.end());
+  std::vector<std::uint64_t> taken(refused - 1);
+  std::iota(taken.begin(), taken.end(), 1);
+  EXPECT_EQ(reported, taken);
+  // The peer is reset at once, not after its line has carried what the
+  // kernel held.
+  reader.join();
+  EXPECT_TRUE(ended);
+  ASSERT_TRUE(p.hub.send(p.connection, "still here"));
+  ASSERT_TRUE(p.deskEvents.waitKind(HubLink::kMessage));
+}
+
 TEST(Transport, CloseFromAnotherThreadWhileTheHandlerBlocks) {
   Recorder hubEvents, again;
   std::promise<void> entered, release;
@@ -608,4 +715,124 @@ TEST(Transport, StrangerIsNotReadWhileItsMessagesWaitUntilTrusted) {
   hub.stop();  // ends a writer that is still stuck
   writer.join();
   EXPECT_EQ(written.load(), flood.size());
+}
+
+namespace {
+
+// A raw peer from any 127/8 address, closed with the test.
+struct StrangerSocket {
+  int fd;
+  StrangerSocket(int port, const std::string& from) : fd(testsupport::connectFrom(from, port)) {}
+  ~StrangerSocket() {
+    if (fd >= 0) ::close(fd);
+  }
+  StrangerSocket(const StrangerSocket&) = delete;
+  bool closedSilently() const { return testsupport::closedByFarEnd(fd); }
+};
+
+std::string address127(int n) { return "127.0.3." + std::to_string(n); }
+
+void raiseOpenFileLimit() {
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &files);
+}
+
+}  // namespace
+
+// A connection that has not been trusted (logged in) within the login
+// deadline is closed with a gone event; a trusted one stays.
+TEST(Transport, StrangersAreClosedAtTheLoginDeadlineDesksStay) {
+  Recorder events;
+  DeskListener hub;
+  hub.setLoginDeadlineMs(300);
+  ASSERT_TRUE(hub.listen(0, events.handler(), "127.0.0.1"));
+  Recorder deskEvents;
+  HubLink desk;
+  ASSERT_TRUE(desk.connect(hub.port(), "127.0.0.1", deskEvents.handler()));
+  ASSERT_TRUE(events.waitKind(DeskListener::kConnected));
+  const long long trusted = events.firstOf(DeskListener::kConnected).connection;
+  ASSERT_TRUE(hub.trust(trusted));
+
+  const auto start = std::chrono::steady_clock::now();
+  StrangerSocket stranger(hub.port(), "127.0.0.1");
+  ASSERT_TRUE(stranger.closedSilently());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+  ASSERT_TRUE(events.waitKind(DeskListener::kGone));
+  EXPECT_NE(events.firstOf(DeskListener::kGone).connection, trusted);
+
+  // Well past its own deadline, the trusted desk is still served.
+  std::this_thread::sleep_for(400ms);
+  ASSERT_TRUE(hub.send(trusted, "still here"));
+  ASSERT_TRUE(deskEvents.waitKind(HubLink::kMessage));
+  EXPECT_EQ(events.countKind(DeskListener::kGone), 1u);
+}
+
+// Beyond a cap the oldest stranger makes room: of the newcomer's address
+// when that address has too many, else of all. Trusted desks are never
+// closed for it; beyond the connection limit with only desks left, the
+// newcomer is refused.
+TEST(Transport, StrangersBeyondTheCapsMakeRoomOldestFirst) {
+  raiseOpenFileLimit();
+  struct Case {
+    const char* what;
+    std::size_t connectionLimit;
+    int desks;      // trusted, connected first
+    int addresses;  // strangers spread over this many addresses, then one more from the first
+    int strangers;
+    int closed;     // which of the strangers goes (its index), -1: the newcomer is refused
+  };
+  const int perAddress = int(DeskListener::kStrangersPerAddress);
+  const int inAll = int(DeskListener::kStrangersInAll);
+  const Case cases[] = {
+      {"one address over its cap", SIZE_MAX, 0, 2, 2 * perAddress, 0},
+      // Spread thin, so no address reaches its cap: 1,999 others stay, 1 goes.
+      {"over the cap in all", SIZE_MAX, 0, inAll / 40, inAll, 0},
+      {"over the connection limit", 10, 3, 7, 7, 0},
+      {"over the connection limit with desks only", 3, 3, 1, 0, -1},
+  };
+  for (const Case& c : cases) {
+    Recorder events;
+    DeskListener hub;
+    hub.setConnectionLimit(c.connectionLimit);
+    ASSERT_TRUE(hub.listen(0, events.handler(), "127.0.0.1")) << c.what;
+    std::vector<std::unique_ptr<HubLink>> desks;
+    for (int i = 0; i < c.desks; ++i) {
+      desks.push_back(std::make_unique<HubLink>());
+      ASSERT_TRUE(desks.back()->connect(hub.port(), "127.0.0.1", [](const LinkEvent&) {})) << c.what;
+      ASSERT_TRUE(events.waitCount(i + 1)) << c.what;
+      ASSERT_TRUE(hub.trust(events.events()[i].connection)) << c.what;
+    }
+    std::vector<std::unique_ptr<StrangerSocket>> strangers;
+    for (int i = 0; i < c.strangers; ++i)
+      strangers.push_back(std::make_unique<StrangerSocket>(hub.port(), address127(1 + i % c.addresses)));
+    // Spread round-robin: the first address sends the newcomer.
+    strangers.push_back(std::make_unique<StrangerSocket>(hub.port(), address127(1)));
+    const std::size_t total = c.desks + strangers.size();
+    const bool refused = c.closed < 0;
+    ASSERT_TRUE(events.waitFor([&](const auto& ev) {
+      std::size_t connected = 0, gone = 0;
+      for (const auto& e : ev) (e.kind == DeskListener::kConnected ? connected : gone) += 1;
+      return connected == (refused ? total - 1 : total) && gone == (refused ? 0 : 1);
+    })) << c.what;
+    const std::size_t which = refused ? strangers.size() - 1 : std::size_t(c.closed);
+    EXPECT_TRUE(strangers[which]->closedSilently()) << c.what;
+    if (!refused) EXPECT_EQ(events.firstOf(DeskListener::kGone).connection, events.events()[c.desks + which].connection)
+        << c.what;
+    for (int i = 0; i < c.desks; ++i) EXPECT_TRUE(desks[i]->isOpen()) << c.what;
+  }
+}
+
+// Keepalive on both ends of a desk connection: a peer that vanished while
+// neither had anything to send is found out.
+TEST(Transport, BothEndsOfADeskConnectionProbeAQuietPeer) {
+  Pair p;
+  const int deskEnd = testsupport::socketTo(p.hub.port());
+  ASSERT_GE(deskEnd, 0);
+  const int hubEnd = testsupport::farEndOf(deskEnd);
+  ASSERT_GE(hubEnd, 0);
+  const testsupport::KeepAliveOptions expected{true, 60, 10, 3};
+  EXPECT_EQ(testsupport::keepAliveOf(hubEnd), expected);
+  EXPECT_EQ(testsupport::keepAliveOf(deskEnd), expected);
 }

@@ -26,9 +26,8 @@ using namespace std::chrono_literals;
 namespace frame = proto::frame;
 namespace msg = proto::msg;
 
-// The hub listens with a backlog of 10, and a loaded machine then takes only
-// tens of connections a second: the CI run holds 300 strangers,
-// OD_RELIABILITY_STRANGERS=10000 the full count (minutes).
+// The CI run holds 300 strangers, OD_RELIABILITY_STRANGERS=10000 the full
+// count (of which the hub keeps its cap in all, the oldest closed first).
 int strangerCount() {
   const char* v = std::getenv("OD_RELIABILITY_STRANGERS");
   return v && std::atoi(v) > 0 ? std::atoi(v) : 300;
@@ -87,7 +86,9 @@ TEST(AbsurdInput, ThousandsOfStrangersAndNonsenseLeaveTheDeskServed) {
   const long rssStart = testsupport::residentKiB(::getpid());
 
   testsupport::ChildProcess strangers;
-  ASSERT_TRUE(strangers.start({OD_RELIABILITY_PEER, "idle", std::to_string(port), std::to_string(kIdleConnections)}));
+  // 50 from each address: under the cap of one address.
+  ASSERT_TRUE(strangers.start({OD_RELIABILITY_PEER, "idle", std::to_string(port), std::to_string(kIdleConnections),
+                               std::to_string(kIdleConnections / 50 + 1)}));
   ASSERT_EQ(strangers.readLine(600s).value_or(""), "open " + std::to_string(kIdleConnections));
 
   std::vector<int> nonsense;
@@ -127,8 +128,8 @@ TEST(AbsurdInput, ThousandsOfStrangersAndNonsenseLeaveTheDeskServed) {
   trickle.join();
   ASSERT_EQ(during.size(), 200u) << "the logged-in desk stopped being answered";
 
-  // All of them go at once: one gone event each, each followed by a roster
-  // message to the desk that stayed.
+  // All of them go at once: one gone event each, and no roster message, as
+  // none of them was a desk.
   strangers.closeInput();
   EXPECT_NE(strangers.wait(30s), -1);
   for (int s : nonsense) ::close(s);
@@ -184,8 +185,9 @@ TEST(AbsurdInput, StrangersAnnouncingLargeMessagesAreEndedButDesksAreNot) {
   for (int i = 0; i < 3000 && h.service().rosterSnapshot().size() != 1; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(h.service().rosterSnapshot().size(), 1u);
 
-  // A chat of 300 KiB from the desk comes back whole, and the desk stays.
-  const std::string text(300 << 10, 'c');
+  // A chat as large as is relayed (64 KiB, four times what a stranger may
+  // send) comes back whole, and the desk stays.
+  const std::string text(64 << 10, 'c');
   ASSERT_TRUE(desk->send(msg::buildChat(text)));
   const auto relay = desk->nextWith(msg::kChat, 10s);
   ASSERT_TRUE(relay.has_value()) << "the desk's large chat was not relayed";

@@ -82,6 +82,9 @@ TEST_F(HostileFields, InjectedLoginsFindNoAccountAndChangeNothing) {
   const auto before = tables();
   for (const auto& sql : kInjections) {
     for (const auto& [user, password] : {std::pair{sql, std::string("pw")}, {"admin" + sql, "pw"}, {"admin", sql}}) {
+      // Each refusal ten minutes after the last: the login throttle would
+      // otherwise hold the answers once five have been refused.
+      h->clock().advance(11 * 60);
       auto other = h->connect();
       auto answer = other->login(user, password).value_or("<nothing>");
       EXPECT_TRUE(answer == gbk("msg|无此用户") || (user == "admin" && answer == gbk("msg|密码错误")))

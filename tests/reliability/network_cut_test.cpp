@@ -3,15 +3,21 @@
 // hub's by a veth pair that the test takes down. Once the hub has something
 // to send it, the transport's rule for a desk that takes no bytes drops it:
 // the hub logs it leaving, sends the new roster, and serves the others on.
+// New orders sent to it alone meanwhile are not lost: they go to the backlog.
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "hub/core/database_link.h"
 #include "hub/core/hub_service.h"
+#include "platform/files.h"
+#include "protocol/gbk_text.h"
+#include "protocol/order_rows.h"
 #include "protocol/messages.h"
 #include "tests/hub/hub_harness.h"
 #include "tests/support/child_process.h"
@@ -111,6 +117,55 @@ TEST_F(NetworkCut, ACutDeskIsDroppedOnceTheHubSendsToIt) {
   EXPECT_NE(texts.back().find("  cut" + gbk("  离开")), std::string::npos) << texts.back();
   ASSERT_TRUE(stay.send(msg::buildHeartbeat("stay")));
   EXPECT_EQ(stay.nextWith("youhere|").value_or(""), "youhere|");
+}
+
+// The order numbers in the backlog, in file order.
+std::vector<std::string> backlogOrders(const std::string& road, const proto::PayloadCipher& cipher) {
+  auto bytes = platform::readFile(road + std::string(msg::kBacklogName));
+  if (!bytes) return {};
+  std::vector<std::string> sns;
+  for (const auto& row : proto::splitRows(proto::textFromBytes(cipher.decrypt(*bytes)))) {
+    auto order = msg::parseNewOrder(row);
+    sns.push_back(order ? (*order)[proto::OrderField::OrderSn] : "<bad line>");
+  }
+  return sns;
+}
+
+TEST_F(NetworkCut, NoticesForACutDeskAloneEndInTheBacklog) {
+  const int port = service->deskPort();
+  ASSERT_TRUE(desk.start({"/usr/sbin/ip", "netns", "exec", ns, OD_RELIABILITY_PEER, "login", std::to_string(port), "cut",
+                          "pw", "10.201.0.1"}));
+  ASSERT_EQ(desk.readLine().value_or("<nothing>"), "in");
+  ASSERT_EQ(sh("ip netns exec " + ns + " ip link set " + deskEnd + " down"), 0);
+
+  // The shop goes on placing orders; each is answered "ok" as the hub sends
+  // it to the one desk logged in, which never takes it.
+  const auto cut = std::chrono::steady_clock::now();
+  std::vector<std::string> answered;
+  const std::string left = "  cut" + gbk("  离开");
+  while (!log.waitForLine(left, 500ms) && std::chrono::steady_clock::now() - cut < 60s) {
+    const std::string sn = "cut-" + std::to_string(answered.size() + 1);
+    ASSERT_EQ(hubtest::sendNotice(service->newOrderPort(), "neworder|" + sn), "ok") << sn;
+    answered.push_back(sn);
+  }
+  const auto dropped = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - cut);
+  ASSERT_TRUE(log.waitForLine(left, 0ms)) << "not dropped within 60 s";
+  ASSERT_GE(answered.size(), 10u);
+
+  // None lost: every one of them is kept once for the next desk to log in.
+  std::vector<std::string> kept;
+  for (int i = 0; i < 100 && kept.size() < answered.size(); ++i) {
+    std::this_thread::sleep_for(100ms);
+    kept = backlogOrders(dir.road(), cipher);
+  }
+  std::cout << answered.size() << " notices while the desk was cut (dropped after " << dropped.count() << " s), "
+            << kept.size() << " in the backlog\n";
+  std::sort(kept.begin(), kept.end());
+  auto expected = answered;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(kept, expected);
+  // The ones that went to the cut desk are named in the log.
+  EXPECT_TRUE(log.waitForLine(gbk("  新订单未送达, 重新投递: ") + answered.front(), 0ms));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A helper process for the fault tests, so that a test can kill a desk or
 // hold more connections than one process may open:
 //   reliability_peer login PORT USER PASSWORD [HOST]   a desk logged in ("in" once it is)
-//   reliability_peer idle PORT COUNT            connections that never log in ("open N")
+//   reliability_peer idle PORT COUNT [SOURCES]  connections that never log in ("open N"), from
+//                                               127.1.x.y, SOURCES addresses in turn (default 127.0.0.1)
 //   reliability_peer flood PORT COUNT BYTES     as many, then all at once each sends the first BYTES of
 //                                               a message announcing 64 MiB ("open N", then
 //                                               "sent TOTAL closed C": C ended by the hub)
@@ -44,7 +45,10 @@ int login(int port, const std::string& user, const std::string& password, const 
   return 0;
 }
 
-std::vector<int> openConnections(int port, int count) {
+// The n-th of the source addresses 127.1.0.1, 127.1.0.2, ... (host order).
+in_addr_t sourceAddress(int n) { return (127u << 24) | (1u << 16) | static_cast<in_addr_t>(n / 250 << 8) | (n % 250 + 1); }
+
+std::vector<int> openConnections(int port, int count, int sources = 0) {
   rlimit r{};
   ::getrlimit(RLIMIT_NOFILE, &r);
   r.rlim_cur = r.rlim_max;
@@ -57,6 +61,12 @@ std::vector<int> openConnections(int port, int count) {
   for (int i = 0; i < count; ++i) {
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
     if (s < 0) break;
+    if (sources > 0) {
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      from.sin_addr.s_addr = htonl(sourceAddress(i % sources));
+      ::bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    }
     if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
       ::close(s);
       break;
@@ -67,8 +77,8 @@ std::vector<int> openConnections(int port, int count) {
   return sockets;
 }
 
-int idle(int port, int count) {
-  openConnections(port, count);
+int idle(int port, int count, int sources) {
+  openConnections(port, count, sources);
   waitForInputEnd();
   return 0;
 }
@@ -140,9 +150,10 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "login" && (argc == 5 || argc == 6))
     return login(std::atoi(argv[2]), argv[3], argv[4], argc == 6 ? argv[5] : "127.0.0.1");
-  if (mode == "idle" && argc == 4) return idle(std::atoi(argv[2]), std::atoi(argv[3]));
+  if (mode == "idle" && (argc == 4 || argc == 5))
+    return idle(std::atoi(argv[2]), std::atoi(argv[3]), argc == 5 ? std::atoi(argv[4]) : 0);
   if (mode == "flood" && argc == 5)
     return flood(std::atoi(argv[2]), std::atoi(argv[3]), std::strtoull(argv[4], nullptr, 10));
-  std::cerr << "usage: reliability_peer login PORT USER PASSWORD [HOST] | idle PORT COUNT | flood PORT COUNT BYTES\n";
+  std::cerr << "usage: reliability_peer login PORT USER PASSWORD [HOST] | idle PORT COUNT [SOURCES] | flood PORT COUNT BYTES\n";
   return 2;
 }

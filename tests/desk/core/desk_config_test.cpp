@@ -35,6 +35,12 @@ TEST_F(DeskConfigTest, ReadsTheSetupSectionAsGbkBytes) {
   // Other parts read their keys at each opening: an edit counts at once.
   write("[SETUP]\nAppKey=abc\n");
   EXPECT_EQ(config->setting("AppKey"), "abc");
+  write("[SETUP]\nname=x\nAppKey=def\n");
+  EXPECT_EQ(config->settings({"AppKey", "missing", "name"}), (std::vector<std::string>{"def", "", "x"}));
+  // Handed to a window opened without the loaded settings: the same file.
+  const DeskConfig forWindow = DeskConfig::forFile(file);
+  EXPECT_EQ(forWindow.settings({"name"}), std::vector<std::string>{"x"});
+  EXPECT_EQ(forWindow.keyText(), "");
 }
 
 TEST_F(DeskConfigTest, MissingKeyTextOrFileIsAnErrorNeverAZeroKey) {

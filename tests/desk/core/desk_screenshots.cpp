@@ -58,10 +58,11 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   save(login, out, "login.png");
 
-  DeskMainWindow main({channel, boxes, session, nullptr, [] { return true; }});
+  OrderStore orders;
+  DeskMainWindow main({channel, boxes, session, orders, nullptr, [] { return true; }});
   std::string file;
   for (int i = 0; i < 40; ++i) file += sampleRow(i) + "\r\n";
-  main.orderModel().replaceRows(orderListRows(file));
+  orders.replaceAll(ordersOfListFile(file));
   main.setUserName(session.user());
   main.setOnlineLook(true);
   main.setRoster({QStringLiteral("张伟"), QStringLiteral("王芳"), QStringLiteral("客服小李")});

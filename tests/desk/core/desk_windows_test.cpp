@@ -57,8 +57,13 @@ QList<QMessageBox*> offlineBoxes(QWidget& main) {
 
 class RecordingDetail final : public OrderDetailHost {
  public:
-  void openDetail(OrderRowRef& row) override { opened << row.text(17); }
-  bool goodsReplyArrived(const std::string&) override { return false; }
+  void openDetail(OrderKey key) override {
+    const std::optional<DeskOrder> order = store->find(key);
+    opened << (order ? order->text(proto::OrderField::OrderId) : QString());
+  }
+  std::optional<DetailWindowId> goodsReplyWanted() override { return std::nullopt; }
+  void showGoods(DetailWindowId, std::vector<GoodsListRow>) override {}
+  const OrderStore* store = nullptr;
   void connectionLost() override { ++lost; }
   QStringList opened;
   int lost = 0;
@@ -83,6 +88,7 @@ class DeskWindowsTest : public QObject {
       app = std::make_unique<DeskApp>(DeskConfig::fromValues("127.0.0.1", http.address(), http.road(), kTestKeyText),
                                       DeskAppOptions{port < 0 ? hub.port() : port, "/snd", &detail,
                                                      realBoxes ? nullptr : &boxes, &sound});
+      detail.store = &app->orders();
     }
     DeskMainWindow& main() { return app->mainWindow(); }
     template <class W>
@@ -345,6 +351,7 @@ void DeskWindowsTest::newOrdersWithThePopupClosedAndOpen() {
   QCOMPARE(popup->cell(0, 3), QString("已付款"));
   QCOMPARE(d.main().orderModel().text(0, 0), QString("1970-01-01"));
   QCOMPARE(d.main().orderModel().text(0, 12), QString(""));  // "5" has no word for a live order
+  QCOMPARE(d.app->orders().rowOf(popup->orderKey(1)), std::optional<int>(1));  // the pop-up's row names its order
   QCOMPARE(d.sound.playedNames(), (QStringList{"dingdong.wav", "dingdong.wav"}));
 
   // A click into its list shows the main window and closes it.

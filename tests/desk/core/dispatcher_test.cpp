@@ -9,6 +9,7 @@
 
 #include "desk/core/desk_dispatcher.h"
 #include "desk/core/gbk.h"
+#include "desk/core/order_list_columns.h"
 #include "protocol/gbk_text.h"
 #include "protocol/hub_link.h"
 #include "protocol/messages.h"
@@ -23,15 +24,21 @@ class RecordingActions : public DeskActions {
   void loginSucceeded() override { log.push_back("loginok"); }
   void showHubMessage(const QString& t) override { log.push_back("msg:" + t); }
   void ensureNewOrderPopup() override { log.push_back("popup"); }
-  void addNewOrder(const NewOrderRows& r) override {
-    log.push_back("order:" + r.popup[0] + "/" + r.popup[1] + "/" + r.popup[3] + "/" + r.list.text(12));
+  void addNewOrder(const DeskOrder& order) override {
+    const auto popup = popupColumns(order);
+    log.push_back("order:" + popup[0] + "/" + popup[1] + "/" + popup[3] + "/" + orderColumnText(order, 12));
   }
-  void replaceOrderList(std::vector<OrderListRow>& rows) override {
-    log.push_back("list:" + QString::number(rows.size()));
+  void replaceOrderList(std::vector<DeskOrder>& orders) override {
+    log.push_back("list:" + QString::number(orders.size()));
   }
-  bool goodsReplyArrived(const std::string& m) override {
-    log.push_back("goods:" + fromGbk(m));
-    return detailOpen;
+  std::optional<DetailWindowId> goodsReplyWanted() override {
+    log.push_back("goods?");
+    return detailWindow;
+  }
+  void showGoods(DetailWindowId window, std::vector<GoodsListRow>& rows) override {
+    QString line = "goods:" + QString::number(window);
+    for (const GoodsListRow& row : rows) line += "/" + row[kGoodsNumberColumn] + "=" + row[kSubtotalColumn];
+    log.push_back(line);
   }
   void appendChat(const std::vector<ChatSegment>& s) override {
     QString line = "chat:";
@@ -45,7 +52,7 @@ class RecordingActions : public DeskActions {
   void connectionLost() override { log.push_back("lost"); }
 
   QStringList log;
-  bool detailOpen = false;
+  std::optional<DetailWindowId> detailWindow;
 };
 
 std::string newOrderMessage(const std::string& addTime, const std::string& shipping, int extraFields = 0) {
@@ -162,17 +169,55 @@ TEST_F(DispatcherTest, OrdersListFetchesReplacesAndDeletes) {
   EXPECT_EQ(sent(), (std::vector<std::string>{"plsdel|o_1.txt", "plsdel|missing.txt"}));
 }
 
-TEST_F(DispatcherTest, GoodsReplyGoesToTheDetailWindowOrIsFetchedAndDeleted) {
-  actions.detailOpen = true;
+TEST_F(DispatcherTest, GoodsReplyIsFetchedHereThenDeletedAndItsRowsGoToTheWaitingWindow) {
+  fetcher.files["g_1.txt"] = toGbk("A01|真丝围巾|99|88.5|2\r\nbad|line\r\nB07|茶杯|15|12.5|3\r\n");
+  actions.detailWindow = 7;
   feed("orderinfo|g_1.txt");
-  EXPECT_EQ(actions.log, QStringList{"goods:orderinfo|g_1.txt"});
-  EXPECT_TRUE(fetcher.asked.empty());
-  EXPECT_TRUE(sent().empty());
+  EXPECT_EQ(actions.log, (QStringList{"goods?", "goods:7/A01=177/B07=37.5"}));
+  EXPECT_EQ(fetcher.asked, std::vector<std::string>{"g_1.txt"});
+  EXPECT_EQ(sent(), std::vector<std::string>{"plsdel|g_1.txt"});
 
-  actions.detailOpen = false;
+  // No window waits: still fetched and deleted, the lines dropped.
+  actions.log.clear();
+  actions.detailWindow.reset();
   feed("orderinfo|g_2.txt");
-  EXPECT_EQ(fetcher.asked, std::vector<std::string>{"g_2.txt"});
-  EXPECT_EQ(sent(), std::vector<std::string>{"plsdel|g_2.txt"});
+  EXPECT_EQ(actions.log, QStringList{"goods?"});
+  EXPECT_EQ(fetcher.asked, (std::vector<std::string>{"g_1.txt", "g_2.txt"}));
+  EXPECT_EQ(sent(), (std::vector<std::string>{"plsdel|g_1.txt", "plsdel|g_2.txt"}));
+
+  // An empty or missing file empties the window's list.
+  actions.log.clear();
+  actions.detailWindow = 8;
+  feed("orderinfo|missing.txt");
+  EXPECT_EQ(actions.log, (QStringList{"goods?", "goods:8"}));
+  EXPECT_EQ(sent().back(), "plsdel|missing.txt");
+}
+
+TEST_F(DispatcherTest, GoodsAreFetchedOnTheDeliveryThreadAndShownOnTheGuiThread) {
+  struct ThreadFetcher final : ExchangeFetcher {
+    std::string fetchExchangeFile(const std::string&) override {
+      on = std::this_thread::get_id();
+      return "A01|x|1|2|3\r\n";
+    }
+    std::thread::id on;
+  } where;
+  struct ThreadActions final : RecordingActions {
+    void showGoods(DetailWindowId, std::vector<GoodsListRow>&) override { on = std::this_thread::get_id(); }
+    std::thread::id on;
+  } shown;
+  shown.detailWindow = 1;
+  DeskDispatcher d({shown, gui, session, channel, where, sound, "/opt/desk"});
+  std::atomic<bool> done{false};
+  std::thread delivery([&] {
+    d.handleMessage("orderinfo|g.txt");
+    done = true;
+  });
+  const std::thread::id deliveryId = delivery.get_id();
+  while (!done) QCoreApplication::processEvents();
+  delivery.join();
+  EXPECT_EQ(where.on, deliveryId);
+  EXPECT_EQ(shown.on, std::this_thread::get_id());
+  EXPECT_EQ(sent(), std::vector<std::string>{"plsdel|g.txt"});
 }
 
 TEST_F(DispatcherTest, ChatColoursSoundAndPopup) {

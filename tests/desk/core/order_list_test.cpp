@@ -1,7 +1,12 @@
-// Rows of the order list: status words, times, amounts, hidden columns.
+// The desk's orders: the record, the list's columns made from it (status
+// words, times, amounts, hidden columns), the store and its list model.
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include "desk/core/gbk.h"
+#include "desk/core/goods_list_rows.h"
+#include "desk/core/order_amounts.h"
 #include "desk/core/order_list_model.h"
 #include "desk/core/order_query.h"
 #include "protocol/gbk_text.h"
@@ -21,14 +26,20 @@ std::string summaryRow(std::map<int, std::string> overrides = {}) {
   return proto::joinPieces(f, 0, f.size());
 }
 
-OrderListRow onlyRow(const std::string& text) {
-  auto rows = orderListRows(text);
-  EXPECT_EQ(rows.size(), 1u);
-  return rows.empty() ? OrderListRow{} : rows.front();
+// The list's 23 column texts of one order.
+struct Columns {
+  DeskOrder order;
+  QString text(int column) const { return orderColumnText(order, column); }
+};
+
+Columns onlyRow(const std::string& text) {
+  auto orders = ordersOfListFile(text);
+  EXPECT_EQ(orders.size(), 1u);
+  return {orders.empty() ? DeskOrder{} : orders.front()};
 }
 
 TEST(OrderListRows, ColumnsFromTheSummaryFields) {
-  const OrderListRow row = onlyRow(summaryRow() + "\r\n");
+  const Columns row = onlyRow(summaryRow() + "\r\n");
   const QStringList expected = {proto::formatStamp(proto::timeFromCount(1326590000)).substr(0, 16).c_str(),
                                 "2012011512345", "张三", "李四", "0571-1234", "13800000000", "120", "100",
                                 "顺丰", "货到付款", "未付款", "确认", "未发货", "浙江",
@@ -48,12 +59,15 @@ TEST(OrderListRows, StatusWordsComeFromEachRowsOwnCodes) {
       {10, "0", 11, "未确认"}, {10, "1", 11, "确认"},   {10, "5", 11, "已分单"}, {10, "2", 11, ""},
       {11, "0", 12, "未发货"}, {11, "1", 12, "已发货"}, {11, "2", 12, "已签收"}, {11, "5", 12, "发货中"},
       {11, "3", 12, ""},       {12, "0", 10, "未付款"}, {12, "2", 10, "已付款"}, {12, "1", 10, ""},
+      // Only a plain decimal number is a code.
+      {10, "00", 11, ""},      {10, " 1", 11, ""},     {11, "+1", 12, ""},     {12, "2x", 10, ""},
+      {12, "", 10, ""},        {11, "99999999999", 12, ""},
   };
   for (const StatusCase& c : cases) {
     // The row before reads "确认"/"未发货"/"未付款": nothing carries over.
-    const auto rows = orderListRows(summaryRow() + "\r\n" + summaryRow({{c.field, c.code}}) + "\r\n");
+    const auto rows = ordersOfListFile(summaryRow() + "\r\n" + summaryRow({{c.field, c.code}}) + "\r\n");
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].text(c.column), QString::fromUtf8(c.word)) << "field " << c.field << " code " << c.code;
+    EXPECT_EQ(orderColumnText(rows[1], c.column), QString::fromUtf8(c.word)) << "field " << c.field << " code " << c.code;
   }
 }
 
@@ -70,42 +84,128 @@ TEST(OrderListRows, AmountDueAndTimes) {
 TEST(OrderListRows, LinesOfOtherFieldCountsAreSkipped) {
   const std::string text = summaryRow() + "\r\n" + "a|b|c\r\n" + summaryRow() + "|extra\r\n\r\n" +
                            summaryRow({{1, "second"}}) + "\r\n";
-  const auto rows = orderListRows(text);
+  const auto rows = ordersOfListFile(text);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1].text(1), "second");
-  EXPECT_TRUE(orderListRows("").empty());
+  EXPECT_EQ(rows[1].text(proto::OrderField::OrderSn), "second");
+  EXPECT_TRUE(ordersOfListFile("").empty());
 }
 
 TEST(OrderListRows, GbkTrailByteEqualToTheBarStaysInItsField) {
   // "億" is 83 7c in GBK: its second byte is "|".
-  const OrderListRow row = onlyRow(summaryRow({{3, toGbk("億")}, {16, toGbk("億路")}}));
+  const Columns row = onlyRow(summaryRow({{3, toGbk("億")}, {16, toGbk("億路")}}));
   EXPECT_EQ(row.text(3), "億");
   EXPECT_EQ(row.text(14), "杭州西湖区億路");
   EXPECT_EQ(row.text(22), "2");
 }
 
-TEST(OrderListModel, HiddenColumnsHoldTextAndRowsCanBeRewritten) {
-  OrderListModel model;
-  model.replaceRows(orderListRows(summaryRow() + "\r\n"));
-  EXPECT_EQ(model.columnCount(), 23);
+TEST(DeskOrder, SourceDecidesTheTimeAndTheWordForShippingFive) {
+  const auto fields = proto::splitText("neworder|" + summaryRow({{0, "0"}, {11, "5"}}));
+  const DeskOrder live = DeskOrder::fromFields(fields, 1, RowSource::LiveNewOrder);
+  const DeskOrder backlog = DeskOrder::fromFields(fields, 1, RowSource::Backlog);
+  EXPECT_EQ(orderColumnText(live, 0), "1970-01-01");
+  EXPECT_EQ(orderColumnText(live, 12), "");
+  EXPECT_EQ(orderColumnText(backlog, 0), "1970-01-01 16:00");
+  EXPECT_EQ(orderColumnText(backlog, 12), "发货中");
+  EXPECT_EQ(popupColumns(live), (std::array<QString, 4>{"1970-01-01", "2012011512345", "货到付款", "未付款"}));
+}
+
+TEST(DeskOrder, ChangesKeepTheOtherFields) {
+  DeskOrder order = onlyRow(summaryRow()).order;
+  order.setCode(StatusKind::Shipping, kShipped);
+  order.setText(proto::OrderField::InvoiceNo, QStringLiteral("SF999"));
+  order.setText(proto::OrderField::OrderStatus, QStringLiteral("ignored"));  // codes change only as codes
+  EXPECT_EQ(order.code(StatusKind::Shipping), kShipped);
+  EXPECT_EQ(order.code(StatusKind::Order), kOrderConfirmed);
+  EXPECT_EQ(order.text(proto::OrderField::InvoiceNo), "SF999");
+  EXPECT_EQ(order.text(proto::OrderField::InvoiceName), "顺丰速运");  // neighbours untouched
+  EXPECT_EQ(order.text(proto::OrderField::Zipcode), "310000");
+  EXPECT_EQ(order.text(proto::OrderField::OrderStatus), "");
+}
+
+// The store with its list model over it, as the main window has them.
+struct StoreAndModel {
+  OrderStore store;
+  OrderListModel model{store};
+  QSignalSpy changed{&model, &QAbstractItemModel::dataChanged};
+  QSignalSpy reset{&model, &QAbstractItemModel::modelReset};
+  QSignalSpy inserted{&model, &QAbstractItemModel::rowsInserted};
+};
+
+TEST(OrderStore, AnUpdateChangesOneRowInPlaceAndTheModelSaysWhich) {
+  StoreAndModel s;
+  s.store.replaceAll(ordersOfListFile(summaryRow({{1, "A"}}) + "\r\n" + summaryRow({{1, "B"}}) + "\r\n" +
+                                      summaryRow({{1, "C"}}) + "\r\n"));
+  EXPECT_EQ(s.reset.size(), 1);
+  EXPECT_EQ(s.model.columnCount(), 23);
   EXPECT_EQ(kOrderListColumnTable[17].width, 0);
-  EXPECT_EQ(model.data(model.index(0, 17)).toString(), "1024");
-  EXPECT_EQ(model.headerData(14, Qt::Horizontal).toString(), "地址");
+  EXPECT_EQ(s.model.data(s.model.index(0, 17)).toString(), "1024");  // hidden, still text
+  EXPECT_EQ(s.model.headerData(14, Qt::Horizontal).toString(), "地址");
 
-  ModelRowRef ref(model, 0);
-  ref.setText(12, QStringLiteral("已发货"));
-  ref.setText(19, QStringLiteral("SF999"));
-  EXPECT_EQ(model.text(0, 12), "已发货");
-  EXPECT_EQ(model.text(0, 19), "SF999");
-  EXPECT_EQ(model.text(0, 11), "确认");  // neighbours untouched
-  EXPECT_EQ(model.text(0, 20), "310000");
+  const OrderKey b = s.store.keyAt(1);
+  EXPECT_TRUE(s.store.update(b, [](DeskOrder& o) { o.setCode(StatusKind::Shipping, kShipped); }));
+  ASSERT_EQ(s.changed.size(), 1);
+  const auto from = s.changed[0][0].value<QModelIndex>(), to = s.changed[0][1].value<QModelIndex>();
+  EXPECT_EQ(from.row(), 1);
+  EXPECT_EQ(to.row(), 1);
+  EXPECT_EQ(from.column(), 0);
+  EXPECT_EQ(to.column(), 22);
+  EXPECT_EQ(s.model.text(1, 12), "已发货");
+  EXPECT_EQ(s.model.text(0, 12), "未发货");
+  EXPECT_EQ(s.model.text(2, 12), "未发货");
+  EXPECT_EQ(s.model.rowCount(), 3);
+  EXPECT_EQ(s.reset.size(), 1);  // no reset for a change
+}
 
-  model.appendRow(OrderListRow{});
-  EXPECT_EQ(ref.text(1), "2012011512345");  // still the same row after an append
-  model.replaceRows({});
-  EXPECT_EQ(ref.text(1), "");  // after a refill the old row is gone
-  ref.setText(1, "x");         // and writes go nowhere
-  EXPECT_EQ(model.rowCount(), 0);
+TEST(OrderStore, KeysFollowAnOrderThroughAppendsAndFindNothingAfterARefill) {
+  StoreAndModel s;
+  s.store.replaceAll(ordersOfListFile(summaryRow({{1, "A"}}) + "\r\n"));
+  const OrderKey a = s.store.keyAt(0);
+  const OrderKey added = s.store.append(onlyRow(summaryRow({{1, "N"}})).order);
+  EXPECT_EQ(s.inserted.size(), 1);
+  EXPECT_EQ(s.model.text(1, 1), "N");
+  EXPECT_EQ(s.store.rowOf(a), 0);
+  EXPECT_EQ(s.store.rowOf(added), 1);
+  EXPECT_EQ(s.store.find(added)->text(proto::OrderField::OrderSn), "N");
+
+  s.store.replaceAll(ordersOfListFile(summaryRow({{1, "X"}}) + "\r\n" + summaryRow({{1, "Y"}}) + "\r\n"));
+  // The old orders are gone: their keys find nothing, not the new rows.
+  EXPECT_FALSE(s.store.rowOf(a));
+  EXPECT_FALSE(s.store.find(added));
+  EXPECT_FALSE(s.store.update(added, [](DeskOrder& o) { o.setText(proto::OrderField::OrderSn, "Z"); }));
+  EXPECT_EQ(s.changed.size(), 0);
+  EXPECT_EQ(s.model.text(0, 1), "X");
+  EXPECT_EQ(s.model.text(1, 1), "Y");
+  EXPECT_NE(s.store.keyAt(0), a);
+  EXPECT_NE(s.store.keyAt(1), added);
+  s.store.replaceAll({});
+  EXPECT_EQ(s.model.rowCount(), 0);
+  EXPECT_EQ(s.model.text(0, 1), "");
+}
+
+TEST(OrderAmounts, ComputedTextsUseLeadingNumbersAndShortestForm) {
+  EXPECT_EQ(orderTotalText("10", "0", "100"), "110");
+  EXPECT_EQ(orderTotalText("10.00", "", "abc"), "10");
+  EXPECT_EQ(orderTotalText("0.1", "0.2", "0"), "0.3");
+  EXPECT_EQ(orderTotalText("12元", "-2", "1e2"), "110");
+  // Received: bonus and points both come off what the buyer pays.
+  EXPECT_EQ(amountReceivedText("110", "20", "5"), "85");
+  EXPECT_EQ(amountReceivedText("110", "", ""), "110");
+  EXPECT_EQ(subtotalText("12.5", "3"), "37.5");
+  EXPECT_EQ(subtotalText("19.9", "0"), "0");
+  EXPECT_EQ(amountText(1234567.891), "1234567.891");
+}
+
+TEST(GoodsListRows, TakesFiveFieldLinesInFileOrder) {
+  const std::string file = toGbk(QStringLiteral("A01|真丝围巾|99|88.5|2\r\n"
+                                                "A02|短|1|2\r\n"
+                                                "A03|长|1|2|3|4\r\n"
+                                                "B07|茶杯|15|12.5|3\r\n"));
+  const std::vector<GoodsListRow> rows = goodsListRows(file);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (GoodsListRow{"A01", QStringLiteral("真丝围巾"), "2", "99", "88.5", "177"}));
+  EXPECT_EQ(rows[1], (GoodsListRow{"B07", QStringLiteral("茶杯"), "3", "15", "12.5", "37.5"}));
+  EXPECT_TRUE(goodsListRows(toGbk(QStringLiteral("A|b|1|2\r\nA|b|1|2|3|4\r\n"))).empty());
+  EXPECT_TRUE(goodsListRows("").empty());
 }
 
 TEST(OrderQuery, WholeDaysAndTheStateNumber) {

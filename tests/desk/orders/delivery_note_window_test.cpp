@@ -54,14 +54,16 @@ class DeliveryNoteWindowTest : public QObject {
     for (const QString& line : goodsLines) rows.push_back(toGbk(line));
     web_.put(file, proto::encodeExchangeFile(rows, cipher_));
 
-    test::OrderRowFixture fixture(order);
+    test::OrderStoreFixture fixture(order);
     test::RecordingChannel channel;
     test::RecordingBoxes boxes;
     HttpExchangeFetcher fetcher(web_.address(), web_.road(), kKeyText);
-    OrderDetailWindow window(OrderDetailParts{*fixture.row, channel, fetcher, boxes, OD_SHIPPED_COURIER_LIST,
-                                              DetailActions::standard(work_.filePath("config.ini").toStdString())});
+    OrderDetailWindow window(
+        OrderDetailParts{fixture.store, fixture.key, channel, boxes, OD_SHIPPED_COURIER_LIST,
+                         DetailActions::standard(DeskConfig::forFile(work_.filePath("config.ini").toStdString()))});
     window.start();
-    window.takeGoodsReply("orderinfo|" + file);
+    // As the dispatcher hands them over.
+    window.showGoods(goodsListRows(fetcher.fetchExchangeFile(file)));
 
     Exported result;
     result.path = fileName.isEmpty() ? QString() : work_.filePath(fileName);
@@ -73,7 +75,7 @@ class DeliveryNoteWindowTest : public QObject {
     for (const char* name : {"标签_订单编号", "标签_下单时间", "标签_红包", "标签_积分抵扣", "标签_收件人", "标签_省份",
                              "标签_收货地址", "标签_电话号码", "标签_手机号码"})
       result.labels[name] = window.labelText(name);
-    result.goods = window.goodsRows();
+    result.goods = window.detail().goods();
     return result;
   }
 

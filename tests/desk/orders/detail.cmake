@@ -10,6 +10,11 @@ add_library(detail_test_support STATIC detail_test_support.cpp)
 target_link_libraries(detail_test_support PUBLIC desk_orders desk_core_test_support Qt6::Network)
 target_compile_definitions(detail_test_support PUBLIC OD_SHIPPED_COURIER_LIST="${OD_SHIPPED_COURIER_LIST}")
 
+# The plain class behind the detail window.
+add_executable(order_detail_test order_detail_test.cpp)
+target_link_libraries(order_detail_test PRIVATE detail_test_support GTest::gtest_main)
+gtest_discover_tests(order_detail_test)
+
 # QtTest programs with the real windows, offscreen.
 function(od_detail_window_test name)
   add_executable(${name} ${name}.cpp)

@@ -10,9 +10,7 @@
 #include "desk/core/desk_app.h"
 #include "desk/core/desk_main_window.h"
 #include "desk/core/gbk.h"
-#include "desk/core/http_exchange_fetcher.h"
 #include "desk/orders/order_detail_launcher.h"
-#include "desk/orders/order_row_columns.h"
 #include "desk_driver.h"
 #include "detail_test_support.h"
 #include "protocol/messages.h"
@@ -32,10 +30,9 @@ class DetailEndToEndTest : public QObject {
     test::RecordingBoxes boxes;
     test::RecordingSound sound;
     OrderDetailLauncher detail(OrderDetailSetup{OD_SHIPPED_COURIER_LIST, {}, DetailActions{}});
-    HttpExchangeFetcher detailFetcher(http.address(), http.road(), test::kTestKeyText);
     DeskApp app(DeskConfig::fromValues("127.0.0.1", http.address(), http.road(), test::kTestKeyText),
                 DeskAppOptions{hub.port(), "/snd", &detail, &boxes, &sound});
-    detail.attach(OrderDetailServices{app.channel(), detailFetcher, boxes, &app.mainWindow()});
+    detail.attach(OrderDetailServices{app.orders(), app.channel(), boxes, &app.mainWindow()});
 
     hub.setLoginReply(proto::msg::buildLoginOk());
     QVERIFY(test::startAs(app, "agent", "secret"));
@@ -58,7 +55,7 @@ class DetailEndToEndTest : public QObject {
       goodsRequest = hub.waitFor("orderinfo|");
       hub.send(proto::msg::buildOrderInfoReply("agent1.txt"));
       goodsDeleted = hub.waitFor("plsdel|agent1.txt");
-      goodsShown = window->goodsRows().size();
+      goodsShown = window->detail().goods().size();
       window->findChild<QPushButton*>(QStringLiteral("按钮_确认订单"))->click();
       confirmRequest = hub.waitFor("qrorder|");
       window->findChild<QPushButton*>(QStringLiteral("按钮_退出"))->click();
@@ -72,7 +69,7 @@ class DetailEndToEndTest : public QObject {
     QVERIFY(!goodsDeleted.empty());
     QCOMPARE(goodsShown, std::size_t{1});
     QVERIFY(proto::msg::checkRequest(confirmRequest, proto::msg::kConfirmPieces).has_value());
-    QCOMPARE(app.mainWindow().orderModel().text(0, kRowOrderStatus), QStringLiteral("确认"));
+    QCOMPARE(app.mainWindow().orderModel().text(0, 11), QStringLiteral("确认"));  // 订单状态
     QVERIFY(boxes.texts.contains(QStringLiteral("确认成功")));
 
     // Closed: the desk still fetches the file and has it deleted.

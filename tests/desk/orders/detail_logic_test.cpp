@@ -1,6 +1,5 @@
-// The detail window's and the tracking window's plain parts: tables, amount
-// texts, goods rows, the courier list file, element texts and tracking
-// replies.
+// The detail window's and the tracking window's plain parts: tables, the
+// courier list file, element texts and tracking replies.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -13,9 +12,6 @@
 #include "desk/core/gbk.h"
 #include "desk/orders/courier_code_table.h"
 #include "desk/orders/courier_list.h"
-#include "desk/orders/detail_button_states.h"
-#include "desk/orders/goods_list_rows.h"
-#include "desk/orders/order_amounts.h"
 #include "desk/orders/tracking_reply.h"
 #include "desk/orders/tracking_service.h"
 #include "desk/orders/xml_element_text.h"
@@ -41,51 +37,6 @@ TEST(CourierCodeTable, HoldsSixtyEightDistinctNamesAndLooksThemUpExactly) {
       {" 顺丰速运", ""},        {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(courierCode(u(c.name)), u(c.code)) << c.name;
-}
-
-TEST(OrderAmounts, ComputedTextsUseLeadingNumbersAndShortestForm) {
-  EXPECT_EQ(orderTotalText("10", "0", "100"), "110");
-  EXPECT_EQ(orderTotalText("10.00", "", "abc"), "10");
-  EXPECT_EQ(orderTotalText("0.1", "0.2", "0"), "0.3");
-  EXPECT_EQ(orderTotalText("12元", "-2", "1e2"), "110");
-  // Received: bonus and points both come off what the buyer pays.
-  EXPECT_EQ(amountReceivedText("110", "20", "5"), "85");
-  EXPECT_EQ(amountReceivedText("110", "", ""), "110");
-  EXPECT_EQ(subtotalText("12.5", "3"), "37.5");
-  EXPECT_EQ(subtotalText("19.9", "0"), "0");
-  EXPECT_EQ(amountText(1234567.891), "1234567.891");
-}
-
-TEST(DetailButtonStates, FollowTheOrderAndShippingTexts) {
-  const struct {
-    const char* order;
-    const char* shipping;
-    DetailButtonStates expected;
-  } cases[] = {
-      {"未确认", "已发货", {true, true, false, true}},
-      {"未确认", "已签收", {true, false, false, false}},
-      {"未确认", "未发货", {true, false, true, false}},
-      {"未确认", "", {true, false, true, false}},
-      {"确认", "已发货", {false, true, true, true}},
-      {"已分单", "已签收", {false, false, false, false}},
-      {"确认", "发货中", {false, false, true, false}},
-      {"", "", {false, false, true, false}},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(detailButtonStates(u(c.order), u(c.shipping)), c.expected) << c.order << " / " << c.shipping;
-}
-
-TEST(GoodsListRows, TakesFiveFieldLinesInFileOrder) {
-  const std::string file = toGbk(u("A01|真丝围巾|99|88.5|2\r\n"
-                                   "A02|短|1|2\r\n"
-                                   "A03|长|1|2|3|4\r\n"
-                                   "B07|茶杯|15|12.5|3\r\n"));
-  const std::vector<GoodsListRow> rows = goodsListRows(file);
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], (GoodsListRow{"A01", u("真丝围巾"), "2", "99", "88.5", "177"}));
-  EXPECT_EQ(rows[1], (GoodsListRow{"B07", u("茶杯"), "3", "15", "12.5", "37.5"}));
-  EXPECT_TRUE(goodsListRows(toGbk(u("A|b|1|2\r\nA|b|1|2|3|4\r\n"))).empty());
-  EXPECT_TRUE(goodsListRows("").empty());
 }
 
 QDomElement firstElementOf(const QString& xml) {
@@ -213,11 +164,12 @@ TEST(TrackingRequest, QueryInItsOrderWithEachValueEncoded) {
 TEST(TrackingSettings, ReadFromConfigIniEachTime) {
   QTemporaryDir dir;
   const QString ini = writeFile(dir, "config.ini", "[SETUP]\nAppKey = abc123\nTRACKURL=https://track.example\n");
-  TrackingSettings settings = TrackingSettings::load(ini.toStdString());
+  const DeskConfig config = DeskConfig::forFile(ini.toStdString());
+  TrackingSettings settings = TrackingSettings::from(config);
   EXPECT_EQ(settings.appKey, "abc123");
   EXPECT_EQ(settings.service, "https://track.example");
   writeFile(dir, "config.ini", "[SETUP]\nAppKey=\n");
-  settings = TrackingSettings::load(ini.toStdString());
+  settings = TrackingSettings::from(config);
   EXPECT_EQ(settings.appKey, "");
   EXPECT_EQ(settings.service, TrackingSettings::kDefaultService);
 }

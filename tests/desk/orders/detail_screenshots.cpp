@@ -36,13 +36,13 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
 
-  test::OrderRowFixture fixture;
+  test::OrderStoreFixture fixture;
   test::RecordingChannel channel;
   test::RecordingBoxes boxes;
   GoodsFile goods;
-  OrderDetailWindow detail(OrderDetailParts{*fixture.row, channel, goods, boxes, OD_SHIPPED_COURIER_LIST, {}});
+  OrderDetailWindow detail(OrderDetailParts{fixture.store, fixture.key, channel, boxes, OD_SHIPPED_COURIER_LIST, {}});
   detail.start();
-  detail.takeGoodsReply("orderinfo|shot.txt");
+  detail.showGoods(goodsListRows(goods.fetchExchangeFile("shot.txt")));
   save(detail, dir + "/order_detail_window.png");
 
   TrackingWindow tracking(QStringLiteral("顺丰速运"), QStringLiteral("SF1234567890"));

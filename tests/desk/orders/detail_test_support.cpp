@@ -3,6 +3,7 @@
 #include <QTcpSocket>
 
 #include "desk/core/gbk.h"
+#include "desk/core/order_list_columns.h"
 
 namespace desk::test {
 
@@ -38,9 +39,14 @@ proto::OrderSummary sampleOrder() {
   return order;
 }
 
-OrderRowFixture::OrderRowFixture(const proto::OrderSummary& order) {
-  model.replaceRows(orderListRows(order.toRow() + "\r\n"));
-  row = std::make_unique<ModelRowRef>(model, 0);
+OrderStoreFixture::OrderStoreFixture(const proto::OrderSummary& order) {
+  store.replaceAll(ordersOfListFile(order.toRow() + "\r\n"));
+  key = store.keyAt(0);
+}
+
+QString OrderStoreFixture::text(int column) const {
+  const std::optional<DeskOrder> order = store.find(key);
+  return order ? orderColumnText(*order, column) : QString();
 }
 
 TrackingStandIn::TrackingStandIn() {

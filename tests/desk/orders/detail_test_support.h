@@ -1,13 +1,12 @@
 #pragma once
 // What the detail window tests stand on besides the desk core's recorders
-// and web server: an order row in the real order-list model and an
-// in-process HTTP stand-in of the tracking service.
+// and web server: an order in the real order store and an in-process HTTP
+// stand-in of the tracking service.
 #include <QByteArray>
 #include <QStringList>
 #include <QTcpServer>
-#include <memory>
 
-#include "desk/core/order_list_model.h"
+#include "desk/core/order_store.h"
 #include "http_root.h"
 #include "protocol/order_rows.h"
 #include "recording_fakes.h"
@@ -17,12 +16,15 @@ namespace desk::test {
 // An order as the hub lists it; statuses are ECSHOP codes.
 proto::OrderSummary sampleOrder();
 
-// The real order list holding one row built from `order` as a list line.
-class OrderRowFixture {
+// The real order store holding one order read from `order` as a list line.
+class OrderStoreFixture {
  public:
-  explicit OrderRowFixture(const proto::OrderSummary& order = sampleOrder());
-  OrderListModel model;
-  std::unique_ptr<OrderRowRef> row;
+  explicit OrderStoreFixture(const proto::OrderSummary& order = sampleOrder());
+  // The order's text in list column `column`; empty once the store no
+  // longer holds it.
+  QString text(int column) const;
+  OrderStore store;
+  OrderKey key = 0;
 };
 
 // Answers every GET with the body set, and records the request targets.

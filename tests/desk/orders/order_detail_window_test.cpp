@@ -1,6 +1,7 @@
-// OrderDetailWindow with its real widgets: filling from an order-list row,
-// the button states, the order actions and the requests they send, the
-// goods reply from a real web server, and the launcher's reply routing.
+// OrderDetailWindow with its real widgets: filling from an order of the
+// store, the button states, the order actions, the requests they send and
+// what they change in the list, the goods shown, and the launcher's reply
+// routing.
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,10 +13,8 @@
 #include <QtTest>
 
 #include "desk/core/gbk.h"
-#include "desk/core/http_exchange_fetcher.h"
 #include "desk/orders/order_detail_launcher.h"
 #include "desk/orders/order_detail_window.h"
-#include "desk/orders/order_row_columns.h"
 #include "detail_test_support.h"
 #include "protocol/messages.h"
 #include "protocol/payload_cipher.h"
@@ -25,7 +24,14 @@ using namespace desk::test;
 
 namespace {
 
-const std::string kKeyText = "detail-test-key";
+// Columns of the main list the actions write into.
+enum ListColumn : int {
+  kRowOrderDate = 0,
+  kRowOrderStatus = 11,
+  kRowShippingStatus = 12,
+  kRowCourier = 18,
+  kRowTrackingNumber = 19,
+};
 
 struct Recorded {
   int waybillPosition = -2;
@@ -66,14 +72,14 @@ class OrderDetailWindowTest : public QObject {
   struct Setup {
     explicit Setup(const proto::OrderSummary& order = sampleOrder(), QString couriers = QString(OD_SHIPPED_COURIER_LIST))
         : fixture(order),
-          window(OrderDetailParts{*fixture.row, channel, fetcher, boxes, std::move(couriers), recordingActions(recorded)}) {}
-    OrderRowFixture fixture;
+          window(OrderDetailParts{fixture.store, fixture.key, channel, boxes, std::move(couriers),
+                                  recordingActions(recorded)}) {}
+    OrderStoreFixture fixture;
     RecordingChannel channel;
-    MapFetcher fetcher;
     RecordingBoxes boxes;
     Recorded recorded;
     OrderDetailWindow window;
-    OrderRowRef& row() { return *fixture.row; }
+    const OrderStoreFixture& row() const { return fixture; }
   };
 
   // The launcher over one row, attached to recorders unless told otherwise.
@@ -82,11 +88,10 @@ class OrderDetailWindowTest : public QObject {
         : fixture(order), launcher(OrderDetailSetup{OD_SHIPPED_COURIER_LIST, {}, recordingActions(recorded)}) {
       if (attached) attach();
     }
-    void attach() { launcher.attach(OrderDetailServices{channel, fetcher, boxes, nullptr}); }
-    void open() { launcher.openDetail(*fixture.row); }
-    OrderRowFixture fixture;
+    void attach() { launcher.attach(OrderDetailServices{fixture.store, channel, boxes, nullptr}); }
+    void open() { launcher.openDetail(fixture.key); }
+    OrderStoreFixture fixture;
     RecordingChannel channel;
-    MapFetcher fetcher;
     RecordingBoxes boxes;
     Recorded recorded;
     OrderDetailLauncher launcher;
@@ -124,17 +129,20 @@ class OrderDetailWindowTest : public QObject {
     QCOMPARE(label(s.window, "标签_积分抵扣"), QStringLiteral("5"));
     // Bonus and points both come off: 110 - 20 - 5.
     QCOMPARE(label(s.window, "标签_实收"), QStringLiteral("85"));
+    // Tips repeat the order's own texts, not the computed ones.
+    QCOMPARE(child<QLabel>(s.window, "标签_收件人")->toolTip(), QStringLiteral("王小明"));
+    QVERIFY(child<QLabel>(s.window, "标签_实收")->toolTip().isEmpty());
     QCOMPARE(s.window.selectedCourier(), QStringLiteral("顺丰速运"));
     QCOMPARE(child<QComboBox>(s.window, "组合框_快递公司")->currentIndex(), 3);
     QCOMPARE(s.window.trackingNumber(), QStringLiteral("SF1234567890"));
-    QVERIFY(s.window.goodsRows().empty());
+    QVERIFY(s.window.detail().goods().empty());
 
     QCOMPARE(s.channel.sent.size(), std::size_t{1});
     const auto request = proto::msg::checkRequest(s.channel.sent[0], proto::msg::kOrderInfoPieces);
     QVERIFY(request.has_value());
     QCOMPARE((*request)[0], std::string("orderinfo"));
     QCOMPARE((*request)[1], std::string("4711"));
-    QVERIFY(s.window.awaitingGoods());
+    QVERIFY(s.window.detail().awaitingGoods());
     QVERIFY(s.boxes.texts.isEmpty());
   }
 
@@ -186,6 +194,8 @@ class OrderDetailWindowTest : public QObject {
     QTest::newRow("split, signed for") << "5" << "2" << false << false << false << "发货";
     QTest::newRow("confirmed, shipping") << "1" << "5" << false << false << true << "发货";
     QTest::newRow("unknown codes") << "9" << "9" << false << false << true << "发货";
+    QTest::newRow("order code not a number, shipped") << "x" << "1" << false << true << true << "修改";
+    QTest::newRow("shipping code not a number") << "0" << "01" << true << false << true << "发货";
   }
   void buttonStates() {
     QFETCH(QString, orderStatus);
@@ -206,7 +216,7 @@ class OrderDetailWindowTest : public QObject {
     s.channel.accept = false;
     s.window.start();
     QCOMPARE(s.boxes.texts, QStringList{"通讯失败"});
-    QVERIFY(!s.window.awaitingGoods());
+    QVERIFY(!s.window.detail().awaitingGoods());
     QCOMPARE(label(s.window, "标签_总金额"), QStringLiteral("110"));
   }
 
@@ -252,7 +262,7 @@ class OrderDetailWindowTest : public QObject {
     // resends it instead of empty values.
     QCOMPARE(s.row().text(kRowCourier), QStringLiteral("申通快递"));
     QCOMPARE(s.row().text(kRowTrackingNumber), QStringLiteral("ST 998877"));
-    OrderDetailWindow reopened(OrderDetailParts{s.row(), s.channel, s.fetcher, s.boxes,
+    OrderDetailWindow reopened(OrderDetailParts{s.fixture.store, s.fixture.key, s.channel, s.boxes,
                                                 QString(OD_SHIPPED_COURIER_LIST), recordingActions(s.recorded)});
     reopened.start();
     QCOMPARE(reopened.selectedCourier(), QStringLiteral("申通快递"));
@@ -309,7 +319,7 @@ class OrderDetailWindowTest : public QObject {
   void listRefilledWhileOpen() {
     Setup s;
     s.window.start();
-    s.fixture.model.replaceRows({});  // a query answered meanwhile
+    s.fixture.store.replaceAll({});  // a query answered meanwhile
     child<QPushButton>(s.window, "按钮_确认订单")->click();
     s.window.confirmReceipt();
     const auto confirm = proto::msg::checkRequest(s.channel.sent[1], proto::msg::kConfirmPieces);
@@ -342,56 +352,38 @@ class OrderDetailWindowTest : public QObject {
   }
 
   void realPrintButtonOpensNothingWithoutACourier() {
-    OrderRowFixture fixture(orderWith({{proto::OrderField::InvoiceName, ""}}));
+    OrderStoreFixture fixture(orderWith({{proto::OrderField::InvoiceName, ""}}));
     RecordingChannel channel;
-    MapFetcher fetcher;
     RecordingBoxes boxes;
     QTemporaryDir dir;
-    OrderDetailWindow window(OrderDetailParts{*fixture.row, channel, fetcher, boxes, OD_SHIPPED_COURIER_LIST,
-                                              DetailActions::standard(dir.filePath("config.ini").toStdString())});
+    OrderDetailWindow window(
+        OrderDetailParts{fixture.store, fixture.key, channel, boxes, OD_SHIPPED_COURIER_LIST,
+                         DetailActions::standard(DeskConfig::forFile(dir.filePath("config.ini").toStdString()))});
     window.start();
     child<QPushButton>(window, "按钮_打快递单")->click();  // would block here if a form opened
     QVERIFY(QApplication::activeModalWidget() == nullptr);
   }
 
-  void goodsFromARealWebServer() {
-    HttpRoot web;
-    if (!web.ready()) QSKIP("no web server for the exchange directory");
-    const proto::PayloadCipher cipher(kKeyText);
-    auto publish = [&](const std::string& name, const QStringList& rows) {
-      std::vector<std::string> gbkRows;
-      for (const QString& row : rows) gbkRows.push_back(toGbk(row));
-      web.put(name, proto::encodeExchangeFile(gbkRows, cipher));
-    };
-    publish("agent1.txt", {QStringLiteral("A01|真丝围巾|99|88.5|2"), QStringLiteral("B07|茶杯|15|12.5|3")});
-    publish("agent2.txt", {QStringLiteral("A01|短|1|2"), QStringLiteral("A02|长|1|2|3|4")});
-    HttpExchangeFetcher fetcher(web.address(), web.road(), kKeyText);
-    OrderRowFixture fixture;
-    RecordingChannel channel;
-    RecordingBoxes boxes;
-    Recorded recorded;
-    OrderDetailWindow window(
-        OrderDetailParts{*fixture.row, channel, fetcher, boxes, OD_SHIPPED_COURIER_LIST, recordingActions(recorded)});
-    window.start();
-    window.takeGoodsReply("orderinfo|agent1.txt");
-    const std::vector<GoodsListRow> rows = window.goodsRows();
-    QCOMPARE(rows.size(), std::size_t{2});
-    QCOMPARE(rows[0], (GoodsListRow{"A01", QStringLiteral("真丝围巾"), "2", "99", "88.5", "177"}));
-    QCOMPARE(rows[1][kSubtotalColumn], QStringLiteral("37.5"));
-    QCOMPARE(channel.sent.back(), std::string("plsdel|agent1.txt"));
-    QVERIFY(!window.awaitingGoods());
+  void goodsAreShownAndMakeTheDeliveryNote() {
+    Setup s;
+    s.window.start();
+    s.window.showGoods(goodsListRows(toGbk(QStringLiteral("A01|真丝围巾|99|88.5|2\r\nB07|茶杯|15|12.5|3\r\n"))));
+    const QTreeWidget* list = child<QTreeWidget>(s.window, "超级列表框1");
+    QCOMPARE(list->topLevelItemCount(), 2);
+    const QStringList first = {"A01", QStringLiteral("真丝围巾"), "2", "99", "88.5", "177"};
+    for (int c = 0; c < kGoodsColumnCount; ++c) QCOMPARE(list->topLevelItem(0)->text(c), first[c]);
+    QCOMPARE(list->topLevelItem(1)->text(kSubtotalColumn), QStringLiteral("37.5"));
 
     // The delivery note is made of the list as shown.
-    child<QPushButton>(window, "按钮_打出货单")->click();
-    QCOMPARE(recorded.note->goods.size(), std::size_t{2});
-    QCOMPARE(recorded.note->goods[1].subtotal, QStringLiteral("37.5"));
+    child<QPushButton>(s.window, "按钮_打出货单")->click();
+    QCOMPARE(s.recorded.note->goods.size(), std::size_t{2});
+    QCOMPARE(s.recorded.note->goods[1].subtotal, QStringLiteral("37.5"));
 
-    window.takeGoodsReply("orderinfo|agent2.txt");
-    QVERIFY(window.goodsRows().empty());
-    QCOMPARE(channel.sent.back(), std::string("plsdel|agent2.txt"));
-    window.takeGoodsReply("orderinfo|missing.txt");
-    QVERIFY(window.goodsRows().empty());
-    QCOMPARE(channel.sent.back(), std::string("plsdel|missing.txt"));
+    // An empty reply empties the list.
+    s.window.showGoods({});
+    QCOMPARE(list->topLevelItemCount(), 0);
+    child<QPushButton>(s.window, "按钮_打出货单")->click();
+    QVERIFY(s.recorded.note->goods.empty());
   }
 
   void launcherHandsTheReplyToTheOpenWindowOnly() {
@@ -401,21 +393,45 @@ class OrderDetailWindowTest : public QObject {
     QVERIFY(s.channel.sent.empty());
     s.attach();
 
-    bool takenWhileOpen = false, secondTaken = true;
+    std::optional<DetailWindowId> wantedWhileOpen, second;
+    int shown = -1;
     QTimer::singleShot(0, [&] {
       OrderDetailWindow* window = launcher.openWindow();
       if (!window) return;
-      takenWhileOpen = launcher.goodsReplyArrived("orderinfo|a.txt");
-      secondTaken = launcher.goodsReplyArrived("orderinfo|b.txt");  // nothing more was asked
+      wantedWhileOpen = launcher.goodsReplyWanted();
+      second = launcher.goodsReplyWanted();  // nothing more was asked
+      if (wantedWhileOpen) launcher.showGoods(*wantedWhileOpen, goodsListRows("A|b|1|2|3\r\n"));
+      shown = static_cast<int>(window->detail().goods().size());
       child<QPushButton>(*window, "按钮_退出")->click();
     });
     s.open();
-    QVERIFY(takenWhileOpen);
-    QVERIFY(!secondTaken);
-    QCOMPARE(s.fetcher.asked, std::vector<std::string>{"a.txt"});
-    QCOMPARE(s.channel.sent.back(), std::string("plsdel|a.txt"));
+    QVERIFY(wantedWhileOpen.has_value());
+    QVERIFY(!second.has_value());
+    QCOMPARE(shown, 1);
     QVERIFY(launcher.openWindow() == nullptr);
-    QVERIFY(!launcher.goodsReplyArrived("orderinfo|late.txt"));
+    QVERIFY(!launcher.goodsReplyWanted().has_value());
+  }
+
+  void goodsFetchedForAWindowClosedMeanwhileGoNowhere() {
+    LauncherSetup s;
+    OrderDetailLauncher& launcher = s.launcher;
+    std::optional<DetailWindowId> first;
+    QTimer::singleShot(0, [&] {
+      first = launcher.goodsReplyWanted();  // its fetch runs while the window closes
+      launcher.openWindow()->accept();
+    });
+    s.open();
+    int shownInSecond = -1;
+    QTimer::singleShot(0, [&] {
+      launcher.showGoods(*first, goodsListRows("A|b|1|2|3\r\n"));  // arrives late
+      shownInSecond = static_cast<int>(launcher.openWindow()->detail().goods().size());
+      // The second window's own reply is still its own.
+      QVERIFY(launcher.goodsReplyWanted().has_value());
+      launcher.openWindow()->accept();
+    });
+    s.open();
+    QVERIFY(first.has_value());
+    QCOMPARE(shownInSecond, 0);
   }
 
   void replyForAClosedWindowNeverFillsTheNextOne() {
@@ -426,16 +442,15 @@ class OrderDetailWindowTest : public QObject {
     });
     s.open();  // closed before its reply came
 
-    bool staleTaken = true, ownTaken = false;
+    std::optional<DetailWindowId> stale = 0, own;
     QTimer::singleShot(0, [&] {
-      staleTaken = launcher.goodsReplyArrived("orderinfo|first.txt");
-      ownTaken = launcher.goodsReplyArrived("orderinfo|second.txt");
+      stale = launcher.goodsReplyWanted();
+      own = launcher.goodsReplyWanted();
       launcher.openWindow()->accept();
     });
     s.open();
-    QVERIFY(!staleTaken);  // the dispatcher fetches and deletes it itself
-    QVERIFY(ownTaken);
-    QCOMPARE(s.fetcher.asked, std::vector<std::string>{"second.txt"});
+    QVERIFY(!stale.has_value());  // the dispatcher fetches and deletes it, and drops the lines
+    QVERIFY(own.has_value());
   }
 
   void aLostConnectionOwesNoReplies() {
@@ -444,20 +459,22 @@ class OrderDetailWindowTest : public QObject {
     // One window closed before its reply, one open while the link went down.
     QTimer::singleShot(0, [&launcher] { launcher.openWindow()->accept(); });
     s.open();
-    QTimer::singleShot(0, [&launcher] {
+    std::optional<DetailWindowId> afterLoss = 0;
+    QTimer::singleShot(0, [&] {
       launcher.connectionLost();
+      afterLoss = launcher.goodsReplyWanted();
       launcher.openWindow()->accept();
     });
     s.open();
+    QVERIFY(!afterLoss.has_value());
 
-    bool taken = false;
+    std::optional<DetailWindowId> taken;
     QTimer::singleShot(0, [&] {
-      taken = launcher.goodsReplyArrived("orderinfo|after.txt");
+      taken = launcher.goodsReplyWanted();
       launcher.openWindow()->accept();
     });
     s.open();  // after the re-login: its reply is its own
-    QVERIFY(taken);
-    QCOMPARE(s.fetcher.asked, std::vector<std::string>{"after.txt"});
+    QVERIFY(taken.has_value());
   }
 
   void actionsSeenAfterReopening() {

@@ -175,7 +175,7 @@ class TrackingWindowTest : public QObject {
         shown << window.stateText();
         window.findChild<QPushButton*>(QStringLiteral("按钮1"))->click();
       });
-      TrackingWindow::open(QStringLiteral("圆通速递"), QStringLiteral("YT7"), ini.toStdString(), nullptr);
+      TrackingWindow::open(QStringLiteral("圆通速递"), QStringLiteral("YT7"), DeskConfig::forFile(ini.toStdString()), nullptr);
       QCOMPARE(standIn.targets.last(),
                QStringLiteral("/api?id=%1&com=yuantong&nu=YT7&show=1&muti=1&order=asc").arg(QString::fromLatin1(key)));
     }

@@ -140,12 +140,12 @@ class WaybillFromDetailTest : public QObject {
 
     proto::OrderSummary order = sampleOrder();
     order[proto::OrderField::GoodsAmount] = "113.6";  // total 123.6: rounding shows
-    OrderRowFixture fixture(order);
+    OrderStoreFixture fixture(order);
     RecordingChannel channel;
     MapFetcher fetcher;
     RecordingBoxes boxes;
-    OrderDetailWindow window(OrderDetailParts{*fixture.row, channel, fetcher, boxes, OD_SHIPPED_COURIER_LIST,
-                                              DetailActions::standard(ini.toStdU16String())});
+    OrderDetailWindow window(OrderDetailParts{fixture.store, fixture.key, channel, boxes, OD_SHIPPED_COURIER_LIST,
+                                              DetailActions::standard(DeskConfig::forFile(ini.toStdU16String()))});
     window.start();
     window.show();
     QCOMPARE(window.labelText("标签_总金额"), u("123.6"));

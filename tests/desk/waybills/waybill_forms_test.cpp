@@ -187,14 +187,14 @@ class WaybillFormsTest : public QObject {
                                 toGbk(u("白云区机场路1号")) + "\r\nphone1=020-1\r\nphone2=138\r\n";
     f.write(content.data(), qint64(content.size()));
     f.close();
-    const SenderProfile p = SenderProfile::load(ini.toStdU16String());
+    const SenderProfile p = SenderProfile::from(DeskConfig::forFile(ini.toStdU16String()));
     QCOMPARE(p.name, u("张三"));
     QCOMPARE(p.company, u("好物小店"));
     QCOMPARE(p.address1, u("白云区机场路1号"));
     QCOMPARE(p.phone1, u("020-1"));
     QCOMPARE(p.phone2, u("138"));
     QVERIFY(p.quhao.isEmpty());
-    QVERIFY(SenderProfile::load(dir.filePath(QStringLiteral("missing.ini")).toStdU16String()).name.isEmpty());
+    QVERIFY(SenderProfile::from(DeskConfig::forFile(dir.filePath(QStringLiteral("missing.ini")).toStdU16String())).name.isEmpty());
   }
 
   void launcherOpensTheCouriersFormModally() {
@@ -215,7 +215,7 @@ class WaybillFormsTest : public QObject {
         clickButton(*form, "按钮2");
       });
       testing::PdfPrintDialogs dialogs({}, false);
-      QVERIFY(openWaybillForm(position, sampleOrder(), ini, nullptr, dialogs));
+      QVERIFY(openWaybillForm(position, sampleOrder(), DeskConfig::forFile(ini.toStdU16String()), nullptr, dialogs));
       QCOMPARE(seenCaption, u(captions[position]));
       QCOMPARE(seenSender, u("王五"));
     }
@@ -280,7 +280,7 @@ class WaybillFormsTest : public QObject {
       QTimer::singleShot(0, [&] {
         if (QWidget* w = QApplication::activeModalWidget()) { opened = true; w->close(); }
       });
-      QVERIFY(!openWaybillForm(position, sampleOrder(), QString(), nullptr));
+      QVERIFY(!openWaybillForm(position, sampleOrder(), DeskConfig::forFile({}), nullptr));
       QCoreApplication::processEvents();
       QVERIFY(!opened);
     }

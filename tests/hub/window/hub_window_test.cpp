@@ -396,6 +396,21 @@ class HubWindowTest : public QObject {
     QCOMPARE(hubtest::sendNotice(h.service()->newOrderPort(), "neworder|2012010001", "127.0.0.2"), std::string("ok"));
   }
 
+  // A shop that kept the shipped sample key text reads so in the console, first.
+  void theSampleKeyTextIsWarnedOfAtStart() {
+    testsupport::TempDir dir;
+    std::ofstream(dir.path() / "setup.ini", std::ios::binary)
+        << "[DATABASE]\nPORT=1\nROAD=" << dir.road() << "\nKEYTEXT=" << testsupport::gbk("青松白鹤5172") << "\n";
+    hub::WindowedHubOptions options;
+    options.settingsFile = dir.path() / "setup.ini";
+    options.listen = {0, 0, "127.0.0.1", false};
+    hub::WindowedHub h(std::move(options));
+    QVERIFY(h.start());
+    QTRY_COMPARE(logTexts(h.window()).size(), 2);  // the warning, then the database's failure
+    QVERIFY2(logTexts(h.window()).first().startsWith(QStringLiteral("  KEYTEXT 仍是示例值，")),
+             qPrintable(logTexts(h.window()).first()));
+  }
+
   // The program's own end after OK: the event loop ends with code 0 and
   // the question is not asked a second time. Last: ending the loop this
   // way leaves the thread's event loops ended for good.

@@ -12,7 +12,8 @@
 namespace hubwindowtest {
 
 const std::string& keyText() {
-  static const std::string k = testsupport::gbk("青松白鹤5172");
+  // A shop's own, not the shipped sample (which the hub warns of).
+  static const std::string k = testsupport::gbk("本店自己的密钥5172");
   return k;
 }
 

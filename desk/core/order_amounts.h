@@ -1,5 +1,5 @@
 #pragma once
-// The detail window's computed amounts, from the texts its labels show.
+// The computed amounts of an order and its goods lines, from their texts.
 // Texts are read from their leading numeric part (not a number: 0) and
 // written as "%.13g".
 #include <QString>

@@ -1,7 +1,7 @@
-#include "desk/orders/goods_list_rows.h"
+#include "desk/core/goods_list_rows.h"
 
 #include "desk/core/gbk.h"
-#include "desk/orders/order_amounts.h"
+#include "desk/core/order_amounts.h"
 #include "protocol/gbk_text.h"
 #include "protocol/order_rows.h"
 

@@ -1,13 +1,18 @@
-#include "desk/orders/order_amounts.h"
+#include "desk/core/order_amounts.h"
 
-#include "desk/core/gbk.h"
 #include "protocol/gbk_text.h"
 
 namespace desk {
 
 QString amountText(double value) { return QString::fromStdString(proto::formatAmount(value)); }
 
-double amountOf(const QString& text) { return proto::parseAmount(toGbk(text)); }
+double amountOf(const QString& text) {
+  // An amount is ASCII: every other character (and so every GBK byte it
+  // would become) only ends the number, so Latin-1 reads it alike without
+  // opening a converter for every painted cell.
+  const QByteArray latin = text.toLatin1();
+  return proto::parseAmount(std::string_view(latin.constData(), static_cast<std::size_t>(latin.size())));
+}
 
 QString orderTotalText(const QString& shippingFee, const QString& paymentFee, const QString& goodsAmount) {
   return amountText(amountOf(shippingFee) + amountOf(paymentFee) + amountOf(goodsAmount));

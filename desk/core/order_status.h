@@ -1,0 +1,39 @@
+#pragma once
+// ECSHOP's three status codes of an order as the desk keeps them (numbers),
+// and the one table of the words the desk shows for them.
+#include <QString>
+#include <string_view>
+
+namespace desk {
+
+// A status field that is not a plain decimal number.
+inline constexpr int kUnknownStatus = -1;
+
+// order_status
+inline constexpr int kOrderUnconfirmed = 0;
+inline constexpr int kOrderConfirmed = 1;
+inline constexpr int kOrderSplit = 5;
+// shipping_status
+inline constexpr int kNotShipped = 0;
+inline constexpr int kShipped = 1;
+inline constexpr int kSignedFor = 2;
+inline constexpr int kShipping = 5;
+// pay_status
+inline constexpr int kUnpaid = 0;
+inline constexpr int kPaid = 2;
+
+enum class StatusKind { Order, Shipping, Pay };
+
+// Where an order came from: the date-time is shown to the minute for list
+// and backlog rows and as the date alone for a live new order, which also
+// shows no word for shipping_status 5.
+enum class RowSource { List, LiveNewOrder, Backlog };
+
+// The word shown for `code`; empty for codes without one.
+QString statusWord(StatusKind kind, int code, RowSource source = RowSource::List);
+
+// A status field's text as a code: its decimal digits exactly ("1", not
+// " 1" or "01"), else kUnknownStatus.
+int statusCode(std::string_view text);
+
+}  // namespace desk

@@ -1,0 +1,118 @@
+#include "desk/orders/order_detail.h"
+
+#include "desk/core/gbk.h"
+#include "desk/core/order_amounts.h"
+#include "desk/core/order_list_columns.h"
+#include "protocol/messages.h"
+#include "protocol/order_rows.h"
+
+namespace desk {
+
+using F = proto::OrderField;
+
+OrderDetail::OrderDetail(OrderStore& store, OrderKey key, HubChannel& channel)
+    : store_(store), key_(key), channel_(channel), order_(store.find(key).value_or(DeskOrder())) {
+  buttons_ = detailButtonStates(order_.code(StatusKind::Order), order_.code(StatusKind::Shipping));
+}
+
+QString OrderDetail::value(DetailValue which) const {
+  switch (which) {
+    case DetailValue::OrderNumber: return text(F::OrderSn);
+    case DetailValue::OrderTime: return orderTimeText(order_);
+    case DetailValue::Status: {
+      const RowSource source = order_.source();
+      return statusWord(StatusKind::Order, order_.code(StatusKind::Order), source) + u'-' +
+             statusWord(StatusKind::Pay, order_.code(StatusKind::Pay), source) + u'-' +
+             statusWord(StatusKind::Shipping, order_.code(StatusKind::Shipping), source);
+    }
+    case DetailValue::PaymentMethod: return text(F::PayName);
+    case DetailValue::MemberName: return text(F::UserName);
+    case DetailValue::Consignee: return text(F::Consignee);
+    case DetailValue::Telephone: return text(F::Tel);
+    case DetailValue::Mobile: return text(F::Mobile);
+    case DetailValue::Province: return text(F::Provinces);
+    case DetailValue::Address: return fullAddress(order_);
+    case DetailValue::Postcode: return text(F::Zipcode);
+    case DetailValue::OrderId: return text(F::OrderId);
+    case DetailValue::GoodsAmount: return text(F::GoodsAmount);
+    case DetailValue::ShippingFee: return text(F::ShippingFee);
+    case DetailValue::PaymentFee: return text(F::PayFee);
+    case DetailValue::Total: return orderTotalText(text(F::ShippingFee), text(F::PayFee), text(F::GoodsAmount));
+    case DetailValue::Bonus: return text(F::Bonus);
+    case DetailValue::PointsAmount: return text(F::IntegralMoney);
+    case DetailValue::Received:
+      return amountReceivedText(value(DetailValue::Total), text(F::Bonus), text(F::IntegralMoney));
+  }
+  return {};
+}
+
+QString OrderDetail::receiptAmount() const {
+  return text(F::PayName) == kCashOnDelivery ? value(DetailValue::Total) : QStringLiteral("0");
+}
+
+bool OrderDetail::send(const std::string& gbkText) { return channel_.sendToHub(gbkText); }
+
+void OrderDetail::change(const std::function<void(DeskOrder&)>& edit) {
+  edit(order_);
+  // A list refilled since no longer holds the order: only the snapshot changes.
+  store_.update(key_, edit);
+}
+
+bool OrderDetail::requestGoods() {
+  awaitingGoods_ = send(proto::msg::buildOrderInfo(toGbk(text(F::OrderId))));
+  return awaitingGoods_;
+}
+
+bool OrderDetail::confirm() {
+  if (!send(proto::msg::buildConfirm(toGbk(text(F::OrderId))))) return false;
+  change([](DeskOrder& o) { o.setCode(StatusKind::Order, kOrderConfirmed); });
+  buttons_.confirmShown = false;
+  return true;
+}
+
+bool OrderDetail::ship(const QString& courier, const QString& number) {
+  const std::string gbkCourier = proto::sanitizeField(toGbk(courier));
+  const std::string gbkNumber = proto::sanitizeField(toGbk(number));
+  if (!send(proto::msg::buildShip(toGbk(text(F::OrderId)), gbkCourier, gbkNumber))) return false;
+  // The order keeps what was recorded: reopened before the next query, the
+  // window would otherwise show no courier and number, and "修改" would
+  // overwrite the shop's record with those empty values.
+  change([shownCourier = fromGbk(gbkCourier), shownNumber = fromGbk(gbkNumber)](DeskOrder& o) {
+    o.setCode(StatusKind::Shipping, kShipped);
+    o.setText(F::InvoiceName, shownCourier);
+    o.setText(F::InvoiceNo, shownNumber);
+  });
+  buttons_.shipEnabled = false;
+  return true;
+}
+
+bool OrderDetail::confirmReceipt() {
+  if (!send(proto::msg::buildReceipt(toGbk(text(F::OrderId)), toGbk(receiptAmount())))) return false;
+  change([](DeskOrder& o) { o.setCode(StatusKind::Shipping, kSignedFor); });
+  buttons_.receiptShown = false;
+  return true;
+}
+
+WaybillOrder OrderDetail::waybillOrder() const {
+  return WaybillOrder{text(F::Consignee),  text(F::UserName),  fullAddress(order_),   text(F::Mobile),
+                      text(F::Tel),        text(F::Provinces), text(F::Zipcode),      value(DetailValue::Total)};
+}
+
+DeliveryNote OrderDetail::deliveryNote() const {
+  DeliveryNote note;
+  note.orderNumber = text(F::OrderSn);
+  note.orderTime = orderTimeText(order_);
+  for (const GoodsListRow& row : goods_)
+    note.goods.push_back(DeliveryNoteLine{row[kGoodsNumberColumn], row[kGoodsNameColumn], row[kQuantityColumn],
+                                          row[kMarketPriceColumn], row[kPriceColumn], row[kSubtotalColumn]});
+  note.bonus = text(F::Bonus);
+  note.pointsAmount = text(F::IntegralMoney);
+  note.consignee = text(F::Consignee);
+  note.province = text(F::Provinces);
+  note.address = fullAddress(order_);
+  note.phone = text(F::Tel);
+  note.mobile = text(F::Mobile);
+  return note;
+}
+
+}  // namespace desk

@@ -1,0 +1,118 @@
+#include "hub/core/login_throttle.h"
+
+#include <algorithm>
+
+#include "hub/core/clock.h"
+
+namespace hub {
+namespace {
+
+// Beyond this many recent refusals the delay is at its maximum anyway.
+constexpr std::size_t kRemembered = 16;
+// A user name in the shop has at most 60 bytes; longer ones are told apart
+// by their beginning, so a guess cannot make the hub keep kilobytes per name.
+constexpr std::size_t kKeyBytes = 64;
+
+std::string keyOf(std::string_view text) { return std::string(text.substr(0, kKeyBytes)); }
+
+}  // namespace
+
+LoginThrottle::Ms LoginThrottle::delayAfter(int failures) {
+  if (failures < kFreeFailures) return Ms(0);
+  const int doublings = failures - kFreeFailures;
+  if (doublings >= 6) return kMaxDelay;  // 64 s would be past it
+  return std::min(kMaxDelay, kFirstDelay * (1 << doublings));
+}
+
+LoginThrottle::Ms LoginThrottle::now() const { return clock_.steady(); }
+
+int LoginThrottle::recentFailures(Record& r) const {
+  const Ms since = now() - kWindow;
+  while (!r.failures.empty() && r.failures.front() <= since) r.failures.pop_front();
+  return static_cast<int>(r.failures.size());
+}
+
+LoginThrottle::Record& LoginThrottle::recordOf(Keys& keys, std::string_view key) {
+  if (keys.records.size() >= keys.pruneAbove) prune(keys);
+  return keys.records[keyOf(key)];
+}
+
+void LoginThrottle::prune(Keys& keys) {
+  for (auto it = keys.records.begin(); it != keys.records.end();) {
+    if (it->second.heldChecks == 0 && recentFailures(it->second) == 0)
+      it = keys.records.erase(it);
+    else
+      ++it;
+  }
+  keys.pruneAbove = std::max<std::size_t>(4096, keys.records.size() * 2);
+}
+
+void LoginThrottle::countFailure(Keys& keys, std::string_view key) {
+  Record& r = recordOf(keys, key);
+  recentFailures(r);
+  if (r.failures.size() >= kRemembered) r.failures.pop_front();
+  r.failures.push_back(now());
+}
+
+bool LoginThrottle::holdCheck(long long connection, std::string_view user, std::function<void()> check) {
+  const auto it = users_.records.find(keyOf(user));
+  if (it == users_.records.end()) return false;
+  Record& r = it->second;
+  // Checks already waiting count as refusals to come: most of them are.
+  const Ms delay = delayAfter(recentFailures(r) + r.heldChecks);
+  if (delay == Ms(0)) return false;
+  r.nextCheck = std::max(now(), r.nextCheck) + delay;
+  ++r.heldChecks;
+  held_.push_back({connection, r.nextCheck, std::move(check), it->first});
+  return true;
+}
+
+LoginThrottle::Ms LoginThrottle::refused(std::string_view user, std::string_view address) {
+  const int before = std::max(recentFailures(recordOf(users_, user)), recentFailures(recordOf(addresses_, address)));
+  countFailure(users_, user);
+  countFailure(addresses_, address);
+  return delayAfter(before);
+}
+
+void LoginThrottle::accepted(std::string_view user) {
+  const auto it = users_.records.find(keyOf(user));
+  if (it == users_.records.end()) return;
+  it->second.failures.clear();
+  it->second.nextCheck = Ms(0);
+}
+
+void LoginThrottle::hold(long long connection, Ms delay, std::function<void()> run) {
+  held_.push_back({connection, now() + delay, std::move(run), {}});
+}
+
+bool LoginThrottle::isHolding(long long connection) const {
+  return std::any_of(held_.begin(), held_.end(), [connection](const Held& h) { return h.connection == connection; });
+}
+
+void LoginThrottle::forget(long long connection) {
+  std::erase_if(held_, [this, connection](const Held& h) {
+    if (h.connection != connection) return false;
+    if (!h.checkOf.empty())
+      if (auto it = users_.records.find(h.checkOf); it != users_.records.end()) --it->second.heldChecks;
+    return true;
+  });
+}
+
+std::size_t LoginThrottle::runDue() {
+  const Ms at = now();
+  std::vector<Held> due;
+  std::erase_if(held_, [&](Held& h) {
+    if (h.due > at) return false;
+    due.push_back(std::move(h));
+    return true;
+  });
+  std::stable_sort(due.begin(), due.end(), [](const Held& a, const Held& b) { return a.due < b.due; });
+  for (Held& h : due) {
+    if (!h.checkOf.empty())
+      if (auto it = users_.records.find(h.checkOf); it != users_.records.end()) --it->second.heldChecks;
+    h.run();  // may hold anew
+  }
+  return due.size();
+}
+
+}  // namespace hub

@@ -1,0 +1,91 @@
+#pragma once
+// Failed logins slow down the ones that follow them. After kFreeFailures
+// refusals for one user name, or from one address, within kWindow, each
+// further refusal is answered only after a delay that doubles from 1 s up
+// to 60 s; a correct login of another name from that address goes through
+// at once. A name under throttle also has its checks held and taken one at
+// a time, each after such a delay, so guesses sent on many connections at
+// once wait their turn like guesses sent one after another.
+//
+// What is held is a callback per connection, run by runDue() once it is
+// due; a connection holds at most one. Nothing here sleeps: the hub calls
+// runDue() from a timer. Used under the hub lock only.
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace hub {
+
+class Clock;
+
+class LoginThrottle {
+ public:
+  using Ms = std::chrono::milliseconds;
+  static constexpr int kFreeFailures = 5;
+  static constexpr Ms kWindow = std::chrono::minutes(10);
+  static constexpr Ms kFirstDelay = std::chrono::seconds(1);
+  static constexpr Ms kMaxDelay = std::chrono::seconds(60);
+
+  explicit LoginThrottle(const Clock& clock) : clock_(clock) {}
+
+  // The delay after `failures` recent refusals: none up to kFreeFailures,
+  // then 1 s, 2 s, 4 s ... 60 s.
+  static Ms delayAfter(int failures);
+
+  // Before a login's check: true when its user name is under throttle, and
+  // `check` is then held for its turn.
+  bool holdCheck(long long connection, std::string_view user, std::function<void()> check);
+  // A refused login, counted for its name and its address; gives how long
+  // its answer is to be held.
+  Ms refused(std::string_view user, std::string_view address);
+  // An accepted login: the name's refusals are forgotten.
+  void accepted(std::string_view user);
+
+  void hold(long long connection, Ms delay, std::function<void()> run);
+  bool isHolding(long long connection) const;
+  // The connection is gone: what it held is dropped unrun.
+  void forget(long long connection);
+  // Runs what is due, in the order it falls due; gives how many ran.
+  std::size_t runDue();
+  std::size_t holding() const { return held_.size(); }
+  // Names and addresses with a record (bounded, see Keys).
+  std::size_t rememberedKeys() const { return users_.records.size() + addresses_.records.size(); }
+
+ private:
+  struct Record {
+    std::deque<Ms> failures;  // the latest ones, oldest first
+    int heldChecks = 0;
+    Ms nextCheck{0};
+  };
+  struct Held {
+    long long connection;
+    Ms due;
+    std::function<void()> run;
+    std::string checkOf;  // a held check: the name it is counted for
+  };
+
+  // Names or addresses; those with nothing recent are dropped now and then,
+  // so guesses under ever new names cannot fill the memory.
+  struct Keys {
+    std::unordered_map<std::string, Record> records;
+    std::size_t pruneAbove = 4096;
+  };
+
+  Ms now() const;
+  int recentFailures(Record& r) const;
+  Record& recordOf(Keys& keys, std::string_view key);
+  void countFailure(Keys& keys, std::string_view key);
+  void prune(Keys& keys);
+
+  const Clock& clock_;
+  Keys users_;
+  Keys addresses_;
+  std::vector<Held> held_;
+};
+
+}  // namespace hub

@@ -1,0 +1,136 @@
+// OrderDetail without widgets: the values and amounts it gives from the
+// order, the receipt amount from the payment method, the change messages
+// and what a change writes into the store.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "desk/core/gbk.h"
+#include "desk/core/order_list_model.h"
+#include "desk/orders/order_detail.h"
+#include "detail_test_support.h"
+#include "protocol/messages.h"
+
+namespace desk {
+namespace {
+
+using F = proto::OrderField;
+
+proto::OrderSummary orderWith(std::initializer_list<std::pair<F, const char*>> changes) {
+  proto::OrderSummary order = test::sampleOrder();
+  for (const auto& [field, value] : changes) order[field] = toGbk(QString::fromUtf8(value));
+  return order;
+}
+
+// The pieces of the last message sent, checked against its shape.
+std::vector<std::string> lastRequest(test::RecordingChannel& channel, std::size_t pieces) {
+  const auto request = proto::msg::checkRequest(channel.sent.back(), pieces);
+  EXPECT_TRUE(request.has_value()) << channel.sent.back();
+  return request.value_or(std::vector<std::string>{});
+}
+
+TEST(OrderDetail, ValuesComeFromTheOrder) {
+  test::OrderStoreFixture fixture;
+  test::RecordingChannel channel;
+  const OrderDetail detail(fixture.store, fixture.key, channel);
+  const struct {
+    DetailValue value;
+    const char* text;
+  } cases[] = {
+      {DetailValue::OrderId, "4711"},
+      {DetailValue::Status, "未确认-未付款-未发货"},
+      {DetailValue::Address, "上海市浦东新区世纪大道100号"},
+      {DetailValue::GoodsAmount, "100"},
+      {DetailValue::Total, "110"},  // 10 + 0 + 100
+      {DetailValue::Received, "85"},  // 110 - 20 - 5
+      {DetailValue::PaymentMethod, "货到付款"},
+      {DetailValue::Postcode, "200120"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(detail.value(c.value), QString::fromUtf8(c.text)) << c.text;
+  EXPECT_EQ(detail.value(DetailValue::OrderTime), fixture.text(0));
+  const WaybillOrder waybill = detail.waybillOrder();
+  EXPECT_EQ(waybill.total, "110");
+  EXPECT_EQ(waybill.address, QStringLiteral("上海市浦东新区世纪大道100号"));
+  EXPECT_EQ(waybill.mobile, "13800138000");
+  EXPECT_EQ(detail.deliveryNote().pointsAmount, "5");
+  EXPECT_TRUE(channel.sent.empty());
+}
+
+TEST(OrderDetail, ReceiptAmountFollowsThePaymentMethodOfTheOrder) {
+  const struct {
+    const char* payment;
+    const char* amount;
+  } cases[] = {{"货到付款", "110"}, {"支付宝", "0"}, {"货到付款 ", "0"}, {"", "0"}};
+  for (const auto& c : cases) {
+    test::OrderStoreFixture fixture(orderWith({{F::PayName, c.payment}, {F::ShippingStatus, "1"}}));
+    test::RecordingChannel channel;
+    OrderDetail detail(fixture.store, fixture.key, channel);
+    EXPECT_EQ(detail.receiptAmount(), QString::fromUtf8(c.amount)) << c.payment;
+    ASSERT_TRUE(detail.confirmReceipt());
+    const auto request = lastRequest(channel, proto::msg::kReceiptPieces);
+    EXPECT_EQ(request[0] + "|" + request[1] + "|" + request[2], std::string("qsorder|4711|") + c.amount) << c.payment;
+  }
+}
+
+TEST(OrderDetail, ChangesTheLinkTookWriteTheirRowInPlace) {
+  test::OrderStoreFixture fixture(orderWith({{F::OrderSn, "first"}}));
+  fixture.store.append(DeskOrder::fromSummary(orderWith({{F::OrderSn, "other"}})));
+  OrderListModel model(fixture.store);
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  test::RecordingChannel channel;
+  OrderDetail detail(fixture.store, fixture.key, channel);
+  EXPECT_EQ(detail.buttons(), (DetailButtonStates{true, false, true, false}));
+
+  ASSERT_TRUE(detail.confirm());
+  EXPECT_EQ(lastRequest(channel, proto::msg::kConfirmPieces)[0], "qrorder");
+  EXPECT_EQ(model.text(0, 11), "确认");
+  EXPECT_FALSE(detail.buttons().confirmShown);
+
+  ASSERT_TRUE(detail.ship(QStringLiteral("申通快递"), QStringLiteral("ST|1\n2")));
+  const auto ship = lastRequest(channel, proto::msg::kShipPieces);
+  EXPECT_EQ(fromGbk(ship[3]), QStringLiteral("ST｜1 2"));
+  EXPECT_EQ(model.text(0, 12), "已发货");
+  EXPECT_EQ(model.text(0, 18), "申通快递");
+  EXPECT_EQ(model.text(0, 19), QStringLiteral("ST｜1 2"));  // as recorded
+  EXPECT_FALSE(detail.buttons().shipEnabled);
+
+  ASSERT_TRUE(detail.confirmReceipt());
+  EXPECT_EQ(model.text(0, 12), "已签收");
+  EXPECT_EQ(changed.size(), 3);
+  for (const QList<QVariant>& signal : changed) EXPECT_EQ(signal[0].value<QModelIndex>().row(), 0);
+  EXPECT_EQ(model.text(1, 11), "未确认");  // the other order untouched
+  EXPECT_EQ(model.text(1, 12), "未发货");
+}
+
+TEST(OrderDetail, ARefusedChangeChangesNothing) {
+  test::OrderStoreFixture fixture(orderWith({{F::ShippingStatus, "1"}}));
+  test::RecordingChannel channel;
+  channel.accept = false;
+  OrderDetail detail(fixture.store, fixture.key, channel);
+  const DetailButtonStates before = detail.buttons();
+  EXPECT_FALSE(detail.requestGoods());
+  EXPECT_FALSE(detail.awaitingGoods());
+  EXPECT_FALSE(detail.confirm());
+  EXPECT_FALSE(detail.ship("x", "y"));
+  EXPECT_FALSE(detail.confirmReceipt());
+  EXPECT_EQ(detail.buttons(), before);
+  EXPECT_EQ(fixture.text(11), "未确认");
+  EXPECT_EQ(fixture.text(12), "已发货");
+  EXPECT_EQ(fixture.text(19), "SF1234567890");
+}
+
+TEST(OrderDetail, AfterARefillChangesStillSendTheOpenedOrderAndTouchNoNewRow) {
+  test::OrderStoreFixture fixture;
+  test::RecordingChannel channel;
+  OrderDetail detail(fixture.store, fixture.key, channel);
+  fixture.store.replaceAll(ordersOfListFile(orderWith({{F::OrderId, "9"}}).toRow() + "\r\n"));
+  ASSERT_TRUE(detail.confirmReceipt());
+  const auto receipt = lastRequest(channel, proto::msg::kReceiptPieces);
+  EXPECT_EQ(receipt[1], "4711");
+  EXPECT_EQ(receipt[2], "110");  // still cash on delivery
+  EXPECT_EQ(orderColumnText(fixture.store.at(0), 12), "未发货");
+  EXPECT_EQ(detail.order().code(StatusKind::Shipping), kSignedFor);
+}
+
+}  // namespace
+}  // namespace desk

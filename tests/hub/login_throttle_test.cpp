@@ -1,0 +1,66 @@
+// The login throttle's schedule on a clock moved by hand: who waits how
+// long after how many refusals, and that it forgets.
+#include <gtest/gtest.h>
+
+#include "hub/core/clock.h"
+#include "hub/core/login_throttle.h"
+
+namespace {
+
+using hub::LoginThrottle;
+using namespace std::chrono_literals;
+
+TEST(LoginThrottle, DelayDoublesFromOneSecondToAMinuteAfterFiveRefusals) {
+  const std::pair<int, std::chrono::milliseconds> table[] = {
+      {0, 0s}, {4, 0s}, {5, 1s}, {6, 2s}, {7, 4s}, {8, 8s}, {9, 16s}, {10, 32s}, {11, 60s}, {12, 60s}, {1000, 60s}};
+  for (const auto& [failures, delay] : table) EXPECT_EQ(LoginThrottle::delayAfter(failures), delay) << failures;
+}
+
+TEST(LoginThrottle, RefusalsCountPerNameAndPerAddressForTenMinutes) {
+  hub::ManualClock clock(1000);
+  LoginThrottle throttle(clock);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(throttle.refused("kefu1", "10.0.0.1"), 0s) << i;
+  // Either key past five holds the answer: the same name from elsewhere, or another name from there.
+  EXPECT_EQ(throttle.refused("kefu1", "10.0.0.2"), 1s);
+  EXPECT_EQ(throttle.refused("kefu2", "10.0.0.1"), 1s);
+  EXPECT_EQ(throttle.refused("kefu2", "10.0.0.3"), 0s);
+  clock.advance(9 * 60);
+  EXPECT_EQ(throttle.refused("kefu3", "10.0.0.1"), 2s);  // six from there
+  clock.advance(60);  // the first five are ten minutes old now
+  EXPECT_EQ(throttle.refused("kefu4", "10.0.0.1"), 0s);
+  // A name's count goes with its accepted login; the address keeps its own.
+  EXPECT_FALSE(throttle.holdCheck(1, "kefu4", [] {}));
+  throttle.accepted("kefu1");
+  EXPECT_EQ(throttle.refused("kefu1", "10.0.0.9"), 0s);
+}
+
+TEST(LoginThrottle, HeldWorkRunsWhenDueAndNotForAConnectionThatWent) {
+  hub::ManualClock clock(1000);
+  LoginThrottle throttle(clock);
+  std::vector<int> ran;
+  throttle.hold(1, 2s, [&] { ran.push_back(1); });
+  throttle.hold(2, 1s, [&] { ran.push_back(2); });
+  throttle.hold(3, 1s, [&] { ran.push_back(3); });
+  EXPECT_TRUE(throttle.isHolding(1));
+  throttle.forget(3);
+  EXPECT_EQ(throttle.runDue(), 0u);
+  clock.advance(2);
+  EXPECT_EQ(throttle.runDue(), 2u);
+  EXPECT_EQ(ran, (std::vector<int>{2, 1}));
+  EXPECT_FALSE(throttle.isHolding(1));
+}
+
+TEST(LoginThrottle, GuessesUnderEverNewNamesDoNotPileUp) {
+  hub::ManualClock clock(1000);
+  LoginThrottle throttle(clock);
+  for (int round = 0; round < 20; ++round) {
+    for (int i = 0; i < 1000; ++i) throttle.refused("guess" + std::to_string(round * 1000 + i), "10.0.0.1");
+    clock.advance(11 * 60);
+  }
+  // Old names are dropped; the counts that matter are still there.
+  for (int i = 0; i < 5; ++i) throttle.refused("kefu1", "10.0.0.2");
+  EXPECT_TRUE(throttle.holdCheck(1, "kefu1", [] {}));
+  EXPECT_LE(throttle.rememberedKeys(), 2u * 4096u);
+}
+
+}  // namespace

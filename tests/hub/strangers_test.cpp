@@ -1,0 +1,85 @@
+// Connections that never log in, against the hub: closed at the login
+// deadline, closed oldest first to make room (logged at most once a minute),
+// and probed by keepalive on both ports.
+#include <unistd.h>
+
+#include <optional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "hub/core/hub_texts.h"
+#include "protocol/messages.h"
+#include "tests/hub/hub_harness.h"
+#include "tests/support/socket_probe.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using hubtest::HubHarness;
+namespace msg = proto::msg;
+
+struct StrangersTest : ::testing::Test {
+  void SetUp() override { OD_REQUIRE_MYSQL(); }
+};
+
+using testsupport::connectFrom;
+
+TEST_F(StrangersTest, AConnectionThatDoesNotLogInInTimeIsClosedADeskThatDidStays) {
+  HubHarness h(false);
+  h.start(h.params(), hub::AddressAllowlist::loopbackOnly(), 500ms);
+  auto desk = h.loggedIn("admin");
+  auto stranger = h.connect();
+  ASSERT_TRUE(stranger->waitDisconnected(5s));
+  // Logged in before the stranger came, so past its deadline too.
+  ASSERT_TRUE(desk->send(msg::buildHeartbeat("admin")));
+  EXPECT_EQ(desk->next().value_or(""), "youhere|");
+}
+
+// 64 strangers from one address, then more: each newcomer closes the
+// oldest of them. The first such closing is logged, the next only once a
+// minute has passed.
+TEST_F(StrangersTest, ClosingTheOldestStrangerToMakeRoomIsLoggedOnceAMinute) {
+  HubHarness h;
+  auto desk = h.loggedIn("admin");
+  h.log().clear();
+  const int port = h.service().deskPort();
+  std::vector<int> strangers;
+  for (std::size_t i = 0; i <= proto::DeskListener::kStrangersPerAddress; ++i)
+    strangers.push_back(connectFrom("127.0.4.1", port));
+  ASSERT_TRUE(testsupport::closedByFarEnd(strangers.front()));
+  h.clock().advance(30);
+  strangers.push_back(connectFrom("127.0.4.1", port));
+  ASSERT_TRUE(testsupport::closedByFarEnd(strangers[1]));
+  h.clock().advance(31);
+  strangers.push_back(connectFrom("127.0.4.1", port));
+  ASSERT_TRUE(testsupport::closedByFarEnd(strangers[2]));
+  ASSERT_TRUE(h.log().waitForCount(2));
+  const std::string line = std::string(hub::text::kStrangersClosedPrefix) + "127.0.4.1";
+  const auto lines = h.log().lines();
+  ASSERT_EQ(lines.size(), 2u);
+  for (const auto& l : lines) EXPECT_TRUE(l.ends_with(line)) << l;
+  EXPECT_EQ(lines[1].substr(0, 19), "2012-01-03 09:06:08");
+  // The desk was never one of them.
+  ASSERT_TRUE(desk->send(msg::buildHeartbeat("admin")));
+  EXPECT_EQ(desk->next().value_or(""), "youhere|");
+  for (int fd : strangers) ::close(fd);
+}
+
+TEST_F(StrangersTest, BothPortsProbeAQuietPeerWithKeepalive) {
+  HubHarness h;
+  const testsupport::KeepAliveOptions expected{true, 60, 10, 3};
+  for (int port : {h.service().deskPort(), h.service().newOrderPort()}) {
+    const int fd = connectFrom("127.0.0.1", port);
+    ASSERT_GE(fd, 0);
+    // The hub's end exists once its listener has accepted, and has its
+    // options a moment later.
+    std::optional<testsupport::KeepAliveOptions> options;
+    for (int i = 0; i < 500 && !(options && options->on); ++i, std::this_thread::sleep_for(10ms))
+      options = testsupport::keepAliveOf(testsupport::farEndOf(fd));
+    EXPECT_EQ(options, expected) << port;
+    ::close(fd);
+  }
+}
+
+}  // namespace
