@@ -10,6 +10,7 @@
 #include "desk/core/desk_main_window.h"
 #include "desk/core/gbk.h"
 #include "desk/core/message_boxes.h"
+#include "desk/core/window_memory.h"
 #include "desk/orders/order_detail_launcher.h"
 #include "protocol/payload_cipher.h"
 
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   desk::OrderDetailLauncher detail(desk::OrderDetailSetup{{}, *config, {}});
   desk::DeskAppOptions options;
   options.detail = &detail;
+  options.windowMemory = desk::WindowMemory::defaultFile();
   desk::DeskApp desk(*config, options);
   detail.attach({desk.orders(), desk.channel(), desk.boxes(), &desk.mainWindow()});
   QObject::connect(&desk.mainWindow(), &desk::DeskMainWindow::quitRequested, &application, &QApplication::quit);

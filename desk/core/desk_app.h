@@ -27,6 +27,8 @@ struct DeskAppOptions {
   MessageBoxes* boxes = nullptr;
   SoundPlayer* sound = nullptr;
   ExchangeFetcher* fetcher = nullptr;
+  // The QSettings ini file of the main window's size and columns; empty: not kept.
+  QString windowMemory;
 };
 
 class DeskApp {
