@@ -205,6 +205,10 @@ class LoadDesk {
     std::lock_guard lock(mutex_);
     return notices_;
   }
+  int kept() {
+    std::lock_guard lock(mutex_);
+    return kept_;
+  }
   int chats() {
     std::lock_guard lock(mutex_);
     return chats_;
@@ -262,6 +266,15 @@ class LoadDesk {
         return answered(Kind::Login, now, text);
       case msg::HubCommand::RecordOnline:
         return;
+      case msg::HubCommand::Msg:
+        // A change that came while the database was down: kept, and checked
+        // in the database like every other.
+        if (text == msg::buildMsg(hub::text::kChangeKept)) {
+          std::lock_guard lock(mutex_);
+          ++kept_;
+          return;
+        }
+        [[fallthrough]];
       default:
         shared_.problems.add(name_ + ": unexpected " + text.substr(0, 60));
     }
@@ -301,6 +314,7 @@ class LoadDesk {
   std::deque<Pending> pending_;
   std::vector<std::int64_t> notices_;
   int chats_ = 0;
+  int kept_ = 0;  // changes the hub kept in its journal
   bool disconnected_ = false;
 };
 
@@ -507,9 +521,11 @@ int runLoad(const Options& o, const char* self) {
     if (d->chats() != chats) loss(d->name() + " has " + std::to_string(d->chats()) + " of " + std::to_string(chats.load()) + " chats");
     if (d->lost()) loss(d->name() + " lost its connection");
   }
-  // Every change is in the database, or the hub named it in its log as not
-  // written (while the database was down); never both, never neither.
-  long named = 0;
+  // Every change is in the database (one that came while it was down after
+  // waiting in the hub's journal), or the hub named it in its log as not
+  // written; never both, never neither.
+  long named = 0, keptChanges = 0;
+  for (auto& d : desks) keptChanges += d->kept();
   {
     std::set<long> lostIds;
     hub.writeLine("log");
@@ -548,11 +564,11 @@ int runLoad(const Options& o, const char* self) {
   std::printf("new orders answered \"ok\" later than the shop waits (%lld s): %ld\n",
               static_cast<long long>(kShopWaits.count()), noticesLate.load());
   if (o.dbRestart)
-    std::printf("database killed at %.1f s, the hub reconnected %.1f s later: %ld order changes named in the log as "
-                "not written, %ld lists empty\n",
+    std::printf("database killed at %.1f s, the hub reconnected %.1f s later: %ld order changes kept in the journal, "
+                "%ld named in the log as not written, %ld lists empty\n",
                 std::chrono::duration<double>(Clock::time_point(Clock::duration(shared->downFrom.load())) - t0).count(),
                 std::chrono::duration<double>(Clock::duration(shared->downUntil.load() - shared->downFrom.load())).count(),
-                named, shared->emptyWhileDown.load());
+                keptChanges, named, shared->emptyWhileDown.load());
   std::printf("hub CPU %.1f %% of one core\n", 100.0 * (cpuEnd - cpuStart) / loadSeconds);
   std::printf("hub resident memory: %.1f MiB at start (after the logins), %.1f MiB trimmed; "
               "%.1f MiB at end, %.1f MiB trimmed\n",

@@ -33,6 +33,7 @@
 #include "hub/core/hub_log.h"
 #include "hub/core/login_check.h"
 #include "hub/core/online_desks.h"
+#include "hub/core/waiting_journal.h"
 #include "hub/core/order_service.h"
 #include "hub/core/session_dispatcher.h"
 #include "protocol/desk_listener.h"
@@ -83,11 +84,13 @@ struct Hub {
   RosterCheck rosterCheck;
   hub::OnlineDesks desks{listener, &rosterCheck};
   hub::LoginCheck login{db};
-  hub::OrderService orders{db, exchange, log};
+  hub::WaitingJournal journal{road.string() + "/" + std::string(hub::OrderService::kJournalName), cipher, log};
+  hub::OrderService orders{db, exchange, journal, log};
   std::mutex hubLock;
   hub::SessionDispatcher dispatcher{hubLock, desks, orders, login, cipher, log};
 
   Hub() {
+    db.setOnDemandSpacing(std::chrono::hours(24));  // one attempt, not one every 2 s of fuzzing
     fs::create_directories(road);
     fs::create_directories(root / "www" / "other");
     std::FILE* f = std::fopen(sentinel.c_str(), "w");
@@ -167,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!h.desks.isLoggedIn(kStranger));  // no login is accepted while the database is down
   }
   h.checkOutside();
+  while (!h.journal.empty()) h.journal.firstDone();  // changes kept for a database that never comes
   h.clearExchange();
   // Between inputs the login throttle's window passes and what it held goes
   // out, so every input meets a hub that has refused nobody.

@@ -14,9 +14,15 @@ std::optional<std::string> readFile(const std::filesystem::path& file);
 
 // Written whole or not at all: a temporary name in the same directory, then
 // rename over the target. False (and no trace left) on any failure.
-// `durable` also syncs the data to disk before the rename (survives power
-// loss, not only a crash of the process).
+// `durable` also syncs the data to disk before the rename and the directory
+// after it (survives power loss, not only a crash of the process).
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, bool durable = false,
                          std::string* error = nullptr);
+
+// Appends to the end of a file (created when missing). On any failure the
+// file is cut back to where it ended, so no half record stays behind.
+// `durable` syncs the data (and a new file's directory entry) to disk first.
+bool appendToFile(const std::filesystem::path& file, std::string_view bytes, bool durable = false,
+                  std::string* error = nullptr);
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <mysqld_error.h>
 
+#include <algorithm>
+
 #include "hub/core/hub_config.h"
 #include "hub/core/hub_texts.h"
 
@@ -19,28 +21,52 @@ db::ConnectParams DatabaseLink::paramsFrom(const HubConfig& c) {
   return p;
 }
 
+void DatabaseLink::setPeriod(int periodMs) {
+  reconnectPeriodMs_ = periodMs;
+  if (periodListener_) periodListener_(reconnectPeriodMs_);
+}
+
 bool DatabaseLink::connectAndLog() {
   bool ok = connection_.open(params_);
   log_.line(ok ? text::kDbConnected : text::kDbFailed);
-  reconnectPeriodMs_ = ok ? 0 : kReconnectPeriodMs;
-  if (periodListener_) periodListener_(reconnectPeriodMs_);
+  setPeriod(ok ? 0 : kReconnectPeriodMs);
+  if (ok) reopened_ = true;
   return ok;
 }
 
-bool DatabaseLink::open() { return connectAndLog(); }
+bool DatabaseLink::open() {
+  bool ok = connectAndLog();
+  tellReopened();
+  return ok;
+}
 
 void DatabaseLink::reconnectTick() {
   if (connection_.isOpen()) return;
   connectAndLog();
+  tellReopened();
 }
 
-bool DatabaseLink::recoverFromFailure() {
-  if (!connection_.isOpen() || !db::Connection::isLinkLost(connection_.lastError())) return false;
-  // The server went away (restart, idle timeout): say so, reconnect at once,
-  // and leave the timer running if that fails too.
+bool DatabaseLink::reconnectOnDemand() {
+  const auto now = Clock::now();
+  if (lastOnDemand_ && now - *lastOnDemand_ < onDemandSpacing_) return false;
+  lastOnDemand_ = now;
+  return connectAndLog();
+}
+
+void DatabaseLink::dropLink() {
   connection_.close();
   log_.line(text::kDbFailed);
-  return connectAndLog();
+  setPeriod(kReconnectPeriodMs);
+}
+
+void DatabaseLink::tellReopened() {
+  if (depth_ > 0 || !reopened_ || inReopenedListener_ || !reopenedListener_) return;
+  // A link reopened by the listener's own statements waits for the next
+  // statement, so a server that keeps failing cannot hold it here.
+  reopened_ = false;
+  inReopenedListener_ = true;
+  reopenedListener_();
+  inReopenedListener_ = false;
 }
 
 void DatabaseLink::noteStatementFailure() {
@@ -49,20 +75,57 @@ void DatabaseLink::noteStatementFailure() {
     log_.line(text::kInvoiceNameMissing);
 }
 
+bool DatabaseLink::attempt(const std::function<bool()>& statement) {
+  failedForLink_ = true;
+  if (!connection_.isOpen() && !reconnectOnDemand()) return false;
+  const auto started = Clock::now();
+  // Nothing, a refusal by the server, or a lost link (dropped here).
+  auto once = [&] {
+    if (statement()) return true;
+    failedForLink_ = db::Connection::isLinkLost(connection_.lastError());
+    if (failedForLink_) dropLink();
+    else noteStatementFailure();
+    return false;
+  };
+  if (once()) {
+    failedForLink_ = false;
+    return true;
+  }
+  if (!failedForLink_) return false;
+  // A server that let the statement wait out the time-out is stalled: one
+  // more wait would hold every desk as long again. The next statement or
+  // the timer reconnects.
+  const int timeoutSeconds = std::min(params_.readTimeoutSeconds, params_.writeTimeoutSeconds);
+  if (timeoutSeconds > 0 && Clock::now() - started >= std::chrono::seconds(timeoutSeconds) - std::chrono::milliseconds(250))
+    return false;
+  // Gone (restart, idle time-out): reconnect at once and try again once.
+  if (!reconnectOnDemand()) return false;
+  if (!once()) return false;
+  failedForLink_ = false;
+  return true;
+}
+
+bool DatabaseLink::run(const std::function<bool()>& statement) {
+  ++depth_;
+  const bool ok = attempt(statement);
+  --depth_;
+  const bool failedForLink = failedForLink_;
+  tellReopened();
+  failedForLink_ = failedForLink;  // the caller asks about its own statement
+  return ok;
+}
+
 std::optional<db::Rows> DatabaseLink::query(std::string_view sql, std::initializer_list<db::Param> params) {
-  if (!connection_.isOpen()) return std::nullopt;
-  auto rows = connection_.query(sql, params);
-  if (!rows && recoverFromFailure()) rows = connection_.query(sql, params);
-  if (!rows) noteStatementFailure();
+  std::optional<db::Rows> rows;
+  run([&] {
+    rows = connection_.query(sql, params);
+    return rows.has_value();
+  });
   return rows;
 }
 
 bool DatabaseLink::execute(std::string_view sql, std::initializer_list<db::Param> params) {
-  if (!connection_.isOpen()) return false;
-  bool ok = connection_.execute(sql, params);
-  if (!ok && recoverFromFailure()) ok = connection_.execute(sql, params);
-  if (!ok) noteStatementFailure();
-  return ok;
+  return run([&] { return connection_.execute(sql, params); });
 }
 
 }  // namespace hub

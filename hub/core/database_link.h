@@ -1,8 +1,12 @@
 #pragma once
 // The hub's one link to the shop database: opened at start-up, reopened by
-// the 20-second reconnect timer while it is down, and noticed when it is
-// lost (the failed statement is then retried once after reconnecting).
+// the 20-second reconnect timer while it is down, and also at once (at most
+// every 2 s) by a statement that finds it down. A link lost under a
+// statement is noticed and the statement retried once after reconnecting;
+// a server that stops answering ends the statement after the connection's
+// read or write time-out, and the link is closed rather than waited on.
 // Callers hold the hub lock; this class has no lock of its own.
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -17,6 +21,7 @@ struct HubConfig;
 class DatabaseLink {
  public:
   static constexpr int kReconnectPeriodMs = 20000;
+  static constexpr std::chrono::milliseconds kOnDemandSpacing{2000};
 
   DatabaseLink(db::ConnectParams params, HubLog& log);
   static db::ConnectParams paramsFrom(const HubConfig& config);
@@ -31,20 +36,37 @@ class DatabaseLink {
   // on a worker thread when it finds the link lost (a console drives its own
   // timer by it). Called under the hub lock: it must not block.
   void setPeriodListener(std::function<void(int periodMs)> listener) { periodListener_ = std::move(listener); }
+  // Run once the link has been opened, after the statement or timer event
+  // that opened it has finished (never inside another statement), so that
+  // work kept while it was down can go on. Under the hub lock; it may use
+  // the link itself.
+  void setReopenedListener(std::function<void()> listener) { reopenedListener_ = std::move(listener); }
+  // Least time between two reconnects made on demand (tests shorten it).
+  void setOnDemandSpacing(std::chrono::milliseconds spacing) { onDemandSpacing_ = spacing; }
   bool isOpen() const { return connection_.isOpen(); }
   void close() { connection_.close(); }
 
   // Fail (nothing / false) while no link is open: callers treat that as no rows.
   std::optional<db::Rows> query(std::string_view sql, std::initializer_list<db::Param> params = {});
   bool execute(std::string_view sql, std::initializer_list<db::Param> params = {});
+  // The last statement failed for want of a link (down, lost, timed out),
+  // not because the server refused it.
+  bool lastFailedForLink() const { return failedForLink_; }
 
   unsigned lastError() const { return connection_.lastError(); }
   unsigned long serverThreadId() const { return connection_.serverThreadId(); }
 
  private:
+  using Clock = std::chrono::steady_clock;
   bool connectAndLog();
-  // After a failed statement: true when the link was lost and is open again.
-  bool recoverFromFailure();
+  bool reconnectOnDemand();
+  void setPeriod(int periodMs);
+  // One statement with the link rules around it; `statement` runs it once.
+  bool run(const std::function<bool()>& statement);
+  bool attempt(const std::function<bool()>& statement);
+  // The link failed under a statement: closed and logged.
+  void dropLink();
+  void tellReopened();
   void noteStatementFailure();
 
   db::ConnectParams params_;
@@ -52,6 +74,13 @@ class DatabaseLink {
   db::Connection connection_;
   int reconnectPeriodMs_ = 0;
   std::function<void(int)> periodListener_;
+  std::function<void()> reopenedListener_;
+  std::chrono::milliseconds onDemandSpacing_ = kOnDemandSpacing;
+  std::optional<Clock::time_point> lastOnDemand_;
+  bool failedForLink_ = false;
+  bool reopened_ = false;
+  bool inReopenedListener_ = false;
+  int depth_ = 0;  // statements under way (a listener's statements nest)
 };
 
 }  // namespace hub

@@ -13,16 +13,28 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
     : log_(log),
       db_(db),
       exchange_(std::move(road), cipher, log),
+      changeJournal_(exchange_.pathOf(OrderService::kJournalName), cipher, log),
+      noticeJournal_(exchange_.pathOf(NewOrderIntake::kJournalName), cipher, log),
       online_(desks_, rosterObserver),
       login_(db),
-      orders_(db, exchange_, log),
+      orders_(db, exchange_, changeJournal_, log),
       dispatcher_(hubLock_, online_, orders_, login_, cipher, log),
-      intake_(online_, db, exchange_, log),
+      intake_(online_, db, exchange_, noticeJournal_, log),
       reconnectTimer_(io_),
       heldLoginsTimer_(io_),
-      sweepTimer_(io_) {}
+      sweepTimer_(io_) {
+  // What waited for the database goes on as soon as it is back, whoever
+  // reconnected (the timer, a desk's request, a notice).
+  db_.setReopenedListener([this] {
+    orders_.replayJournal();
+    intake_.announceKept();
+  });
+}
 
-HubService::~HubService() { stop(); }
+HubService::~HubService() {
+  stop();
+  db_.setReopenedListener(nullptr);
+}
 
 bool HubService::start(const HubOptions& options) {
   if (started_) return false;

@@ -1,7 +1,8 @@
 #pragma once
 // The running hub without a window: the shared hub state (roster, database
-// link, the hub lock), the desk listener with its session dispatcher, the
-// new-order listener, and the reconnect timer. A console window or the
+// link, the hub lock, the journals of order changes and new orders waiting
+// for the database), the desk listener with its session dispatcher, the new-order
+// listener, and the reconnect timer. A console window or the
 // headless runner is a front end over this.
 #include <atomic>
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "hub/core/new_order_intake.h"
 #include "hub/core/new_order_listener.h"
 #include "hub/core/online_desks.h"
+#include "hub/core/waiting_journal.h"
 #include "hub/core/order_service.h"
 #include "hub/core/session_dispatcher.h"
 #include "protocol/desk_listener.h"
@@ -100,9 +102,10 @@ class HubService {
   mutable std::mutex hubLock_;  // every use of the roster and the database link
   HubLog& log_;
   DatabaseLink& db_;
-  HubLog& log_;
   std::atomic<std::int64_t> crowdedLoggedAt_{INT64_MIN};
   ExchangeDirectory exchange_;
+  WaitingJournal changeJournal_;
+  WaitingJournal noticeJournal_;
   proto::DeskListener desks_;
   OnlineDesks online_;
   LoginCheck login_;

@@ -48,6 +48,19 @@ inline constexpr std::string_view kExchangeWriteFailedPrefix =
 // "  订单修改未写入数据库: " then the request without its digest
 inline constexpr std::string_view kOrderChangeLostPrefix =
     "  \xb6\xa9\xb5\xa5\xd0\xde\xb8\xc4\xce\xb4\xd0\xb4\xc8\xeb\xca\xfd\xbe\xdd\xbf\xe2: ";
+// "  订单修改待数据库恢复后写入: " then the change kept in the journal
+inline constexpr std::string_view kOrderChangeKeptPrefix =
+    "  \xb6\xa9\xb5\xa5\xd0\xde\xb8\xc4\xb4\xfd\xca\xfd\xbe\xdd\xbf\xe2\xbb\xd6\xb8\xb4\xba\xf3\xd0\xb4\xc8\xeb: ";
+// "  订单修改已补写入数据库: " then the change taken from the journal
+inline constexpr std::string_view kOrderChangeReplayedPrefix =
+    "  \xb6\xa9\xb5\xa5\xd0\xde\xb8\xc4\xd2\xd1\xb2\xb9\xd0\xb4\xc8\xeb\xca\xfd\xbe\xdd\xbf\xe2: ";
+// "  日志文件无法解密, 已另存为 " then where a journal was set aside
+inline constexpr std::string_view kJournalDamagedPrefix =
+    "  \xc8\xd5\xd6\xbe\xce\xc4\xbc\xfe\xce\xde\xb7\xa8\xbd\xe2\xc3\xdc, \xd2\xd1\xc1\xed\xb4\xe6\xce\xaa ";
+// "  服务端数据库不可用，请稍后再试": a login while the link is down
+inline constexpr std::string_view kDatabaseUnavailableLog =
+    "  \xb7\xfe\xce\xf1\xb6\xcb\xca\xfd\xbe\xdd\xbf\xe2\xb2\xbb\xbf\xc9\xd3\xc3\xa3\xac\xc7\xeb\xc9\xd4\xba\xf3"
+    "\xd4\xd9\xca\xd4";
 
 // Behind a refused login's log line when its answer is held: ", " then the
 // seconds and "秒后答复".
@@ -57,6 +70,15 @@ inline constexpr std::string_view kAnsweredAfterSuffix = "\xc3\xeb\xba\xf3\xb4\x
 inline constexpr std::string_view kIncomplete = proto::msg::kTextIncomplete;
 inline constexpr std::string_view kWrongPassword = proto::msg::kTextWrongPassword;
 inline constexpr std::string_view kNoSuchUser = proto::msg::kTextNoSuchUser;
+inline constexpr std::string_view kDatabaseUnavailable = kDatabaseUnavailableLog.substr(2);
+// "数据库暂不可用，修改已记下，数据库恢复后自动写入": an order change kept in the journal
+inline constexpr std::string_view kChangeKept =
+    "\xca\xfd\xbe\xdd\xbf\xe2\xd4\xdd\xb2\xbb\xbf\xc9\xd3\xc3\xa3\xac\xd0\xde\xb8\xc4\xd2\xd1\xbc\xc7\xcf\xc2\xa3\xac"
+    "\xca\xfd\xbe\xdd\xbf\xe2\xbb\xd6\xb8\xb4\xba\xf3\xd7\xd4\xb6\xaf\xd0\xb4\xc8\xeb";
+// "订单修改未能写入数据库，请稍后重做": an order change neither written nor kept
+inline constexpr std::string_view kChangeFailed =
+    "\xb6\xa9\xb5\xa5\xd0\xde\xb8\xc4\xce\xb4\xc4\xdc\xd0\xb4\xc8\xeb\xca\xfd\xbe\xdd\xbf\xe2\xa3\xac\xc7\xeb\xc9\xd4"
+    "\xba\xf3\xd6\xd8\xd7\xf6";
 
 // Stand-ins for empty fields of a new-order row.
 inline constexpr std::string_view kNotShipped = proto::msg::kTextNotShipped;

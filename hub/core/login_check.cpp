@@ -22,6 +22,7 @@ LoginVerdict LoginCheck::check(std::string_view userName, std::string_view typed
     if (!rows && db_.lastError() == ER_BAD_FIELD_ERROR) saltColumn_ = false;
   }
   if (!saltColumn_) rows = db_.query("SELECT user_name, password FROM ecs_admin_user WHERE user_name = ?", {userName});
+  if (!rows && db_.lastFailedForLink()) return LoginVerdict::DatabaseDown;
   if (!rows) return LoginVerdict::NoSuchUser;
   // The server's comparison ignores case and trailing blanks ("KEFU1",
   // "kefu1 "): only a name stored exactly as sent is that user.

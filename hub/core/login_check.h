@@ -8,12 +8,12 @@ namespace hub {
 
 class DatabaseLink;
 
-enum class LoginVerdict { Accepted, WrongPassword, NoSuchUser };
+enum class LoginVerdict { Accepted, WrongPassword, NoSuchUser, DatabaseDown };
 
 class LoginCheck {
  public:
   explicit LoginCheck(DatabaseLink& db) : db_(db) {}
-  // No row, several rows or no database link: NoSuchUser.
+  // No row or several rows: NoSuchUser; no database link: DatabaseDown.
   LoginVerdict check(std::string_view userName, std::string_view typedPassword);
 
   // The stored form of a typed password: md5, or md5(md5 + salt) once

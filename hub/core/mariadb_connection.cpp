@@ -128,6 +128,10 @@ bool Connection::open(const ConnectParams& p) {
   mysql_options(m, MYSQL_SET_CHARSET_NAME, "gbk");
   unsigned timeout = static_cast<unsigned>(p.connectTimeoutSeconds);
   if (timeout > 0) mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+  unsigned readTimeout = static_cast<unsigned>(p.readTimeoutSeconds);
+  if (readTimeout > 0) mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+  unsigned writeTimeout = static_cast<unsigned>(p.writeTimeoutSeconds);
+  if (writeTimeout > 0) mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
   auto opt = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
   unsigned port = p.port > 0 && p.port <= 65535 ? static_cast<unsigned>(p.port) : 0;
   if (!mysql_real_connect(m, opt(p.host), opt(p.user), opt(p.password), opt(p.database), port, nullptr, 0)) {

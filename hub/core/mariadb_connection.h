@@ -20,6 +20,10 @@ struct ConnectParams {
   std::string host, user, password, database;  // empty: not given
   int port = 0;                                // 0: the library's default
   int connectTimeoutSeconds = 10;
+  // A server that stops answering (stopped, a table locked) ends the
+  // statement with a lost link after this long instead of holding it.
+  int readTimeoutSeconds = 30;
+  int writeTimeoutSeconds = 30;
 };
 
 // A bound parameter: text (bytes as they stand), integer or double.

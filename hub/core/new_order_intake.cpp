@@ -6,21 +6,25 @@
 #include "hub/core/hub_texts.h"
 #include "hub/core/online_desks.h"
 #include "hub/core/order_queries.h"
+#include "hub/core/waiting_journal.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
 #include "protocol/time_encoding.h"
 
 namespace hub {
 
-NewOrderIntake::NewOrderIntake(OnlineDesks& desks, DatabaseLink& db, ExchangeDirectory& exchange, HubLog& log)
-    : desks_(desks), db_(db), exchange_(exchange), log_(log) {}
+NewOrderIntake::NewOrderIntake(OnlineDesks& desks, DatabaseLink& db, ExchangeDirectory& exchange,
+                               WaitingJournal& journal, HubLog& log)
+    : desks_(desks), db_(db), exchange_(exchange), log_(log), journal_(journal) {}
 
-std::string NewOrderIntake::summaryRow(const std::string& orderSn) {
+std::optional<std::string> NewOrderIntake::summaryRow(const std::string& orderSn) {
   using proto::OrderField;
   proto::OrderSummary row;
   if (auto rows = db_.query(orderSummarySelect("WHERE a.order_sn = ?"), {std::string_view(orderSn)})) {
     OrderSummaryReader reader(*rows);
     if (rows->next()) reader.read(*rows, row);
+  } else if (db_.lastFailedForLink()) {
+    return std::nullopt;
   }
   // An order that was not found still travels, with zeros for its numbers.
   for (OrderField f : {OrderField::AddTime, OrderField::GoodsAmount, OrderField::MoneyPaid, OrderField::OrderStatus,
@@ -55,7 +59,27 @@ bool NewOrderIntake::handleNotice(std::string_view bytes) {
   if (!proto::hasToken(text, proto::msg::kNewOrder)) return false;
   const std::string orderSn = proto::msg::payloadOf(text, proto::msg::kNewOrder);
   log_.line(std::string(text::kNewOrderPrefix) + orderSn);
-  return announce(orderSn, proto::msg::buildNewOrder(summaryRow(orderSn)));
+  announceKept();  // those before it first
+  if (journal_.empty())
+    if (auto row = summaryRow(orderSn)) return announce(orderSn, proto::msg::buildNewOrder(*row));
+  // Not as a row of zeros: announced once the database is back, and "ok"
+  // only once it is on disk.
+  return journal_.append(orderSn);
+}
+
+void NewOrderIntake::announceKept() {
+  // A reconnect while announcing runs this again; once is enough.
+  if (announcing_) return;
+  announcing_ = true;
+  // One announced twice (the hub stopped before the journal said so) is
+  // better than one never announced.
+  while (!journal_.empty()) {
+    const std::string orderSn = journal_.entries().front().text;
+    auto row = summaryRow(orderSn);
+    if (!row || !announce(orderSn, proto::msg::buildNewOrder(*row))) break;
+    journal_.firstDone();
+  }
+  announcing_ = false;
 }
 
 bool NewOrderIntake::announce(const std::string& orderSn, const std::string& message) {

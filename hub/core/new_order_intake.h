@@ -3,6 +3,7 @@
 // logged-in desk or keep it in the backlog. Called under the hub lock.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,14 +15,24 @@ class DatabaseLink;
 class ExchangeDirectory;
 class HubLog;
 class OnlineDesks;
+class WaitingJournal;
 
 class NewOrderIntake {
  public:
-  NewOrderIntake(OnlineDesks& desks, DatabaseLink& db, ExchangeDirectory& exchange, HubLog& log);
+  // The journal's file in the exchange directory: order numbers whose
+  // notice came while the database link was down.
+  static constexpr std::string_view kJournalName = "neworders.journal";
+
+  NewOrderIntake(OnlineDesks& desks, DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal,
+                 HubLog& log);
 
   // The bytes of one notice; true when it is answered "ok": the order went
-  // to the desks or into the backlog.
+  // to the desks or into the backlog, or into the journal until the
+  // database is back.
   bool handleNotice(std::string_view bytes);
+  // Announces the orders whose notices came while the database link was
+  // down, in arrival order, as far as the link now allows.
+  void announceKept();
 
   // The transport's word on announcements: a desk's TCP acknowledged them,
   // or its connection ended without. An order that no desk it went to
@@ -31,8 +42,8 @@ class NewOrderIntake {
   void unacknowledged(const std::vector<std::uint64_t>& tags);
 
   // The OrderSummary row of an order number; a number that matches no order
-  // (or no database link) gives a row of empty texts and zeros.
-  std::string summaryRow(const std::string& orderSn);
+  // gives a row of empty texts and zeros; nothing when the link is down.
+  std::optional<std::string> summaryRow(const std::string& orderSn);
 
   // A notice connection from a sender not allowed: logged, at most once a
   // minute per address, so a misconfigured web server shows without a
@@ -56,6 +67,9 @@ class NewOrderIntake {
   DatabaseLink& db_;
   ExchangeDirectory& exchange_;
   HubLog& log_;
+
+  WaitingJournal& journal_;
+  bool announcing_ = false;
   std::map<std::string, std::int64_t> refusedLogged_;  // address -> clock count of its last line
 };
 

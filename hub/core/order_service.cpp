@@ -9,6 +9,7 @@
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_texts.h"
+#include "hub/core/waiting_journal.h"
 #include "hub/core/order_queries.h"
 #include "hub/core/order_search.h"
 #include "protocol/gbk_text.h"
@@ -58,10 +59,24 @@ OrderService::Reply incompleteReply(HubLog& log) {
   return OrderService::Reply{proto::msg::buildMsg(text::kIncomplete), std::nullopt};
 }
 
+// A change as the journal holds it, the desk's request as it came: its
+// pieces, nothing when it is not a well-formed change.
+std::optional<std::vector<std::string>> changePieces(DeskCommand command, std::string_view request) {
+  if (command != DeskCommand::Confirm && command != DeskCommand::Ship && command != DeskCommand::Receipt) return {};
+  for (const auto& s : kShapes)
+    if (s.command == command) return proto::msg::checkRequest(request, s.pieces);
+  return {};
+}
+
+// How a change is named in the log: the request without its digest.
+std::string withoutDigest(const std::vector<std::string>& pieces) {
+  return proto::joinPieces(pieces, 0, pieces.size() - 1);
+}
+
 }  // namespace
 
-OrderService::OrderService(DatabaseLink& db, ExchangeDirectory& exchange, HubLog& log)
-    : db_(db), exchange_(exchange), log_(log) {}
+OrderService::OrderService(DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal, HubLog& log)
+    : db_(db), exchange_(exchange), journal_(journal), log_(log) {}
 
 std::optional<std::string_view> OrderService::stateFilter(std::string_view stateCode) {
   for (const auto& s : kStateCodes)
@@ -91,18 +106,10 @@ std::optional<OrderService::Reply> OrderService::handle(DeskCommand command, std
       return Reply{{}, ListFile{std::string(userName), listOrders(*pieces), &proto::msg::buildOrdersList}};
     case DeskCommand::OrderInfo:
       return Reply{{}, ListFile{std::string(userName), listGoods(*pieces), &proto::msg::buildOrderInfoReply}};
-    case DeskCommand::Confirm:
-      confirm(*pieces);
-      break;
-    case DeskCommand::Ship:
-      ship(*pieces);
-      break;
-    case DeskCommand::Receipt:
-      receipt(*pieces);
-      break;
     default:
       break;
   }
+  if (auto answer = change(command, text, *pieces); !answer.empty()) return Reply{std::move(answer), std::nullopt};
   return std::nullopt;
 }
 
@@ -145,31 +152,83 @@ std::string OrderService::listGoods(const std::vector<std::string>& p) {
   return list;
 }
 
-void OrderService::noteLostChange(bool applied, const std::vector<std::string>& p) {
-  // The link retried once after reconnecting; a change that still failed
-  // (link down, or refused by the server) is named, so that it can be made
-  // again by hand. A missing column the link has named itself.
-  if (applied || (db_.isOpen() && db_.lastError() == ER_BAD_FIELD_ERROR)) return;
-  log_.line(std::string(text::kOrderChangeLostPrefix) + proto::joinPieces(p, 0, p.size() - 1));
+void OrderService::noteLostChange(std::string_view change) {
+  // Named so that it can be made again by hand. A missing column the link
+  // has named itself.
+  if (db_.lastError() == ER_BAD_FIELD_ERROR && !db_.lastFailedForLink()) return;
+  log_.line(std::string(text::kOrderChangeLostPrefix) + std::string(change));
 }
 
-void OrderService::confirm(const std::vector<std::string>& p) {
-  noteLostChange(db_.execute("UPDATE ecs_order_info SET order_status = 5 WHERE order_id = ?", {integerOrText(p[1])}), p);
+std::string OrderService::change(DeskCommand command, std::string_view request, const std::vector<std::string>& p) {
+  const std::string text = withoutDigest(p);
+  // While earlier changes wait in the journal this one waits behind them,
+  // or an older one written later would overwrite it.
+  const bool waiting = !journal_.empty();
+  if (!waiting) {
+    if (write(command, p)) return {};
+    if (!db_.lastFailedForLink()) {
+      noteLostChange(text);
+      return proto::msg::buildMsg(text::kChangeFailed);
+    }
+  }
+  if (!journal_.append(std::string(request))) {
+    noteLostChange(text);
+    return proto::msg::buildMsg(text::kChangeFailed);
+  }
+  const std::uint64_t id = journal_.entries().back().id;
+  log_.line(std::string(text::kOrderChangeKeptPrefix) + text);
+  // Behind others, the link may be back (or a statement reconnects it);
+  // having just failed, it is not asked again at once.
+  if (waiting) replayJournal();
+  for (const auto& e : journal_.entries())
+    if (e.id == id) return proto::msg::buildMsg(text::kChangeKept);
+  return {};
 }
 
-void OrderService::ship(const std::vector<std::string>& p) {
-  noteLostChange(
-      db_.execute("UPDATE ecs_order_info SET shipping_status = 1, invoice_name = ?, invoice_no = ? WHERE order_id = ?",
-                  {std::string_view(p[2]), std::string_view(p[3]), integerOrText(p[1])}),
-      p);
+void OrderService::replayJournal() {
+  // A reconnect during the replay must not start a second one inside it.
+  if (replaying_) return;
+  replaying_ = true;
+  while (!journal_.empty()) {
+    const std::string request = journal_.entries().front().text;
+    const DeskCommand command = proto::msg::recognizeDeskCommand(request);
+    const auto pieces = changePieces(command, request);
+    const std::string text = pieces ? withoutDigest(*pieces) : request;
+    if (!pieces) {
+      noteLostChange(text);
+    } else if (write(command, *pieces)) {
+      log_.line(std::string(text::kOrderChangeReplayedPrefix) + text);
+    } else if (db_.lastFailedForLink()) {
+      break;  // down again: the rest waits, in order
+    } else {
+      noteLostChange(text);  // refused by the server: it never will take it
+    }
+    journal_.firstDone();
+  }
+  replaying_ = false;
 }
 
-void OrderService::receipt(const std::vector<std::string>& p) {
-  // An amount is its leading numeric part, not a number counting as 0.
-  noteLostChange(
-      db_.execute("UPDATE ecs_order_info SET pay_status = 2, shipping_status = 2, order_amount = ? WHERE order_id = ?",
-                  {proto::parseAmount(p[2]), integerOrText(p[1])}),
-      p);
+bool OrderService::write(DeskCommand command, const std::vector<std::string>& p) {
+  // p: the request's pieces, the digest last.
+  // Each change sets values rather than adding to them, so writing one a
+  // second time (its acknowledgement lost with the link, or the hub stopped
+  // before the journal said it was written) leaves the row as once.
+  switch (command) {
+    case DeskCommand::Confirm:
+      return db_.execute("UPDATE ecs_order_info SET order_status = 5 WHERE order_id = ?", {integerOrText(p[1])});
+    case DeskCommand::Ship:
+      return db_.execute(
+          "UPDATE ecs_order_info SET shipping_status = 1, invoice_name = ?, invoice_no = ? WHERE order_id = ?",
+          {std::string_view(p[2]), std::string_view(p[3]), integerOrText(p[1])});
+    case DeskCommand::Receipt:
+      // An amount is its leading numeric part, not a number counting as 0.
+      return db_.execute(
+          "UPDATE ecs_order_info SET pay_status = 2, shipping_status = 2, order_amount = ? WHERE order_id = ?",
+          {proto::parseAmount(p[2]), integerOrText(p[1])});
+    default:
+      break;
+  }
+  return false;
 }
 
 }  // namespace hub

@@ -16,10 +16,15 @@ namespace hub {
 class DatabaseLink;
 class ExchangeDirectory;
 class HubLog;
+class WaitingJournal;
 
 class OrderService {
  public:
-  OrderService(DatabaseLink& db, ExchangeDirectory& exchange, HubLog& log);
+  // The journal's file in the exchange directory; each entry a desk's
+  // request as it came, digest included.
+  static constexpr std::string_view kJournalName = "orderchanges.journal";
+
+  OrderService(DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal, HubLog& log);
 
   // An exchange file still to be written, and how its name is answered.
   struct ListFile {
@@ -37,21 +42,29 @@ class OrderService {
   // when called from the one thread that handles desk requests.
   std::string publish(const ListFile& list);
 
+  // Writes the journal's changes to the database, oldest first, until it is
+  // empty or the link fails again.
+  void replayJournal();
+
   // The WHERE condition of a state code, nothing for a code that lists no orders.
   static std::optional<std::string_view> stateFilter(std::string_view stateCode);
 
  private:
   std::string listOrders(const std::vector<std::string>& pieces);
   std::string listGoods(const std::vector<std::string>& pieces);
-  void confirm(const std::vector<std::string>& pieces);
-  void ship(const std::vector<std::string>& pieces);
-  void receipt(const std::vector<std::string>& pieces);
-  // Logs a change that the database did not take.
-  void noteLostChange(bool applied, const std::vector<std::string>& pieces);
+  // A well-formed change, its request and pieces; the answer for the desk,
+  // empty when none.
+  std::string change(proto::msg::DeskCommand command, std::string_view request, const std::vector<std::string>& pieces);
+  // Its UPDATE; false when the database did not take it.
+  bool write(proto::msg::DeskCommand command, const std::vector<std::string>& pieces);
+  // Logs a change that the database refused or that could not be kept.
+  void noteLostChange(std::string_view change);
 
   DatabaseLink& db_;
   ExchangeDirectory& exchange_;
+  WaitingJournal& journal_;
   HubLog& log_;
+  bool replaying_ = false;
 };
 
 }  // namespace hub

@@ -165,6 +165,12 @@ void SessionDispatcher::decide(const LoginAttempt& a, bool waited) {
 }
 
 void SessionDispatcher::refuse(const LoginAttempt& a, LoginVerdict verdict, bool waited) {
+  if (verdict == LoginVerdict::DatabaseDown) {
+    // Not a guess: agents retrying through an outage must not be throttled.
+    desks_.transport().send(a.reply, proto::msg::buildMsg(text::kDatabaseUnavailable));
+    log_.line(std::string(text::kDatabaseUnavailableLog));
+    return;
+  }
   const bool wrongPassword = verdict == LoginVerdict::WrongPassword;
   std::string answer = proto::msg::buildMsg(wrongPassword ? text::kWrongPassword : text::kNoSuchUser);
   // A held check has had its wait; otherwise the answer waits, if the throttle says so.

@@ -79,14 +79,15 @@ TEST_F(LinkFixture, DownAtStartThenUpThreeAttemptsLater) {
   h.db().sql().exec("DROP USER '" + account + "'@'127.0.0.1'");
 }
 
-TEST_F(LinkFixture, WhileDownEveryLoginIsNoSuchUser) {
+TEST_F(LinkFixture, WhileDownEveryLoginHearsTheDatabaseIsAway) {
   HubHarness h(false);
   h.db().addAdmin("admin", "pw");
   auto params = h.params();
   params.password = "wrong";
   h.start(params);
   auto desk = h.connect();
-  EXPECT_EQ(desk->login("admin", "pw").value_or(""), gbk("msg|无此用户"));
+  EXPECT_EQ(desk->login("admin", "pw").value_or(""), gbk("msg|服务端数据库不可用，请稍后再试"));
+  EXPECT_EQ(desk->login("nobody", "pw").value_or(""), gbk("msg|服务端数据库不可用，请稍后再试"));
 }
 
 TEST_F(LinkFixture, LinkLostUnderARunningHubIsRetriedOnce) {

@@ -95,6 +95,7 @@ hub::db::ConnectParams HubHarness::params() const {
 
 void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom,
                        std::chrono::milliseconds loginDeadline) {
+  service_.reset();  // a hub started again: the old one goes before its link
   link_ = std::make_unique<hub::DatabaseLink>(std::move(params), hubLog_);
   service_ = std::make_unique<hub::HubService>(*link_, hubLog_, road_, cipher_, &roster_);
   hub::HubOptions options;

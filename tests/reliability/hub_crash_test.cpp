@@ -21,6 +21,7 @@
 #include "tests/support/child_process.h"
 #include "tests/reliability/loopback.h"
 #include "tests/reliability/network_namespace.h"
+#include "tests/reliability/private_mariadb.h"
 #include "tests/support/gbk_text.h"
 #include "tests/support/temp_dir.h"
 
@@ -42,10 +43,15 @@ struct HubCrash : ::testing::Test {
     if (!reliability::enterPrivateNetwork(&why)) GTEST_SKIP() << "no network namespace: " << why;
     fs::copy_file(OD_ORDERHUB_BINARY, dir.path() / "orderhub");
     fs::create_directories(dir.path() / "www");
-    // No database: the port refuses at once; notices are kept all the same.
+    // The hub's database, inside this namespace: the notices' order numbers
+    // match no order, so each is kept as the row of an order not found.
+    ASSERT_TRUE(server.start()) << server.error();
+    db = testsupport::TestDatabase::create(server.server());
+    ASSERT_TRUE(db);
+    const auto& a = server.server();
     std::ofstream ini(dir.path() / "setup.ini", std::ios::binary);
-    ini << "[DATABASE]\nDATA=ecshop\nSERVER=127.0.0.1\nNAME=ecshop\nPASS=\nPORT=1\nROAD=" << road()
-        << "\nKEYTEXT=" << keyText << "\n";
+    ini << "[DATABASE]\nDATA=" << db->name() << "\nSERVER=" << a.host << "\nNAME=" << a.user << "\nPASS=" << a.password
+        << "\nPORT=" << a.port << "\nROAD=" << road() << "\nKEYTEXT=" << keyText << "\n";
   }
   std::string road() const { return (dir.path() / "www").string() + "/"; }
 
@@ -74,6 +80,8 @@ struct HubCrash : ::testing::Test {
     return sns;
   }
 
+  reliability::PrivateMariadb server;
+  std::unique_ptr<testsupport::TestDatabase> db;
   testsupport::TempDir dir;
   std::string keyText = gbk("青松白鹤5172");
   proto::PayloadCipher cipher{keyText};

@@ -134,6 +134,8 @@ void PrivateMariadb::kill(int signal) {
   server_.wait(30s);
 }
 
+void PrivateMariadb::signal(int signal) { server_.kill(signal); }
+
 void PrivateMariadb::exportEnvironment() {
   const std::pair<const char*, std::string> values[] = {
       {"OD_TEST_MYSQL_HOST", account_.host},         {"OD_TEST_MYSQL_PORT", std::to_string(account_.port)},

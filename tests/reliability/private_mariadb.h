@@ -24,7 +24,10 @@ class PrivateMariadb {
   bool start();
   // Starts it again on the same port and data after kill().
   bool restart();
+  // Sends `signal` and waits for the server's end.
   void kill(int signal);
+  // Sends `signal` without waiting (SIGSTOP, SIGCONT).
+  void signal(int signal);
   bool running() { return server_.running(); }
   const std::string& error() const { return error_; }
 

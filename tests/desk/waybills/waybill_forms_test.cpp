@@ -76,7 +76,7 @@ void withForm(int position, const QString& ini, PrintDialogs& dialogs,
     agent(*form);
     if (form->isVisible()) form->reject();
   });
-  QVERIFY(openWaybillForm(position, sampleOrder(), ini, nullptr, dialogs));
+  QVERIFY(openWaybillForm(position, sampleOrder(), DeskConfig::forFile(ini.toStdU16String()), nullptr, dialogs));
   QVERIFY2(ran, "the form was not active");
 }
 
