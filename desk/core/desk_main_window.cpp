@@ -73,7 +73,7 @@ struct WideEnough {
   const char16_t* sample;
 };
 constexpr WideEnough kWideEnough[] = {
-    {4, u"0755-12345678"}, {5, u"13800000000"}, {9, u"货到付款"}, {10, u"未付款"},
+    {1, u"2012011512345"}, {4, u"0755-12345678"}, {5, u"13800000000"}, {9, u"货到付款"}, {10, u"未付款"},
 };
 
 }  // namespace
@@ -163,9 +163,13 @@ void DeskMainWindow::buildOrderList() {
   header->setSortIndicatorShown(true);
   for (std::size_t i = 0; i < kOrderListColumnTable.size(); ++i)
     header->resizeSection(static_cast<int>(i), kOrderListColumnTable[i].width);
+  // Measured in bold: a new order's row is.
+  QFont bold = list_->font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
   for (const WideEnough& w : kWideEnough)
     header->resizeSection(w.column, std::max(header->sectionSize(w.column),
-                                             list_->fontMetrics().horizontalAdvance(QString::fromUtf16(w.sample)) + 8));
+                                             metrics.horizontalAdvance(QString::fromUtf16(w.sample)) + 8));
   list_->viewport()->installEventFilter(this);
   auto* keys = new OrderListClipboard(*list_, [this](int viewRow) -> std::optional<DeskOrder> {
     const QModelIndex source = shown_->mapToSource(shown_->index(viewRow, 0));

@@ -15,10 +15,10 @@ namespace desk {
 namespace {
 
 // At the first size, between 查询 (ends at 393) and 退出 (starts at 816).
-constexpr QRect kBox{402, 16, 170, 20};
-constexpr QRect kCount{576, 14, 92, 25};
-constexpr QRect kSearchAll{670, 14, 64, 25};
-constexpr QRect kNotice{738, 8, 74, 38};
+constexpr QRect kBox{402, 16, 140, 20};
+constexpr QRect kCount{546, 14, 90, 25};
+constexpr QRect kSearchAll{640, 14, 64, 25};
+constexpr QRect kNotice{708, 8, 104, 38};
 
 }  // namespace
 
@@ -36,7 +36,7 @@ OrderFinder::OrderFinder(QWidget& bar, OrderFilterModel& filter, OrderListReques
       notice_(new QLabel(&bar)) {
   box_->setObjectName(QStringLiteral("编辑框_筛选"));
   box_->setGeometry(kBox);
-  box_->setPlaceholderText(QStringLiteral("订单号/收货人/电话 Ctrl+F"));
+  box_->setPlaceholderText(QStringLiteral("订单号/收货人/电话"));
   box_->setClearButtonEnabled(true);
   count_->setObjectName(QStringLiteral("标签_筛选数"));
   count_->setGeometry(kCount);
@@ -68,7 +68,10 @@ OrderFinder::OrderFinder(QWidget& bar, OrderFilterModel& filter, OrderListReques
   connect(&filter_, &QAbstractItemModel::layoutChanged, this, &OrderFinder::showCount);
   connect(&filter_, &QAbstractItemModel::rowsInserted, this, &OrderFinder::showCount);
   connect(&filter_, &QAbstractItemModel::rowsRemoved, this, &OrderFinder::showCount);
-  connect(&request_, &OrderListRequest::noticeChanged, notice_, &QLabel::setText);
+  connect(&request_, &OrderListRequest::noticeChanged, notice_, [this](const QString& text) {
+    notice_->setText(text);
+    notice_->setToolTip(text == kSearchLimitedText ? kSearchLimitedTip : QString());
+  });
   connect(&request_, &OrderListRequest::busyChanged, searchAll_, [this](bool busy) { searchAll_->setEnabled(!busy); });
   showCount();
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMenu>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +20,9 @@
 #include "desk/core/desk_main_window.h"
 #include "desk/core/desk_window_actions.h"
 #include "desk/core/order_finder.h"
+#include "desk/core/order_store.h"
 #include "desk/core/popups.h"
+#include "protocol/gbk_text.h"
 #include "desk_driver.h"
 #include "http_root.h"
 #include "protocol/messages.h"
@@ -208,6 +212,68 @@ TEST(OrderFinding, WindowAndColumnsSurviveARestart) {
   EXPECT_EQ(b->main().size(), QSize(1200, 900));
   EXPECT_EQ(b->list().horizontalHeader()->sectionSize(3), 140);
   EXPECT_EQ(b->list().geometry(), QRect(0, 48, 1196, 488));
+}
+
+// Keyboard and clipboard on the list, and the selection through a sort,
+// in a main window over a store of three orders (no hub needed).
+TEST(OrderFinding, CopyRowsAndTheShippingLine) {
+  test::RecordingChannel channel;
+  test::RecordingBoxes boxes;
+  DeskSession session;
+  OrderStore orders;
+  DeskMainWindow main({channel, boxes, session, orders, nullptr, [] { return false; }});
+  std::string file;
+  for (const auto& [id, time, consignee, amount] :
+       {std::tuple{"1", "1000", "李四", "9.9"}, {"2", "3000", "王五", "10"}, {"3", "2000", "赵六", "100"}}) {
+    std::vector<std::string> f(proto::OrderSummary::kFieldCount, "0");
+    f[0] = time;
+    f[1] = std::string("2012010") + id;
+    f[3] = gbk(consignee);
+    f[4] = "010-1234";
+    f[5] = "1380000000" + std::string(id);
+    f[6] = amount;
+    f[13] = gbk("北京");
+    f[14] = gbk("北京");
+    f[15] = gbk("东城区");
+    f[16] = gbk("长安街1号");
+    f[19] = id;
+    file += proto::joinPieces(f, 0, f.size()) + "\r\n";
+  }
+  orders.replaceAll(ordersOfListFile(file));
+  main.show();
+  QTableView& list = *main.orderView();
+  const auto idAt = [&](int row) { return list.model()->index(row, 17).data().toString(); };
+  ASSERT_EQ(idAt(0), "2");  // newest first
+
+  // The selection follows its order through a sort by amount.
+  list.selectRow(0);
+  list.sortByColumn(6, Qt::AscendingOrder);
+  ASSERT_EQ(list.selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(idAt(list.selectionModel()->selectedRows().front().row()), "2");
+  EXPECT_EQ(idAt(0), "1");
+  EXPECT_EQ(list.horizontalHeader()->sortIndicatorSection(), 6);
+
+  // Ctrl+C: the shown columns of the selected row, tab-separated.
+  list.setFocus();
+  QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
+  const QStringList cells = QApplication::clipboard()->text().split(u'\t');
+  ASSERT_EQ(cells.size(), 12) << QApplication::clipboard()->text().toStdString();  // the columns not hidden
+  EXPECT_EQ(cells[1], "20120102");
+  EXPECT_EQ(cells[3], "王五");
+  EXPECT_EQ(cells[6], "10");
+
+  // The context menu's "复制收货信息" on the row under the pointer.
+  const QRect cell = list.visualRect(list.model()->index(2, 3));
+  QTimer::singleShot(0, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().front()->text(), "复制收货信息");
+    menu->actions().front()->trigger();
+    menu->close();
+  });
+  emit list.customContextMenuRequested(cell.center());
+  EXPECT_EQ(QApplication::clipboard()->text(), "赵六 010-1234 13800000003 北京北京东城区长安街1号");
 }
 
 // An original hub ignores "findorders|": after 5 s the desk says so and
