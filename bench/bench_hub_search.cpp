@@ -7,33 +7,26 @@
 
 #include <filesystem>
 
+#include "bench/bench_shop.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
-#include "tests/hub/hub_harness.h"
-#include "tests/support/bulk_orders.h"
 
 namespace {
 
 constexpr int kOrders = 1000000;
 
-struct Shop {
-  hubtest::HubHarness hub;
-  std::unique_ptr<testsupport::DeskPeer> desk;
-  bool ready = false;
-  Shop() {
-    if (!testsupport::MysqlServer::fromEnvironment()) return;
-    testsupport::BulkOrders bulk;
-    bulk.count = kOrders;
-    bulk.goods = false;
-    if (!testsupport::insertBulkOrders(hub.db().sql(), bulk)) return;
-    desk = hub.loggedIn("admin");
-    ready = true;
-  }
+struct Shop : BenchShop {
+  using BenchShop::BenchShop;
   bool index(const char* sql) { return hub.db().sql().exec(sql); }
 };
 
 Shop& shop() {
-  static Shop s;
+  static Shop s([] {
+    testsupport::BulkOrders bulk;
+    bulk.count = kOrders;
+    bulk.goods = false;
+    return bulk;
+  }());
   return s;
 }
 

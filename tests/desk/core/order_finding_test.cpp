@@ -28,6 +28,7 @@
 #include "protocol/messages.h"
 #include "protocol/time_encoding.h"
 #include "recording_fakes.h"
+#include "shop_orders.h"
 #include "scripted_hub.h"
 #include "tests/hub/hub_harness.h"
 #include "tests/support/bulk_orders.h"
@@ -38,18 +39,11 @@ namespace {
 
 using testsupport::gbk;
 
-std::int64_t todayAt(int hour) {
-  const proto::LocalDateTime now = proto::localNow();
-  return proto::countFromTime({now.year, now.month, now.day, hour, 0, 0});
-}
+using test::todayAt;
 
 void insertOrder(testsupport::TestDatabase& db, int id, const std::string& consignee, const std::string& mobile,
                  std::int64_t addTime) {
-  db.insert("ecs_order_info",
-            {{"order_id", std::to_string(id)}, {"order_sn", "20120103" + std::to_string(id)}, {"user_id", "0"},
-             {"consignee", consignee}, {"province", "2"}, {"city", "52"}, {"district", "500"},
-             {"address", gbk("长安街1号")}, {"zipcode", "100000"}, {"mobile", mobile},
-             {"pay_name", gbk("货到付款")}, {"goods_amount", "128.00"}, {"add_time", std::to_string(addTime)}});
+  test::insertOrder(db, id, "20120103" + std::to_string(id), addTime, consignee, mobile);
 }
 
 // Records the ids of the orders it was asked to open.
@@ -299,10 +293,3 @@ TEST(OrderFinding, AHubWithoutSearchIsToldApart) {
 
 }  // namespace
 }  // namespace desk
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
