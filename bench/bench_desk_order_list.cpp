@@ -23,10 +23,10 @@
 #include "desk/core/http_exchange_fetcher.h"
 #include "desk/core/message_boxes.h"
 #include "desk/core/order_list_model.h"
-#include "http_root.h"
+#include "tests/support/http_root.h"
 #include "protocol/gbk_text.h"
 #include "protocol/payload_cipher.h"
-#include "scripted_hub.h"
+#include "tests/support/scripted_hub.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "protocol/digest.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 
 int main(int argc, char** argv) {
   const int accounts = argc > 1 ? std::atoi(argv[1]) : 1000;

@@ -42,10 +42,10 @@
 #include "protocol/hub_link.h"
 #include "protocol/messages.h"
 #include "protocol/payload_cipher.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 #include "tests/support/child_process.h"
-#include "tests/reliability/loopback.h"
-#include "tests/reliability/private_mariadb.h"
+#include "tests/support/loopback.h"
+#include "tests/support/private_mariadb.h"
 #include "tests/support/bulk_orders.h"
 #include "tests/support/test_database.h"
 

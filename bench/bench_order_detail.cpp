@@ -8,7 +8,7 @@
 #include "desk/core/gbk.h"
 #include "desk/orders/order_detail_window.h"
 #include "desk/orders/tracking_reply.h"
-#include "detail_test_support.h"
+#include "tests/support/detail_test_support.h"
 
 namespace {
 

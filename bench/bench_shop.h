@@ -4,7 +4,7 @@
 // MariaDB (OD_TEST_MYSQL_*) or when the orders could not be written.
 #include <memory>
 
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 #include "tests/support/bulk_orders.h"
 
 struct BenchShop {

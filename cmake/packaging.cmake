@@ -81,6 +81,10 @@ set(CPACK_COMPONENT_HUB_DESCRIPTION
     "Runs with its console window, or headless as the orderhub service.")
 set(CPACK_DEBIAN_HUB_PACKAGE_DEPENDS "adduser")
 set(CPACK_DEBIAN_HUB_PACKAGE_SUGGESTS "mariadb-server")
+if(OD_GUI)
+  # The console window's Qt texts (buttons, dialogs) in Chinese.
+  set(CPACK_DEBIAN_HUB_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+endif()
 
 set(CPACK_DEBIAN_DESK_PACKAGE_NAME orderdesk)
 set(CPACK_COMPONENT_DESK_DESCRIPTION
@@ -88,8 +92,10 @@ set(CPACK_COMPONENT_DESK_DESCRIPTION
     "Order lists, new-order pop-ups with sound, order detail with confirm, ship and\n"
     "receipt, courier waybills, delivery notes, parcel tracking and chat.\n"
     "Connects to orderhub.")
-# The delivery note is filled through LibreOffice Calc; waybills need CJK fonts.
-set(CPACK_DEBIAN_DESK_PACKAGE_RECOMMENDS "libreoffice-calc-nogui | libreoffice-calc, python3-uno, fonts-noto-cjk")
+# The delivery note is filled through LibreOffice Calc; waybills need CJK
+# fonts; Qt's own texts (buttons, dialogs, calendar) come in Chinese.
+set(CPACK_DEBIAN_DESK_PACKAGE_RECOMMENDS
+    "libreoffice-calc-nogui | libreoffice-calc, python3-uno, fonts-noto-cjk, qt6-translations-l10n")
 set(CPACK_DEBIAN_DESK_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/desk/conffiles)
 
 # dpkg keeps an edited settings file on upgrade only when it is a conffile.

@@ -12,6 +12,7 @@
 #include "desk/core/message_boxes.h"
 #include "desk/core/window_memory.h"
 #include "desk/orders/order_detail_launcher.h"
+#include "gui/chinese_qt.h"
 #include "protocol/payload_cipher.h"
 
 #ifndef OD_VERSION
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   // Closing the main window only hides it in the tray.
   application.setQuitOnLastWindowClosed(false);
+  gui::useChineseQtTexts();
 
   const auto file = desk::DeskConfig::defaultFile();
   std::string error;

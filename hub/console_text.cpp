@@ -1,15 +1,13 @@
 #include "hub/console_text.h"
 
-#include <QStringDecoder>
+#include "platform/gbk.h"
 
 namespace hub {
 
 QString consoleText(const QByteArray& gbk) {
-  // A fresh decoder each time: a broken last character of one line must
-  // not swallow the start of the next.
-  QStringDecoder decoder("GBK");
-  qsizetype end = gbk.indexOf('\0');
-  return decoder.decode(end < 0 ? QByteArrayView(gbk) : QByteArrayView(gbk).first(end));
+  const qsizetype end = gbk.indexOf('\0');
+  return QString::fromStdU16String(
+      platform::gbkToUtf16(std::string_view(gbk.constData(), static_cast<std::size_t>(end < 0 ? gbk.size() : end))));
 }
 
 }  // namespace hub

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "gui/chinese_qt.h"
 #include "hub/core/database_link.h"
 #include "protocol/payload_cipher.h"
 
@@ -119,6 +120,7 @@ int runWindowed(int argc, char** argv, const std::filesystem::path& settingsFile
   QApplication app(argc, argv);
   // Hidden in the notification area is not closed: only a confirmed close ends the hub.
   app.setQuitOnLastWindowClosed(false);
+  gui::useChineseQtTexts();
   WindowedHub hub({settingsFile, {}, {}, {}});
   std::string error;
   if (!hub.start(&error)) {

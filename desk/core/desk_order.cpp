@@ -1,10 +1,10 @@
 #include "desk/core/desk_order.h"
 
-#include <QStringDecoder>
 #include <algorithm>
 #include <iterator>
 #include <thread>
 
+#include "platform/gbk.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
 
@@ -40,14 +40,10 @@ DeskOrder DeskOrder::fromFields(const std::vector<std::string>& gbkFields, std::
   order.joined_.resize(bytes);
   QChar* const begin = order.joined_.data();
   QChar* out = begin;
-  // Opening a converter costs far more than an order: one per thread.
-  thread_local QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
   for (std::size_t i = 0; i < kFields; ++i) {
     order.starts_[i] = static_cast<quint32>(out - begin);
     if (isStatusField(i)) continue;
-    const std::string& field = gbkFields[first + i];
-    decoder.resetState();
-    out = decoder.appendToBuffer(out, QByteArrayView(field.data(), static_cast<qsizetype>(field.size())));
+    out += platform::gbkToUtf16(gbkFields[first + i], reinterpret_cast<char16_t*>(out));
   }
   order.starts_[kFields] = static_cast<quint32>(out - begin);
   order.joined_.truncate(out - begin);

@@ -1,19 +1,14 @@
 #include "desk/core/gbk.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "platform/gbk.h"
 
 namespace desk {
 
-QString fromGbk(std::string_view bytes) {
-  QStringDecoder decoder("GBK");
-  return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
+QString fromGbk(std::string_view bytes) { return QString::fromStdU16String(platform::gbkToUtf16(bytes)); }
 
 std::string toGbk(const QString& text) {
-  QStringEncoder encoder("GBK");
-  QByteArray out = encoder.encode(text);
-  return std::string(out.constData(), static_cast<std::size_t>(out.size()));
+  return platform::utf16ToGbk(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                  static_cast<std::size_t>(text.size())));
 }
 
 }  // namespace desk

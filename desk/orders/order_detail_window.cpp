@@ -83,7 +83,7 @@ constexpr std::array<LabelPlace, 19> kLabels{{
     {kHeader, "标签_省份", {65, 60, 53, 20}, DetailValue::Province},
     {kHeader, "标签_收货地址", {126, 60, 360, 20}, DetailValue::Address},
     {kWindow, "标签_邮编", {500, 64, 56, 20}, DetailValue::Postcode},
-    // Lies under the two buttons.
+    // Lies under the two buttons, hidden; filled first of all, at opening.
     {kHeader, "标签_id", {678, 60, 80, 24}, DetailValue::OrderId, false},
     {kAmounts, "标签_商品金额", {62, 9, 51, 20}, DetailValue::GoodsAmount},
     {kAmounts, "标签_快递费用", {180, 9, 51, 20}, DetailValue::ShippingFee},
@@ -133,12 +133,16 @@ void OrderDetailWindow::buildPanels() {
     panels[p] = frame;
   }
   for (const CaptionPlace& caption : kCaptions) placeLabel(panels[caption.panel], "", utf8(caption.text), caption.place);
-  for (const LabelPlace& label : kLabels) placeLabel(panels[label.panel], label.name, QString(), label.place);
+  for (const LabelPlace& label : kLabels) {
+    // Agents copy addresses and numbers. A click gives the focus, so the
+    // Tab order and the first focus stay with the controls.
+    QLabel* value = placeLabel(panels[label.panel], label.name, QString(), label.place);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    value->setFocusPolicy(Qt::ClickFocus);
+  }
   QLabel* id = findChild<QLabel*>(QStringLiteral("标签_id"));
   id->setText(QStringLiteral("0"));
-  // Right-aligned, the id is either wholly under the receipt button or
-  // wholly visible, never cut to its last digits beside the confirm button.
-  id->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  id->hide();  // kept where it always was, but not for the agent
   QWidget* header = panels[kHeader];
   confirm_ = placeButton(header, "按钮_确认订单", QStringLiteral("确认订单"), {626, 55, 60, 25});
   receipt_ = placeButton(header, "按钮_确认收货", QStringLiteral("确认收货"), {696, 55, 60, 25});

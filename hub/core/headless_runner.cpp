@@ -9,7 +9,7 @@
 #include "hub/core/database_link.h"
 #include "hub/core/hub_config.h"
 #include "hub/core/hub_service.h"
-#include "hub/core/terminal_text.h"
+#include "platform/gbk.h"
 #include "platform/working_set.h"
 
 namespace hub {
@@ -32,7 +32,7 @@ int runHeadless(const std::filesystem::path& settingsFile) {
 
   SystemClock clock;
   QueuedLogSink out([](const std::string& line) {
-    std::string utf8 = gbkToUtf8(line);
+    std::string utf8 = platform::gbkToUtf8(line);
     utf8 += '\n';
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     std::fflush(stdout);

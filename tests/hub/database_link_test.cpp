@@ -6,7 +6,7 @@
 #include "hub/core/database_link.h"
 #include "hub/core/hub_texts.h"
 #include "protocol/messages.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "hub/core/exchange_directory.h"
 #include "platform/files.h"
 #include "protocol/payload_cipher.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
-#include "tests/hub/hub_harness.h"
-#include "tests/reliability/network_namespace.h"
+#include "tests/support/hub_harness.h"
+#include "tests/support/network_namespace.h"
 #include "tests/support/child_process.h"
 #include "tests/support/gbk_text.h"
 #include "tests/support/temp_dir.h"

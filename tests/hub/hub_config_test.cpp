@@ -5,7 +5,6 @@
 #include "hub/core/hub_config.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_texts.h"
-#include "hub/core/terminal_text.h"
 #include "platform/files.h"
 #include "tests/support/gbk_text.h"
 #include "tests/support/temp_dir.h"
@@ -115,16 +114,6 @@ TEST(HubTexts, AreTheGbkFormsOfTheSystemTexts) {
   };
   for (const auto& [bytes, utf8] : table) EXPECT_EQ(std::string(bytes), gbk(utf8)) << utf8;
 }
-
-TEST(TerminalText, GbkBecomesUtf8AndForeignBytesAReplacementCharacter) {
-  EXPECT_EQ(hub::gbkToUtf8(gbk("  数据库连接成功")), "  数据库连接成功");
-  EXPECT_EQ(hub::gbkToUtf8("a\xff" "b"), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(hub::gbkToUtf8("\xc7"), "\xEF\xBF\xBD");  // cut in the middle of a character
-}
-
-}  // namespace
-
-namespace {
 
 TEST(QueuedLogSink, DeliversEveryLineInOrderWithoutHoldingUpTheWriter) {
   std::vector<std::string> got;

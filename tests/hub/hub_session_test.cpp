@@ -5,7 +5,7 @@
 #include "hub/core/hub_texts.h"
 #include "protocol/digest.h"
 #include "protocol/messages.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ TEST_F(SessionTest, ADamagedLoginFromALoggedInDeskTakesItOffTheRoster) {
   ASSERT_EQ(h.service().rosterSnapshot().size(), 1u);
   EXPECT_EQ(h.service().rosterSnapshot()[0].userName, "b");
   EXPECT_EQ(h.roster().lastNames(), std::vector<std::string>{"b"});
-  EXPECT_TRUE(b->silent());  // the hub closed it: no roster message
+  EXPECT_TRUE(b->quietUntilHeartbeat());  // the hub closed it: no roster message
 }
 
 // Guesses slow down: after five refusals of one name within ten minutes the
@@ -244,7 +244,7 @@ TEST_F(SessionTest, SecondLoginUnderTheSameNameClosesTheFirst) {
   EXPECT_TRUE(a->waitDisconnected());
   EXPECT_EQ(h.logTexts(), std::vector<std::string>{"  a" + s(text::kLoggedInSuffix)});
   EXPECT_EQ(h.roster().lastNames(), (std::vector<std::string>{"b", "a"}));
-  EXPECT_TRUE(b->silent());  // no roster message for a connection the hub closed
+  EXPECT_TRUE(b->quietUntilHeartbeat());  // no roster message for a connection the hub closed
 }
 
 TEST_F(SessionTest, LoggingInAgainOnTheSameConnectionKeepsIt) {
@@ -365,8 +365,8 @@ TEST_F(SessionTest, KickClosesTheDeskQuietly) {
   EXPECT_TRUE(b->waitDisconnected());
   EXPECT_EQ(h.roster().lastNames(), (std::vector<std::string>{"a", "c"}));
   EXPECT_TRUE(h.logTexts().empty());
-  EXPECT_TRUE(a->silent());
-  EXPECT_TRUE(c->silent(10ms));
+  EXPECT_TRUE(a->quietUntilHeartbeat());
+  EXPECT_TRUE(c->quietUntilHeartbeat());
   auto entries = h.service().rosterSnapshot();
   ASSERT_TRUE(h.service().kickConnection(entries[1].connection));
   EXPECT_TRUE(c->waitDisconnected());

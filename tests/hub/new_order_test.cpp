@@ -18,7 +18,7 @@
 #include "protocol/order_rows.h"
 #include "protocol/framing.h"
 #include "protocol/payload_cipher.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ TEST_F(NewOrderTest, OtherTextsAreClosedWithoutAnswerOrLogLine) {
   EXPECT_EQ(h->notice("hello neworder|2012010312"), "");
   EXPECT_EQ(h->notice("NEWORDER|2012010312"), "");
   EXPECT_TRUE(h->logTexts().empty());
-  EXPECT_TRUE(a->silent());
+  EXPECT_TRUE(a->quietUntilHeartbeat());
 }
 
 TEST_F(NewOrderTest, ALineBreakInTheNumberStaysOutOfTheRowsStructure) {
@@ -210,7 +210,7 @@ TEST_F(NoticeSenderTest, OnlyListedSendersReachTheDesks) {
       EXPECT_EQ(received(a->next().value_or(""))[OrderField::OrderSn], sn);
       expectedLog.push_back(gbk("新订单：") + sn);
     } else {
-      EXPECT_TRUE(a->silent()) << from;
+      EXPECT_TRUE(a->quietUntilHeartbeat()) << from;
       expectedLog.push_back(refusedLine(from));
     }
   }
@@ -224,7 +224,7 @@ TEST_F(NoticeSenderTest, ARefusedSenderIsClosedUnreadAndNothingIsKept) {
   EXPECT_FALSE(h->exchangeExists("neworders.txt"));
   // And a desk that logs in afterwards finds nothing waiting for it.
   auto a = h->loggedIn("a");
-  EXPECT_TRUE(a->silent());
+  EXPECT_TRUE(a->quietUntilHeartbeat());
   EXPECT_EQ(refusals(), std::vector<std::string>{refusedLine("127.0.0.2")});
 }
 

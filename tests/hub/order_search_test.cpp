@@ -9,7 +9,7 @@
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
 #include "protocol/order_rows.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 #include "tests/support/bulk_orders.h"
 
 namespace {

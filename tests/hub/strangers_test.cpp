@@ -10,7 +10,7 @@
 
 #include "hub/core/hub_texts.h"
 #include "protocol/messages.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 #include "tests/support/socket_probe.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "hub/core/hub_texts.h"
 #include "hub/core/waiting_journal.h"
 #include "protocol/payload_cipher.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -16,9 +16,9 @@
 
 #include "protocol/framing.h"
 #include "protocol/messages.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 #include "tests/support/child_process.h"
-#include "tests/reliability/loopback.h"
+#include "tests/support/loopback.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
 #include "protocol/order_rows.h"
-#include "tests/hub/hub_harness.h"
-#include "tests/reliability/private_mariadb.h"
+#include "tests/support/hub_harness.h"
+#include "tests/support/private_mariadb.h"
 
 namespace {
 

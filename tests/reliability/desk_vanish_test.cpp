@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/messages.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 #include "tests/support/child_process.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "hub/core/hub_texts.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 
 namespace {
 

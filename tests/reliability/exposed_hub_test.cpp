@@ -14,8 +14,8 @@
 
 #include "platform/files.h"
 #include "protocol/messages.h"
-#include "tests/reliability/network_namespace.h"
-#include "tests/reliability/private_mariadb.h"
+#include "tests/support/network_namespace.h"
+#include "tests/support/private_mariadb.h"
 #include "tests/support/child_process.h"
 #include "tests/support/desk_peer.h"
 #include "tests/support/gbk_text.h"

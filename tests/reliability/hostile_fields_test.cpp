@@ -12,7 +12,7 @@
 #include "protocol/digest.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "protocol/messages.h"
 #include "protocol/payload_cipher.h"
 #include "tests/support/child_process.h"
-#include "tests/reliability/loopback.h"
-#include "tests/reliability/network_namespace.h"
-#include "tests/reliability/private_mariadb.h"
+#include "tests/support/loopback.h"
+#include "tests/support/network_namespace.h"
+#include "tests/support/private_mariadb.h"
 #include "tests/support/gbk_text.h"
 #include "tests/support/temp_dir.h"
 

@@ -19,10 +19,10 @@
 #include "protocol/gbk_text.h"
 #include "protocol/order_rows.h"
 #include "protocol/messages.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 #include "tests/support/child_process.h"
-#include "tests/reliability/network_namespace.h"
-#include "tests/reliability/private_mariadb.h"
+#include "tests/support/network_namespace.h"
+#include "tests/support/private_mariadb.h"
 
 namespace {
 

@@ -23,6 +23,8 @@ if(WITH_DESK)
     "orderdesk|field Depends|MATCH|libqt6widgets6"
     "orderdesk|field Depends|NOMATCH|libmariadb"
     "orderdesk|field Recommends|MATCH|python3-uno"
+    "orderdesk|field Recommends|MATCH|qt6-translations-l10n"
+    "orderhub|field Recommends|MATCH|qt6-translations-l10n"
     "orderdesk|control conffiles|MATCH|^/opt/orderdesk/config.ini\n$")
 endif()
 

@@ -22,7 +22,7 @@
 #include "protocol/messages.h"
 #include "protocol/order_rows.h"
 #include "protocol/time_encoding.h"
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 
 extern char** environ;
 

@@ -47,6 +47,10 @@ std::optional<std::string> DeskPeer::nextWith(std::string_view prefix, std::chro
   }
 }
 
+bool DeskPeer::quietUntilHeartbeat(std::chrono::milliseconds timeout) {
+  return send(proto::msg::buildHeartbeat("")) && next(timeout) == proto::msg::buildYouHere();
+}
+
 bool DeskPeer::silent(std::chrono::milliseconds quiet) {
   std::unique_lock lock(mutex_);
   return !arrived_.wait_for(lock, quiet, [this] { return !inbox_.empty(); });

@@ -41,7 +41,12 @@ class DeskPeer {
   std::optional<Arrival> nextArrival(std::chrono::milliseconds timeout = 5s);
   // The next message that begins with `prefix`, skipping others.
   std::optional<std::string> nextWith(std::string_view prefix, std::chrono::milliseconds timeout = 5s);
-  // True when nothing arrives within `quiet`.
+  // True when the answer to a heartbeat sent now is the next message: the
+  // hub answers a desk in order, so nothing it sent before is on its way.
+  // Only for a logged-in desk (the hub answers nobody else).
+  bool quietUntilHeartbeat(std::chrono::milliseconds timeout = 5s);
+  // True when nothing arrives within `quiet`: for a connection that the hub
+  // answers nothing at all, where no later answer can be waited for.
   bool silent(std::chrono::milliseconds quiet = 300ms);
   // True once the hub has ended the connection (within `timeout`).
   bool waitDisconnected(std::chrono::milliseconds timeout = 5s);

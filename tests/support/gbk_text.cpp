@@ -1,30 +1,24 @@
 #include "tests/support/gbk_text.h"
 
-#include <iconv.h>
-
 #include <stdexcept>
 
-namespace testsupport {
-namespace {
+#include "platform/gbk.h"
 
-std::string convert(const char* to, const char* from, std::string_view in) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open");
-  std::string out(in.size() * 4 + 4, '\0');
-  char* src = const_cast<char*>(in.data());
-  std::size_t srcLeft = in.size();
-  char* dst = out.data();
-  std::size_t dstLeft = out.size();
-  std::size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-  iconv_close(cd);
-  if (rc == static_cast<std::size_t>(-1)) throw std::runtime_error("text not convertible");
-  out.resize(out.size() - dstLeft);
+namespace testsupport {
+
+// A literal that does not convert exactly is a mistake in the test.
+std::string gbk(std::string_view utf8) {
+  bool exact = false;
+  std::string out = platform::utf8ToGbk(utf8, &exact);
+  if (!exact) throw std::runtime_error("test literal not convertible to GBK");
   return out;
 }
 
-}  // namespace
-
-std::string gbk(std::string_view utf8) { return convert("CP936", "UTF-8", utf8); }
-std::string utf8(std::string_view gbk) { return convert("UTF-8", "CP936", gbk); }
+std::string utf8(std::string_view gbk) {
+  bool exact = false;
+  std::string out = platform::gbkToUtf8(gbk, &exact);
+  if (!exact) throw std::runtime_error("text not convertible from GBK");
+  return out;
+}
 
 }  // namespace testsupport

@@ -14,12 +14,12 @@
 #include "desk/core/desk_window_actions.h"
 #include "desk/core/gbk.h"
 #include "desk/core/popups.h"
-#include "desk_driver.h"
-#include "http_root.h"
+#include "tests/support/desk_driver.h"
+#include "tests/support/http_root.h"
 #include "protocol/time_encoding.h"
-#include "recording_fakes.h"
+#include "tests/support/recording_fakes.h"
+#include "tests/support/hub_harness.h"
 #include "shop_orders.h"
-#include "tests/hub/hub_harness.h"
 
 namespace desk {
 namespace {

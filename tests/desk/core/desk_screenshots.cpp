@@ -18,7 +18,7 @@
 #include "desk/core/popups.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
-#include "recording_fakes.h"
+#include "tests/support/recording_fakes.h"
 
 using namespace desk;
 

@@ -28,13 +28,13 @@
 #include "desk/core/login_window.h"
 #include "desk/core/popups.h"
 #include "desk/core/qt_sound_player.h"
-#include "desk_driver.h"
-#include "http_root.h"
+#include "tests/support/desk_driver.h"
+#include "tests/support/http_root.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
 #include "protocol/payload_cipher.h"
-#include "recording_fakes.h"
-#include "scripted_hub.h"
+#include "tests/support/recording_fakes.h"
+#include "tests/support/scripted_hub.h"
 
 using namespace desk;
 using desk::test::kTestKeyText;
@@ -174,12 +174,13 @@ void DeskWindowsTest::loginWithEmptyFieldsOrCancelled() {
     QTest::mouseClick(d.in<QPushButton>(login, "按钮_确定"), Qt::LeftButton);
     QCOMPARE(d.boxes.texts, QStringList{"用户或密码不能为空"});
     d.in<QLineEdit>(login, "编辑框_姓名")->setText("a");
-    // Enter in the name box does nothing; in the password box it logs in.
+    // Enter in the name box does nothing; in the password box it logs in:
+    // the first login the hub gets is the one with the second password.
+    d.in<QLineEdit>(login, "编辑框_密码")->setText("first");
     QTest::keyClick(d.in<QLineEdit>(login, "编辑框_姓名"), Qt::Key_Return);
-    QTest::qWait(100);
-    QVERIFY(!d.hub.hasReceived("velmorlogin|"));
+    d.in<QLineEdit>(login, "编辑框_密码")->setText("pw");
     QTest::keyClick(d.in<QLineEdit>(login, "编辑框_密码"), Qt::Key_Return);
-    QVERIFY(!d.hub.waitFor("velmorlogin|a|pw|").empty());
+    QVERIFY(d.hub.waitFor("velmorlogin|").starts_with("velmorlogin|a|pw|"));
     QTest::mouseClick(d.in<QPushButton>(login, "按钮_取消"), Qt::LeftButton);
   });
   QVERIFY(!started);  // closed without a login: the desk ends
@@ -503,10 +504,9 @@ void DeskWindowsTest::doubleClickOpensTheSelectedOrder() {
   Desk d;
   d.loggedIn();
   auto* view = d.mainChild<QTableView>("超级列表框1");
-  // With no row, a double click on the empty area opens nothing.
+  // With no row, a double click on the empty area opens nothing (the one
+  // opening below is the second double click's).
   QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(50, 200));
-  QTest::qWait(50);
-  QVERIFY(d.detail.opened.isEmpty());
   d.hub.send(proto::msg::buildNewOrder(summary("D1")));
   QVERIFY(QTest::qWaitFor([&] { return d.rows() == 1; }, 5000));
   const QRect cell = view->visualRect(view->model()->index(0, 1));

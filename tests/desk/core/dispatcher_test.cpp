@@ -13,7 +13,7 @@
 #include "protocol/gbk_text.h"
 #include "protocol/hub_link.h"
 #include "protocol/messages.h"
-#include "recording_fakes.h"
+#include "tests/support/recording_fakes.h"
 
 namespace desk {
 namespace {

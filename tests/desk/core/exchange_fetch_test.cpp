@@ -11,9 +11,9 @@
 
 #include "desk/core/gbk.h"
 #include "desk/core/http_exchange_fetcher.h"
-#include "http_root.h"
+#include "tests/support/http_root.h"
 #include "protocol/payload_cipher.h"
-#include "scripted_hub.h"
+#include "tests/support/scripted_hub.h"
 
 namespace desk {
 namespace {

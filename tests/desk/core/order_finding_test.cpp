@@ -23,16 +23,16 @@
 #include "desk/core/order_store.h"
 #include "desk/core/popups.h"
 #include "protocol/gbk_text.h"
-#include "desk_driver.h"
-#include "http_root.h"
 #include "protocol/messages.h"
 #include "protocol/time_encoding.h"
-#include "recording_fakes.h"
-#include "shop_orders.h"
-#include "scripted_hub.h"
-#include "tests/hub/hub_harness.h"
 #include "tests/support/bulk_orders.h"
+#include "tests/support/desk_driver.h"
+#include "tests/support/http_root.h"
+#include "tests/support/hub_harness.h"
+#include "tests/support/recording_fakes.h"
+#include "tests/support/scripted_hub.h"
 #include "tests/support/temp_dir.h"
+#include "shop_orders.h"
 
 namespace desk {
 namespace {

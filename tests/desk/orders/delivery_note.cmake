@@ -1,18 +1,10 @@
 # delivery note: the cell map, and notes filled by the real LibreOffice Calc
 # read back with xlrd (python3-xlrd)
-set(OD_DN_TEST_DEFINITIONS
-  OD_DELIVERY_NOTE_TEMPLATE="${OD_DESK_RUNTIME_DIR}/出货单.xls"
-  OD_XLS_READER="${CMAKE_CURRENT_LIST_DIR}/delivery_note_read_xls.py")
+set(OD_DN_TEST_DEFINITIONS OD_DELIVERY_NOTE_TEMPLATE="${OD_DESK_RUNTIME_DIR}/出货单.xls")
 
 add_executable(delivery_note_cells_test ${CMAKE_CURRENT_LIST_DIR}/delivery_note_cells_test.cpp)
 target_link_libraries(delivery_note_cells_test PRIVATE desk_orders GTest::gtest_main)
 gtest_discover_tests(delivery_note_cells_test)
-
-add_library(delivery_note_test_support STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/delivery_note_workbook.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/delivery_note_dialog.cpp)
-target_compile_definitions(delivery_note_test_support PRIVATE ${OD_DN_TEST_DEFINITIONS})
-target_link_libraries(delivery_note_test_support PUBLIC Qt6::Widgets)
 
 add_executable(delivery_note_calc_test ${CMAKE_CURRENT_LIST_DIR}/delivery_note_calc_test.cpp)
 target_compile_definitions(delivery_note_calc_test PRIVATE ${OD_DN_TEST_DEFINITIONS})
@@ -22,9 +14,7 @@ gtest_discover_tests(delivery_note_calc_test PROPERTIES TIMEOUT 120)
 add_executable(delivery_note_export_test ${CMAKE_CURRENT_LIST_DIR}/delivery_note_export_test.cpp)
 target_compile_definitions(delivery_note_export_test PRIVATE ${OD_DN_TEST_DEFINITIONS})
 target_link_libraries(delivery_note_export_test PRIVATE desk_orders delivery_note_test_support Qt6::Test)
-add_test(NAME delivery_note_export_test COMMAND delivery_note_export_test)
-set_tests_properties(delivery_note_export_test PROPERTIES
-  ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
+od_add_qt_test(delivery_note_export_test)
 
 # Through the real detail window with the desk's own actions, which look for
 # the template beside the running program.
@@ -32,7 +22,5 @@ if(TARGET detail_test_support)
   configure_file(${PROJECT_SOURCE_DIR}/desk/orders/templates/出货单.xls ${CMAKE_CURRENT_BINARY_DIR}/出货单.xls COPYONLY)
   add_executable(delivery_note_window_test ${CMAKE_CURRENT_LIST_DIR}/delivery_note_window_test.cpp)
   target_link_libraries(delivery_note_window_test PRIVATE detail_test_support delivery_note_test_support Qt6::Test)
-  add_test(NAME delivery_note_window_test COMMAND delivery_note_window_test)
-  set_tests_properties(delivery_note_window_test PROPERTIES
-    ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
+  od_add_qt_test(delivery_note_window_test)
 endif()

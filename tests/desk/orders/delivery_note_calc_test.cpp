@@ -1,6 +1,6 @@
 // The delivery note filled by the real LibreOffice Calc from the shipped
 // template, read back with xlrd.
-#include "delivery_note_workbook.h"
+#include "tests/support/delivery_note_workbook.h"
 #include "desk/orders/delivery_note.h"
 #include "desk/orders/spreadsheet_calc_engine.h"
 

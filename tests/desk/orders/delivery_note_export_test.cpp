@@ -1,8 +1,8 @@
 // The "出货单" button's flow: the save dialog, Cancel, the busy cursor and a
 // note saved by the real LibreOffice under the name the agent typed.
-#include "delivery_note_dialog.h"
-#include "delivery_note_workbook.h"
 #include "desk/orders/delivery_note_export.h"
+#include "tests/support/delivery_note_dialog.h"
+#include "tests/support/delivery_note_workbook.h"
 #include "desk/orders/spreadsheet_calc_engine.h"
 
 #include <QApplication>

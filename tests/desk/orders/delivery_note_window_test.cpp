@@ -2,12 +2,12 @@
 // the "出货单" button with the desk's own actions, the save dialog answered,
 // the note written by LibreOffice from the template beside the program and
 // read back with xlrd.
-#include "delivery_note_dialog.h"
-#include "delivery_note_workbook.h"
+#include "tests/support/delivery_note_dialog.h"
+#include "tests/support/delivery_note_workbook.h"
 #include "desk/core/gbk.h"
 #include "desk/core/http_exchange_fetcher.h"
 #include "desk/orders/order_detail_window.h"
-#include "detail_test_support.h"
+#include "tests/support/detail_test_support.h"
 #include "protocol/order_rows.h"
 #include "protocol/payload_cipher.h"
 

@@ -11,11 +11,11 @@
 #include "desk/core/desk_main_window.h"
 #include "desk/core/gbk.h"
 #include "desk/orders/order_detail_launcher.h"
-#include "desk_driver.h"
-#include "detail_test_support.h"
+#include "tests/support/desk_driver.h"
+#include "tests/support/detail_test_support.h"
 #include "protocol/messages.h"
 #include "protocol/payload_cipher.h"
-#include "scripted_hub.h"
+#include "tests/support/scripted_hub.h"
 
 using namespace desk;
 

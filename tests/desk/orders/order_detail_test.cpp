@@ -8,7 +8,7 @@
 #include "desk/core/gbk.h"
 #include "desk/core/order_list_model.h"
 #include "desk/orders/order_detail.h"
-#include "detail_test_support.h"
+#include "tests/support/detail_test_support.h"
 #include "protocol/messages.h"
 
 namespace desk {

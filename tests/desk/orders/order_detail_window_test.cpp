@@ -2,6 +2,8 @@
 // store, the button states, the order actions, the requests they send and
 // what they change in the list, the goods shown, and the launcher's reply
 // routing.
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +17,7 @@
 #include "desk/core/gbk.h"
 #include "desk/orders/order_detail_launcher.h"
 #include "desk/orders/order_detail_window.h"
-#include "detail_test_support.h"
+#include "tests/support/detail_test_support.h"
 #include "protocol/messages.h"
 #include "protocol/payload_cipher.h"
 
@@ -314,6 +316,29 @@ class OrderDetailWindowTest : public QObject {
     QTextDocument tip;
     tip.setHtml(child<QLabel>(s.window, "标签_收货地址")->toolTip());
     QCOMPARE(tip.toPlainText(), QStringLiteral("上海市浦东新区<a href=\"x\">1号</a>"));
+  }
+
+  void valuesCopyWithMouseAndKeyboard() {
+    Setup s;
+    s.window.start();
+    s.window.show();
+    s.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.window));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    QLabel* mobile = child<QLabel>(s.window, "标签_手机号码");
+    QTest::mouseDClick(mobile, Qt::LeftButton, {}, QPoint(4, mobile->height() / 2));
+    QTest::keyClick(mobile, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("13800138000"));
+    QLabel* address = child<QLabel>(s.window, "标签_收货地址");
+    QTest::mouseClick(address, Qt::LeftButton, {}, QPoint(4, address->height() / 2));
+    QCOMPARE(QApplication::focusWidget(), address);
+    QTest::keyClick(address, Qt::Key_Home);
+    QTest::keyClick(address, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(address, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("上海市浦东新区世纪大道100号"));
+    // The id stays for the requests but is not shown beside the buttons.
+    QVERIFY(!child<QLabel>(s.window, "标签_id")->isVisibleTo(&s.window));
   }
 
   void listRefilledWhileOpen() {

@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "desk/orders/tracking_window.h"
-#include "detail_test_support.h"
+#include "tests/support/detail_test_support.h"
 
 using namespace desk;
 using namespace desk::test;

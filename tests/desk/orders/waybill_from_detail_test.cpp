@@ -15,7 +15,7 @@
 #include "desk/core/gbk.h"
 #include "desk/orders/order_detail_window.h"
 #include "desk/waybills/waybill_form.h"
-#include "detail_test_support.h"
+#include "tests/support/detail_test_support.h"
 
 using namespace desk;
 using namespace desk::test;

@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "tests/hub/window/running_hub.h"
+#include "tests/support/running_hub.h"
 #include "tests/support/gbk_text.h"
 
 int main(int argc, char** argv) {

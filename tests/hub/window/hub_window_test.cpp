@@ -4,6 +4,7 @@
 // against the test MariaDB.
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
@@ -25,8 +27,8 @@
 #include "hub/hub_window.h"
 #include "hub/windowed_hub.h"
 #include "protocol/messages.h"
-#include "tests/hub/hub_harness.h"
-#include "tests/hub/window/running_hub.h"
+#include "tests/support/hub_harness.h"
+#include "tests/support/running_hub.h"
 #include "tests/support/gbk_text.h"
 
 using namespace std::chrono_literals;
@@ -55,6 +57,16 @@ void rightClick(QListWidget* list, const QPoint& at) {
 }
 
 void fire(QTimer* timer) { QVERIFY(QMetaObject::invokeMethod(timer, "timeout")); }
+
+// Calls `shown` each time a window is shown.
+struct ShowWatch : QObject {
+  ShowWatch(QWidget& window, std::function<void()> shown) : shown_(std::move(shown)) { window.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) shown_();
+    return false;
+  }
+  std::function<void()> shown_;
+};
 
 QStringList texts(QListWidget* list) {
   QStringList out;
@@ -194,9 +206,9 @@ class HubWindowTest : public QObject {
     QCOMPARE(connections(rosterList(w)), (QList<qlonglong>{7, 9}));
 
     QListWidget* list = rosterList(w);
+    QSignalSpy offered(deskMenu(w), &QMenu::aboutToShow);
     const QPoint below(10, list->viewport()->height() - 5);  // under the last row
     rightClick(list, below);
-    QTest::qWait(50);
     QVERIFY(!deskMenu(w)->isVisible());
 
     list->item(1)->setSelected(true);
@@ -207,6 +219,7 @@ class HubWindowTest : public QObject {
 
     rightClick(list, list->visualItemRect(list->item(0)).center());
     QTRY_VERIFY(deskMenu(w)->isVisible());
+    QCOMPARE(offered.count(), 1);  // the click under the rows offered nothing
     QCOMPARE(list->selectedItems().first()->text(), QStringLiteral("ann"));
     deskMenu(w)->hide();
   }
@@ -225,7 +238,9 @@ class HubWindowTest : public QObject {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.showMinimized();
-    QTest::qWait(50);
+    bool settled = false;  // runs after whatever the minimise posted
+    QTimer::singleShot(0, &w, [&] { settled = true; });
+    QTRY_VERIFY(settled);
     if (!trayAvailable) {
       // Without a notification area a hidden window could never come back.
       QVERIFY(w.isVisible());
@@ -238,14 +253,20 @@ class HubWindowTest : public QObject {
     QSystemTrayIcon* icon = w.tray().icon();
     QCOMPARE(icon->toolTip(), QStringLiteral("Brisvale服务端"));
     QVERIFY(!icon->icon().isNull());
+    // Only the click brings it back; it comes last, so once the window is
+    // back every earlier activation has been handled.
+    auto last = QSystemTrayIcon::Unknown;
+    QList<QSystemTrayIcon::ActivationReason> shownAfter;
+    ShowWatch watch(w, [&] { shownAfter << last; });
     for (auto reason : {QSystemTrayIcon::DoubleClick, QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick}) {
-      emit icon->activated(reason);
-      QTest::qWait(20);
+      emit icon->activated(last = reason);
       QVERIFY(!w.isVisible());
       QVERIFY(w.tray().isShown());
     }
-    emit icon->activated(QSystemTrayIcon::Trigger);
+    emit icon->activated(last = QSystemTrayIcon::Trigger);
     QTRY_VERIFY(w.isVisible());
+    QVERIFY(!shownAfter.isEmpty());
+    for (auto reason : shownAfter) QCOMPARE(reason, QSystemTrayIcon::Trigger);
     QVERIFY(!w.isMinimized());
     QVERIFY(!w.tray().isShown());
     const QRect screen = w.screen()->geometry();
@@ -317,15 +338,15 @@ class HubWindowTest : public QObject {
     QVERIFY(b->waitDisconnected());
     QTRY_COMPARE(texts(list), (QStringList{"a", "c"}));
     QCOMPARE(connections(list), (QList<qlonglong>{expected[0], expected[2]}));
-    QVERIFY(a->silent());
-    QVERIFY(c->silent());
-    QTest::qWait(100);
-    QCOMPARE(logTexts(h.window()), logBefore);
+    QVERIFY(a->quietUntilHeartbeat());
+    QVERIFY(c->quietUntilHeartbeat());
 
-    // A desk that leaves by itself is logged and leaves the list.
+    // A desk that leaves by itself is logged and leaves the list; the kick
+    // before it logged nothing.
     a->close();
     QTRY_COMPARE(texts(list), QStringList{"c"});
     QTRY_VERIFY(logTexts(h.window()).contains(QStringLiteral("  a  离开")));
+    QCOMPARE(logTexts(h.window()), logBefore + QStringList{QStringLiteral("  a  离开")});
   }
 
   // The database comes up three attempts after start-up: one failure line
@@ -355,7 +376,10 @@ class HubWindowTest : public QObject {
     QTRY_VERIFY(!reconnect->isActive());
     QCOMPARE(reconnect->interval(), 0);
     fire(reconnect);  // a stray period does nothing once the link is open
-    QTest::qWait(100);
+    h.answerQuit = true;
+    QVERIFY(h.window().close());  // the end waits for a reconnect step still running
+    QCOMPARE(h.ended, 1);
+    QCoreApplication::processEvents();  // lines the step logged are posted to the window
     QCOMPARE(logTexts(h.window()).size(), 4);
     QVERIFY(h.db->sql().exec("DROP DATABASE " + later));
   }

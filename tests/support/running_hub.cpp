@@ -1,4 +1,4 @@
-#include "tests/hub/window/running_hub.h"
+#include "tests/support/running_hub.h"
 
 #include <fstream>
 

@@ -1,4 +1,4 @@
-#include "tests/reliability/network_namespace.h"
+#include "tests/support/network_namespace.h"
 
 #include <net/if.h>
 #include <sched.h>

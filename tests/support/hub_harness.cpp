@@ -1,4 +1,4 @@
-#include "tests/hub/hub_harness.h"
+#include "tests/support/hub_harness.h"
 
 #include <thread>
 

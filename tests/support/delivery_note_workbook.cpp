@@ -1,4 +1,4 @@
-#include "delivery_note_workbook.h"
+#include "tests/support/delivery_note_workbook.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,9 +7,9 @@
 #include <QTcpServer>
 
 #include "desk/core/order_store.h"
-#include "http_root.h"
+#include "tests/support/http_root.h"
 #include "protocol/order_rows.h"
-#include "recording_fakes.h"
+#include "tests/support/recording_fakes.h"
 
 namespace desk::test {
 

@@ -1,4 +1,4 @@
-#include "http_root.h"
+#include "tests/support/http_root.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "delivery_note_dialog.h"
+#include "tests/support/delivery_note_dialog.h"
 
 #include <QApplication>
 #include <QTimer>

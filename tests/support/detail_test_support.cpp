@@ -1,4 +1,4 @@
-#include "detail_test_support.h"
+#include "tests/support/detail_test_support.h"
 
 #include <QTcpSocket>
 

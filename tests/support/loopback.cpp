@@ -1,4 +1,4 @@
-#include "tests/reliability/loopback.h"
+#include "tests/support/loopback.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>

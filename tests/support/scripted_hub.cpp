@@ -1,4 +1,4 @@
-#include "scripted_hub.h"
+#include "tests/support/scripted_hub.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "tests/reliability/private_mariadb.h"
+#include "tests/support/private_mariadb.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>

@@ -1,0 +1,88 @@
+// Qt's own texts in both programs: the buttons of the "操作提示" boxes of the
+// desk and the hub, and the month names of the desk's date calendar.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "desk/core/desk_main_window.h"
+#include "desk/core/order_store.h"
+#include "desk/core/message_boxes.h"
+#include "gui/chinese_qt.h"
+#include "hub/hub_window.h"
+#include "tests/support/recording_fakes.h"
+
+namespace {
+
+// Opens a box with `open`, which returns when the box closes; gives its
+// title and the texts of its buttons, then answers it with Escape.
+QStringList boxTexts(const std::function<void()>& open) {
+  QStringList texts;
+  QTimer::singleShot(0, [&texts] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    texts << box->windowTitle();
+    for (QAbstractButton* button : box->buttons()) texts << button->text();
+    QTest::keyClick(box, Qt::Key_Escape);
+  });
+  open();
+  return texts;
+}
+
+QStringList deskInformBox() {
+  desk::QtMessageBoxes boxes;
+  return boxTexts([&boxes] { boxes.inform(nullptr, QStringLiteral("通讯失败")); });
+}
+
+QStringList hubQuitBox() {
+  hub::HubWindow window;
+  window.show();
+  return boxTexts([&window] { window.close(); });
+}
+
+QString calendarMonthOfJanuary() {
+  desk::test::RecordingChannel channel;
+  desk::test::RecordingBoxes boxes;
+  desk::DeskSession session;
+  desk::OrderStore orders;
+  desk::DeskMainWindow window({channel, boxes, session, orders, nullptr, [] { return false; }});
+  auto* from = window.findChild<QDateEdit*>(QStringLiteral("日期框1"));
+  if (!from || !from->calendarWidget()) return "<no calendar>";
+  from->setDate(QDate(2012, 1, 14));
+  auto* month = from->calendarWidget()->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+  return month ? month->text() : "<no month button>";
+}
+
+}  // namespace
+
+class ChineseQtTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void withoutTheTranslationsNothingChanges();
+  void boxesAndCalendarInChinese();
+};
+
+void ChineseQtTest::withoutTheTranslationsNothingChanges() {
+  const QLocale before;
+  const QStringList boxBefore = deskInformBox();
+  QCOMPARE(boxBefore.size(), 2);
+  QTemporaryDir empty;
+  QVERIFY(!gui::useChineseQtTexts(empty.path()));
+  QCOMPARE(QLocale(), before);
+  QCOMPARE(deskInformBox(), boxBefore);
+}
+
+void ChineseQtTest::boxesAndCalendarInChinese() {
+  QVERIFY(gui::useChineseQtTexts());
+  QCOMPARE(deskInformBox(), (QStringList{"操作提示", "确定"}));
+  QCOMPARE(hubQuitBox(), (QStringList{"操作提示", "确定", "取消"}));
+  QCOMPARE(calendarMonthOfJanuary(), QStringLiteral("一月"));
+}
+
+QTEST_MAIN(ChineseQtTest)
+#include "chinese_qt_test.moc"
