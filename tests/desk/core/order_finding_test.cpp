@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
@@ -140,6 +141,8 @@ TEST(OrderFinding, FilterSearchAndNewOrdersOnTop) {
   EXPECT_TRUE(a->list().model()->index(1, 3).data(Qt::FontRole).value<QFont>().bold());
   EXPECT_FALSE(a->list().model()->index(0, 3).data(Qt::FontRole).value<QFont>().bold());
   EXPECT_EQ(a->main().windowTitle(), "Marlune - 新订单 1");
+  a->main().tray().showIcon();
+  EXPECT_EQ(a->main().tray().icon()->toolTip(), "Marlune - 新订单 1");
 
   // A click on the pop-up's row selects that order and opens it; then it is
   // no longer marked.
@@ -154,6 +157,7 @@ TEST(OrderFinding, FilterSearchAndNewOrdersOnTop) {
   EXPECT_EQ(a->list().selectionModel()->selectedRows().value(0).row(), 1);
   EXPECT_FALSE(a->list().model()->index(1, 3).data(Qt::FontRole).value<QFont>().bold());
   EXPECT_EQ(a->main().windowTitle(), "Marlune");
+  EXPECT_EQ(a->main().tray().icon()->toolTip(), "Marlune");
 
   // Enter in the list opens the selected row.
   a->list().setFocus();
