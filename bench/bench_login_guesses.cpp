@@ -1,5 +1,5 @@
 // How many password guesses the login throttle lets through: attackers of
-// four kinds run against the hub's own LoginThrottle on a clock moved second
+// six kinds run against the hub's own LoginThrottle on a clock moved second
 // by second, each connection sending its next guess the moment the answer
 // to its last one arrives. Prints guesses checked in the first minute, the
 // first 10 minutes and the first hour.
@@ -32,16 +32,17 @@ void run(const Attack& a) {
       const std::string user = a.newNamePerGuess ? "guess" + std::to_string(names++) : "kefu1";
       const std::string address = a.addressPerConnection ? "10.0." + std::to_string(c / 256) + "." + std::to_string(c % 256) : "10.0.0.1";
       waiting[c] = true;
-      // What the dispatcher does with a wrong password: hold the check, or check and hold the answer.
-      auto check = [&, c, user, address](bool waited) {
+      // What the dispatcher does with a wrong password: hold the check, then
+      // hold the answer for what is left of its delay.
+      auto check = [&, c, user, address, arrived = clock.steady()] {
         ++checked;
-        const auto delay = throttle.refused(user, address);
-        if (waited || delay.count() == 0)
+        const auto delay = throttle.refused(user, address) - (clock.steady() - arrived);
+        if (delay.count() <= 0)
           waiting[c] = false;
         else
           throttle.hold(c, delay, [&, c] { waiting[c] = false; });
       };
-      if (!throttle.holdCheck(c, user, [check] { check(true); })) check(false);
+      if (!throttle.holdCheck(c, user, address, check)) check();
     }
     if (second == 59) minute = checked;
     if (second == 599) tenMinutes = checked;
@@ -55,6 +56,7 @@ void run(const Attack& a) {
 int main() {
   std::printf("| attacker | connections | guesses in minute 1 | in 10 minutes | in 1 hour |\n|---|---|---|---|---|\n");
   for (const Attack& a : {Attack{"one name, one address", 1, false, false},
+                          Attack{"one name, 64 connections from one address", 64, false, false},
                           Attack{"one name, 64 connections from 64 addresses", 64, false, true},
                           Attack{"one name, 2,000 connections from 2,000 addresses", 2000, false, true},
                           Attack{"new names, one address", 1, true, false},

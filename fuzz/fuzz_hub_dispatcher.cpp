@@ -87,7 +87,8 @@ struct Hub {
   hub::WaitingJournal journal{road.string() + "/" + std::string(hub::OrderService::kJournalName), cipher, log};
   hub::OrderService orders{db, exchange, journal, log};
   std::mutex hubLock;
-  hub::SessionDispatcher dispatcher{hubLock, desks, orders, login, cipher, log};
+  hub::ListPublisher lists{exchange, clock};
+  hub::SessionDispatcher dispatcher{hubLock, desks, listener, orders, lists, login, cipher, log};
 
   Hub() {
     db.setOnDemandSpacing(std::chrono::hours(24));  // one attempt, not one every 2 s of fuzzing

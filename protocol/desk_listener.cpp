@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "protocol/close_on_exec.h"
 #include "protocol/serial_executor.h"
 #include "protocol/stranger_roll.h"
 #include "protocol/stream_connection.h"
@@ -127,6 +128,7 @@ void DeskListener::Impl::Server::onAccepted(const asio::error_code& ec, tcp::soc
     accept();
     return;
   }
+  setCloseOnExec(socket.native_handle());
   socket.set_option(tcp::no_delay(true), ignored);
   enableKeepAlive(socket.native_handle());
   // A desk whose network is cut sends no FIN and takes no bytes; without a
@@ -336,6 +338,7 @@ bool DeskListener::listen(int port, Handler handler, const std::string& address)
   s->crowded = impl_->crowded;
   const tcp::endpoint endpoint(addr, static_cast<unsigned short>(port));
   s->acceptor.open(endpoint.protocol(), ec);
+  if (!ec) setCloseOnExec(s->acceptor.native_handle());
   if (!ec) s->acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) s->acceptor.bind(endpoint, ec);
   // Not 10: during a flood of connections a desk's SYN would mostly find

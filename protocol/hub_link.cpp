@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "protocol/close_on_exec.h"
 #include "protocol/gbk_text.h"
 #include "protocol/serial_executor.h"
 #include "protocol/stream_connection.h"
@@ -76,6 +77,7 @@ struct HubLink::Impl : std::enable_shared_from_this<HubLink::Impl> {
   frame::DeskIdCounter ids;  // lives as long as the link, across connects
   std::atomic<int> silenceLimitMs{20000};
   std::atomic<int> connectTimeoutMs{15000};
+  std::string localAddress;  // under connectMutex
 
   bool connect(int port, const std::string& host, Handler handler);
   void close();
@@ -138,6 +140,16 @@ bool HubLink::Impl::connect(int port, const std::string& host, Handler handler) 
   if (!resolveEndpoint(*io, host, port, endpoint)) return false;
 
   tcp::socket socket(*io);
+  asio::error_code opened;
+  socket.open(endpoint.protocol(), opened);
+  if (opened) return false;
+  setCloseOnExec(socket.native_handle());
+  if (!localAddress.empty()) {
+    asio::error_code ec;
+    const auto local = asio::ip::make_address_v4(localAddress, ec);
+    if (!ec) socket.bind({local, 0}, ec);
+    if (ec) return false;
+  }
   asio::error_code result = asio::error::would_block;
   socket.async_connect(endpoint, [&result](const asio::error_code& ec) { result = ec; });
   io->run_for(std::chrono::milliseconds(connectTimeoutMs.load()));
@@ -227,5 +239,9 @@ bool HubLink::eventText(const LinkEvent* event, std::string& text) {
 
 void HubLink::setSilenceLimitMs(int ms) { impl_->silenceLimitMs = ms; }
 void HubLink::setConnectTimeoutMs(int ms) { impl_->connectTimeoutMs = ms; }
+void HubLink::setLocalAddress(const std::string& address) {
+  std::lock_guard connecting(impl_->connectMutex);
+  impl_->localAddress = address;
+}
 
 }  // namespace proto

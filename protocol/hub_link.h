@@ -60,6 +60,9 @@ class HubLink {
   void setSilenceLimitMs(int ms);
   // How long connect waits for an answer (15 s).
   void setConnectTimeoutMs(int ms);
+  // The local address the next connects leave from ("" for the system's
+  // choice): any 127/8 address plays another machine on one host.
+  void setLocalAddress(const std::string& address);
 
  private:
   struct Impl;

@@ -10,30 +10,37 @@ namespace proto::msg {
 
 namespace {
 
+template <typename Command>
+struct Token {
+  std::string_view token;
+  Command command;
+  std::size_t pieces = 0;  // with a digest: the request's pieces
+};
+
 template <typename Command, std::size_t N>
-Command recognize(std::string_view text, const std::array<std::pair<std::string_view, Command>, N>& table) {
-  for (const auto& [token, command] : table)
-    if (hasToken(text, token)) return command;
+Command recognize(std::string_view text, const std::array<Token<Command>, N>& table) {
+  for (const auto& t : table)
+    if (hasToken(text, t.token)) return t.command;
   return Command::None;
 }
 
 // The hub compares in this order; the first match decides.
-constexpr std::array<std::pair<std::string_view, DeskCommand>, 11> kDeskTokens = {{
-    {kLogin, DeskCommand::Login},
-    {kCheckOrders, DeskCommand::CheckOrders},
+constexpr std::array<Token<DeskCommand>, 11> kDeskTokens = {{
+    {kLogin, DeskCommand::Login, kLoginPieces},
+    {kCheckOrders, DeskCommand::CheckOrders, kCheckOrdersPieces},
     {kPlsDel, DeskCommand::PlsDel},
-    {kOrderInfo, DeskCommand::OrderInfo},
+    {kOrderInfo, DeskCommand::OrderInfo, kOrderInfoPieces},
     {kChat, DeskCommand::Chat},
     {kRecordOnline, DeskCommand::RecordOnline},
-    {kConfirm, DeskCommand::Confirm},
-    {kShip, DeskCommand::Ship},
-    {kReceipt, DeskCommand::Receipt},
+    {kConfirm, DeskCommand::Confirm, kConfirmPieces},
+    {kShip, DeskCommand::Ship, kShipPieces},
+    {kReceipt, DeskCommand::Receipt, kReceiptPieces},
     {kHeartbeat, DeskCommand::Heartbeat},
     {kFindOrders, DeskCommand::FindOrders},
 }};
 
 // The desk's order of comparison.
-constexpr std::array<std::pair<std::string_view, HubCommand>, 8> kHubTokens = {{
+constexpr std::array<Token<HubCommand>, 8> kHubTokens = {{
     {kLoginOk, HubCommand::LoginOk},
     {kMsg, HubCommand::Msg},
     {kNewOrder, HubCommand::NewOrder},
@@ -91,6 +98,12 @@ std::optional<std::string> parseFindOrders(std::string_view text) {
 }
 
 DeskCommand recognizeDeskCommand(std::string_view text) { return recognize(text, kDeskTokens); }
+
+std::size_t requestPieces(DeskCommand command) {
+  for (const auto& t : kDeskTokens)
+    if (t.command == command) return t.pieces;
+  return 0;
+}
 
 std::optional<std::vector<std::string>> checkRequest(std::string_view text, std::size_t pieces) {
   if (pieces < 2) return std::nullopt;

@@ -78,6 +78,9 @@ enum class DeskCommand {
   FindOrders,
 };
 DeskCommand recognizeDeskCommand(std::string_view text);
+// The pieces of a well-formed request of `command` (see checkRequest); 0
+// for those without a digest.
+std::size_t requestPieces(DeskCommand command);
 
 // The request check: exactly `pieces` pieces and the last one the digest of
 // the others joined with "|". Gives the pieces (token first) when well formed.

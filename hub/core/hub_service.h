@@ -110,6 +110,7 @@ class HubService {
   OnlineDesks online_;
   LoginCheck login_;
   OrderService orders_;
+  ListPublisher lists_;
   SessionDispatcher dispatcher_;
   NewOrderIntake intake_;
 

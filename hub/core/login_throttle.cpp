@@ -14,6 +14,11 @@ constexpr std::size_t kRemembered = 16;
 constexpr std::size_t kKeyBytes = 64;
 
 std::string keyOf(std::string_view text) { return std::string(text.substr(0, kKeyBytes)); }
+// A name and an address; a name's first bytes then the address, which is
+// short, so the shortened name cannot run into it.
+std::string pairOf(std::string_view user, std::string_view address) {
+  return keyOf(user) + '\n' + keyOf(address);
+}
 
 }  // namespace
 
@@ -34,7 +39,7 @@ int LoginThrottle::recentFailures(Record& r) const {
 
 LoginThrottle::Record& LoginThrottle::recordOf(Keys& keys, std::string_view key) {
   if (keys.records.size() >= keys.pruneAbove) prune(keys);
-  return keys.records[keyOf(key)];
+  return keys.records[std::string(key)];
 }
 
 void LoginThrottle::prune(Keys& keys) {
@@ -54,9 +59,10 @@ void LoginThrottle::countFailure(Keys& keys, std::string_view key) {
   r.failures.push_back(now());
 }
 
-bool LoginThrottle::holdCheck(long long connection, std::string_view user, std::function<void()> check) {
-  const auto it = users_.records.find(keyOf(user));
-  if (it == users_.records.end()) return false;
+bool LoginThrottle::holdCheck(long long connection, std::string_view user, std::string_view address,
+                              std::function<void()> check) {
+  const auto it = pairs_.records.find(pairOf(user, address));
+  if (it == pairs_.records.end()) return false;
   Record& r = it->second;
   // Checks already waiting count as refusals to come: most of them are.
   const Ms delay = delayAfter(recentFailures(r) + r.heldChecks);
@@ -68,17 +74,20 @@ bool LoginThrottle::holdCheck(long long connection, std::string_view user, std::
 }
 
 LoginThrottle::Ms LoginThrottle::refused(std::string_view user, std::string_view address) {
-  const int before = std::max(recentFailures(recordOf(users_, user)), recentFailures(recordOf(addresses_, address)));
-  countFailure(users_, user);
-  countFailure(addresses_, address);
+  const std::string name = keyOf(user), from = keyOf(address);
+  const int before = std::max(recentFailures(recordOf(users_, name)), recentFailures(recordOf(addresses_, from)));
+  countFailure(users_, name);
+  countFailure(addresses_, from);
+  countFailure(pairs_, pairOf(user, address));
   return delayAfter(before);
 }
 
-void LoginThrottle::accepted(std::string_view user) {
-  const auto it = users_.records.find(keyOf(user));
-  if (it == users_.records.end()) return;
-  it->second.failures.clear();
-  it->second.nextCheck = Ms(0);
+void LoginThrottle::accepted(std::string_view user, std::string_view address) {
+  if (const auto it = users_.records.find(keyOf(user)); it != users_.records.end()) it->second.failures.clear();
+  if (const auto it = pairs_.records.find(pairOf(user, address)); it != pairs_.records.end()) {
+    it->second.failures.clear();
+    it->second.nextCheck = Ms(0);
+  }
 }
 
 void LoginThrottle::hold(long long connection, Ms delay, std::function<void()> run) {
@@ -92,8 +101,7 @@ bool LoginThrottle::isHolding(long long connection) const {
 void LoginThrottle::forget(long long connection) {
   std::erase_if(held_, [this, connection](const Held& h) {
     if (h.connection != connection) return false;
-    if (!h.checkOf.empty())
-      if (auto it = users_.records.find(h.checkOf); it != users_.records.end()) --it->second.heldChecks;
+    checkDone(h);
     return true;
   });
 }
@@ -108,11 +116,15 @@ std::size_t LoginThrottle::runDue() {
   });
   std::stable_sort(due.begin(), due.end(), [](const Held& a, const Held& b) { return a.due < b.due; });
   for (Held& h : due) {
-    if (!h.checkOf.empty())
-      if (auto it = users_.records.find(h.checkOf); it != users_.records.end()) --it->second.heldChecks;
+    checkDone(h);
     h.run();  // may hold anew
   }
   return due.size();
+}
+
+void LoginThrottle::checkDone(const Held& h) {
+  if (h.checkOf.empty()) return;
+  if (auto it = pairs_.records.find(h.checkOf); it != pairs_.records.end()) --it->second.heldChecks;
 }
 
 }  // namespace hub

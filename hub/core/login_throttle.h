@@ -3,9 +3,12 @@
 // refusals for one user name, or from one address, within kWindow, each
 // further refusal is answered only after a delay that doubles from 1 s up
 // to 60 s; a correct login of another name from that address goes through
-// at once. A name under throttle also has its checks held and taken one at
-// a time, each after such a delay, so guesses sent on many connections at
-// once wait their turn like guesses sent one after another.
+// at once. After kFreeFailures refusals of one name from one address, the
+// further checks of that name from there are held and taken one at a time,
+// each after such a delay, so guesses sent on many connections at once wait
+// their turn like guesses sent one after another; the name's checks from
+// other addresses are not held up by them, so its owner elsewhere is let in
+// at once.
 //
 // What is held is a callback per connection, run by runDue() once it is
 // due; a connection holds at most one. Nothing here sleeps: the hub calls
@@ -37,14 +40,15 @@ class LoginThrottle {
   // then 1 s, 2 s, 4 s ... 60 s.
   static Ms delayAfter(int failures);
 
-  // Before a login's check: true when its user name is under throttle, and
-  // `check` is then held for its turn.
-  bool holdCheck(long long connection, std::string_view user, std::function<void()> check);
+  // Before a login's check: true when its user name is under throttle from
+  // its address, and `check` is then held for its turn.
+  bool holdCheck(long long connection, std::string_view user, std::string_view address, std::function<void()> check);
   // A refused login, counted for its name and its address; gives how long
   // its answer is to be held.
   Ms refused(std::string_view user, std::string_view address);
-  // An accepted login: the name's refusals are forgotten.
-  void accepted(std::string_view user);
+  // An accepted login: the name's refusals are forgotten, and those of the
+  // name from that address; other addresses keep their turns.
+  void accepted(std::string_view user, std::string_view address);
 
   void hold(long long connection, Ms delay, std::function<void()> run);
   bool isHolding(long long connection) const;
@@ -54,19 +58,21 @@ class LoginThrottle {
   std::size_t runDue();
   std::size_t holding() const { return held_.size(); }
   // Names and addresses with a record (bounded, see Keys).
-  std::size_t rememberedKeys() const { return users_.records.size() + addresses_.records.size(); }
+  std::size_t rememberedKeys() const {
+    return users_.records.size() + addresses_.records.size() + pairs_.records.size();
+  }
 
  private:
   struct Record {
     std::deque<Ms> failures;  // the latest ones, oldest first
-    int heldChecks = 0;
+    int heldChecks = 0;  // of a pair
     Ms nextCheck{0};
   };
   struct Held {
     long long connection;
     Ms due;
     std::function<void()> run;
-    std::string checkOf;  // a held check: the name it is counted for
+    std::string checkOf;  // a held check: the name and address it is counted for
   };
 
   // Names or addresses; those with nothing recent are dropped now and then,
@@ -78,13 +84,16 @@ class LoginThrottle {
 
   Ms now() const;
   int recentFailures(Record& r) const;
+  // `key` as made by keyOf() or pairOf().
   Record& recordOf(Keys& keys, std::string_view key);
   void countFailure(Keys& keys, std::string_view key);
   void prune(Keys& keys);
+  void checkDone(const Held& h);
 
   const Clock& clock_;
   Keys users_;
   Keys addresses_;
+  Keys pairs_;  // name and address: who waits for whose turn
   std::vector<Held> held_;
 };
 

@@ -6,6 +6,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 
+#include "protocol/close_on_exec.h"
 #include "protocol/tcp_keepalive.h"
 
 namespace hub {
@@ -96,6 +97,7 @@ void NewOrderListener::Impl::accept() {
       });
       return;
     }
+    proto::setCloseOnExec(socket.native_handle());
     if (self->admits(socket)) {
       proto::enableKeepAlive(socket.native_handle());
       std::make_shared<Notice>(std::move(socket), self->handler)->start();
@@ -119,6 +121,7 @@ bool NewOrderListener::listen(int port, const std::string& address) {
   if (ec) return false;
   tcp::endpoint endpoint(addr, static_cast<unsigned short>(port));
   impl_->acceptor.open(endpoint.protocol(), ec);
+  if (!ec) proto::setCloseOnExec(impl_->acceptor.native_handle());
   if (!ec) impl_->acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) impl_->acceptor.bind(endpoint, ec);
   if (!ec) impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);

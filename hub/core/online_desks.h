@@ -49,8 +49,6 @@ class OnlineDesks {
   // Tell the observer (the console's roster list).
   void refreshList();
 
-  proto::DeskListener& transport() { return desks_; }
-
  private:
   proto::DeskListener& desks_;
   RosterObserver* observer_;

@@ -33,18 +33,6 @@ constexpr std::array<StateCode, 4> kStateCodes = {{
     {"101", "AND a.order_status IN (1, 5) AND a.shipping_status = 0 AND a.pay_status IN (1, 2) "},
 }};
 
-struct RequestShape {
-  DeskCommand command;
-  std::size_t pieces;
-};
-constexpr std::array<RequestShape, 5> kShapes = {{
-    {DeskCommand::CheckOrders, proto::msg::kCheckOrdersPieces},
-    {DeskCommand::OrderInfo, proto::msg::kOrderInfoPieces},
-    {DeskCommand::Confirm, proto::msg::kConfirmPieces},
-    {DeskCommand::Ship, proto::msg::kShipPieces},
-    {DeskCommand::Receipt, proto::msg::kReceiptPieces},
-}};
-
 // A whole decimal number binds as an integer, so the comparison uses the
 // key's index; anything else binds as the text it is and the server
 // compares as it would any text.
@@ -53,19 +41,11 @@ db::Param integerOrText(const std::string& piece) {
   return std::string_view(piece);
 }
 
-// A request that failed its check: answered and logged, nothing else.
-OrderService::Reply incompleteReply(HubLog& log) {
-  log.line(text::kIncompleteLog);
-  return OrderService::Reply{proto::msg::buildMsg(text::kIncomplete), std::nullopt};
-}
-
 // A change as the journal holds it, the desk's request as it came: its
 // pieces, nothing when it is not a well-formed change.
 std::optional<std::vector<std::string>> changePieces(DeskCommand command, std::string_view request) {
   if (command != DeskCommand::Confirm && command != DeskCommand::Ship && command != DeskCommand::Receipt) return {};
-  for (const auto& s : kShapes)
-    if (s.command == command) return proto::msg::checkRequest(request, s.pieces);
-  return {};
+  return proto::msg::checkRequest(request, proto::msg::requestPieces(command));
 }
 
 // How a change is named in the log: the request without its digest.
@@ -84,37 +64,10 @@ std::optional<std::string_view> OrderService::stateFilter(std::string_view state
   return std::nullopt;
 }
 
-std::optional<OrderService::Reply> OrderService::handle(DeskCommand command, std::string_view text,
-                                                        std::string_view userName) {
-  if (command == DeskCommand::PlsDel) {
-    exchange_.removeFetched(userName, proto::msg::payloadOf(text, proto::msg::kPlsDel));
-    return std::nullopt;
-  }
-  if (command == DeskCommand::FindOrders) {
-    auto searched = proto::msg::parseFindOrders(text);
-    if (!searched) return incompleteReply(log_);
-    return Reply{{}, ListFile{std::string(userName), findOrders(db_, *searched), &proto::msg::buildOrdersList}};
-  }
-  const RequestShape* shape = nullptr;
-  for (const auto& s : kShapes)
-    if (s.command == command) shape = &s;
-  if (!shape) return std::nullopt;
-  auto pieces = proto::msg::checkRequest(text, shape->pieces);
-  if (!pieces) return incompleteReply(log_);
-  switch (command) {
-    case DeskCommand::CheckOrders:
-      return Reply{{}, ListFile{std::string(userName), listOrders(*pieces), &proto::msg::buildOrdersList}};
-    case DeskCommand::OrderInfo:
-      return Reply{{}, ListFile{std::string(userName), listGoods(*pieces), &proto::msg::buildOrderInfoReply}};
-    default:
-      break;
-  }
-  if (auto answer = change(command, text, *pieces); !answer.empty()) return Reply{std::move(answer), std::nullopt};
-  return std::nullopt;
-}
+std::string OrderService::findOrders(std::string_view text) { return hub::findOrders(db_, text); }
 
-std::string OrderService::publish(const ListFile& list) {
-  return list.answer(exchange_.writeList(list.userName, proto::countFromTime(log_.clock().now()), list.text));
+void OrderService::removeFetched(std::string_view userName, std::string_view fileNames) {
+  exchange_.removeFetched(userName, fileNames);
 }
 
 std::string OrderService::listOrders(const std::vector<std::string>& p) {

@@ -1,13 +1,14 @@
 #pragma once
 // The desks' order requests: order list, goods list, confirm, ship,
 // receipt, and deletion of fetched exchange files. Called by the session
-// dispatcher for logged-in desks, under the hub lock. Gives what to send to
-// the requesting desk, if anything; a list is read under the lock but
-// enciphered and written after it (publish), as that needs neither the
-// database link nor the roster and would hold up new-order notices.
+// dispatcher for logged-in desks with well-formed requests, under the hub
+// lock. A list is read under the lock but enciphered and written after it
+// (ListPublisher), as that needs neither the database link nor the roster
+// and would hold up new-order notices.
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "protocol/messages.h"
 
@@ -26,21 +27,16 @@ class OrderService {
 
   OrderService(DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal, HubLog& log);
 
-  // An exchange file still to be written, and how its name is answered.
-  struct ListFile {
-    std::string userName;
-    std::string text;
-    std::string (*answer)(std::string_view fileName);
-  };
-  struct Reply {
-    std::string answer;  // sent as it stands when there is no list
-    std::optional<ListFile> list;
-  };
-
-  std::optional<Reply> handle(proto::msg::DeskCommand command, std::string_view text, std::string_view userName);
-  // Writes the list's file; gives the answer naming it. Needs no hub lock
-  // when called from the one thread that handles desk requests.
-  std::string publish(const ListFile& list);
+  // The rows of a list, each ended by "\r\n"; `pieces` of the request.
+  std::string listOrders(const std::vector<std::string>& pieces);
+  std::string listGoods(const std::vector<std::string>& pieces);
+  // The rows of a shop-wide search for `text` (order_search).
+  std::string findOrders(std::string_view text);
+  // A well-formed change, its request and pieces; the answer for the desk,
+  // empty when none.
+  std::string change(proto::msg::DeskCommand command, std::string_view request, const std::vector<std::string>& pieces);
+  // A desk's "plsdel": the files it fetched.
+  void removeFetched(std::string_view userName, std::string_view fileNames);
 
   // Writes the journal's changes to the database, oldest first, until it is
   // empty or the link fails again.
@@ -50,11 +46,6 @@ class OrderService {
   static std::optional<std::string_view> stateFilter(std::string_view stateCode);
 
  private:
-  std::string listOrders(const std::vector<std::string>& pieces);
-  std::string listGoods(const std::vector<std::string>& pieces);
-  // A well-formed change, its request and pieces; the answer for the desk,
-  // empty when none.
-  std::string change(proto::msg::DeskCommand command, std::string_view request, const std::vector<std::string>& pieces);
   // Its UPDATE; false when the database did not take it.
   bool write(proto::msg::DeskCommand command, const std::vector<std::string>& pieces);
   // Logs a change that the database refused or that could not be kept.

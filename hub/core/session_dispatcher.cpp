@@ -1,5 +1,6 @@
 #include "hub/core/session_dispatcher.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "hub/core/hub_log.h"
@@ -38,11 +39,14 @@ std::string loggableName(std::string_view name) {
 
 }  // namespace
 
-SessionDispatcher::SessionDispatcher(std::mutex& hubLock, OnlineDesks& desks, OrderService& orders, LoginCheck& login,
+SessionDispatcher::SessionDispatcher(std::mutex& hubLock, OnlineDesks& desks, proto::DeskListener& transport,
+                                     OrderService& orders, ListPublisher& lists, LoginCheck& login,
                                      const proto::PayloadCipher& cipher, HubLog& log)
     : hubLock_(hubLock),
       desks_(desks),
+      transport_(transport),
       orders_(orders),
+      lists_(lists),
       login_(login),
       cipher_(cipher),
       log_(log),
@@ -80,58 +84,120 @@ void SessionDispatcher::onGone(long long connection) {
 
 void SessionDispatcher::onMessage(const proto::LinkEvent& event) {
   std::string reply, data;
+  // Until its login is accepted the transport holds a connection to
+  // login-sized messages, so nothing large is deciphered for a stranger.
   if (!proto::DeskListener::receive(event, reply, data)) return;
-  if (data.size() > kMaxStrangerMessage) {
-    // Before its login a connection may only log in, and a login is short:
-    // a large message from it is not worth deciphering.
-    std::lock_guard lock(hubLock_);
-    if (!desks_.isLoggedIn(event.connection)) return;
-  }
   const std::string text = proto::textFromBytes(cipher_.decrypt(data));
-  if (auto list = runCommand(event, reply, text)) desks_.transport().send(reply, orders_.publish(*list));
+  if (auto list = runCommand(event, reply, text)) transport_.send(reply, lists_.publish(*list));
 }
 
-std::optional<OrderService::ListFile> SessionDispatcher::runCommand(const proto::LinkEvent& event,
-                                                                    const std::string& reply,
-                                                                    const std::string& text) {
+// Every command a desk may send and what runs it. Only a login comes from
+// a connection that has not logged in; it checks its own pieces, as a
+// damaged one closes the connection. The others with a digest are checked
+// before they run.
+struct SessionDispatcher::Command {
+  DeskCommand command;
+  bool beforeLogin;
+  std::optional<ListFile> (SessionDispatcher::*run)(const Request&);
+};
+
+const SessionDispatcher::Command SessionDispatcher::kCommands[] = {
+    {DeskCommand::Login, true, &SessionDispatcher::startLogin},
+    {DeskCommand::CheckOrders, false, &SessionDispatcher::listOrders},
+    {DeskCommand::PlsDel, false, &SessionDispatcher::removeFetched},
+    {DeskCommand::OrderInfo, false, &SessionDispatcher::listGoods},
+    {DeskCommand::Chat, false, &SessionDispatcher::chat},
+    {DeskCommand::RecordOnline, false, &SessionDispatcher::sendRoster},
+    {DeskCommand::Confirm, false, &SessionDispatcher::changeOrder},
+    {DeskCommand::Ship, false, &SessionDispatcher::changeOrder},
+    {DeskCommand::Receipt, false, &SessionDispatcher::changeOrder},
+    {DeskCommand::Heartbeat, false, &SessionDispatcher::answerHeartbeat},
+    {DeskCommand::FindOrders, false, &SessionDispatcher::findOrders},
+};
+
+std::optional<ListFile> SessionDispatcher::runCommand(const proto::LinkEvent& event, const std::string& reply,
+                                                      const std::string& text) {
   const DeskCommand command = proto::msg::recognizeDeskCommand(text);
-  if (command == DeskCommand::None) return std::nullopt;
-  const long long connection = event.connection;
+  const Command* entry = nullptr;
+  for (const auto& c : kCommands)
+    if (c.command == command) entry = &c;
+  if (!entry) return std::nullopt;
+  Request request{command, event.connection, reply, text, event.peer, {}};
   std::lock_guard lock(hubLock_);
-  if (command == DeskCommand::Login) {
-    login(connection, reply, text, event.peer);
+  if (!entry->beforeLogin) {
+    if (!desks_.isLoggedIn(request.connection)) return std::nullopt;
+    if (const std::size_t pieces = proto::msg::requestPieces(command)) {
+      auto checked = proto::msg::checkRequest(text, pieces);
+      if (!checked) {
+        refuseIncomplete(reply);
+        return std::nullopt;
+      }
+      request.pieces = std::move(*checked);
+    }
+  }
+  return (this->*entry->run)(request);
+}
+
+std::optional<ListFile> SessionDispatcher::listOrders(const Request& r) {
+  return ListFile{ListFile::Orders, desks_.userNameOf(r.connection), orders_.listOrders(r.pieces)};
+}
+
+std::optional<ListFile> SessionDispatcher::listGoods(const Request& r) {
+  return ListFile{ListFile::Goods, desks_.userNameOf(r.connection), orders_.listGoods(r.pieces)};
+}
+
+// Its text may hold "|", so it has no fixed count of pieces to check.
+std::optional<ListFile> SessionDispatcher::findOrders(const Request& r) {
+  const std::optional<std::string> text = proto::msg::parseFindOrders(r.text);
+  if (!text) {
+    refuseIncomplete(r.reply);
     return std::nullopt;
   }
-  if (!desks_.isLoggedIn(connection)) return std::nullopt;
-  auto& transport = desks_.transport();
-  switch (command) {
-    case DeskCommand::Chat:
-      relayChat(connection, text);
-      break;
-    case DeskCommand::RecordOnline:
-      desks_.broadcastRoster();
-      break;
-    case DeskCommand::Heartbeat:
-      transport.send(reply, proto::msg::buildYouHere());
-      break;
-    default:
-      if (auto answer = orders_.handle(command, text, desks_.userNameOf(connection))) {
-        if (answer->list) return std::move(answer->list);
-        transport.send(reply, answer->answer);
-      }
-      break;
-  }
+  return ListFile{ListFile::Orders, desks_.userNameOf(r.connection), orders_.findOrders(*text)};
+}
+
+void SessionDispatcher::refuseIncomplete(const std::string& reply) {
+  log_.line(text::kIncompleteLog);
+  transport_.send(reply, proto::msg::buildMsg(text::kIncomplete));
+}
+
+std::optional<ListFile> SessionDispatcher::removeFetched(const Request& r) {
+  orders_.removeFetched(desks_.userNameOf(r.connection), proto::msg::payloadOf(r.text, proto::msg::kPlsDel));
+  return std::nullopt;
+}
+
+std::optional<ListFile> SessionDispatcher::changeOrder(const Request& r) {
+  if (auto answer = orders_.change(r.command, r.text, r.pieces); !answer.empty()) transport_.send(r.reply, answer);
+  return std::nullopt;
+}
+
+std::optional<ListFile> SessionDispatcher::sendRoster(const Request&) {
+  desks_.broadcastRoster();
+  return std::nullopt;
+}
+
+std::optional<ListFile> SessionDispatcher::answerHeartbeat(const Request& r) {
+  transport_.send(r.reply, proto::msg::buildYouHere());
+  return std::nullopt;
+}
+
+std::optional<ListFile> SessionDispatcher::startLogin(const Request& r) {
+  login(r.connection, r.reply, r.text, r.peer);
+  return std::nullopt;
+}
+
+std::optional<ListFile> SessionDispatcher::chat(const Request& r) {
+  relayChat(r.connection, r.text);
   return std::nullopt;
 }
 
 void SessionDispatcher::login(long long connection, const std::string& reply, const std::string& text,
                               const std::string& address) {
-  auto& transport = desks_.transport();
   const auto pieces = proto::splitText(text);
   const bool shaped = pieces.size() == proto::msg::kLoginPieces;
   if (!shaped || proto::md5Hex(proto::joinPieces(pieces, 0, 3)) != pieces[3]) {
-    transport.send(reply, proto::msg::buildMsg(text::kIncomplete));
-    transport.disconnect(connection);
+    transport_.send(reply, proto::msg::buildMsg(text::kIncomplete));
+    transport_.disconnect(connection);
     throttle_.forget(connection);
     // A logged-in desk closed here would otherwise stay listed as online
     // with a dead connection until someone kicks it.
@@ -143,53 +209,54 @@ void SessionDispatcher::login(long long connection, const std::string& reply, co
   // meanwhile is a guess that would not wait its turn.
   if (throttle_.isHolding(connection)) return;
   LoginAttempt attempt{connection, reply, pieces[1], pieces[2], address, log_.clock().steady()};
-  if (throttle_.holdCheck(connection, attempt.user, [this, attempt] { decide(attempt, true); })) return;
+  if (throttle_.holdCheck(connection, attempt.user, address, [this, attempt] { decide(attempt, true); })) return;
   decide(attempt, false);
 }
 
 void SessionDispatcher::decide(const LoginAttempt& a, bool waited) {
   const LoginVerdict verdict = login_.check(a.user, a.password);
   if (verdict != LoginVerdict::Accepted) {
-    refuse(a, verdict, waited);
+    refuse(a, verdict);
     return;
   }
-  auto& transport = desks_.transport();
   // A held check may find its connection closed meanwhile; entering it
   // would put out a live desk of the same name.
-  if (waited && !transport.trust(a.connection)) return;
-  throttle_.accepted(a.user);
+  if (waited && !transport_.trust(a.connection)) return;
+  throttle_.accepted(a.user, a.address);
   desks_.enter(a.connection, a.user);
-  transport.send(a.connection, proto::msg::buildLoginOk());
+  transport_.send(a.connection, proto::msg::buildLoginOk());
   desks_.refreshList();
   log_.line("  " + a.user + std::string(text::kLoggedInSuffix));
 }
 
-void SessionDispatcher::refuse(const LoginAttempt& a, LoginVerdict verdict, bool waited) {
+void SessionDispatcher::refuse(const LoginAttempt& a, LoginVerdict verdict) {
   if (verdict == LoginVerdict::DatabaseDown) {
     // Not a guess: agents retrying through an outage must not be throttled.
-    desks_.transport().send(a.reply, proto::msg::buildMsg(text::kDatabaseUnavailable));
+    transport_.send(a.reply, proto::msg::buildMsg(text::kDatabaseUnavailable));
     log_.line(std::string(text::kDatabaseUnavailableLog));
     return;
   }
   const bool wrongPassword = verdict == LoginVerdict::WrongPassword;
   std::string answer = proto::msg::buildMsg(wrongPassword ? text::kWrongPassword : text::kNoSuchUser);
-  // A held check has had its wait; otherwise the answer waits, if the throttle says so.
+  // The answer waits as the refusals say, counted from its arrival: a
+  // check held for its turn from one address has waited part of it already.
   const auto throttled = throttle_.refused(a.user, a.address);
-  const auto delay = waited ? std::chrono::milliseconds(0) : throttled;
+  const auto waitedSoFar = log_.clock().steady() - a.arrived;
+  const auto delay = std::max(throttled - waitedSoFar, std::chrono::milliseconds(0));
   std::string line = "  " + loggableName(a.user) +
                      std::string(wrongPassword ? text::kWrongPasswordLog : text::kNoSuchUserLog) + " (" + a.address +
                      ")";
-  const auto answeredAfter = waited ? log_.clock().steady() - a.arrived : delay;
+  const auto answeredAfter = waitedSoFar + delay;
   if (answeredAfter.count() > 0)
     line += ", " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(answeredAfter).count()) +
             std::string(text::kAnsweredAfterSuffix);
   log_.line(line);
   if (delay.count() == 0) {
-    desks_.transport().send(a.reply, answer);
+    transport_.send(a.reply, answer);
     return;
   }
   throttle_.hold(a.connection, delay,
-                 [this, reply = a.reply, answer = std::move(answer)] { desks_.transport().send(reply, answer); });
+                 [this, reply = a.reply, answer = std::move(answer)] { transport_.send(reply, answer); });
 }
 
 std::string SessionDispatcher::relayableChatText(std::string_view text) {

@@ -1,21 +1,25 @@
 #pragma once
 // The desk listener's event handler: decrypts desk messages, recognises
-// their command and runs it (login, chat, roster, heartbeat) or hands it to
-// the order service; handles a desk leaving. Called one event at a time; it
-// holds the hub lock itself wherever the roster or the database link is
-// used, and deciphers messages and writes exchange files outside it.
+// their command and runs it from one table (login, chat, roster, heartbeat
+// here, orders by the order service); handles a desk leaving. Called one
+// event at a time; it holds the hub lock itself wherever the roster or the
+// database link is used, and deciphers messages and writes exchange files
+// outside it.
 #include <chrono>
 #include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "hub/core/list_publisher.h"
 #include "hub/core/login_check.h"
 #include "hub/core/login_throttle.h"
 #include "hub/core/order_service.h"
 
 namespace proto {
+class DeskListener;
 class PayloadCipher;
 struct LinkEvent;
 }  // namespace proto
@@ -27,8 +31,8 @@ class OnlineDesks;
 
 class SessionDispatcher {
  public:
-  SessionDispatcher(std::mutex& hubLock, OnlineDesks& desks, OrderService& orders, LoginCheck& login,
-                    const proto::PayloadCipher& cipher, HubLog& log);
+  SessionDispatcher(std::mutex& hubLock, OnlineDesks& desks, proto::DeskListener& transport, OrderService& orders,
+                    ListPublisher& lists, LoginCheck& login, const proto::PayloadCipher& cipher, HubLog& log);
 
   void handle(const proto::LinkEvent& event);
   // Sends the answers and runs the checks that the login throttle held and
@@ -41,19 +45,38 @@ class SessionDispatcher {
   // one would be queued to every desk, 64 MiB each.
   static constexpr std::size_t kMaxChatText = 64 * 1024;
 
-  // The largest message a connection that has not logged in is heard with.
-  static constexpr std::size_t kMaxStrangerMessage = 64 * 1024;
-
   // A chat text as it is relayed: "|" would break the relay's three pieces.
   static std::string relayableChatText(std::string_view text);
 
  private:
   void onGone(long long connection);
   void onMessage(const proto::LinkEvent& event);
+  // A recognised request as its handler gets it.
+  struct Request {
+    proto::msg::DeskCommand command;
+    long long connection;
+    const std::string& reply;
+    const std::string& text;
+    const std::string& peer;
+    std::vector<std::string> pieces;  // of a checked request with a digest
+  };
+  struct Command;
+  static const Command kCommands[];
+
   // The command of a deciphered text, under the hub lock; a list to write
   // once the lock is released, if any.
-  std::optional<OrderService::ListFile> runCommand(const proto::LinkEvent& event, const std::string& reply,
-                                                   const std::string& text);
+  std::optional<ListFile> runCommand(const proto::LinkEvent& event, const std::string& reply, const std::string& text);
+  // The handlers of kCommands.
+  std::optional<ListFile> startLogin(const Request& r);
+  std::optional<ListFile> listOrders(const Request& r);
+  std::optional<ListFile> listGoods(const Request& r);
+  std::optional<ListFile> findOrders(const Request& r);
+  std::optional<ListFile> removeFetched(const Request& r);
+  std::optional<ListFile> changeOrder(const Request& r);
+  std::optional<ListFile> chat(const Request& r);
+  std::optional<ListFile> sendRoster(const Request& r);
+  std::optional<ListFile> answerHeartbeat(const Request& r);
+
   struct LoginAttempt {
     long long connection;
     std::string reply, user, password, address;
@@ -64,12 +87,16 @@ class SessionDispatcher {
   // The check of a well-formed login and its answer; `waited`: the
   // throttle held it for its turn.
   void decide(const LoginAttempt& attempt, bool waited);
-  void refuse(const LoginAttempt& attempt, LoginVerdict verdict, bool waited);
+  void refuse(const LoginAttempt& attempt, LoginVerdict verdict);
   void relayChat(long long connection, const std::string& text);
+  // A request that failed its check: answered and logged, nothing else.
+  void refuseIncomplete(const std::string& reply);
 
   std::mutex& hubLock_;
   OnlineDesks& desks_;
+  proto::DeskListener& transport_;
   OrderService& orders_;
+  ListPublisher& lists_;
   LoginCheck& login_;
   const proto::PayloadCipher& cipher_;
   HubLog& log_;

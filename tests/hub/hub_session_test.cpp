@@ -184,6 +184,43 @@ TEST_F(SessionTest, GuessesInParallelAreCheckedOneAtATime) {
   }
 }
 
+// An attacker guessing kefu1's password from one address does not lock
+// kefu1 out: from another address the right password is answered at once,
+// while the attacker's guesses keep waiting their turn.
+TEST_F(SessionTest, GuessesFromOneAddressDoNotHoldUpTheNamesOwnerElsewhere) {
+  HubHarness h;
+  h.db().addAdmin("kefu1", "secret");
+  auto colleague = h.loggedIn("kefu2");
+  auto first = h.connect("127.0.0.2");
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(first->login("kefu1", "guess").value_or(""), gbk("msg|密码错误"));
+  std::vector<std::unique_ptr<testsupport::DeskPeer>> guessers;
+  for (int i = 0; i < 2; ++i) {
+    guessers.push_back(h.connect("127.0.0.2"));
+    ASSERT_TRUE(guessers.back()->send(msg::buildLogin("kefu1", "guess")));
+    ASSERT_TRUE(h.waitHeldLogins(i + 1));
+  }
+  // The owner's typo is checked at once; its answer waits as the name's refusals say.
+  auto typo = h.connect();
+  ASSERT_TRUE(typo->send(msg::buildLogin("kefu1", "secrte")));
+  ASSERT_TRUE(h.waitHeldLogins(3));
+  auto owner = h.connect();
+  EXPECT_EQ(owner->login("kefu1", "secret").value_or("<nothing>"), gbk("loginok|登陆成功"));
+  HubHarness::settle(*owner);
+  EXPECT_EQ(h.roster().lastNames(), (std::vector<std::string>{"kefu2", "kefu1"}));
+  for (auto& g : guessers) EXPECT_TRUE(g->silent(50ms));
+  // The guesses keep their turns: after 1 s, then 2 s more.
+  h.clock().advance(1);
+  EXPECT_EQ(typo->next().value_or("<nothing>"), gbk("msg|密码错误"));
+  EXPECT_EQ(guessers[0]->next().value_or("<nothing>"), gbk("msg|密码错误"));
+  HubHarness::settle(*colleague);
+  EXPECT_TRUE(guessers[1]->silent(50ms));
+  h.clock().advance(1);
+  HubHarness::settle(*colleague);
+  EXPECT_TRUE(guessers[1]->silent(50ms));
+  h.clock().advance(1);
+  EXPECT_EQ(guessers[1]->next().value_or("<nothing>"), gbk("msg|密码错误"));
+}
+
 // The refusals from one address hold up the answers of further refusals
 // from it, but a colleague there who types the right password gets in at once.
 TEST_F(SessionTest, RefusalsFromOneAddressDelayOnlyFurtherRefusalsFromIt) {

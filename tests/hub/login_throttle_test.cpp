@@ -29,9 +29,37 @@ TEST(LoginThrottle, RefusalsCountPerNameAndPerAddressForTenMinutes) {
   clock.advance(60);  // the first five are ten minutes old now
   EXPECT_EQ(throttle.refused("kefu4", "10.0.0.1"), 0s);
   // A name's count goes with its accepted login; the address keeps its own.
-  EXPECT_FALSE(throttle.holdCheck(1, "kefu4", [] {}));
-  throttle.accepted("kefu1");
+  EXPECT_FALSE(throttle.holdCheck(1, "kefu4", "10.0.0.1", [] {}));
+  throttle.accepted("kefu1", "10.0.0.2");
   EXPECT_EQ(throttle.refused("kefu1", "10.0.0.9"), 0s);
+}
+
+// Checks wait their turn per name and address: guesses from one address
+// are taken one at a time, the name's owner elsewhere is checked at once,
+// and their login there leaves the guesser's turns as they were.
+TEST(LoginThrottle, ChecksOfANameWaitTheirTurnOnlyFromTheAddressItWasGuessedFrom) {
+  hub::ManualClock clock(1000);
+  LoginThrottle throttle(clock);
+  for (int i = 0; i < 5; ++i) throttle.refused("kefu1", "10.0.0.1");
+  std::vector<int> ran;
+  EXPECT_TRUE(throttle.holdCheck(1, "kefu1", "10.0.0.1", [&] { ran.push_back(1); }));
+  EXPECT_TRUE(throttle.holdCheck(2, "kefu1", "10.0.0.1", [&] { ran.push_back(2); }));
+  EXPECT_FALSE(throttle.holdCheck(3, "kefu1", "10.0.0.2", [] {}));
+  EXPECT_FALSE(throttle.holdCheck(3, "kefu2", "10.0.0.1", [] {}));
+  // The name's refusals still hold refused answers from anywhere.
+  EXPECT_EQ(throttle.refused("kefu1", "10.0.0.2"), 1s);
+  throttle.accepted("kefu1", "10.0.0.2");
+  EXPECT_EQ(throttle.refused("kefu1", "10.0.0.3"), 0s);
+  EXPECT_TRUE(throttle.holdCheck(4, "kefu1", "10.0.0.1", [&] { ran.push_back(4); }));
+  // After 1 s, then 2 s more, then 4 s more.
+  const std::pair<int, std::vector<int>> turns[] = {{1, {1}}, {2, {1}}, {3, {1, 2}}, {6, {1, 2}}, {7, {1, 2, 4}}};
+  int at = 0;
+  for (const auto& [second, expected] : turns) {
+    clock.advance(second - at);
+    at = second;
+    throttle.runDue();
+    EXPECT_EQ(ran, expected) << second;
+  }
 }
 
 TEST(LoginThrottle, HeldWorkRunsWhenDueAndNotForAConnectionThatWent) {
@@ -59,7 +87,7 @@ TEST(LoginThrottle, GuessesUnderEverNewNamesDoNotPileUp) {
   }
   // Old names are dropped; the counts that matter are still there.
   for (int i = 0; i < 5; ++i) throttle.refused("kefu1", "10.0.0.2");
-  EXPECT_TRUE(throttle.holdCheck(1, "kefu1", [] {}));
+  EXPECT_TRUE(throttle.holdCheck(1, "kefu1", "10.0.0.2", [] {}));
   EXPECT_LE(throttle.rememberedKeys(), 2u * 4096u);
 }
 

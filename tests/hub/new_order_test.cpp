@@ -2,6 +2,8 @@
 // the backlog while nobody is logged in, what is answered, and who may send.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
@@ -19,6 +21,7 @@
 #include "protocol/framing.h"
 #include "protocol/payload_cipher.h"
 #include "tests/support/hub_harness.h"
+#include "tests/support/socket_probe.h"
 
 namespace {
 
@@ -262,6 +265,28 @@ TEST(NewOrderListener, AnIpv4SenderOnADualStackPortIsCheckedAsIpv4) {
   EXPECT_EQ(fromAllowed, "ok");
   EXPECT_EQ(fromOther, "");
   EXPECT_EQ(peers, (std::vector<std::string>{"::ffff:127.0.0.1", "::ffff:127.0.0.2"}));
+}
+
+// A program the hub starts must not keep the notice port, or a shop's
+// connection to it, open.
+TEST(NewOrderListener, NoSocketIsHandedToAProgramStartedMeanwhile) {
+  asio::io_context io;
+  auto work = asio::make_work_guard(io);
+  hub::NewOrderListener listener(io, [](std::string_view) { return true; });
+  ASSERT_TRUE(listener.listen(0, "127.0.0.1"));
+  std::thread runner([&] { io.run(); });
+  const int shop = testsupport::connectFrom("127.0.0.1", listener.port());  // itself close-on-exec
+  ASSERT_GE(shop, 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (testsupport::farEndOf(shop) < 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_GE(testsupport::farEndOf(shop), 0);
+  const auto inherited = testsupport::socketsAChildInherits();
+  ::close(shop);
+  listener.stop();
+  io.stop();
+  runner.join();
+  EXPECT_EQ(inherited, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ TEST(DeskMessages, PieceCountsAndRequestCheck) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(recognizeDeskCommand(c.text), c.command);
+    EXPECT_EQ(requestPieces(c.command), c.pieces);
     const auto pieces = checkRequest(c.text, c.pieces);
     ASSERT_TRUE(pieces.has_value());
     EXPECT_EQ(pieces->size(), c.pieces);

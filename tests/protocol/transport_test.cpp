@@ -826,6 +826,14 @@ TEST(Transport, StrangersBeyondTheCapsMakeRoomOldestFirst) {
 
 // Keepalive on both ends of a desk connection: a peer that vanished while
 // neither had anything to send is found out.
+// LibreOffice started by the desk, or any program started by the hub, must
+// not hold the desk's connection or the hub's port open after they close it.
+TEST(Transport, NoSocketIsHandedToAProgramStartedMeanwhile) {
+  Pair p;
+  ASSERT_GE(testsupport::socketsOpenHere(), 3);  // the listener and both ends
+  EXPECT_EQ(testsupport::socketsAChildInherits(), std::vector<std::string>{});
+}
+
 TEST(Transport, BothEndsOfADeskConnectionProbeAQuietPeer) {
   Pair p;
   const int deskEnd = testsupport::socketTo(p.hub.port());

@@ -8,7 +8,8 @@ DeskPeer::DeskPeer(std::string_view keyText) : cipher_(keyText) {}
 
 DeskPeer::~DeskPeer() { link_.close(); }
 
-bool DeskPeer::connect(int port, const std::string& host) {
+bool DeskPeer::connect(int port, const std::string& host, const std::string& from) {
+  link_.setLocalAddress(from);
   return link_.connect(port, host, [this](const proto::LinkEvent& event) {
     std::string text;
     std::lock_guard lock(mutex_);

@@ -22,7 +22,8 @@ class DeskPeer {
   explicit DeskPeer(std::string_view keyText);
   ~DeskPeer();
 
-  bool connect(int port, const std::string& host = "127.0.0.1");
+  // From the local address `from` ("": the system's choice).
+  bool connect(int port, const std::string& host = "127.0.0.1", const std::string& from = "");
   void close() { link_.close(); }
   // A plain WireMessage text, encrypted before it goes out.
   bool send(std::string_view text);

@@ -108,9 +108,9 @@ void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noti
   ASSERT_TRUE(service_->start(options));
 }
 
-std::unique_ptr<testsupport::DeskPeer> HubHarness::connect() {
+std::unique_ptr<testsupport::DeskPeer> HubHarness::connect(const std::string& from) {
   auto peer = std::make_unique<testsupport::DeskPeer>(keyText());
-  EXPECT_TRUE(peer->connect(service_->deskPort()));
+  EXPECT_TRUE(peer->connect(service_->deskPort(), "127.0.0.1", from));
   return peer;
 }
 

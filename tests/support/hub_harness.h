@@ -81,8 +81,8 @@ class HubHarness {
 
   void start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom = hub::AddressAllowlist::loopbackOnly(),
              std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline);
-  // A connected desk peer, not logged in.
-  std::unique_ptr<testsupport::DeskPeer> connect();
+  // A connected desk peer, not logged in, from the local address `from`.
+  std::unique_ptr<testsupport::DeskPeer> connect(const std::string& from = "127.0.0.1");
   // A desk logged in as an account added with password "pw" (added when new).
   std::unique_ptr<testsupport::DeskPeer> loggedIn(const std::string& user);
   // Returns once the hub has finished with everything this logged-in desk

@@ -13,6 +13,8 @@
 #include <string>
 #include <system_error>
 
+#include "tests/support/child_process.h"
+
 namespace testsupport {
 
 namespace {
@@ -79,6 +81,26 @@ std::optional<KeepAliveOptions> keepAliveOf(int socket) {
       ::getsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &o.probes, &size) != 0)
     return std::nullopt;
   return o;
+}
+
+int socketsOpenHere() {
+  int count = 0;
+  findDescriptor([&count](int fd) {
+    std::error_code ec;
+    const auto target = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    if (!ec && target.native().starts_with("socket:")) ++count;
+    return false;
+  });
+  return count;
+}
+
+std::vector<std::string> socketsAChildInherits() {
+  ChildProcess shell;
+  if (!shell.start({"/bin/sh", "-c", "for f in /proc/$$/fd/*; do readlink \"$f\"; done; echo end"})) return {"<not started>"};
+  std::vector<std::string> sockets;
+  for (auto line = shell.readLine(); line && *line != "end"; line = shell.readLine())
+    if (line->starts_with("socket:")) sockets.push_back(*line);
+  return sockets;
 }
 
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -24,5 +25,11 @@ struct KeepAliveOptions {
   bool operator==(const KeepAliveOptions&) const = default;
 };
 std::optional<KeepAliveOptions> keepAliveOf(int socket);
+
+// How many sockets this process has open.
+int socketsOpenHere();
+// The sockets ("socket:[inode]") a program started now finds open: those
+// not marked close-on-exec.
+std::vector<std::string> socketsAChildInherits();
 
 }  // namespace testsupport
