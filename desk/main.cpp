@@ -11,6 +11,7 @@
 #include "desk/core/gbk.h"
 #include "desk/core/message_boxes.h"
 #include "desk/core/window_memory.h"
+#include "desk/orders/order_batch_actions.h"
 #include "desk/orders/order_detail_launcher.h"
 #include "gui/chinese_qt.h"
 #include "protocol/payload_cipher.h"
@@ -67,11 +68,15 @@ int main(int argc, char** argv) {
   if (proto::PayloadCipher::isSampleKeyText(config->keyText()))
     std::fprintf(stderr, "%s\n", desk::fromGbk(proto::PayloadCipher::kSampleKeyTextWarning).toStdString().c_str());
   desk::OrderDetailLauncher detail(desk::OrderDetailSetup{{}, *config, {}});
+  desk::OrderBatchActions batch(desk::OrderBatchSetup{*config});
   desk::DeskAppOptions options;
   options.detail = &detail;
+  options.batch = &batch;
   options.windowMemory = desk::WindowMemory::defaultFile();
   desk::DeskApp desk(*config, options);
   detail.attach({desk.orders(), desk.channel(), desk.boxes(), &desk.mainWindow()});
+  // Goods for the batches come the detail window's way.
+  batch.attach({desk.orders(), detail, desk.boxes(), &desk.mainWindow()});
   QObject::connect(&desk.mainWindow(), &desk::DeskMainWindow::quitRequested, &application, &QApplication::quit);
   if (!desk.start()) return 0;
   return application.exec();

@@ -1,8 +1,8 @@
 #include "desk/core/desk_main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QShortcut>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -14,9 +14,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "desk/core/desk_font.h"
 #include "desk/core/gbk.h"
@@ -53,7 +55,6 @@ constexpr Growth kGrowth[] = {
     {"编辑框_筛选", 0, 0, 1, 0},
     {"标签_筛选数", 1, 0, 0, 0},
     {"按钮_搜索全部", 1, 0, 0, 0},
-    {"标签_搜索提示", 1, 0, 0, 0},
     {"按钮_退出", 1, 0, 0, 0},
     {"超级列表框1", 0, 0, 1, kListShare},
     {"超级编辑框_聊天记录", 0, kListShare, 1, kChatShare},
@@ -95,6 +96,7 @@ DeskMainWindow::DeskMainWindow(Parts parts, QWidget* parent)
   setMinimumSize(kFirstSize);
   buildQueryBar();
   buildOrderList();
+  buildBatchActions();
   buildChat();
   buildStatusBar();
   finder_ = new OrderFinder(*this, *shown_, *request_, parts_.channel, parts_.boxes);
@@ -147,7 +149,8 @@ void DeskMainWindow::buildOrderList() {
   list_->setSortingEnabled(true);
   list_->sortByColumn(OrderFilterModel::kDateColumn, Qt::DescendingOrder);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Ctrl and Shift clicks and Ctrl+A select several orders for batch work.
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setWordWrap(false);
   list_->setShowGrid(false);
@@ -179,6 +182,54 @@ void DeskMainWindow::buildOrderList() {
   connect(keys, &OrderListClipboard::openWanted, this, &DeskMainWindow::openSelectedOrder);
   // After a refill the list shows its top.
   connect(shown_, &QAbstractItemModel::modelReset, list_, &QTableView::scrollToTop);
+}
+
+void DeskMainWindow::buildBatchActions() {
+  // The lower half of the query bar's free part; the filter has the upper.
+  selected_ = label(QString(), "标签_已选", {660, 25, 120, 20}, this);
+  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &DeskMainWindow::showSelectionCount);
+  connect(shown_, &QAbstractItemModel::modelReset, this, &DeskMainWindow::showSelectionCount);
+  if (OrderBatchHost* batch = parts_.batch) {
+    struct Entry {
+      const char16_t* caption;
+      const char* name;
+      QRect place;
+      std::function<void()> run;
+    };
+    const Entry entries[] = {
+        {u"批量打快递单", "按钮_批量打快递单", {410, 24, 90, 23}, [this, batch] { batch->printWaybills(selectedOrders()); }},
+        {u"批量出货单", "按钮_批量出货单", {504, 24, 78, 23},
+         [this, batch] { batch->exportDeliveryNotes(selectedOrders()); }},
+        {u"导出列表", "按钮_导出列表", {586, 24, 70, 23}, [this, batch] { batch->exportList(*list_); }},
+    };
+    for (const Entry& e : entries) {
+      auto* action = new QAction(QString::fromUtf16(e.caption), this);
+      connect(action, &QAction::triggered, this, e.run);
+      auto* b = button(action->text(), e.name, e.place, this);
+      connect(b, &QPushButton::clicked, action, &QAction::trigger);
+      connect(action, &QAction::enabledChanged, b, &QPushButton::setEnabled);
+      batchActions_ << action;
+    }
+    // The same three on the list's context menu.
+    list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    list_->addActions(batchActions_);
+  }
+  showSelectionCount();
+}
+
+void DeskMainWindow::showSelectionCount() {
+  const qsizetype count = list_->selectionModel()->selectedRows().size();
+  selected_->setText(count > 0 ? QStringLiteral("已选 %1 单").arg(count) : QString());
+  // The first two need orders; the list can be exported as it stands.
+  for (int i = 0; i < batchActions_.size() && i < 2; ++i) batchActions_[i]->setEnabled(count > 0);
+}
+
+std::vector<OrderKey> DeskMainWindow::selectedOrders() const {
+  const QModelIndexList rows = selectedRowsInOrder(*list_);
+  std::vector<OrderKey> keys;
+  keys.reserve(static_cast<std::size_t>(rows.size()));
+  for (const QModelIndex& row : rows) keys.push_back(parts_.orders.keyAt(shown_->mapToSource(row).row()));
+  return keys;
 }
 
 void DeskMainWindow::buildChat() {
@@ -282,7 +333,11 @@ void DeskMainWindow::sendChat() {
 std::optional<int> DeskMainWindow::selectedStoreRow() const {
   const QModelIndexList rows = list_->selectionModel()->selectedRows();
   if (rows.isEmpty()) return std::nullopt;
-  const QModelIndex source = shown_->mapToSource(rows.front());
+  // Among several selected, the one double-clicked.
+  const QModelIndex current = list_->currentIndex();
+  const QModelIndex row =
+      current.isValid() && list_->selectionModel()->isRowSelected(current.row()) ? current : rows.front();
+  const QModelIndex source = shown_->mapToSource(row);
   if (!source.isValid()) return std::nullopt;
   return source.row();
 }

@@ -21,6 +21,7 @@
 #include "desk/core/relogin.h"
 #include "desk/core/window_growth.h"
 
+class QAction;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -46,6 +47,7 @@ class DeskMainWindow : public QWidget {
     const OrderStore& orders;
     OrderDetailHost* detail;               // nullptr: an empty placeholder dialog
     std::function<bool()> openConnection;  // HubLink with the dispatcher
+    OrderBatchHost* batch = nullptr;       // nullptr: no batch buttons
   };
   explicit DeskMainWindow(Parts parts, QWidget* parent = nullptr);
   ~DeskMainWindow() override;
@@ -88,6 +90,8 @@ class DeskMainWindow : public QWidget {
   void sendQuery();
   void sendChat();
   void openSelectedOrder();
+  // The selected orders in list order.
+  std::vector<OrderKey> selectedOrders() const;
   void exitClicked();
 
  signals:
@@ -103,6 +107,8 @@ class DeskMainWindow : public QWidget {
  private:
   void buildQueryBar();
   void buildOrderList();
+  void buildBatchActions();
+  void showSelectionCount();
   void buildChat();
   void buildStatusBar();
   void quit();
@@ -126,6 +132,8 @@ class DeskMainWindow : public QWidget {
   QDateEdit* to_ = nullptr;
   QComboBox* state_ = nullptr;
   QTableView* list_ = nullptr;
+  QLabel* selected_ = nullptr;
+  QList<QAction*> batchActions_;  // buttons and context menu alike
   QTextEdit* history_ = nullptr;
   QLineEdit* input_ = nullptr;
   QListWidget* roster_ = nullptr;

@@ -11,6 +11,8 @@
 #include "desk/core/goods_list_rows.h"
 #include "desk/core/order_store.h"
 
+class QTableView;
+
 namespace desk {
 
 // Sends one WireMessage text (GBK, plain) to the hub; the implementation
@@ -59,6 +61,19 @@ class OrderDetailHost {
   // On the GUI thread, when the link reports the connection lost: replies
   // to requests sent over it will never come.
   virtual void connectionLost() {}
+};
+
+// The batch work on the orders selected in the main list (built in
+// desk/orders, wired in by main). Each returns when its windows have closed.
+class OrderBatchHost {
+ public:
+  virtual ~OrderBatchHost() = default;
+  // "批量打快递单" and "批量出货单" for the store's orders of `keys`, in
+  // list order.
+  virtual void printWaybills(const std::vector<OrderKey>& keys) = 0;
+  virtual void exportDeliveryNotes(const std::vector<OrderKey>& keys) = 0;
+  // "导出列表": the list as `view` shows it.
+  virtual void exportList(const QTableView& view) = 0;
 };
 
 }  // namespace desk

@@ -26,4 +26,6 @@ QString subtotalText(const QString& price, const QString& quantity) {
   return amountText(amountOf(price) * amountOf(quantity));
 }
 
+bool isCashOnDelivery(const QString& paymentMethod) { return paymentMethod == QStringLiteral("货到付款"); }
+
 }  // namespace desk

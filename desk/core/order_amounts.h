@@ -16,6 +16,11 @@ QString orderTotalText(const QString& shippingFee, const QString& paymentFee, co
 // both the bonus and the points were paid by the shop, not the buyer.
 QString amountReceivedText(const QString& total, const QString& bonus, const QString& pointsAmount);
 
+// The payment "货到付款": the courier collects the money, so 确认收货
+// reports the total as received and a waybill asks for it; any other
+// payment was made before shipping.
+bool isCashOnDelivery(const QString& paymentMethod);
+
 // 小计 of a goods line: price paid x quantity.
 QString subtotalText(const QString& price, const QString& quantity);
 

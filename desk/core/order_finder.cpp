@@ -14,11 +14,11 @@
 namespace desk {
 namespace {
 
-// At the first size, between 查询 (ends at 393) and 退出 (starts at 816).
-constexpr QRect kBox{402, 16, 140, 20};
-constexpr QRect kCount{546, 14, 90, 25};
-constexpr QRect kSearchAll{640, 14, 64, 25};
-constexpr QRect kNotice{708, 8, 104, 38};
+// At the first size, between 查询 (ends at 393) and 退出 (starts at 816),
+// the upper half; the batch buttons have the lower.
+constexpr QRect kBox{402, 2, 200, 21};
+constexpr QRect kSearchAll{606, 1, 64, 23};
+constexpr QRect kCount{674, 1, 110, 23};
 
 }  // namespace
 
@@ -32,21 +32,16 @@ OrderFinder::OrderFinder(QWidget& bar, OrderFilterModel& filter, OrderListReques
       boxes_(boxes),
       box_(new QLineEdit(&bar)),
       count_(new QLabel(&bar)),
-      searchAll_(new QPushButton(QStringLiteral("搜索全部"), &bar)),
-      notice_(new QLabel(&bar)) {
+      searchAll_(new QPushButton(QStringLiteral("搜索全部"), &bar)) {
   box_->setObjectName(QStringLiteral("编辑框_筛选"));
   box_->setGeometry(kBox);
   box_->setPlaceholderText(QStringLiteral("订单号/收货人/电话"));
   box_->setClearButtonEnabled(true);
   count_->setObjectName(QStringLiteral("标签_筛选数"));
   count_->setGeometry(kCount);
-  count_->setAlignment(Qt::AlignCenter);
+  count_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   searchAll_->setObjectName(QStringLiteral("按钮_搜索全部"));
   searchAll_->setGeometry(kSearchAll);
-  notice_->setObjectName(QStringLiteral("标签_搜索提示"));
-  notice_->setGeometry(kNotice);
-  notice_->setWordWrap(true);
-  notice_->setStyleSheet(QStringLiteral("color: #b00000"));
 
   connect(box_, &QLineEdit::textChanged, this, [this](const QString& text) {
     filter_.setFilterText(text);
@@ -68,9 +63,8 @@ OrderFinder::OrderFinder(QWidget& bar, OrderFilterModel& filter, OrderListReques
   connect(&filter_, &QAbstractItemModel::layoutChanged, this, &OrderFinder::showCount);
   connect(&filter_, &QAbstractItemModel::rowsInserted, this, &OrderFinder::showCount);
   connect(&filter_, &QAbstractItemModel::rowsRemoved, this, &OrderFinder::showCount);
-  connect(&request_, &OrderListRequest::noticeChanged, notice_, [this](const QString& text) {
-    notice_->setText(text);
-    notice_->setToolTip(text == kSearchLimitedText ? kSearchLimitedTip : QString());
+  connect(&request_, &OrderListRequest::noticeChanged, this, [this](const QString& text) {
+    if (!text.isEmpty()) boxes_.inform(bar_.window(), text);
   });
   connect(&request_, &OrderListRequest::busyChanged, searchAll_, [this](bool busy) { searchAll_->setEnabled(!busy); });
   showCount();

@@ -2,7 +2,8 @@
 // The query bar's find controls, in its free part between 查询 and 退出:
 // the filter box (Ctrl+F; Esc clears) narrowing the loaded orders, "N / M"
 // beside it, and "搜索全部" (or Enter in the box) asking the hub for the
-// matching orders of the whole shop. Its notices are the list request's.
+// matching orders of the whole shop. The list request's notices are said
+// in a box.
 #include <QObject>
 #include <QString>
 
@@ -41,7 +42,6 @@ class OrderFinder : public QObject {
   QLineEdit* box_;
   QLabel* count_;
   QPushButton* searchAll_;
-  QLabel* notice_;
 };
 
 }  // namespace desk

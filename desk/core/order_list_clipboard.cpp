@@ -4,13 +4,19 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMenu>
+#include <QAction>
 #include <QTableView>
 #include <algorithm>
 
 #include "desk/core/order_list_columns.h"
 
 namespace desk {
+
+QModelIndexList selectedRowsInOrder(const QTableView& view) {
+  QModelIndexList rows = view.selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  return rows;
+}
 
 QString rowsAsTabText(const QTableView& view) {
   const QHeaderView& header = *view.horizontalHeader();
@@ -19,8 +25,7 @@ QString rowsAsTabText(const QTableView& view) {
     const int logical = header.logicalIndex(visual);
     if (!header.isSectionHidden(logical) && header.sectionSize(logical) > 0) columns << logical;
   }
-  QModelIndexList rows = view.selectionModel()->selectedRows();
-  std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  const QModelIndexList rows = selectedRowsInOrder(view);
   QStringList lines;
   for (const QModelIndex& row : rows) {
     QStringList cells;
@@ -39,10 +44,11 @@ QString shippingLine(const DeskOrder& order) {
 }
 
 OrderListClipboard::OrderListClipboard(QTableView& view, std::function<std::optional<DeskOrder>(int)> orderAt)
-    : QObject(&view), view_(view), orderAt_(std::move(orderAt)) {
+    : QObject(&view), view_(view), orderAt_(std::move(orderAt)), copyShipping_(new QAction(kCopyShippingText, &view)) {
   view_.installEventFilter(this);
-  view_.setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(&view_, &QWidget::customContextMenuRequested, this, &OrderListClipboard::showMenu);
+  view_.setContextMenuPolicy(Qt::ActionsContextMenu);
+  view_.addAction(copyShipping_);
+  connect(copyShipping_, &QAction::triggered, this, &OrderListClipboard::copyShippingLines);
 }
 
 bool OrderListClipboard::eventFilter(QObject* watched, QEvent* event) {
@@ -60,15 +66,12 @@ bool OrderListClipboard::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-void OrderListClipboard::showMenu(const QPoint& at) {
-  const QModelIndex index = view_.indexAt(at);
-  if (!index.isValid()) return;
-  const std::optional<DeskOrder> order = orderAt_(index.row());
-  if (!order) return;
-  QMenu menu(&view_);
-  QAction* copy = menu.addAction(kCopyShippingText);
-  connect(copy, &QAction::triggered, [line = shippingLine(*order)] { QApplication::clipboard()->setText(line); });
-  menu.exec(view_.viewport()->mapToGlobal(at));
+void OrderListClipboard::copyShippingLines() {
+  const QModelIndexList rows = selectedRowsInOrder(view_);
+  QStringList lines;
+  for (const QModelIndex& row : rows)
+    if (const std::optional<DeskOrder> order = orderAt_(row.row())) lines << shippingLine(*order);
+  if (!lines.isEmpty()) QApplication::clipboard()->setText(lines.join(u'\n'));
 }
 
 }  // namespace desk

@@ -13,8 +13,7 @@
 namespace desk {
 
 inline const QString kSearchUnsupportedText = QStringLiteral("服务端不支持搜索");
-inline const QString kSearchLimitedText = QStringLiteral("仅显示最新1000个");
-inline const QString kSearchLimitedTip = QStringLiteral("找到的订单超过1000个，只显示最新的1000个");
+inline const QString kSearchLimitedText = QStringLiteral("找到的订单超过1000个，只显示最新的1000个");
 
 class OrderListRequest : public QObject {
   Q_OBJECT

@@ -1,7 +1,14 @@
-# delivery note ("出货单"): the export and its LibreOffice Calc engine
+# delivery note ("出货单"), one or a batch, and the list export, with their
+# LibreOffice Calc engine
 target_sources(desk_orders PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/delivery_note.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/delivery_note_batch.cpp ${CMAKE_CURRENT_LIST_DIR}/delivery_note_batch.h
   ${CMAKE_CURRENT_LIST_DIR}/delivery_note_export.cpp ${CMAKE_CURRENT_LIST_DIR}/delivery_note_export.h
+  ${CMAKE_CURRENT_LIST_DIR}/delivery_note_writer.cpp ${CMAKE_CURRENT_LIST_DIR}/delivery_note_writer.h
+  ${CMAKE_CURRENT_LIST_DIR}/export_dialogs.cpp ${CMAKE_CURRENT_LIST_DIR}/export_dialogs.h
+  ${CMAKE_CURRENT_LIST_DIR}/goods_source.h
+  ${CMAKE_CURRENT_LIST_DIR}/list_export.cpp ${CMAKE_CURRENT_LIST_DIR}/list_export.h
+  ${CMAKE_CURRENT_LIST_DIR}/list_table.cpp ${CMAKE_CURRENT_LIST_DIR}/list_table.h
   ${CMAKE_CURRENT_LIST_DIR}/spreadsheet_calc_engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/spreadsheet_calc_fonts.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/spreadsheet_calc_helper_script.cpp)

@@ -62,17 +62,21 @@ QString deliveryNoteTemplatePath() {
   return QFile::decodeName((platform::executableDir() / "出货单.xls").string().c_str());
 }
 
+bool saveDeliveryNote(const DeliveryNote& note, const QString& targetPath, SpreadsheetEngine& engine,
+                      const QString& templatePath) {
+  if (targetPath.isEmpty() || sameFile(targetPath, templatePath)) return false;
+  // Without its template the note still carries its values.
+  if (!engine.openWorkbook(templatePath) && !engine.newWorkbook()) return false;
+  for (const DeliveryNoteCell& cell : deliveryNoteCells(note)) engine.setCellAsTyped(cell.cell, cell.text);
+  const bool saved = engine.saveAs(targetPath);
+  engine.closeWorkbook();
+  return saved;
+}
+
 bool writeDeliveryNote(const DeliveryNote& note, const QString& targetPath, SpreadsheetEngine& engine,
                        const QString& templatePath) {
   if (targetPath.isEmpty() || sameFile(targetPath, templatePath)) return false;
-  if (!engine.start()) {
-    engine.quit();
-    return false;
-  }
-  // Without its template the note still carries its values.
-  if (!engine.openWorkbook(templatePath)) engine.newWorkbook();
-  for (const DeliveryNoteCell& cell : deliveryNoteCells(note)) engine.setCellAsTyped(cell.cell, cell.text);
-  const bool saved = engine.saveAs(targetPath);
+  const bool saved = engine.start() && saveDeliveryNote(note, targetPath, engine, templatePath);
   engine.quit();
   return saved;
 }

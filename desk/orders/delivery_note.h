@@ -49,9 +49,14 @@ QString proposedDeliveryNoteFileName(const DeliveryNote& note);
 // "出货单.xls" beside the running program.
 QString deliveryNoteTemplatePath();
 
-// Fills a copy of the template (or, when it cannot be opened, an empty
-// workbook) and saves it at `targetPath`. True when the file was written.
-// Never writes the template; refuses a target that is the template.
+// With `engine` started: fills a copy of the template (or, when it cannot
+// be opened, an empty workbook), saves it at `targetPath` and closes it, so
+// one spreadsheet program serves a batch of notes. True when the file was
+// written. Never writes the template; refuses a target that is the template.
+bool saveDeliveryNote(const DeliveryNote& note, const QString& targetPath, SpreadsheetEngine& engine,
+                      const QString& templatePath = deliveryNoteTemplatePath());
+
+// The same around its own start and quit of the engine.
 bool writeDeliveryNote(const DeliveryNote& note, const QString& targetPath, SpreadsheetEngine& engine,
                        const QString& templatePath = deliveryNoteTemplatePath());
 

@@ -1,38 +1,17 @@
 #include "desk/orders/delivery_note_export.h"
 
-#include <QApplication>
-#include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QStandardPaths>
+#include <QProgressDialog>
 
+#include "desk/core/message_boxes.h"
+#include "desk/orders/export_dialogs.h"
 #include "desk/orders/spreadsheet_calc_engine.h"
 
 namespace desk {
 
 namespace {
-
-// The dialog's first folder: the last one, else the user's documents folder,
-// else the home folder. A folder that does not exist would open the dialog in
-// the working directory, the program's own, which an update may replace.
-QString startFolder(const QString& lastFolder) {
-  if (!lastFolder.isEmpty()) return lastFolder;
-  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
-}
-
-class BusyCursor {
- public:
-  BusyCursor() {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    // Shown before the work blocks the event loop.
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
-  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 QString askTargetPath(const DeliveryNote& note, QWidget* parent, const QString& lastFolder) {
   QFileDialog dialog(parent, "另存为");
@@ -46,7 +25,49 @@ QString askTargetPath(const DeliveryNote& note, QWidget* parent, const QString& 
   return dialog.selectedFiles().constFirst();
 }
 
+QString askFolder(QWidget* parent, const QString& lastFolder) {
+  QFileDialog dialog(parent, "选择保存出货单的文件夹");
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setDirectory(startFolder(lastFolder));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
 }  // namespace
+
+void exportDeliveryNotes(std::vector<BatchNoteOrder> orders, QWidget* parent, QString& lastFolder,
+                         GoodsSource& goods, MessageBoxes& boxes, const DeliveryNoteSetup& setup) {
+  if (orders.empty()) return;
+  const QString folder = askFolder(parent, lastFolder);
+  if (folder.isEmpty()) return;
+  lastFolder = QFileInfo(folder).absoluteFilePath();
+
+  DeliveryNoteWriter writer(setup.makeEngine, setup.templatePath);
+  DeliveryNoteBatch batch(std::move(orders), folder, goods, writer);
+  QProgressDialog progress(QStringLiteral("正在保存出货单…"), QStringLiteral("取消"), 0, batch.total(), parent);
+  progress.setWindowTitle(QStringLiteral("批量出货单"));
+  // No detail window may open while its goods requests are out.
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setMinimumDuration(0);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  QObject::connect(&batch, &DeliveryNoteBatch::progressed, &progress, [&progress](int done, int total) {
+    progress.setLabelText(QStringLiteral("正在保存出货单… %1/%2").arg(done).arg(total));
+    progress.setValue(done);
+  });
+  QObject::connect(&progress, &QProgressDialog::canceled, &batch, &DeliveryNoteBatch::cancel);
+  QEventLoop loop;
+  QObject::connect(&batch, &DeliveryNoteBatch::finished, &loop, &QEventLoop::quit);
+  progress.setValue(0);
+  batch.start();
+  if (!batch.isFinished()) loop.exec();
+  progress.close();
+
+  if (batch.linkRefused()) boxes.inform(parent, kCommFailedText);
+  if (!batch.failed().isEmpty())
+    boxes.inform(parent, QStringLiteral("以下出货单未能保存：\n") + batch.failed().join(u'\n'));
+}
 
 void exportDeliveryNote(const DeliveryNote& note, QWidget* parent, QString& lastFolder,
                         const DeliveryNoteSetup& setup) {

@@ -2,13 +2,18 @@
 // The "出货单" button's flow: the save dialog and the busy cursor around
 // writeDeliveryNote.
 #include <QString>
+#include <vector>
 
 #include "desk/orders/delivery_note.h"
+#include "desk/orders/delivery_note_batch.h"
+#include "desk/orders/goods_source.h"
 #include "desk/orders/spreadsheet_engine.h"
 
 class QWidget;
 
 namespace desk {
+
+class MessageBoxes;
 
 struct DeliveryNoteSetup {
   QString templatePath = deliveryNoteTemplatePath();
@@ -22,5 +27,12 @@ struct DeliveryNoteSetup {
 // nothing; failures show no message.
 void exportDeliveryNote(const DeliveryNote& note, QWidget* parent, QString& lastFolder,
                         const DeliveryNoteSetup& setup = {});
+
+// "批量出货单": a folder dialog (opening as above), then every order's note
+// saved there (DeliveryNoteBatch) under a progress dialog whose "取消" stops
+// before the next note. The desk stays usable meanwhile. Notes that could
+// not be saved are named in one message, as is a refused goods request.
+void exportDeliveryNotes(std::vector<BatchNoteOrder> orders, QWidget* parent, QString& lastFolder,
+                         GoodsSource& goods, MessageBoxes& boxes, const DeliveryNoteSetup& setup = {});
 
 }  // namespace desk

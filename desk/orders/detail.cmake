@@ -3,9 +3,11 @@ target_sources(desk_orders PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/courier_code_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/courier_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/detail_button_states.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/order_batch_actions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/order_detail.cpp
   ${CMAKE_CURRENT_LIST_DIR}/order_detail_launcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/order_detail_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/order_documents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tracking_reply.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tracking_service.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tracking_window.cpp

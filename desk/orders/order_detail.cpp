@@ -3,6 +3,7 @@
 #include "desk/core/gbk.h"
 #include "desk/core/order_amounts.h"
 #include "desk/core/order_list_columns.h"
+#include "desk/orders/order_documents.h"
 #include "protocol/messages.h"
 #include "protocol/order_rows.h"
 
@@ -37,7 +38,7 @@ QString OrderDetail::value(DetailValue which) const {
     case DetailValue::GoodsAmount: return text(F::GoodsAmount);
     case DetailValue::ShippingFee: return text(F::ShippingFee);
     case DetailValue::PaymentFee: return text(F::PayFee);
-    case DetailValue::Total: return orderTotalText(text(F::ShippingFee), text(F::PayFee), text(F::GoodsAmount));
+    case DetailValue::Total: return orderTotalText(order_);
     case DetailValue::Bonus: return text(F::Bonus);
     case DetailValue::PointsAmount: return text(F::IntegralMoney);
     case DetailValue::Received:
@@ -47,7 +48,7 @@ QString OrderDetail::value(DetailValue which) const {
 }
 
 QString OrderDetail::receiptAmount() const {
-  return text(F::PayName) == kCashOnDelivery ? value(DetailValue::Total) : QStringLiteral("0");
+  return isCashOnDelivery(text(F::PayName)) ? value(DetailValue::Total) : QStringLiteral("0");
 }
 
 bool OrderDetail::send(const std::string& gbkText) { return channel_.sendToHub(gbkText); }
@@ -93,26 +94,8 @@ bool OrderDetail::confirmReceipt() {
   return true;
 }
 
-WaybillOrder OrderDetail::waybillOrder() const {
-  return WaybillOrder{text(F::Consignee),  text(F::UserName),  fullAddress(order_),   text(F::Mobile),
-                      text(F::Tel),        text(F::Provinces), text(F::Zipcode),      value(DetailValue::Total)};
-}
+WaybillOrder OrderDetail::waybillOrder() const { return waybillOrderOf(order_); }
 
-DeliveryNote OrderDetail::deliveryNote() const {
-  DeliveryNote note;
-  note.orderNumber = text(F::OrderSn);
-  note.orderTime = orderTimeText(order_);
-  for (const GoodsListRow& row : goods_)
-    note.goods.push_back(DeliveryNoteLine{row[kGoodsNumberColumn], row[kGoodsNameColumn], row[kQuantityColumn],
-                                          row[kMarketPriceColumn], row[kPriceColumn], row[kSubtotalColumn]});
-  note.bonus = text(F::Bonus);
-  note.pointsAmount = text(F::IntegralMoney);
-  note.consignee = text(F::Consignee);
-  note.province = text(F::Provinces);
-  note.address = fullAddress(order_);
-  note.phone = text(F::Tel);
-  note.mobile = text(F::Mobile);
-  return note;
-}
+DeliveryNote OrderDetail::deliveryNote() const { return deliveryNoteOf(order_, goods_); }
 
 }  // namespace desk

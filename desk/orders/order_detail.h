@@ -24,8 +24,6 @@ enum class DetailValue {
   Postcode, OrderId, GoodsAmount, ShippingFee, PaymentFee, Total, Bonus, PointsAmount, Received,
 };
 
-inline const QString kCashOnDelivery = QStringLiteral("货到付款");
-
 class OrderDetail {
  public:
   // The order of `key` in `store` as it is now; an order the store no

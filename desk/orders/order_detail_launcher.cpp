@@ -1,8 +1,17 @@
 #include "desk/orders/order_detail_launcher.h"
 
+#include "desk/core/gbk.h"
 #include "desk/orders/courier_list.h"
+#include "protocol/messages.h"
 
 namespace desk {
+
+namespace {
+
+// Ids of batch replies; the windows count up from 1.
+constexpr DetailWindowId kBatchReply = DetailWindowId{1} << 63;
+
+}  // namespace
 
 OrderDetailLauncher::OrderDetailLauncher(OrderDetailSetup setup)
     : courierListPath_(setup.courierListPath.isEmpty() ? courierListPath() : setup.courierListPath),
@@ -29,6 +38,18 @@ void OrderDetailLauncher::openDetail(OrderKey key) {
 void OrderDetailLauncher::connectionLost() {
   repliesOwedToClosed_ = 0;
   if (open_) open_->detail().goodsReplyTaken();
+  std::deque<Arrived> waiting = std::move(batchWaiting_);
+  std::map<DetailWindowId, Arrived> fetching = std::move(batchFetching_);
+  batchWaiting_.clear();
+  batchFetching_.clear();
+  for (Arrived& arrived : waiting) arrived(std::nullopt);
+  for (auto& [id, arrived] : fetching) arrived(std::nullopt);
+}
+
+bool OrderDetailLauncher::requestGoods(const QString& orderId, Arrived arrived) {
+  if (!services_ || !services_->channel.sendToHub(proto::msg::buildOrderInfo(toGbk(orderId)))) return false;
+  batchWaiting_.push_back(std::move(arrived));
+  return true;
 }
 
 std::optional<DetailWindowId> OrderDetailLauncher::goodsReplyWanted() {
@@ -36,12 +57,23 @@ std::optional<DetailWindowId> OrderDetailLauncher::goodsReplyWanted() {
     --repliesOwedToClosed_;
     return std::nullopt;
   }
+  if (!batchWaiting_.empty()) {
+    const DetailWindowId id = kBatchReply | ++batchReplies_;
+    batchFetching_.emplace(id, std::move(batchWaiting_.front()));
+    batchWaiting_.pop_front();
+    return id;
+  }
   if (!open_ || !open_->detail().awaitingGoods()) return std::nullopt;
   open_->detail().goodsReplyTaken();
   return openId_;
 }
 
 void OrderDetailLauncher::showGoods(DetailWindowId window, std::vector<GoodsListRow> rows) {
+  if (const auto batch = batchFetching_.find(window); batch != batchFetching_.end()) {
+    const Arrived arrived = std::move(batch->second);
+    batchFetching_.erase(batch);
+    return arrived(std::move(rows));
+  }
   // Closed while its goods were being fetched: nothing to show them in.
   if (open_ && window == openId_) open_->showGoods(std::move(rows));
 }

@@ -2,12 +2,15 @@
 // The detail window as the main window and the dispatcher see it: opens it
 // on the selected order and hands it the goods reply it waits for.
 #include <QString>
+#include <deque>
+#include <map>
 #include <optional>
 
 #include "desk/core/desk_config.h"
 #include "desk/core/desk_services.h"
 #include "desk/core/message_boxes.h"
 #include "desk/core/order_store.h"
+#include "desk/orders/goods_source.h"
 #include "desk/orders/order_detail_window.h"
 
 namespace desk {
@@ -25,7 +28,10 @@ struct OrderDetailSetup {
   std::optional<DetailActions> actions;  // none: the real windows
 };
 
-class OrderDetailLauncher final : public OrderDetailHost {
+// Also the goods source of the batches: a batch runs under an application-
+// modal dialog, so no detail window opens while its requests are out, and
+// their replies follow those still owed to closed windows.
+class OrderDetailLauncher final : public OrderDetailHost, public GoodsSource {
  public:
   explicit OrderDetailLauncher(OrderDetailSetup setup = {});
 
@@ -38,6 +44,8 @@ class OrderDetailLauncher final : public OrderDetailHost {
   void showGoods(DetailWindowId window, std::vector<GoodsListRow> rows) override;
   // Goods requests of the lost connection are owed nothing any more.
   void connectionLost() override;
+
+  bool requestGoods(const QString& orderId, Arrived arrived) override;
 
   // The window while it is open, else nullptr.
   OrderDetailWindow* openWindow() const { return open_; }
@@ -53,6 +61,11 @@ class OrderDetailLauncher final : public OrderDetailHost {
   // theirs and must not fill a window opened since on another order. A lost
   // connection answers none of them.
   int repliesOwedToClosed_ = 0;
+  // A batch's requests sent, in order, and its replies being fetched (their
+  // ids apart from the windows').
+  std::deque<Arrived> batchWaiting_;
+  std::map<DetailWindowId, Arrived> batchFetching_;
+  DetailWindowId batchReplies_ = 0;
 };
 
 }  // namespace desk

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
@@ -195,6 +196,15 @@ bool CalcSpreadsheetEngine::setCellAsTyped(const QString& cell, const QString& t
   if (!isCellName(cell)) return fail("not a cell name: " + cell);
   return request({{"op", "set"}, {"cell", cell}, {"text", text}}, settings_.stepTimeoutMs);
 }
+
+bool CalcSpreadsheetEngine::setTexts(const QString& topLeft, const QList<QStringList>& rows) {
+  if (!isCellName(topLeft)) return fail("not a cell name: " + topLeft);
+  QJsonArray block;
+  for (const QStringList& row : rows) block.append(QJsonArray::fromStringList(row));
+  return request({{"op", "texts"}, {"cell", topLeft}, {"rows", block}}, settings_.stepTimeoutMs);
+}
+
+bool CalcSpreadsheetEngine::closeWorkbook() { return request({{"op", "close"}}, settings_.stepTimeoutMs); }
 
 bool CalcSpreadsheetEngine::saveAs(const QString& path) {
   if (path.isEmpty()) return fail("no file name");

@@ -36,7 +36,9 @@ class CalcSpreadsheetEngine final : public SpreadsheetEngine {
   bool newWorkbook() override;
   bool openWorkbook(const QString& path) override;
   bool setCellAsTyped(const QString& cell, const QString& text) override;
+  bool setTexts(const QString& topLeft, const QList<QStringList>& rows) override;
   bool saveAs(const QString& path) override;
+  bool closeWorkbook() override;
   void quit() override;
 
   // The soffice process id while it runs (0 otherwise); its process group

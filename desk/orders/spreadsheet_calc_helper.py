@@ -5,6 +5,8 @@ One JSON request per line on stdin, one JSON answer per line on stdout:
   {"op": "new"}
   {"op": "open", "path": PATH}
   {"op": "set", "cell": "B2", "text": TEXT}
+  {"op": "texts", "cell": "A1", "rows": [[TEXT, ...], ...]}
+  {"op": "close"}
   {"op": "save", "path": PATH}
   {"op": "quit"}
 answered {"ok": true} or {"ok": false, "error": TEXT}. Paths and texts are
@@ -76,6 +78,9 @@ class CalcSession:
 
     def _make_current(self, document):
         self.documents.append(document)
+        self._current_again(document)
+
+    def _current_again(self, document):
         self.current = document
         self.sheet = document.Sheets.getByIndex(0)
         self.formatter = None
@@ -128,6 +133,28 @@ class CalcSession:
         if typed != GENERAL_FORMAT and cell.NumberFormat == GENERAL_FORMAT:
             cell.NumberFormat = typed
 
+    def set_texts(self, name, rows):
+        column, row = cell_position(name)
+        width = max((len(r) for r in rows), default=0)
+        if width == 0:
+            return
+        # Strings in a data array are texts: nothing is read as a number,
+        # a date or a formula.
+        block = tuple(tuple(str(t) for t in r) + ("",) * (width - len(r)) for r in rows)
+        self.sheet.getCellRangeByPosition(column, row, column + width - 1, row + len(rows) - 1).setDataArray(block)
+
+    def close_current(self):
+        document = self.documents.pop()
+        try:
+            document.close(True)
+        finally:
+            if self.documents:
+                self._current_again(self.documents[-1])
+            else:
+                self.current = None
+                self.sheet = None
+                self.formatter = None
+
     def save(self, path):
         self.current.storeToURL(self._url(path), (
             self._property("FilterName", "MS Excel 97"), self._property("Overwrite", True)))
@@ -160,6 +187,17 @@ class CalcSession:
             if self.sheet is None:
                 raise RuntimeError("no workbook")
             self.set_cell(str(request["cell"]), str(request["text"]))
+        elif op == "texts":
+            if self.sheet is None:
+                raise RuntimeError("no workbook")
+            rows = request["rows"]
+            if not isinstance(rows, list) or not all(isinstance(r, list) for r in rows):
+                raise ValueError("rows is not a list of lists")
+            self.set_texts(str(request["cell"]), rows)
+        elif op == "close":
+            if self.current is None:
+                raise RuntimeError("no workbook")
+            self.close_current()
         elif op == "save":
             if self.current is None:
                 raise RuntimeError("no workbook")

@@ -2,7 +2,9 @@
 // The spreadsheet automation the delivery note needs, one call per step.
 // Every step reports whether it worked; the caller skips a failed step and
 // tries the next, so an engine must stay usable after any failure.
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -22,10 +24,16 @@ class SpreadsheetEngine {
   // Enters `text` into `cell` ("B2") of the current sheet the way a user
   // types it: a text that reads as a number becomes a number.
   virtual bool setCellAsTyped(const QString& cell, const QString& text) = 0;
+  // Puts `rows` into the current sheet from `topLeft` ("A1") right and
+  // down, each as a text (never read as a number: "0208" keeps its zero).
+  virtual bool setTexts(const QString& topLeft, const QList<QStringList>& rows) = 0;
   // Saves the current workbook as an Excel 97-2003 file (.xls) at `path`,
   // replacing a file already there. Opening read-only keeps the opened file
   // from being written unless `path` names it.
   virtual bool saveAs(const QString& path) = 0;
+  // Closes the current workbook; the one opened before it (if any) becomes
+  // current again. A batch closes each note once saved.
+  virtual bool closeWorkbook() = 0;
   // Closes every workbook and ends the spreadsheet program; safe to call
   // after any failure and more than once.
   virtual void quit() = 0;

@@ -8,8 +8,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "desk/core/gbk.h"
-#include "desk/waybills/cod_amount.h"
 #include "desk/waybills/print_font.h"
 
 namespace desk {
@@ -20,59 +18,7 @@ QString utf8(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-QString firstValue(FirstValue source, const WaybillInputs& in) {
-  const WaybillOrder& o = in.order;
-  const SenderProfile& s = in.sender;
-  switch (source) {
-    case FirstValue::SenderName: return s.name;
-    case FirstValue::SenderCompany: return s.company;
-    case FirstValue::SenderAddress: return s.address1;
-    case FirstValue::SenderPhone: return s.phone1;
-    case FirstValue::SenderMobile: return s.phone2;
-    case FirstValue::SenderAreaCode: return s.quhao;
-    case FirstValue::Consignee: return o.consignee;
-    case FirstValue::MemberName: return o.memberName;
-    case FirstValue::Address: return o.address;
-    case FirstValue::Mobile: return o.mobile;
-    case FirstValue::Telephone: return o.telephone;
-    case FirstValue::Province: return o.province;
-    case FirstValue::Postcode: return o.postcode;
-    case FirstValue::DateText: return waybillDateText(in.today);
-    case FirstValue::Year: return QString::number(in.today.year());
-    case FirstValue::Month: return QString::number(in.today.month());
-    case FirstValue::Day: return QString::number(in.today.day());
-    case FirstValue::CodAmount: return codAmountText(toGbk(o.total));
-    default: break;  // empty, preset or derived
-  }
-  return {};
-}
-
-bool isNumeral(FirstValue source) {
-  return source >= FirstValue::CodWan && source <= FirstValue::CodJiao;
-}
-
-bool setAtOpening(FirstValue source) {
-  return source != FirstValue::None && source != FirstValue::Preset &&
-         source != FirstValue::CodAmount && !isNumeral(source);
-}
-
-QString numeral(const CodDigits& d, FirstValue box) {
-  switch (box) {
-    case FirstValue::CodWan: return d.wan;
-    case FirstValue::CodQian: return d.qian;
-    case FirstValue::CodBai: return d.bai;
-    case FirstValue::CodShi: return d.shi;
-    case FirstValue::CodYuan: return d.yuan;
-    case FirstValue::CodJiao: return d.jiao;
-    default: return {};
-  }
-}
-
 }  // namespace
-
-QString waybillDateText(const QDate& date) {
-  return QString::asprintf("%d年%d月%d日", date.year(), date.month(), date.day());
-}
 
 WaybillForm::WaybillForm(Courier courier, const WaybillInputs& inputs, PrintDialogs& dialogs,
                          QWidget* parent)
@@ -81,13 +27,11 @@ WaybillForm::WaybillForm(Courier courier, const WaybillInputs& inputs, PrintDial
   setModal(true);
   build();
   resize(design_.width, design_.height);
-  // Connected before the amount is filled, so the numerals follow it.
-  for (const FormField& f : design_.fields)
-    if (f.first == FirstValue::CodAmount) {
-      connect(field(utf8(f.name)), &QLineEdit::textChanged, this, &WaybillForm::refillNumerals);
-      refillNumerals();
-    }
   fill(inputs);
+  // From now on the numerals follow the amount as the agent types it.
+  for (const FormField& f : design_.fields)
+    if (f.first == FirstValue::CodAmount)
+      connect(field(utf8(f.name)), &QLineEdit::textChanged, this, &WaybillForm::refillNumerals);
 }
 
 void WaybillForm::build() {
@@ -109,7 +53,6 @@ void WaybillForm::build() {
     edit->setObjectName(utf8(f.name));
     // Enter goes on to the next field, as agents type through a form.
     connect(edit, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-    edit->setText(utf8(f.preset));
     auto* label = new QLabel(utf8(f.label), this);
     label->setBuddy(edit);
     switch (f.group) {
@@ -161,19 +104,16 @@ void WaybillForm::build() {
 
 void WaybillForm::fill(const WaybillInputs& inputs) {
   printFont_ = waybillFont(inputs.printFont);
-  for (const FormField& f : design_.fields)
-    if (setAtOpening(f.first)) field(utf8(f.name))->setText(firstValue(f.first, inputs));
-  for (const FormField& f : design_.fields)
-    if (f.first == FirstValue::CodAmount) field(utf8(f.name))->setText(firstValue(f.first, inputs));
+  const FieldValues values = firstFieldValues(design_, inputs);
+  for (const FormField& f : design_.fields) field(utf8(f.name))->setText(values.value(utf8(f.name)));
 }
 
 void WaybillForm::refillNumerals() {
   QString amount;
   for (const FormField& f : design_.fields)
     if (f.first == FirstValue::CodAmount) amount = fieldText(utf8(f.name));
-  const CodDigits digits = codDigits(toGbk(amount));
-  for (const FormField& f : design_.fields)
-    if (isNumeral(f.first)) field(utf8(f.name))->setText(numeral(digits, f.first));
+  const FieldValues numerals = numeralValues(design_, amount);
+  for (auto it = numerals.cbegin(); it != numerals.cend(); ++it) field(it.key())->setText(it.value());
 }
 
 QLineEdit* WaybillForm::field(QStringView name) const {
@@ -195,12 +135,12 @@ FieldValues WaybillForm::fieldValues() const {
 }
 
 void WaybillForm::print() {
-  printWaybill(waybillLayout(design_.courier), fieldValues(), printFont_, dialogs_, this);
+  printWaybill(waybillLayout(design_.courier), {fieldValues()}, printFont_, dialogs_, this);
   if (design_.closesAfterPrint) accept();
 }
 
 void WaybillForm::preview() {
-  previewWaybill(waybillLayout(design_.courier), fieldValues(), printFont_, dialogs_, this);
+  previewWaybill(waybillLayout(design_.courier), {fieldValues()}, printFont_, dialogs_, this);
 }
 
 }  // namespace desk

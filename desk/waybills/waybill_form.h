@@ -2,29 +2,14 @@
 // A courier's waybill form: edit boxes built from the courier's design,
 // filled once at opening, and the "打印" / "预览" / "退出" buttons. Modal;
 // keeps nothing after it closes.
-#include <QDate>
 #include <QDialog>
 #include <QFont>
 
-#include "desk/waybills/sender_profile.h"
-#include "desk/waybills/waybill_form_design.h"
-#include "desk/waybills/waybill_order.h"
-#include "desk/waybills/waybill_printing.h"
+#include "desk/waybills/waybill_first_values.h"
 
 class QLineEdit;
 
 namespace desk {
-
-// Everything a form is filled from when it opens.
-struct WaybillInputs {
-  WaybillOrder order;
-  SenderProfile sender;
-  QDate today;
-  QString printFont;  // PRINTFONT; empty: the default (waybillFont)
-};
-
-// "%d年%d月%d日", no leading zeros.
-QString waybillDateText(const QDate& date);
 
 class WaybillForm final : public QDialog {
   Q_OBJECT

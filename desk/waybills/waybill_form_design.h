@@ -15,7 +15,7 @@ enum class FirstValue {
   SenderName, SenderCompany, SenderAddress, SenderPhone, SenderMobile, SenderAreaCode,
   Consignee, MemberName, Address, Mobile, Telephone, Province, Postcode,
   DateText, Year, Month, Day,
-  CodAmount,  // the order total rounded to whole yuan; filled last
+  CodAmount,  // cash on delivery: the total rounded to whole yuan; else 0
   // The numerals of the CodAmount field, kept in step with it.
   CodWan, CodQian, CodBai, CodShi, CodYuan, CodJiao,
 };

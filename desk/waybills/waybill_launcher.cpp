@@ -5,6 +5,9 @@
 
 #include "desk/core/desk_config.h"
 #include "desk/core/gbk.h"
+#include "desk/core/message_boxes.h"
+#include "desk/waybills/batch_waybill_window.h"
+#include "desk/waybills/print_font.h"
 #include "desk/waybills/waybill_form.h"
 
 namespace desk {
@@ -12,19 +15,58 @@ namespace desk {
 namespace {
 
 // The forms in the order of the courier box's first items.
-constexpr Courier kCourierAt[] = {Courier::Ht, Courier::Lht, Courier::Ems, Courier::Sf};
+struct CourierChoice {
+  Courier courier;
+  const char16_t* name;
+};
+constexpr CourierChoice kCourierAt[] = {
+    {Courier::Ht, u"汇通快运"}, {Courier::Lht, u"联昊通"}, {Courier::Ems, u"EMS快递"}, {Courier::Sf, u"顺丰速运"}};
 static_assert(std::size(kCourierAt) == kWaybillSf + 1);
+
+// What every form of one opening is filled from besides the order.
+WaybillInputs settingsInputs(const DeskConfig& config) {
+  return WaybillInputs{{}, SenderProfile::from(config), QDate::currentDate(), fromGbk(config.printFont())};
+}
 
 }  // namespace
 
-bool openWaybillForm(int courierPosition, const WaybillOrder& order,
-                     const DeskConfig& config, QWidget* parent, PrintDialogs& dialogs) {
-  if (courierPosition < kWaybillHt || courierPosition > kWaybillSf) return false;
-  const WaybillInputs inputs{order, SenderProfile::from(config), QDate::currentDate(),
-                             fromGbk(config.printFont())};
-  WaybillForm form(kCourierAt[courierPosition], inputs, dialogs, parent);
+std::optional<Courier> waybillCourierAt(int courierPosition) {
+  if (courierPosition < kWaybillHt || courierPosition > kWaybillSf) return std::nullopt;
+  return kCourierAt[courierPosition].courier;
+}
+
+QString waybillCourierName(int courierPosition) {
+  if (!waybillCourierAt(courierPosition)) return {};
+  return QString::fromUtf16(kCourierAt[courierPosition].name);
+}
+
+bool openWaybillForm(int courierPosition, const WaybillOrder& order, const DeskConfig& config, QWidget* parent,
+                     PrintDialogs& dialogs) {
+  const std::optional<Courier> courier = waybillCourierAt(courierPosition);
+  if (!courier) return false;
+  WaybillInputs inputs = settingsInputs(config);
+  inputs.order = order;
+  WaybillForm form(*courier, inputs, dialogs, parent);
   form.exec();
   return true;
+}
+
+void openBatchWaybills(const std::vector<BatchWaybillOrder>& orders, const DeskConfig& config, QWidget* parent,
+                       MessageBoxes& boxes, PrintDialogs& dialogs) {
+  BatchSelection selection = selectPrintable(orders);
+  if (!selection.leftOut.isEmpty()) boxes.inform(parent, leftOutMessage(selection.leftOut));
+  if (selection.printable.empty()) return;
+  const WaybillInputs settings = settingsInputs(config);
+  BatchWaybillWindow window({std::move(selection.printable), settings.sender, settings.today,
+                             waybillFont(settings.printFont)},
+                            dialogs, parent);
+  window.exec();
+}
+
+void openBatchWaybills(const std::vector<BatchWaybillOrder>& orders, const DeskConfig& config, QWidget* parent,
+                       MessageBoxes& boxes) {
+  StandardPrintDialogs dialogs;
+  openBatchWaybills(orders, config, parent, boxes, dialogs);
 }
 
 bool openWaybillForm(int courierPosition, const WaybillOrder& order,

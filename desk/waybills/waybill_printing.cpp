@@ -129,31 +129,37 @@ void StandardPrintDialogs::preview(QPrinter& printer, QWidget* parent,
   dialog.exec();
 }
 
-bool printWaybill(const WaybillLayout& layout, const FieldValues& values, const QFont& font,
+namespace {
+
+void paintPages(QPrinter& printer, const WaybillLayout& layout, const std::vector<FieldValues>& pages,
+                const QFont& font) {
+  QPainter painter;
+  if (!painter.begin(&printer)) return;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (i > 0 && !printer.newPage()) break;
+    paintWaybill(painter, layout, pages[i], font);
+  }
+  painter.end();
+}
+
+}  // namespace
+
+bool printWaybill(const WaybillLayout& layout, const std::vector<FieldValues>& pages, const QFont& font,
                   PrintDialogs& dialogs, QWidget* parent) {
   QPrinter printer(QPrinter::HighResolution);
   setUpWaybillPrinter(printer, layout);
   if (!dialogs.choosePrinter(printer, parent)) return false;
   // The paper is the courier's form whatever the dialog offered.
   setUpWaybillPrinter(printer, layout);
-  QPainter painter;
-  if (painter.begin(&printer)) {
-    paintWaybill(painter, layout, values, font);
-    painter.end();
-  }
+  paintPages(printer, layout, pages, font);
   return true;
 }
 
-void previewWaybill(const WaybillLayout& layout, const FieldValues& values, const QFont& font,
+void previewWaybill(const WaybillLayout& layout, const std::vector<FieldValues>& pages, const QFont& font,
                     PrintDialogs& dialogs, QWidget* parent) {
   QPrinter printer(QPrinter::HighResolution);
   setUpWaybillPrinter(printer, layout);
-  dialogs.preview(printer, parent, [&](QPrinter& target) {
-    QPainter painter;
-    if (!painter.begin(&target)) return;
-    paintWaybill(painter, layout, values, font);
-    painter.end();
-  });
+  dialogs.preview(printer, parent, [&](QPrinter& target) { paintPages(target, layout, pages, font); });
 }
 
 }  // namespace desk

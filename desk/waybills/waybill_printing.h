@@ -60,11 +60,13 @@ class StandardPrintDialogs final : public PrintDialogs {
                const std::function<void(QPrinter&)>& paint) override;
 };
 
-// Dialog, then the page; false when the dialog was cancelled (nothing
-// printed). A printer that fails to start is not reported, as before.
-bool printWaybill(const WaybillLayout& layout, const FieldValues& values, const QFont& font,
+// One print job of one page per entry of `pages`, in order: the dialog once,
+// then the pages; false when the dialog was cancelled (nothing printed). A
+// printer that fails to start is not reported, as before.
+bool printWaybill(const WaybillLayout& layout, const std::vector<FieldValues>& pages, const QFont& font,
                   PrintDialogs& dialogs, QWidget* parent);
-void previewWaybill(const WaybillLayout& layout, const FieldValues& values, const QFont& font,
+// The same pages in the preview, which pages through them.
+void previewWaybill(const WaybillLayout& layout, const std::vector<FieldValues>& pages, const QFont& font,
                     PrintDialogs& dialogs, QWidget* parent);
 
 }  // namespace desk

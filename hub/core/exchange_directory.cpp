@@ -24,16 +24,21 @@ bool startsPair(std::string_view s, std::size_t i) {
   return isLeadByte(s[i]) && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x40;
 }
 
-// "<name>.txt.tmp<digits>-<digits>", as writeFileAtomically names its temporaries.
+// "<name>.txt.tmp<digits>-<digits>" or "<name>.journal.tmp<digits>-<digits>",
+// as writeFileAtomically names its temporaries of exchange files and of the
+// journals it compacts.
 bool isExchangeTemporary(const std::string& name) {
-  const auto at = name.rfind(".txt.tmp");
-  if (at == std::string::npos || at == 0) return false;
-  const std::string_view tail = std::string_view(name).substr(at + 8);
-  const auto dash = tail.find('-');
   auto digits = [](std::string_view d) {
     return !d.empty() && d.find_first_not_of("0123456789") == std::string_view::npos;
   };
-  return dash != std::string_view::npos && digits(tail.substr(0, dash)) && digits(tail.substr(dash + 1));
+  for (const std::string_view suffix : {".txt.tmp", ".journal.tmp"}) {
+    const auto at = name.rfind(suffix);
+    if (at == std::string::npos || at == 0) continue;
+    const std::string_view tail = std::string_view(name).substr(at + suffix.size());
+    const auto dash = tail.find('-');
+    if (dash != std::string_view::npos && digits(tail.substr(0, dash)) && digits(tail.substr(dash + 1))) return true;
+  }
+  return false;
 }
 
 std::string randomHex(std::size_t digits) {

@@ -56,8 +56,9 @@ class ExchangeDirectory {
   // log line) when it could not be written.
   bool appendBacklog(std::string_view line);
 
-  // Temporaries of exchange files whose writing a crash cut short
-  // ("<name>.txt.tmp<pid>-<n>"); gives how many were removed.
+  // Temporaries of exchange files or journal compactions a crash cut short
+  // ("<name>.txt.tmp<pid>-<n>", "<name>.journal.tmp<pid>-<n>"); gives how
+  // many were removed.
   std::size_t removeStaleTemporaries();
 
   std::string pathOf(std::string_view name) const { return road_ + std::string(name); }

@@ -95,6 +95,7 @@ TEST_F(LinkFixture, LinkLostUnderARunningHubIsRetriedOnce) {
   h.db().addAdmin("admin", "pw");
   auto desk = h.connect();
   ASSERT_EQ(desk->login("admin", "pw").value_or(""), gbk("loginok|登陆成功"));
+  HubHarness::settle(*desk);  // its log line is written after the answer
   // The server drops the hub's link, as at a restart or an idle timeout.
   const unsigned long hubThread = h.link().serverThreadId();
   ASSERT_NE(hubThread, 0u);

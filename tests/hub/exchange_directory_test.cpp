@@ -202,14 +202,16 @@ TEST_F(ExchangeFixture, DamagedBacklogIsSetAsideNotOverwritten) {
 namespace {
 
 TEST_F(ExchangeFixture, TemporariesOfAnInterruptedWriteAreRemovedAtStart) {
-  for (const char* name : {"neworders.txt.tmp123-0", "admin7.txt.tmp9-12", "neworders.txt", "page.html",
-                           "notes.txt.tmp", "x.txt.tmp1-a"})
+  for (const char* name : {"neworders.txt.tmp123-0", "admin7.txt.tmp9-12", "orderchanges.journal.tmp77-3",
+                           "neworders.journal.tmp5-0", "neworders.txt", "page.html", "notes.txt.tmp", "x.txt.tmp1-a",
+                           "orderchanges.journal", "neworders.journal.tmp", "y.journal.tmp2-"})
     ASSERT_TRUE(platform::writeFileAtomically(dir.road() + name, "x"));
-  EXPECT_EQ(exchange.removeStaleTemporaries(), 2u);
+  EXPECT_EQ(exchange.removeStaleTemporaries(), 4u);
   std::vector<std::string> left;
   for (auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"neworders.txt", "notes.txt.tmp", "page.html", "x.txt.tmp1-a"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"neworders.journal.tmp", "neworders.txt", "notes.txt.tmp",
+                                            "orderchanges.journal", "page.html", "x.txt.tmp1-a", "y.journal.tmp2-"}));
 }
 
 }  // namespace

@@ -379,17 +379,25 @@ TEST_F(SessionTest, HeartbeatIsAnsweredWithoutLogLine) {
   EXPECT_TRUE(h.logTexts().empty());
 }
 
+// The hub answers a connection in order, so the login's answer coming
+// first shows that everything before it went unanswered.
 TEST_F(SessionTest, NothingButTheLoginIsAnsweredBeforeLogin) {
   HubHarness h;
+  h.db().addAdmin("admin", "pw");
   auto desk = h.connect();
   for (const std::string& m : {msg::buildHeartbeat("a"), msg::buildRecordOnlineRequest(), msg::buildChat("hi"),
                                msg::buildCheckOrders(0, 2000000000, "-1"), msg::buildOrderInfo("1"),
                                msg::buildConfirm("1"), msg::buildPlsDel("neworders.txt"), std::string("hello|")})
     ASSERT_TRUE(desk->send(m));
   ASSERT_TRUE(desk->sendRaw("not encrypted at all"));
-  EXPECT_TRUE(desk->silent(500ms));
-  EXPECT_EQ(h.logTexts().size(), 1u);  // the start-up line only
-  EXPECT_FALSE(desk->waitDisconnected(10ms));
+  EXPECT_EQ(desk->login("admin", "wrong").value_or(""), gbk("msg|密码错误"));
+  EXPECT_EQ(desk->login("admin", "pw").value_or(""), gbk("loginok|登陆成功"));
+  HubHarness::settle(*desk);
+  // The refusal's line names no delay: none of the stranger's messages
+  // counted as a refused login.
+  EXPECT_EQ(h.logTexts(), (std::vector<std::string>{s(text::kDbConnected),
+                                                     "  admin" + s(text::kWrongPasswordLog) + " (127.0.0.1)",
+                                                     "  admin" + s(text::kLoggedInSuffix)}));
 }
 
 TEST_F(SessionTest, KickClosesTheDeskQuietly) {

@@ -110,7 +110,9 @@ TEST_F(DatabaseRestart, ChangesWhileTheServerIsDownAreKeptAndWrittenInOrderOnceI
   EXPECT_EQ(other->login("kefu1", "pw").value_or(""), msg::buildMsg(text::kDatabaseUnavailable));
   EXPECT_TRUE(journalThere());
   // Found lost by the first change, which reconnects at once and fails;
-  // within the spacing nothing tries again.
+  // within the spacing nothing tries again. The refusal is logged after
+  // its answer is sent.
+  EXPECT_TRUE(h->log().waitForLine(std::string(text::kDatabaseUnavailableLog)));
   EXPECT_EQ(h->logTexts(),
             (std::vector<std::string>{line(text::kDbFailed), line(text::kDbFailed), kept("fhorder|2|" + sf + "|SF1"),
                                       kept("qsorder|3|10.5"), kept("fhorder|2|" + sf + "|SF2"),

@@ -83,12 +83,14 @@ TEST_F(ExposedHub, ListsAreNotThereForTheTaking) {
     if (name != fresh) fs::last_write_time(www() / name, longAgo);
   }
   startHub();
-  EXPECT_FALSE(exists(stale));  // swept at start
+  // The sweep at start is done before the desk port opens, not before the
+  // database line.
+  auto kefu1 = desk("kefu1");
+  EXPECT_FALSE(exists(stale));
   for (const std::string& name : {fresh, std::string(".htaccess"), std::string("index.html"),
                                   std::string(msg::kBacklogName)})
     EXPECT_TRUE(exists(name)) << name;
 
-  auto kefu1 = desk("kefu1");
   auto kefu2 = desk("kefu2");
   ASSERT_TRUE(kefu1->send(msg::buildCheckOrders(0, 10, "-1")));
   const std::string name = msg::payloadOf(kefu1->nextWith("orderslist|").value_or(""), msg::kOrdersList);

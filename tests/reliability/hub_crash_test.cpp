@@ -7,8 +7,10 @@
 #include <signal.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -97,16 +99,33 @@ TEST_F(HubCrash, BacklogSurvivesSigkillWithEveryAnsweredNotice) {
     std::atomic<bool> stop{false};
     std::string inFlight;
     std::vector<std::string> answered;
+    std::mutex progress;
+    std::condition_variable progressed;
+    bool firstOk = false, shopEnded = false;
     std::thread shop([&] {
       while (!stop) {
         const std::string sn = "SN" + std::to_string(next++);
         inFlight = sn;
-        if (!sendNotice(sn)) return;  // the hub died under this one
+        if (!sendNotice(sn)) break;  // the hub died under this one
         answered.push_back(sn);
         inFlight.clear();
+        if (!firstOk) {
+          std::lock_guard lock(progress);
+          firstOk = true;
+          progressed.notify_one();
+        }
       }
+      std::lock_guard lock(progress);
+      shopEnded = true;
+      progressed.notify_one();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150 + random() % 400));
+    {
+      // The kill lands at a random moment once notices are flowing, however
+      // slow the machine is to answer the first one.
+      std::unique_lock lock(progress);
+      progressed.wait_for(lock, 60s, [&] { return firstOk || shopEnded; });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400));
     hub.kill(SIGKILL);
     hub.wait();
     stop = true;

@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMenu>
+#include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,7 +77,6 @@ struct Agent {
   int shown() { return list().model()->rowCount(); }
   QString shownId(int row) { return list().model()->index(row, 17).data().toString(); }
   QLineEdit& box() { return *test::childOf<QLineEdit>(main(), "编辑框_筛选"); }
-  QString notice() { return test::childOf<QLabel>(main(), "标签_搜索提示")->text(); }
   QString count() { return test::childOf<QLabel>(main(), "标签_筛选数")->text(); }
   void query() { QTest::mouseClick(test::childOf<QPushButton>(main(), "按钮_查询"), Qt::LeftButton); }
 };
@@ -125,7 +124,7 @@ TEST(OrderFinding, FilterSearchAndNewOrdersOnTop) {
   EXPECT_EQ(a->shown(), 0);
   QTest::keyClick(&a->box(), Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return a->shown() == 1 && a->shownId(0) == "3"; }, 5000));
-  EXPECT_EQ(a->notice(), "");
+  EXPECT_EQ(a->boxes.texts, QStringList{});
   a->box().clear();
 
   // A new order arrives on top, marked, and counted in the title.
@@ -180,8 +179,8 @@ TEST(OrderFinding, AFullAnswerSaysOnlyTheNewestAreShown) {
   a->box().setText("912345");
   QTest::mouseClick(test::childOf<QPushButton>(a->main(), "按钮_搜索全部"), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return a->shown() == 1000; }, 10000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !a->notice().isEmpty(); }, 5000));
-  EXPECT_EQ(a->notice(), kSearchLimitedText);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !a->boxes.texts.isEmpty(); }, 5000));
+  EXPECT_EQ(a->boxes.texts, QStringList{kSearchLimitedText});
   EXPECT_EQ(a->shownId(0), "1001");
 }
 
@@ -260,17 +259,14 @@ TEST(OrderFinding, CopyRowsAndTheShippingLine) {
   EXPECT_EQ(cells[3], "王五");
   EXPECT_EQ(cells[6], "10");
 
-  // The context menu's "复制收货信息" on the row under the pointer.
-  const QRect cell = list.visualRect(list.model()->index(2, 3));
-  QTimer::singleShot(0, [] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_TRUE(menu);
-    ASSERT_EQ(menu->actions().size(), 1);
-    EXPECT_EQ(menu->actions().front()->text(), "复制收货信息");
-    menu->actions().front()->trigger();
-    menu->close();
-  });
-  emit list.customContextMenuRequested(cell.center());
+  // The context menu's "复制收货信息" on the row a right click selected.
+  QTest::mouseClick(list.viewport(), Qt::RightButton, {}, list.visualRect(list.model()->index(2, 3)).center());
+  ASSERT_EQ(list.contextMenuPolicy(), Qt::ActionsContextMenu);
+  QAction* copy = nullptr;
+  for (QAction* action : list.actions())
+    if (action->text() == "复制收货信息") copy = action;
+  ASSERT_TRUE(copy);
+  copy->trigger();
   EXPECT_EQ(QApplication::clipboard()->text(), "赵六 010-1234 13800000003 北京北京东城区长安街1号");
 }
 
@@ -287,12 +283,11 @@ TEST(OrderFinding, AHubWithoutSearchIsToldApart) {
   QTest::keyClick(&a.box(), Qt::Key_Return);
   EXPECT_FALSE(hub.waitFor("findorders|13800000000|").empty());
   EXPECT_FALSE(test::childOf<QPushButton>(a.main(), "按钮_查询")->isEnabled());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !a.notice().isEmpty(); }, 8000));
-  EXPECT_EQ(a.notice(), "服务端不支持搜索");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !a.boxes.texts.isEmpty(); }, 8000));
+  EXPECT_EQ(a.boxes.texts, QStringList{"服务端不支持搜索"});
   EXPECT_TRUE(test::childOf<QPushButton>(a.main(), "按钮_查询")->isEnabled());
   a.query();
   EXPECT_FALSE(hub.waitFor("checkorders|").empty());
-  EXPECT_EQ(a.notice(), "");
 }
 
 }  // namespace

@@ -66,6 +66,23 @@ std::set<QString> mappedCells(const DeliveryNote& note) {
   return cells;
 }
 
+// Sets an environment variable for one test, as it was afterwards.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const QString& value)
+      : name_(name), had_(qEnvironmentVariableIsSet(name)), previous_(qgetenv(name)) {
+    qputenv(name, value.toUtf8());
+  }
+  ~ScopedVariable() { had_ ? qputenv(name_, previous_) : qunsetenv(name_); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray previous_;
+};
+
 class DeliveryNoteCalc : public testing::Test {
  protected:
   void SetUp() override {
@@ -250,12 +267,16 @@ TEST_F(DeliveryNoteCalc, AnExistingFileIsReplacedWholeWithNothingLeftBeside) {
 
 TEST_F(DeliveryNoteCalc, TheDesksProfileIsReusedAndASecondExportMeanwhileGetsItsOwn) {
   const QString cache = work_.filePath("cache");
-  const QByteArray previousCache = qgetenv("XDG_CACHE_HOME");
-  qputenv("XDG_CACHE_HOME", cache.toUtf8());
-  const auto temporaryProfiles = [] {
-    return QDir(QDir::tempPath()).entryList({"orderdesk-calc-*"}, QDir::Dirs);
+  const ScopedVariable cacheHome("XDG_CACHE_HOME", cache);
+  // Temporary profiles go to a folder of this test's own: other exports
+  // running meanwhile make theirs in the shared one.
+  const QString temporaries = work_.filePath("tmp");
+  ASSERT_TRUE(QDir().mkpath(temporaries));
+  const ScopedVariable tmpdir("TMPDIR", temporaries);
+  const auto temporaryProfiles = [&] {
+    return QDir(temporaries).entryList({"orderdesk-calc-*"}, QDir::Dirs | QDir::Hidden);
   };
-  const QStringList temporaryBefore = temporaryProfiles();
+  ASSERT_EQ(temporaryProfiles().join(' ').toStdString(), "");
   const QString shared = cache + "/orderdesk/calc-profile";
 
   CalcSpreadsheetEngine first;
@@ -270,14 +291,12 @@ TEST_F(DeliveryNoteCalc, TheDesksProfileIsReusedAndASecondExportMeanwhileGetsIts
     EXPECT_TRUE(test::isCompoundFile(target_));
   }
   EXPECT_EQ(test::processesMentioning(cache), 0);
-  EXPECT_EQ(temporaryProfiles(), temporaryBefore);
-  qputenv("XDG_CACHE_HOME", previousCache);
+  EXPECT_EQ(temporaryProfiles().join(' ').toStdString(), "");
 }
 
 TEST_F(DeliveryNoteCalc, ASofficeLeftOnTheDesksProfileByACrashedDeskIsEndedFirst) {
   const QString cache = work_.filePath("cache");
-  const QByteArray previousCache = qgetenv("XDG_CACHE_HOME");
-  qputenv("XDG_CACHE_HOME", cache.toUtf8());
+  const ScopedVariable cacheHome("XDG_CACHE_HOME", cache);
   const QString shared = cache + "/orderdesk/calc-profile";
   // What a desk killed in the middle of an export leaves: soffice running
   // on the shared profile, its lock free.
@@ -303,7 +322,6 @@ TEST_F(DeliveryNoteCalc, ASofficeLeftOnTheDesksProfileByACrashedDeskIsEndedFirst
   while (test::processesMentioning(cache) > 0 && !gone.hasExpired()) QThread::msleep(50);
   EXPECT_EQ(test::processesMentioning(cache), 0);
   if (test::processesMentioning(cache) > 0) ::kill(-static_cast<pid_t>(leftover), SIGKILL);
-  qputenv("XDG_CACHE_HOME", previousCache);
 }
 
 TEST_F(DeliveryNoteCalc, ASpreadsheetProgramThatDiesFailsTheNextStepsQuickly) {

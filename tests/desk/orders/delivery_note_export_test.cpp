@@ -3,6 +3,7 @@
 #include "desk/orders/delivery_note_export.h"
 #include "tests/support/delivery_note_dialog.h"
 #include "tests/support/delivery_note_workbook.h"
+#include "tests/support/private_calc_engine.h"
 #include "desk/orders/spreadsheet_calc_engine.h"
 
 #include <QApplication>
@@ -39,14 +40,11 @@ class DeliveryNoteExportTest : public QObject {
   DeliveryNoteSetup setup() {
     DeliveryNoteSetup s;
     s.templatePath = QString::fromUtf8(OD_DELIVERY_NOTE_TEMPLATE);
-    s.makeEngine = [this]() -> std::unique_ptr<SpreadsheetEngine> {
+    s.makeEngine = test::privateCalcEngines(profile(), [this] {
       ++enginesMade_;
       busyWhileWriting_ = QGuiApplication::overrideCursor() &&
                           QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
-      CalcEngineSettings settings;
-      settings.profileDir = profile();
-      return std::make_unique<CalcSpreadsheetEngine>(settings);
-    };
+    });
     return s;
   }
 

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
+#include <cmath>
 
 namespace desk::testing {
 
@@ -50,11 +51,21 @@ QString ideographs(QString text) {
 
 }  // namespace
 
-PdfPage readPdf(const QString& pdfPath) {
+int pdfPageCount(const QString& pdfPath) {
   QProcess p;
-  p.start(QStringLiteral("pdftotext"),
-          {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-           QStringLiteral("1"), pdfPath, QStringLiteral("-")});
+  p.start(QStringLiteral("pdfinfo"), {pdfPath});
+  if (!p.waitForFinished(20000) || p.exitCode() != 0) return 0;
+  static const QRegularExpression pagesRe(QStringLiteral(R"re(^Pages:\s+(\d+)$)re"),
+                                          QRegularExpression::MultilineOption);
+  const auto m = pagesRe.match(QString::fromUtf8(p.readAllStandardOutput()));
+  return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+PdfPage readPdf(const QString& pdfPath, int pageNumber) {
+  QProcess p;
+  const QString number = QString::number(pageNumber);
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), number,
+                                        QStringLiteral("-l"), number, pdfPath, QStringLiteral("-")});
   PdfPage page;
   if (!p.waitForFinished(20000) || p.exitCode() != 0) return page;
   const QString html = QString::fromUtf8(p.readAllStandardOutput());
@@ -88,6 +99,22 @@ QStringList pdfFonts(const QString& pdfPath) {
     fonts << name;
   }
   return fonts;
+}
+
+const PdfWord* findWord(const PdfPage& page, const QString& text, int x, int y) {
+  constexpr double kTolerancePt = 0.5 * 72.0 / 25.4;
+  for (const PdfWord& w : page.words)
+    if (w.text == text && std::abs(w.xMin - tenthsToPt(x)) <= kTolerancePt &&
+        std::abs(w.yMin - tenthsToPt(y)) <= kTolerancePt)
+      return &w;
+  return nullptr;
+}
+
+std::string describe(const PdfPage& page) {
+  std::string out;
+  for (const PdfWord& w : page.words)
+    out += "\n  " + w.text.toStdString() + " @" + std::to_string(w.xMin) + "," + std::to_string(w.yMin);
+  return out;
 }
 
 bool isOfFamily(const QString& pdfFont, const QString& family) {

@@ -3,6 +3,7 @@
 // page to a PDF file, and a reader of the words poppler finds in it.
 #include <QString>
 #include <QStringList>
+#include <string>
 #include <vector>
 
 #include "desk/waybills/waybill_printing.h"
@@ -33,8 +34,11 @@ struct PdfPage {
   std::vector<PdfWord> words;
 };
 
-// `pdftotext -bbox` of the first page; empty page when it fails.
-PdfPage readPdf(const QString& pdfPath);
+// `pdftotext -bbox` of one page (from 1); empty page when it fails.
+PdfPage readPdf(const QString& pdfPath, int page = 1);
+
+// The page count `pdfinfo` reports; 0 when it fails.
+int pdfPageCount(const QString& pdfPath);
 
 // The base font names `pdffonts` lists (subset tag dropped), e.g.
 // "NotoSansCJKsc-Regular"; empty when it fails.
@@ -50,5 +54,12 @@ bool overlap(const PdfWord& a, const PdfWord& b);
 
 // Tenths of a millimetre to points.
 inline double tenthsToPt(double tenths) { return tenths / 10.0 * 72.0 / 25.4; }
+
+// The word `text` with its top-left within half a millimetre of (x, y)
+// tenths of a millimetre; null when there is none.
+const PdfWord* findWord(const PdfPage& page, const QString& text, int x, int y);
+
+// The page's words and their points, for failure messages.
+std::string describe(const PdfPage& page);
 
 }  // namespace desk::testing

@@ -31,6 +31,7 @@ WaybillOrder sampleOrder() {
   o.province = u("广东");
   o.postcode = u("510620");
   o.total = u("123.5");
+  o.paymentMethod = u("货到付款");
   return o;
 }
 
@@ -140,6 +141,31 @@ class WaybillFormsTest : public QObject {
     // a numeral typed over by hand stays until the amount changes again
     form.field(u"编辑框_角")->setText(u("伍"));
     QCOMPARE(form.fieldText(u"编辑框_角"), u("伍"));
+  }
+
+  // The courier collects money only for an order paid on delivery; the
+  // agent may still type an amount.
+  void lhtAmountOnlyForCashOnDelivery_data() {
+    QTest::addColumn<QString>("payment");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("bai");
+    QTest::newRow("cash on delivery") << u("货到付款") << u("124") << u("壹");
+    QTest::newRow("paid online") << u("支付宝") << u("0") << u("零");
+    QTest::newRow("bank transfer") << u("银行汇款/转帐") << u("0") << u("零");
+    QTest::newRow("none shown") << QString() << u("0") << u("零");
+  }
+  void lhtAmountOnlyForCashOnDelivery() {
+    QFETCH(QString, payment);
+    QFETCH(QString, amount);
+    QFETCH(QString, bai);
+    testing::PdfPrintDialogs dialogs({}, false);
+    WaybillInputs in = inputs();
+    in.order.paymentMethod = payment;
+    WaybillForm form(Courier::Lht, in, dialogs);
+    QCOMPARE(form.fieldText(u"编辑框_小写"), amount);
+    QCOMPARE(form.fieldText(u"编辑框_百"), bai);
+    QTest::keyClicks(form.field(u"编辑框_小写"), QStringLiteral("5"));
+    QCOMPARE(form.fieldText(u"编辑框_小写"), amount + u'5');
   }
 
   void emsRecipientPhoneIsTheTelephone() {

@@ -20,8 +20,6 @@ using testing::PdfPrintDialogs;
 using testing::readPdf;
 using testing::tenthsToPt;
 
-constexpr double kTolerancePt = 0.5 * 72.0 / 25.4;  // half a millimetre
-
 QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // A distinct value for every field a layout prints; addresses long enough
@@ -50,21 +48,8 @@ FieldValues sampleValues(const WaybillLayout& layout) {
 }
 
 using testing::PdfWord;
-
-const PdfWord* findWord(const PdfPage& page, const QString& text, int x, int y) {
-  for (const PdfWord& w : page.words)
-    if (w.text == text && std::abs(w.xMin - tenthsToPt(x)) <= kTolerancePt &&
-        std::abs(w.yMin - tenthsToPt(y)) <= kTolerancePt)
-      return &w;
-  return nullptr;
-}
-
-std::string describe(const PdfPage& page) {
-  std::string out;
-  for (const PdfWord& w : page.words)
-    out += "\n  " + w.text.toStdString() + " @" + std::to_string(w.xMin) + "," + std::to_string(w.yMin);
-  return out;
-}
+using testing::describe;
+using testing::findWord;
 
 // The one family, and no text over another on its line or off the paper.
 void expectCleanPage(const PdfPage& page, const QString& pdfPath) {
@@ -92,7 +77,7 @@ class WaybillPdf : public ::testing::TestWithParam<Courier> {
   PdfPage printToPdf(const WaybillLayout& layout, const FieldValues& values) {
     const QString path = pdf("page.pdf");
     PdfPrintDialogs dialogs(path, true);
-    EXPECT_TRUE(printWaybill(layout, values, waybillFont(), dialogs, nullptr));
+    EXPECT_TRUE(printWaybill(layout, {values}, waybillFont(), dialogs, nullptr));
     EXPECT_EQ(dialogs.asked, 1);
     return readPdf(path);
   }
@@ -158,7 +143,7 @@ TEST_P(WaybillPdf, CancelledDialogPrintsNothing) {
   const QString path = pdf("cancelled.pdf");
   PdfPrintDialogs dialogs(path, false);
   const WaybillLayout& layout = waybillLayout(GetParam());
-  EXPECT_FALSE(printWaybill(layout, sampleValues(layout), waybillFont(), dialogs, nullptr));
+  EXPECT_FALSE(printWaybill(layout, {sampleValues(layout)}, waybillFont(), dialogs, nullptr));
   EXPECT_EQ(dialogs.asked, 1);
   EXPECT_FALSE(QFile::exists(path));
 }
@@ -168,7 +153,7 @@ TEST_P(WaybillPdf, PreviewDrawsTheSamePage) {
   const FieldValues values = sampleValues(layout);
   const QString path = pdf("preview.pdf");
   PdfPrintDialogs dialogs(path, true);
-  previewWaybill(layout, values, waybillFont(), dialogs, nullptr);
+  previewWaybill(layout, {values}, waybillFont(), dialogs, nullptr);
   EXPECT_EQ(dialogs.previews, 1);
   const PdfPage page = readPdf(path);
   for (const PlacedText& t : placeTexts(layout, values))

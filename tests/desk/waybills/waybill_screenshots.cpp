@@ -16,7 +16,8 @@ WaybillInputs sample() {
   in.order = {QString::fromUtf8("李四"), QStringLiteral("lisi2011"),
               QString::fromUtf8("天河区体育西路488号天河城大厦B座2301室"),
               QStringLiteral("13912345678"), QStringLiteral("020-87654321"),
-              QString::fromUtf8("广东"), QStringLiteral("510620"), QStringLiteral("123.5")};
+              QString::fromUtf8("广东"), QStringLiteral("510620"), QStringLiteral("123.5"),
+              QStringLiteral("货到付款")};
   in.sender = {QString::fromUtf8("张三"), QString::fromUtf8("好物小店"),
                QString::fromUtf8("广州市白云区机场路1号"), QStringLiteral("020-12345678"),
                QStringLiteral("13800138000"), QStringLiteral("020")};

@@ -1,0 +1,44 @@
+#include "desk/orders/order_documents.h"
+
+#include "desk/core/order_amounts.h"
+#include "desk/core/order_list_columns.h"
+
+namespace desk {
+
+using F = proto::OrderField;
+
+QString orderTotalText(const DeskOrder& order) {
+  return orderTotalText(order.text(F::ShippingFee), order.text(F::PayFee), order.text(F::GoodsAmount));
+}
+
+WaybillOrder waybillOrderOf(const DeskOrder& o) {
+  return WaybillOrder{o.text(F::Consignee), o.text(F::UserName),  fullAddress(o),       o.text(F::Mobile),
+                      o.text(F::Tel),       o.text(F::Provinces), o.text(F::Zipcode),   orderTotalText(o),
+                      o.text(F::PayName)};
+}
+
+std::vector<DeliveryNoteLine> deliveryNoteLines(const std::vector<GoodsListRow>& rows) {
+  std::vector<DeliveryNoteLine> lines;
+  lines.reserve(rows.size());
+  for (const GoodsListRow& row : rows)
+    lines.push_back(DeliveryNoteLine{row[kGoodsNumberColumn], row[kGoodsNameColumn], row[kQuantityColumn],
+                                     row[kMarketPriceColumn], row[kPriceColumn], row[kSubtotalColumn]});
+  return lines;
+}
+
+DeliveryNote deliveryNoteOf(const DeskOrder& o, const std::vector<GoodsListRow>& goods) {
+  DeliveryNote note;
+  note.orderNumber = o.text(F::OrderSn);
+  note.orderTime = orderTimeText(o);
+  note.goods = deliveryNoteLines(goods);
+  note.bonus = o.text(F::Bonus);
+  note.pointsAmount = o.text(F::IntegralMoney);
+  note.consignee = o.text(F::Consignee);
+  note.province = o.text(F::Provinces);
+  note.address = fullAddress(o);
+  note.phone = o.text(F::Tel);
+  note.mobile = o.text(F::Mobile);
+  return note;
+}
+
+}  // namespace desk
