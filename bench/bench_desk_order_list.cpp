@@ -1,8 +1,11 @@
-// The order list refilled from an exchange file of 100,000 orders: fetched
-// over loopback HTTP, decrypted, split, rows built and shown in the view.
-// Decrypt + split alone is the floor. Then a keystroke in the filter box
-// over the loaded orders. Peak resident memory is reported as
-// the counter "peak_rss_MB" (VmHWM of the process).
+// The order list refilled from an exchange file of 100,000 and 1,000,000
+// orders: fetched over loopback HTTP, deciphered, split, rows built and
+// shown in the view. Decipher plus row building alone is the floor. Peak
+// resident memory is the counter "peak_rss_MB" (VmHWM of the process,
+// restarted when each benchmark's own files are made, after what earlier
+// ones freed was handed back). The refills run first, so their peak holds
+// little beyond Qt, the shown window and the list itself. Then a keystroke
+// in the filter box over the loaded orders.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -23,6 +26,7 @@
 #include "desk/core/http_exchange_fetcher.h"
 #include "desk/core/message_boxes.h"
 #include "desk/core/order_list_model.h"
+#include "platform/working_set.h"
 #include "tests/support/http_root.h"
 #include "protocol/gbk_text.h"
 #include "protocol/payload_cipher.h"
@@ -40,27 +44,30 @@ double statusMb(const char* key) {
   return 0;
 }
 double peakRssMb() { return statusMb("VmHWM:"); }
+// The high-water mark starts again from what is resident now, so each
+// benchmark's peak is its own and not that of the files made before it.
+void restartPeakRss() {
+  platform::trimWorkingSet();  // what earlier benchmarks freed goes back first
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 // Rows as the hub writes them: Chinese names and addresses, realistic sizes.
-const std::string& plainFile() {
-  static const std::string text = [] {
-    const std::string user = desk::toGbk("张小三"), consignee = desk::toGbk("李四"), ship = desk::toGbk("顺丰速运"),
-                      pay = desk::toGbk("货到付款"), prov = desk::toGbk("浙江省"), city = desk::toGbk("杭州市"),
-                      dist = desk::toGbk("西湖区"), addr = desk::toGbk("文一西路一百二十八号三单元五零二室");
-    std::string out;
-    out.reserve(static_cast<std::size_t>(kOrders) * 220);
-    for (int i = 0; i < kOrders; ++i) {
-      const std::string n = std::to_string(i);
-      const std::vector<std::string> f = {std::to_string(1326590000 - i * 60), "2012011" + n, user + n, consignee,
-                                          "0571-8888" + n, "1380000" + n, "128.5", i % 3 ? "0" : "128.5", ship, pay,
-                                          std::to_string(i % 2), "0", i % 3 ? "0" : "2", prov, city, dist, addr,
-                                          "10", "0", n, ship, "SF" + n, "310000", "0", "0"};
-      out += proto::joinPieces(f, 0, f.size());
-      out += "\r\n";
-    }
-    return out;
-  }();
-  return text;
+std::string plainFile(int orders) {
+  const std::string user = desk::toGbk("张小三"), consignee = desk::toGbk("李四"), ship = desk::toGbk("顺丰速运"),
+                    pay = desk::toGbk("货到付款"), prov = desk::toGbk("浙江省"), city = desk::toGbk("杭州市"),
+                    dist = desk::toGbk("西湖区"), addr = desk::toGbk("文一西路一百二十八号三单元五零二室");
+  std::string out;
+  out.reserve(static_cast<std::size_t>(orders) * 220);
+  for (int i = 0; i < orders; ++i) {
+    const std::string n = std::to_string(i);
+    const std::vector<std::string> f = {std::to_string(1326590000 - i * 60), "2012011" + n, user + n, consignee,
+                                        "0571-8888" + n, "1380000" + n, "128.5", i % 3 ? "0" : "128.5", ship, pay,
+                                        std::to_string(i % 2), "0", i % 3 ? "0" : "2", prov, city, dist, addr,
+                                        "10", "0", n, ship, "SF" + n, "310000", "0", "0"};
+    out += proto::joinPieces(f, 0, f.size());
+    out += "\r\n";
+  }
+  return out;
 }
 
 const proto::PayloadCipher& cipher() {
@@ -68,25 +75,7 @@ const proto::PayloadCipher& cipher() {
   return c;
 }
 
-void BM_DecryptAndSplit(benchmark::State& state) {
-  const std::string file = cipher().encrypt(plainFile());
-  for (auto _ : state) {
-    const std::string text = proto::textFromBytes(cipher().decrypt(file));
-    std::size_t fields = 0;
-    for (const std::string& line : proto::splitRows(text)) fields += proto::splitText(line).size();
-    benchmark::DoNotOptimize(fields);
-  }
-  state.counters["file_MB"] = static_cast<double>(file.size()) / (1024.0 * 1024.0);
-  state.counters["peak_rss_MB"] = peakRssMb();
-}
-BENCHMARK(BM_DecryptAndSplit)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_RowsFromText(benchmark::State& state) {
-  const std::string& text = plainFile();
-  for (auto _ : state) benchmark::DoNotOptimize(desk::ordersOfListFile(text).size());
-  state.counters["peak_rss_MB"] = peakRssMb();
-}
-BENCHMARK(BM_RowsFromText)->Unit(benchmark::kMillisecond)->Iterations(5);
+int ordersOf(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
 
 class NullChannel final : public desk::HubChannel {
  public:
@@ -105,7 +94,7 @@ void BM_RefillOverHttp(benchmark::State& state) {
     state.SkipWithError("no HTTP server");
     return;
   }
-  http.put("orders_bench.txt", cipher().encrypt(plainFile()));
+  http.put("orders_bench.txt", cipher().encrypt(plainFile(ordersOf(state))));
   desk::HttpExchangeFetcher fetcher(http.address(), http.road(), desk::test::kTestKeyText);
   NullChannel channel;
   SilentSound sound;
@@ -119,23 +108,52 @@ void BM_RefillOverHttp(benchmark::State& state) {
   window.show();
   QApplication::processEvents();
   state.counters["rss_before_MB"] = statusMb("VmRSS:");
+  restartPeakRss();
   for (auto _ : state) {
     dispatcher.handleMessage("orderslist|orders_bench.txt");
     window.orderView()->viewport()->repaint();
     QApplication::processEvents();
-    if (window.orderModel().rowCount() != kOrders) state.SkipWithError("rows missing");
+    if (window.orderModel().rowCount() != ordersOf(state)) state.SkipWithError("rows missing");
   }
   state.counters["rss_after_MB"] = statusMb("VmRSS:");
   state.counters["peak_rss_MB"] = peakRssMb();
 }
-BENCHMARK(BM_RefillOverHttp)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RefillOverHttp)->Arg(kOrders)->Arg(10 * kOrders)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The floor of a refill: the downloaded body deciphered where it stands and
+// the rows built from it, as the desk does both, without fetch or view.
+void BM_DecipherAndRows(benchmark::State& state) {
+  const std::string file = cipher().encrypt(plainFile(ordersOf(state)));
+  restartPeakRss();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string body = file;
+    state.ResumeTiming();
+    if (!cipher().decryptInPlace(body)) state.SkipWithError("not deciphered");
+    std::vector<desk::DeskOrder> rows = desk::ordersOfListFile(std::move(body));
+    if (rows.size() != static_cast<std::size_t>(ordersOf(state))) state.SkipWithError("rows missing");
+    state.PauseTiming();
+    rows = {};
+    state.ResumeTiming();
+  }
+  state.counters["file_MB"] = static_cast<double>(file.size()) / (1024.0 * 1024.0);
+  state.counters["peak_rss_MB"] = peakRssMb();
+}
+BENCHMARK(BM_DecipherAndRows)->Arg(kOrders)->Arg(10 * kOrders)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RowsFromText(benchmark::State& state) {
+  const std::string text = plainFile(ordersOf(state));
+  for (auto _ : state) benchmark::DoNotOptimize(desk::ordersOfListFile(text).size());
+  state.counters["peak_rss_MB"] = peakRssMb();
+}
+BENCHMARK(BM_RowsFromText)->Arg(kOrders)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One page down through 100,000 rows, painted: what the agent feels when
 // scrolling.
 void BM_ScrollOnePage(benchmark::State& state) {
   desk::OrderStore orders;
   desk::OrderListModel model(orders);
-  orders.replaceAll(desk::ordersOfListFile(plainFile()));
+  orders.replaceAll(desk::ordersOfListFile(plainFile(kOrders)));
   QTableView view;
   view.setModel(&model);
   view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -161,7 +179,7 @@ void BM_FilterKeystroke(benchmark::State& state) {
   desk::DeskSession session;
   desk::OrderStore orders;
   desk::DeskMainWindow window({channel, boxes, session, orders, nullptr, [] { return false; }});
-  orders.replaceAll(desk::ordersOfListFile(plainFile()));
+  orders.replaceAll(desk::ordersOfListFile(plainFile(kOrders)));
   window.show();
   QApplication::processEvents();
   QLineEdit* box = window.findChild<QLineEdit*>(QStringLiteral("编辑框_筛选"));

@@ -6,28 +6,6 @@ namespace proto {
 
 namespace {
 
-template <typename Emit>
-void splitAt(std::string_view text, std::string_view sep, Emit emit) {
-  std::size_t start = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text.compare(i, sep.size(), sep) == 0) {
-      emit(text.substr(start, i - start));
-      i += sep.size();
-      start = i;
-    } else {
-      i += charLength(text, i);
-    }
-  }
-  if (start < text.size()) emit(text.substr(start));
-}
-
-std::vector<std::string> splitToVector(std::string_view text, std::string_view sep) {
-  std::vector<std::string> pieces;
-  splitAt(text, sep, [&](std::string_view piece) { pieces.emplace_back(piece); });
-  return pieces;
-}
-
 std::size_t amountPrefixLength(std::string_view text) {
   std::size_t i = 0;
   const auto digitsAt = [&](std::size_t& p) {
@@ -64,10 +42,22 @@ std::string textFromBytes(std::string_view bytes) {
 }
 
 std::vector<std::string> splitText(std::string_view text, char sep) {
-  return splitToVector(text, std::string_view(&sep, 1));
+  std::vector<std::string> pieces;
+  forEachPiece(text, sep, [&](std::string_view piece) {
+    pieces.emplace_back(piece);
+    return true;
+  });
+  return pieces;
 }
 
-std::vector<std::string> splitRows(std::string_view text) { return splitToVector(text, "\r\n"); }
+std::vector<std::string> splitRows(std::string_view text) {
+  std::vector<std::string> rows;
+  forEachRow(text, [&](std::string_view row) {
+    rows.emplace_back(row);
+    return true;
+  });
+  return rows;
+}
 
 std::string joinPieces(const std::vector<std::string>& pieces, std::size_t first, std::size_t count,
                        std::string_view sep) {

@@ -2,6 +2,7 @@
 // Text rules shared by every message, row and file: all texts are GBK bytes
 // held in std::string, never converted here.
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,54 @@ std::vector<std::string> splitText(std::string_view text, char sep = '|');
 
 // Split at every "\r\n" with the same rules (rows of an exchange file).
 std::vector<std::string> splitRows(std::string_view text);
+
+// The pieces of splitText and splitRows as views into `text`, handed to
+// `piece` in order without copying; a `piece` that returns false stops the
+// walk. For files of many megabytes.
+template <typename Piece>
+void forEachPiece(std::string_view text, char sep, Piece piece) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const auto separator = static_cast<unsigned char>(sep);
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char b = p[i];
+    if (b == separator) {
+      if (!piece(text.substr(start, i - start))) return;
+      start = ++i;
+    } else if (b < 0x80) {
+      ++i;
+    } else {
+      // charLength: a trail byte (0x40 and up, 0x7C among them) belongs
+      // to its lead byte and is never taken for the separator.
+      i += i + 1 < n && p[i + 1] >= 0x40 ? 2 : 1;
+    }
+  }
+  if (start < n) piece(text.substr(start));
+}
+
+// "\r" and "\n" are below 0x40, never the second byte of a character, so
+// every "\r\n" in the bytes is a row end and a byte search finds them.
+template <typename Piece>
+void forEachRow(std::string_view text, Piece piece) {
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  std::size_t start = 0;
+  std::size_t from = 0;
+  while (from < n) {
+    const auto* cr = static_cast<const char*>(std::memchr(p + from, '\r', n - from));
+    if (cr == nullptr) break;
+    const auto at = static_cast<std::size_t>(cr - p);
+    if (at + 1 < n && p[at + 1] == '\n') {
+      if (!piece(text.substr(start, at - start))) return;
+      start = from = at + 2;
+    } else {
+      from = at + 1;
+    }
+  }
+  if (start < n) piece(text.substr(start));
+}
 
 std::string joinPieces(const std::vector<std::string>& pieces, std::size_t first,
                        std::size_t count, std::string_view sep = "|");

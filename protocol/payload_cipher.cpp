@@ -88,25 +88,33 @@ std::string PayloadCipher::encrypt(std::string_view plain) const {
   return block;
 }
 
-std::string PayloadCipher::decrypt(std::string_view cipher) const {
-  const std::size_t length = cipher.size();
-  if (length == 0 || length % kBlock != 0) return {};
+bool PayloadCipher::decryptInPlace(std::string& data) const {
+  const std::size_t length = data.size();
+  if (length == 0 || length % kBlock != 0) {
+    data.clear();
+    return false;
+  }
   // The first block alone tells whether the length field fits; a wrong key
   // or damaged data is refused before the rest is deciphered.
   std::uint8_t first[kBlock];
-  des_decrypt(&ctx_, kBlock, first, reinterpret_cast<const std::uint8_t*>(cipher.data()));
+  des_decrypt(&ctx_, kBlock, first, bytesOf(data));
   const std::int64_t n = detail::getLe32(reinterpret_cast<const char*>(first));
   const auto room = static_cast<std::int64_t>(length - kLengthField);
-  if (n <= 0 || n > room || room - n > 7) return {};
-
-  std::string out(length - kLengthField, '\0');
-  std::memcpy(out.data(), first + kLengthField, kBlock - kLengthField);
-  if (length > kBlock) {
-    runBlocks(&des_decrypt, &ctx_, length - kBlock, bytesOf(out) + (kBlock - kLengthField),
-              reinterpret_cast<const std::uint8_t*>(cipher.data()) + kBlock);
+  if (n <= 0 || n > room || room - n > 7) {
+    data.clear();
+    return false;
   }
-  out.resize(static_cast<std::size_t>(n));
-  return out;
+  std::memcpy(data.data(), first, kBlock);
+  if (length > kBlock) runBlocks(&des_decrypt, &ctx_, length - kBlock, bytesOf(data) + kBlock, bytesOf(data) + kBlock);
+  data.erase(0, kLengthField);
+  data.resize(static_cast<std::size_t>(n));
+  return true;
+}
+
+std::string PayloadCipher::decrypt(std::string_view cipher) const {
+  std::string text(cipher);
+  decryptInPlace(text);
+  return text;
 }
 
 std::string PayloadCipher::encryptBlocks(std::string_view blocks) const {

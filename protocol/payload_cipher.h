@@ -25,6 +25,9 @@ class PayloadCipher {
   std::string encrypt(std::string_view plain) const;
   // Empty output when the input is rejected (length, key, damage).
   std::string decrypt(std::string_view cipher) const;
+  // The same, deciphered where it stands: `data` becomes the text, or is
+  // emptied and false returned. A large file needs no second buffer.
+  bool decryptInPlace(std::string& data) const;
 
   // Bare DES-ECB with this key over whole 8-byte blocks, no length field:
   // for known-answer checks and measurements. Empty output unless the

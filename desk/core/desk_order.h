@@ -1,12 +1,13 @@
 #pragma once
-// One order on the desk: the 25 fields of an OrderSummary, the texts decoded
-// from GBK once and held in one string with offsets (100,000 orders fit in a
-// few tens of megabytes), the three status codes as numbers. What the lists
-// and the detail window show is made from it at display time.
+// One order on the desk: the 25 fields of an OrderSummary, the texts kept as
+// the GBK bytes they came in, in one string with offsets (a million orders
+// fit in about 350 MB), the three status codes as numbers. Texts become
+// UTF-16 only when shown: a refill copies bytes and converts nothing.
 #include <QString>
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desk/core/order_status.h"
@@ -21,19 +22,23 @@ class DeskOrder {
   // for "neworder|" messages and backlog lines). The caller has checked the
   // field count.
   static DeskOrder fromFields(const std::vector<std::string>& gbkFields, std::size_t first, RowSource source);
+  // The 25 fields as views, as a list line is split where it stands.
+  using FieldViews = std::array<std::string_view, proto::OrderSummary::kFieldCount>;
+  static DeskOrder fromFields(const FieldViews& gbkFields, RowSource source);
   static DeskOrder fromSummary(const proto::OrderSummary& summary, RowSource source = RowSource::List);
 
-  // A text field; the three status fields read empty (see code()).
+  // A text field, decoded from GBK; the three status fields read empty
+  // (see code()).
   QString text(proto::OrderField field) const;
   int code(StatusKind kind) const { return codes_[static_cast<std::size_t>(kind)]; }
   RowSource source() const { return source_; }
 
   void setCode(StatusKind kind, int code) { codes_[static_cast<std::size_t>(kind)] = code; }
-  void setText(proto::OrderField field, const QString& text);
+  void setText(proto::OrderField field, std::string_view gbk);
 
  private:
   static constexpr std::size_t kFields = proto::OrderSummary::kFieldCount;
-  QString joined_;
+  std::string joined_;
   std::array<quint32, kFields + 1> starts_{};
   std::array<int, 3> codes_{kUnknownStatus, kUnknownStatus, kUnknownStatus};
   RowSource source_ = RowSource::List;
@@ -41,7 +46,7 @@ class DeskOrder {
 
 // The orders of an order-list exchange file's text: every line of exactly 25
 // fields, in file order; other lines are skipped. Takes the text to free it
-// early.
+// as soon as the orders hold their own texts.
 std::vector<DeskOrder> ordersOfListFile(std::string fileText);
 
 // New-order message or backlog line split at "|": exactly 26 fields, the

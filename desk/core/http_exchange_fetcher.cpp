@@ -4,11 +4,17 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <algorithm>
 
 
 namespace desk {
 
 namespace {
+
+// What the network thread may hold before this one takes it: without a
+// bound it reads ahead of a slow reader and holds tens of megabytes of a
+// large list a second time.
+constexpr qint64 kReadBufferBytes = 4 << 20;
 
 // Percent-encodes every byte that `keep` refuses.
 template <class Keep>
@@ -45,7 +51,7 @@ QUrl exchangeFileUrl(const std::string& address, const std::string& road, const 
 HttpExchangeFetcher::HttpExchangeFetcher(std::string address, std::string road, std::string keyText)
     : address_(std::move(address)), road_(std::move(road)), cipher_(keyText) {}
 
-QByteArray HttpExchangeFetcher::download(const QUrl& url) const {
+std::string HttpExchangeFetcher::download(const QUrl& url) const {
   if (!url.isValid()) return {};
   QNetworkAccessManager manager;
   QNetworkRequest request(url);
@@ -56,32 +62,45 @@ QByteArray HttpExchangeFetcher::download(const QUrl& url) const {
   request.setRawHeader("Pragma", "no-cache");
   request.setTransferTimeout(timeoutMs_);
   QNetworkReply* reply = manager.get(request);
-  QByteArray body;
-  // Taken as it arrives, so the reply's own buffer never holds a second
-  // copy of a large file.
-  QObject::connect(reply, &QNetworkReply::readyRead, [&] { body += reply->readAll(); });
+  reply->setReadBufferSize(kReadBufferBytes);
+  std::string body;
+  // Read straight into the one buffer the file is deciphered in, as it
+  // arrives: neither the reply nor a second string holds another copy.
+  const auto take = [&] {
+    if (body.empty()) {
+      // Room for what the server announces, within reason: a wrong header
+      // must not take the desk's memory.
+      constexpr qlonglong kMostReserved = qlonglong{1} << 30;
+      const qlonglong announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+      if (announced > 0) body.reserve(static_cast<std::size_t>(std::min(announced, kMostReserved)));
+    }
+    const qint64 available = reply->bytesAvailable();
+    if (available <= 0) return;
+    const std::size_t had = body.size();
+    body.resize(had + static_cast<std::size_t>(available));
+    const qint64 got = reply->read(body.data() + had, available);
+    body.resize(had + static_cast<std::size_t>(got > 0 ? got : 0));
+  };
+  QObject::connect(reply, &QNetworkReply::readyRead, take);
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  body += reply->readAll();
+  take();
   // An HTTP error status still carries its body; a failed transfer none.
   const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
                         reply->error() != QNetworkReply::OperationCanceledError &&
                         reply->error() != QNetworkReply::TimeoutError;
   delete reply;
-  return answered ? body : QByteArray();
+  if (!answered) return {};
+  return body;
 }
 
 std::string HttpExchangeFetcher::fetchExchangeFile(const std::string& gbkName) {
-  std::string plain;
-  {
-    const QByteArray body = download(exchangeFileUrl(address_, road_, gbkName));
-    if (body.isEmpty()) return {};
-    plain = cipher_.decrypt(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
-  }
+  std::string text = download(exchangeFileUrl(address_, road_, gbkName));
+  if (text.empty() || !cipher_.decryptInPlace(text)) return {};
   // Text up to the first zero byte, cut in place: lists run to megabytes.
-  if (const auto zero = plain.find('\0'); zero != std::string::npos) plain.resize(zero);
-  return plain;
+  if (const auto zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
+  return text;
 }
 
 }  // namespace desk

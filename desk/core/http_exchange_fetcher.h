@@ -2,7 +2,6 @@
 // FetchExchangeFile over HTTP: GET ADDRESS + ROAD + name past every cache,
 // the body whatever the status, decrypted. Usable from any thread: each
 // fetch runs its own network manager and waits in a local event loop.
-#include <QByteArray>
 #include <QUrl>
 #include <string>
 
@@ -26,7 +25,7 @@ class HttpExchangeFetcher final : public ExchangeFetcher {
 
   std::string fetchExchangeFile(const std::string& gbkName) override;
   // The raw body; empty when the request failed.
-  QByteArray download(const QUrl& url) const;
+  std::string download(const QUrl& url) const;
 
   void setSilenceTimeoutMs(int ms) { timeoutMs_ = ms; }
 

@@ -78,10 +78,10 @@ bool OrderDetail::ship(const QString& courier, const QString& number) {
   // The order keeps what was recorded: reopened before the next query, the
   // window would otherwise show no courier and number, and "修改" would
   // overwrite the shop's record with those empty values.
-  change([shownCourier = fromGbk(gbkCourier), shownNumber = fromGbk(gbkNumber)](DeskOrder& o) {
+  change([&](DeskOrder& o) {
     o.setCode(StatusKind::Shipping, kShipped);
-    o.setText(F::InvoiceName, shownCourier);
-    o.setText(F::InvoiceNo, shownNumber);
+    o.setText(F::InvoiceName, gbkCourier);
+    o.setText(F::InvoiceNo, gbkNumber);
   });
   buttons_.shipEnabled = false;
   return true;

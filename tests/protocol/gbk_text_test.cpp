@@ -70,6 +70,85 @@ TEST(SplitText, RowsAtCrLf) {
   }
 }
 
+// The splitting rules one character at a time, as the splitters applied
+// them before they searched: the byte-searching splitters must cut exactly
+// here.
+Pieces referenceSplit(std::string_view text, std::string_view sep) {
+  Pieces pieces;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text.compare(i, sep.size(), sep) == 0) {
+      pieces.emplace_back(text.substr(start, i - start));
+      i += sep.size();
+      start = i;
+    } else {
+      i += charLength(text, i);
+    }
+  }
+  if (start < text.size()) pieces.emplace_back(text.substr(start));
+  return pieces;
+}
+
+void expectSameAsReference(const std::string& text) {
+  SCOPED_TRACE(prototest::hex(text));
+  EXPECT_EQ(splitText(text), referenceSplit(text, "|"));
+  EXPECT_EQ(splitRows(text), referenceSplit(text, "\r\n"));
+  for (const char sep : {',', '@', '\r', '\x83'}) EXPECT_EQ(splitText(text, sep), referenceSplit(text, {&sep, 1}));
+}
+
+TEST(SplitText, SearchingCutsWhereTheCharacterWalkCut) {
+  const std::string tricky[] = {
+      "\x83",                       // lead byte at the very end
+      "a|\x83",                     // ... after a separator
+      "\x83|",                      // a lead byte and a real separator after it
+      "\x83\x7c|",                  // 0x7C as trail byte, then a separator
+      "|" + kYi + "||" + kYi,         // empty fields around trail bytes 0x7C
+      kYi + kYi + kYi,               // only trail bytes that look like separators
+      "\x80\x7c|\xff\x7c|\xfe\x40", // the edges of the lead and trail ranges
+      "\x83\x3f|\x83\x40|",          // just below and at the lowest trail byte
+      "\r",                          // "\r" alone
+      "\n",                          // "\n" alone
+      "a\rb|c\nd\r\n",               // both alone inside a row
+      "\r\r\n\n\r\n",               // "\r" before a row end, "\n" after one
+      "\x83\r\n\x83\n\r|",          // a broken lead byte before control bytes
+      "\r\n\r\n",                    // empty rows
+      "a|b\r\n|\r\n\x83",            // lead byte at the end of the last row
+  };
+  for (const auto& text : tricky) expectSameAsReference(text);
+
+  // Every text of up to six bytes over bytes that play a part in the rules.
+  const std::string alphabet = {'|', '\r', '\n', 'a', ',', '\x83', '\x7c', '\x3f', '\x40', '\xff'};
+  std::vector<std::string> texts{""};
+  for (int length = 1; length <= 6; ++length) {
+    std::vector<std::string> longer;
+    for (const auto& t : texts)
+      for (char b : alphabet) longer.push_back(t + b);
+    for (const auto& t : longer) {
+      ASSERT_EQ(splitText(t), referenceSplit(t, "|")) << prototest::hex(t);
+      ASSERT_EQ(splitRows(t), referenceSplit(t, "\r\n")) << prototest::hex(t);
+    }
+    texts = std::move(longer);
+  }
+}
+
+TEST(SplitText, ViewsStopWhenAsked) {
+  std::vector<std::string_view> seen;
+  const std::string text = "a|" + kYi + "|c|d";
+  forEachPiece(text, '|', [&](std::string_view piece) {
+    seen.push_back(piece);
+    return seen.size() < 2;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string_view>{"a", kYi}));
+  EXPECT_EQ(seen[1].data(), text.data() + 2);  // a view into the text, no copy
+  seen.clear();
+  forEachRow(std::string_view("r1\r\nr2\r\nr3"), [&](std::string_view row) {
+    seen.push_back(row);
+    return false;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string_view>{"r1"}));
+}
+
 TEST(TextRules, JoinIsTheInverseOfSplit) {
   const Pieces pieces{"qrorder", "1024", "", kYi};
   EXPECT_EQ(joinPieces(pieces, 0, 4), "qrorder|1024||" + kYi);

@@ -35,6 +35,14 @@ TEST_F(ExchangeFetchTest, DecryptsTheFileAndSeesItRewrittenUnderTheSameName) {
   EXPECT_EQ(fetcher.fetchExchangeFile("o_1.txt"), "second\r\n");
 }
 
+TEST_F(ExchangeFetchTest, AFileManyTimesTheReadBufferArrivesWhole) {
+  // 24 MiB of every byte value, so each part is deciphered in its place.
+  std::string plain(24u << 20, '\0');
+  for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i * 7 % 251 + 1);
+  http.put("big.txt", cipher.encrypt(plain));
+  EXPECT_TRUE(fetcher.fetchExchangeFile("big.txt") == plain);
+}
+
 TEST_F(ExchangeFetchTest, FailuresGiveEmptyText) {
   EXPECT_EQ(fetcher.fetchExchangeFile("absent.txt"), "");  // 404 page does not decrypt
   http.put("plain.txt", "not a ciphertext");

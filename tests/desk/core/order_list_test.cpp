@@ -90,6 +90,39 @@ TEST(OrderListRows, LinesOfOtherFieldCountsAreSkipped) {
   EXPECT_TRUE(ordersOfListFile("").empty());
 }
 
+TEST(OrderListRows, ALargeListBuiltOnSeveralCoresKeepsEveryOrderInFileOrder) {
+  // Megabytes of lines, so the list is cut into runs for several cores; the
+  // lines that are no orders, the bar-like trail bytes and the lone "\r"
+  // and "\n" fall on both sides of the cuts. Each line is checked against
+  // the plain path: whole lines, whole fields, one order at a time.
+  std::string text;
+  for (int i = 0; i < 40000; ++i) {
+    const std::string n = std::to_string(i);
+    switch (i % 7) {
+      case 3: text += "a|b|" + n + "\r\n"; break;
+      case 5: text += summaryRow({{1, n}}) + "|extra\r\n"; break;
+      default:
+        text += summaryRow({{1, n}, {2, toGbk("億") + n}, {16, "r\rn\n" + n}, {11, std::to_string(i % 6)}});
+        text += "\r\n";
+    }
+  }
+  std::vector<DeskOrder> expected;
+  for (const std::string& line : proto::splitRows(text)) {
+    const auto fields = proto::splitText(line);
+    if (fields.size() == proto::OrderSummary::kFieldCount)
+      expected.push_back(DeskOrder::fromFields(fields, 0, RowSource::List));
+  }
+  ASSERT_GT(text.size(), 4u << 20);
+  const auto rows = ordersOfListFile(text);
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t f = 0; f < proto::OrderSummary::kFieldCount; ++f)
+      ASSERT_EQ(rows[r].text(static_cast<proto::OrderField>(f)), expected[r].text(static_cast<proto::OrderField>(f)))
+          << "order " << r << " field " << f;
+    ASSERT_EQ(rows[r].code(StatusKind::Shipping), expected[r].code(StatusKind::Shipping)) << "order " << r;
+  }
+}
+
 TEST(OrderListRows, GbkTrailByteEqualToTheBarStaysInItsField) {
   // "億" is 83 7c in GBK: its second byte is "|".
   const Columns row = onlyRow(summaryRow({{3, toGbk("億")}, {16, toGbk("億路")}}));
@@ -112,12 +145,14 @@ TEST(DeskOrder, SourceDecidesTheTimeAndTheWordForShippingFive) {
 TEST(DeskOrder, ChangesKeepTheOtherFields) {
   DeskOrder order = onlyRow(summaryRow()).order;
   order.setCode(StatusKind::Shipping, kShipped);
-  order.setText(proto::OrderField::InvoiceNo, QStringLiteral("SF999"));
-  order.setText(proto::OrderField::OrderStatus, QStringLiteral("ignored"));  // codes change only as codes
+  order.setText(proto::OrderField::InvoiceNo, "SF999");
+  order.setText(proto::OrderField::InvoiceName, "\xd4\xb2\xcd\xa8\x83");  // 圆通 and a lone lead byte (GBK)
+  order.setText(proto::OrderField::OrderStatus, "ignored");  // codes change only as codes
   EXPECT_EQ(order.code(StatusKind::Shipping), kShipped);
   EXPECT_EQ(order.code(StatusKind::Order), kOrderConfirmed);
   EXPECT_EQ(order.text(proto::OrderField::InvoiceNo), "SF999");
-  EXPECT_EQ(order.text(proto::OrderField::InvoiceName), "顺丰速运");  // neighbours untouched
+  EXPECT_EQ(order.text(proto::OrderField::InvoiceName), QStringLiteral("圆通\ufffd"));
+  EXPECT_EQ(order.text(proto::OrderField::PayName), "货到付款");  // neighbours untouched
   EXPECT_EQ(order.text(proto::OrderField::Zipcode), "310000");
   EXPECT_EQ(order.text(proto::OrderField::OrderStatus), "");
 }
