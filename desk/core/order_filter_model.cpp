@@ -66,7 +66,7 @@ void OrderFilterModel::setSourceModel(QAbstractItemModel* source) {
   if (source) {
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
       keys_.clear();
-      sortKeys_.clear();
+      clearSortKeys();
     });
     connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
             [this](const QModelIndex&, int first, int) { forget(first, static_cast<int>(keys_.size()) - 1); });
@@ -82,7 +82,7 @@ void OrderFilterModel::forget(int first, int last) {
   for (int r = std::max(first, 0); r <= last; ++r) {
     const auto at = static_cast<std::size_t>(r);
     if (at < keys_.size()) keys_[at].valid = false;
-    if (at < sortKeys_.size()) sortKeys_[at].valid = false;
+    if (at < sortStates_.size()) sortStates_[at] = kUnknown;
   }
 }
 
@@ -98,20 +98,29 @@ Key& entry(std::vector<Key>& keys, int row, const QAbstractItemModel& source) {
 
 }  // namespace
 
-const OrderFilterModel::SortKey& OrderFilterModel::sortKeyOf(int sourceRow, int column) const {
+void OrderFilterModel::clearSortKeys() const {
+  sortStates_.clear();
+  sortNumbers_.clear();
+  sortTexts_.clear();
+}
+
+OrderFilterModel::KeyState OrderFilterModel::sortKeyOf(int sourceRow, int column) const {
   if (column != sortKeysColumn_) {
-    sortKeys_.clear();
+    clearSortKeys();
     sortKeysColumn_ = column;
   }
-  SortKey& key = entry(sortKeys_, sourceRow, *sourceModel());
-  if (key.valid) return key;
+  unsigned char& state = entry(sortStates_, sourceRow, *sourceModel());
+  if (state != kUnknown) return static_cast<KeyState>(state);
   const QModelIndex at = sourceModel()->index(sourceRow, column);
   const QVariant value = at.data(kOrderSortRole);
-  key.numeric = value.isValid() && value.typeId() != QMetaType::QString;
-  if (key.numeric) key.number = value.toDouble();
-  else key.text = value.isValid() ? value.toString() : at.data().toString();
-  key.valid = true;
-  return key;
+  if (value.isValid() && value.typeId() != QMetaType::QString) {
+    entry(sortNumbers_, sourceRow, *sourceModel()) = value.toDouble();
+    state = kNumber;
+  } else {
+    entry(sortTexts_, sourceRow, *sourceModel()) = value.isValid() ? value.toString() : at.data().toString();
+    state = kText;
+  }
+  return static_cast<KeyState>(state);
 }
 
 const OrderFilterModel::RowKeys& OrderFilterModel::keysOf(int sourceRow) const {
@@ -160,12 +169,15 @@ bool OrderFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& source
 }
 
 bool OrderFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-  const SortKey& l = sortKeyOf(left.row(), left.column());
-  const SortKey& r = sortKeyOf(right.row(), left.column());
-  if (l.numeric && r.numeric) {
-    if (l.number != r.number) return l.number < r.number;
-  } else if (const int c = QString::compare(l.text, r.text); c != 0) {
-    return c < 0;
+  const int a = left.row(), b = right.row();
+  const KeyState l = sortKeyOf(a, left.column()), r = sortKeyOf(b, left.column());
+  const auto at = [](const auto& keys, int row) -> const auto& { return keys[static_cast<std::size_t>(row)]; };
+  if (l == kNumber && r == kNumber) {
+    if (at(sortNumbers_, a) != at(sortNumbers_, b)) return at(sortNumbers_, a) < at(sortNumbers_, b);
+  } else if (l == kText && r == kText) {
+    if (const int c = QString::compare(at(sortTexts_, a), at(sortTexts_, b)); c != 0) return c < 0;
+  } else {
+    return l == kNumber;  // a column is one or the other; numbers first if not
   }
   // Equal values keep the order of arrival, so newest first stays newest first.
   return left.row() < right.row();

@@ -53,20 +53,21 @@ class OrderFilterModel : public QSortFilterProxyModel {
     QString phones;  // the phone columns folded without spaces and "-"
     bool valid = false;
   };
-  struct SortKey {
-    double number = 0;
-    QString text;
-    bool numeric = false;
-    bool valid = false;
-  };
+  // A row's sort key in sortKeysColumn_: kNumber in sortNumbers_, kText in
+  // sortTexts_ (allocated only when a column sorts by text): a million
+  // orders sorted by date keep 9 bytes each.
+  enum KeyState : unsigned char { kUnknown, kNumber, kText };
+  KeyState sortKeyOf(int sourceRow, int column) const;
   const RowKeys& keysOf(int sourceRow) const;
-  const SortKey& sortKeyOf(int sourceRow, int column) const;
+  void clearSortKeys() const;
   void forget(int first, int last);
 
   std::function<bool(int)> marked_;
   QString needle_, phoneNeedle_;
   mutable std::vector<RowKeys> keys_;
-  mutable std::vector<SortKey> sortKeys_;  // of sortKeysColumn_
+  mutable std::vector<unsigned char> sortStates_;
+  mutable std::vector<double> sortNumbers_;
+  mutable std::vector<QString> sortTexts_;
   mutable int sortKeysColumn_ = -1;
 };
 
