@@ -31,11 +31,6 @@ bool notice(int port, const std::string& text) {
   return !ec && std::string(buf, n) == "ok";
 }
 
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
-}
-
 void BM_NewOrderFanOut200Desks(benchmark::State& state) {
   if (!testsupport::MysqlServer::fromEnvironment()) return state.SkipWithError("no test MariaDB (OD_TEST_MYSQL_*)");
   benchhub::HubProcess hub(kDesks);
@@ -53,9 +48,9 @@ void BM_NewOrderFanOut200Desks(benchmark::State& state) {
     lastMs.push_back(seconds * 1e3);
     state.SetIterationTime(seconds);
   }
-  state.counters["p50_ms"] = percentile(lastMs, 0.50);
-  state.counters["p99_ms"] = percentile(lastMs, 0.99);
-  state.counters["max_ms"] = percentile(lastMs, 1.0);
+  state.counters["p50_ms"] = benchhub::percentile(lastMs, 0.50);
+  state.counters["p99_ms"] = benchhub::percentile(lastMs, 0.99);
+  state.counters["max_ms"] = benchhub::percentile(lastMs, 1.0);
 }
 
 BENCHMARK(BM_NewOrderFanOut200Desks)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);

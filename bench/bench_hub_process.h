@@ -4,6 +4,8 @@
 // with it inside one process.
 #include <sys/types.h>
 
+#include <vector>
+
 namespace benchhub {
 
 class HubProcess {
@@ -22,5 +24,8 @@ class HubProcess {
   int toHub_ = -1;
   int deskPort_ = 0, noticePort_ = 0;
 };
+
+// The value below which the fraction `p` of `v` lies (p 1.0: the largest).
+double percentile(std::vector<double> v, double p);
 
 }  // namespace benchhub

@@ -213,6 +213,10 @@ class LoadDesk {
     std::lock_guard lock(mutex_);
     return chats_;
   }
+  int orderChanges() {
+    std::lock_guard lock(mutex_);
+    return orderChanges_;
+  }
   bool lost() {
     std::lock_guard lock(mutex_);
     return disconnected_;
@@ -266,6 +270,11 @@ class LoadDesk {
         return answered(Kind::Login, now, text);
       case msg::HubCommand::RecordOnline:
         return;
+      case msg::HubCommand::OrderChanged: {
+        std::lock_guard lock(mutex_);
+        ++orderChanges_;
+        return;
+      }
       case msg::HubCommand::Msg:
         // A change that came while the database was down: kept, and checked
         // in the database like every other.
@@ -315,6 +324,7 @@ class LoadDesk {
   std::vector<std::int64_t> notices_;
   int chats_ = 0;
   int kept_ = 0;  // changes the hub kept in its journal
+  int orderChanges_ = 0;  // "orderchanged|" heard
   bool disconnected_ = false;
 };
 
@@ -524,7 +534,7 @@ int runLoad(const Options& o, const char* self) {
   // Every change is in the database (one that came while it was down after
   // waiting in the hub's journal), or the hub named it in its log as not
   // written; never both, never neither.
-  long named = 0, keptChanges = 0;
+  long named = 0, keptChanges = 0, appliedChanges = 0;
   for (auto& d : desks) keptChanges += d->kept();
   {
     std::set<long> lostIds;
@@ -553,9 +563,15 @@ int runLoad(const Options& o, const char* self) {
       both += inDb && inLog;
     }
     named = static_cast<long>(lostIds.size());
+    appliedChanges = static_cast<long>(applied.size());
     if (missing) loss(std::to_string(missing) + " order changes neither in the database nor named in the log");
     if (both) loss(std::to_string(both) + " order changes in the database and also named as not written");
   }
+  // Every desk heard of every change written, once.
+  for (auto& d : desks)
+    if (d->orderChanges() != appliedChanges)
+      loss(d->name() + " heard of " + std::to_string(d->orderChanges()) + " order changes, " +
+           std::to_string(appliedChanges) + " written");
   for (auto& l : shared->problems.lines) loss(l);
 
   std::printf("desks %d, %.1f s, orders in the shop %d\n", o.desks, loadSeconds, o.orders);

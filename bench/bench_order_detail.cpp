@@ -3,7 +3,6 @@
 // a large order, and reading a long tracking reply.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 
 #include "desk/core/gbk.h"
 #include "desk/orders/order_detail_window.h"
@@ -64,12 +63,3 @@ void BM_TrackingReply(benchmark::State& state) {
 BENCHMARK(BM_TrackingReply)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -85,7 +85,7 @@ struct Hub {
   hub::OnlineDesks desks{listener, &rosterCheck};
   hub::LoginCheck login{db};
   hub::WaitingJournal journal{road.string() + "/" + std::string(hub::OrderService::kJournalName), cipher, log};
-  hub::OrderService orders{db, exchange, journal, log};
+  hub::OrderService orders{db, exchange, journal, desks, log};
   std::mutex hubLock;
   hub::ListPublisher lists{exchange, clock};
   hub::SessionDispatcher dispatcher{hubLock, desks, listener, orders, lists, login, cipher, log};

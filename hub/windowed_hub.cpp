@@ -57,6 +57,7 @@ bool WindowedHub::start(std::string* error) {
   HubOptions listen = options_.listen;
   listen.runReconnectTimer = false;  // 时钟2 runs the reconnect step
   listen.noticeFrom = config_->noticeFrom;
+  listen.shopLog = config_->shopLog;
   listen.sampleKeyText = proto::PayloadCipher::isSampleKeyText(config_->keyText);
   if (!service_->start(listen)) {
     if (service_->newOrderPort() == 0) logUnopenedPort(listen.newOrderPort);

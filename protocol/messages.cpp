@@ -40,7 +40,7 @@ constexpr std::array<Token<DeskCommand>, 11> kDeskTokens = {{
 }};
 
 // The desk's order of comparison.
-constexpr std::array<Token<HubCommand>, 8> kHubTokens = {{
+constexpr std::array<Token<HubCommand>, 9> kHubTokens = {{
     {kLoginOk, HubCommand::LoginOk},
     {kMsg, HubCommand::Msg},
     {kNewOrder, HubCommand::NewOrder},
@@ -49,6 +49,7 @@ constexpr std::array<Token<HubCommand>, 8> kHubTokens = {{
     {kChat, HubCommand::Chat},
     {kRecordOnline, HubCommand::RecordOnline},
     {kYouHere, HubCommand::YouHere},
+    {kOrderChanged, HubCommand::OrderChanged},
 }};
 
 std::string concat(std::initializer_list<std::string_view> parts) {
@@ -134,6 +135,10 @@ std::string buildRoster(const std::vector<std::string>& names) {
 
 std::string buildYouHere() { return std::string(kYouHere); }
 
+std::string buildOrderChanged(std::string_view user, std::string_view summaryRow) {
+  return concat({kOrderChanged, sanitizeField(user), "|", summaryRow});
+}
+
 HubCommand recognizeHubCommand(std::string_view text) { return recognize(text, kHubTokens); }
 
 std::string payloadOf(std::string_view text, std::string_view token) { return removeAll(text, token); }
@@ -151,6 +156,15 @@ std::optional<OrderSummary> parseNewOrder(std::string_view text) {
   const auto pieces = splitText(text);
   if (pieces.size() != kNewOrderPieces) return std::nullopt;
   return OrderSummary::fromPieces(pieces, 1);
+}
+
+std::optional<OrderChange> parseOrderChanged(std::string_view text) {
+  if (!hasToken(text, kOrderChanged)) return std::nullopt;
+  auto pieces = splitText(text);
+  if (pieces.size() != kOrderChangedPieces) return std::nullopt;
+  auto order = OrderSummary::fromPieces(pieces, 2);
+  if (!order) return std::nullopt;
+  return OrderChange{std::move(pieces[1]), std::move(*order)};
 }
 
 std::string buildNewOrderNotice(std::string_view orderSn) { return concat({kNewOrder, orderSn}); }

@@ -29,6 +29,8 @@ inline constexpr std::string_view kMsg = "msg|";
 inline constexpr std::string_view kNewOrder = "neworder|";
 inline constexpr std::string_view kOrdersList = "orderslist|";
 inline constexpr std::string_view kYouHere = "youhere|";
+// Added: an order changed by a desk, sent by the hub to every desk.
+inline constexpr std::string_view kOrderChanged = "orderchanged|";
 
 inline constexpr std::string_view kBacklogName = "neworders.txt";
 // The hub's answer to the web shop's new-order notice.
@@ -51,6 +53,7 @@ inline constexpr std::size_t kConfirmPieces = 3;
 inline constexpr std::size_t kShipPieces = 5;
 inline constexpr std::size_t kReceiptPieces = 4;
 inline constexpr std::size_t kNewOrderPieces = 26;
+inline constexpr std::size_t kOrderChangedPieces = 27;
 
 // ---- desk to hub (plain text; the desk encrypts it before sending) ----
 // Texts with a digest: the fields joined with "|", then "|" and the MD5 of
@@ -97,9 +100,12 @@ std::string buildChatRelay(std::string_view time8, std::string_view sender, std:
 // "recordonline|" then every name followed by "|"
 std::string buildRoster(const std::vector<std::string>& names);
 std::string buildYouHere();
+// "orderchanged|" user "|" row: the order as it reads after `user` changed it.
+// A desk without it ignores it, as it does any text it does not know.
+std::string buildOrderChanged(std::string_view user, std::string_view summaryRow);
 
 // What the desk recognises, in its order of comparison.
-enum class HubCommand { None, LoginOk, Msg, NewOrder, OrdersList, OrderInfo, Chat, RecordOnline, YouHere };
+enum class HubCommand { None, LoginOk, Msg, NewOrder, OrdersList, OrderInfo, Chat, RecordOnline, YouHere, OrderChanged };
 HubCommand recognizeHubCommand(std::string_view text);
 
 // The text that remains when every occurrence of the token is removed
@@ -118,6 +124,13 @@ std::vector<std::string> parseRoster(std::string_view text);
 
 // A "neworder|" message or backlog line: exactly 26 pieces, the token first.
 std::optional<OrderSummary> parseNewOrder(std::string_view text);
+
+struct OrderChange {
+  std::string user;
+  OrderSummary order;
+};
+// An "orderchanged|" message: exactly 27 pieces, the token first.
+std::optional<OrderChange> parseOrderChanged(std::string_view text);
 
 // ---- web shop to hub (plain TCP) ----
 // "neworder|" + order number; the hub takes payloadOf(text, kNewOrder).

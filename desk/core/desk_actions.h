@@ -23,6 +23,8 @@ class DeskActions {
   virtual void ensureNewOrderPopup() = 0;
   // A new order for the pop-up and the main list.
   virtual void addNewOrder(const DeskOrder& order) = 0;
+  // "orderchanged|": `user` changed the order, which now reads `order`.
+  virtual void applyOrderChange(const QString& user, const DeskOrder& order) = 0;
   // The store's orders replaced; `orders` may be taken.
   virtual void replaceOrderList(std::vector<DeskOrder>& orders) = 0;
   // An order-list answer has been taken in whole: `orders` rows.

@@ -50,6 +50,7 @@ void DeskDispatcher::handleMessage(const std::string& text) {
       break;
     }
     case HubCommand::YouHere: p_.gui.run([this] { p_.actions.showOnline(); }); break;
+    case HubCommand::OrderChanged: onOrderChanged(text); break;
     case HubCommand::None: break;
   }
 }
@@ -97,6 +98,14 @@ void DeskDispatcher::onOrderInfo(const std::string& text) {
     auto rows = std::make_shared<std::vector<GoodsListRow>>(goodsListRows(file));
     p_.gui.run([this, window, rows] { p_.actions.showGoods(**window, *rows); });
   });
+}
+
+void DeskDispatcher::onOrderChanged(const std::string& text) {
+  auto change = proto::msg::parseOrderChanged(text);
+  if (!change) return;  // not 27 pieces: ignored
+  const QString user = fromGbk(change->user);
+  const DeskOrder order = DeskOrder::fromSummary(change->order);
+  p_.gui.run([this, user, order] { p_.actions.applyOrderChange(user, order); });
 }
 
 void DeskDispatcher::onChat(const std::string& text) {

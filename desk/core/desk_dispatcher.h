@@ -46,6 +46,7 @@ class DeskDispatcher {
   void onNewOrder(const std::string& text);
   void onOrdersList(const std::string& text);
   void onOrderInfo(const std::string& text);
+  void onOrderChanged(const std::string& text);
   void onChat(const std::string& text);
   // Fetches, hands the text to `use`, then "plsdel|" whatever came back.
   template <class Use>

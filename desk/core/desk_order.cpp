@@ -66,6 +66,19 @@ QString DeskOrder::text(OrderField field) const {
   return text;
 }
 
+void takeStateOf(const DeskOrder& changed, DeskOrder& held) {
+  for (StatusKind kind : {StatusKind::Order, StatusKind::Shipping, StatusKind::Pay})
+    held.setCode(kind, changed.code(kind));
+  if (changed.code(StatusKind::Shipping) == kNotShipped) return;
+  held.setText(OrderField::InvoiceName, changed.gbk(OrderField::InvoiceName));
+  held.setText(OrderField::InvoiceNo, changed.gbk(OrderField::InvoiceNo));
+}
+
+std::string_view DeskOrder::gbk(OrderField field) const {
+  const auto f = static_cast<std::size_t>(field);
+  return std::string_view(joined_).substr(starts_[f], starts_[f + 1] - starts_[f]);
+}
+
 void DeskOrder::setText(OrderField field, std::string_view gbk) {
   const auto f = static_cast<std::size_t>(field);
   if (isStatusField(f)) return;

@@ -30,6 +30,9 @@ class DeskOrder {
   // A text field, decoded from GBK; the three status fields read empty
   // (see code()).
   QString text(proto::OrderField field) const;
+  // A field's GBK bytes as they came, without decoding (a search over every
+  // order of the store).
+  std::string_view gbk(proto::OrderField field) const;
   int code(StatusKind kind) const { return codes_[static_cast<std::size_t>(kind)]; }
   RowSource source() const { return source_; }
 
@@ -43,6 +46,11 @@ class DeskOrder {
   std::array<int, 3> codes_{kUnknownStatus, kUnknownStatus, kUnknownStatus};
   RowSource source_ = RowSource::List;
 };
+
+// What another desk's change gives an order the desk holds: the three codes
+// and, once it is shipped, the courier and number (an unshipped order's
+// stand-ins "未发货" and "无" do not replace a list row's empty ones).
+void takeStateOf(const DeskOrder& changed, DeskOrder& held);
 
 // The orders of an order-list exchange file's text: every line of exactly 25
 // fields, in file order; other lines are skipped. Takes the text to free it

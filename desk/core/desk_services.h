@@ -61,6 +61,9 @@ class OrderDetailHost {
   // On the GUI thread, when the link reports the connection lost: replies
   // to requests sent over it will never come.
   virtual void connectionLost() {}
+  // On the GUI thread, for an "orderchanged|" message: `user` changed the
+  // order, which now reads `order`; an open window on it shows that.
+  virtual void orderChanged(const QString& /*user*/, const DeskOrder& /*order*/) {}
 };
 
 // The batch work on the orders selected in the main list (built in

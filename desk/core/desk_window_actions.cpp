@@ -41,6 +41,12 @@ void DeskWindowActions::addNewOrder(const DeskOrder& order) {
   if (newOrder_) newOrder_->addOrder(popupColumns(order), key);
 }
 
+void DeskWindowActions::applyOrderChange(const QString& user, const DeskOrder& order) {
+  for (const OrderKey key : orders_.keysOf(order.gbk(proto::OrderField::OrderId)))
+    orders_.update(key, [&order](DeskOrder& held) { takeStateOf(order, held); });
+  if (detail_) detail_->orderChanged(user, order);
+}
+
 void DeskWindowActions::replaceOrderList(std::vector<DeskOrder>& orders) { orders_.replaceAll(std::move(orders)); }
 
 void DeskWindowActions::orderListDone(std::size_t orders) { main_.listRequest().answered(orders); }

@@ -23,6 +23,7 @@ class DeskWindowActions final : public DeskActions {
   void showHubMessage(const QString& text) override;
   void ensureNewOrderPopup() override;
   void addNewOrder(const DeskOrder& order) override;
+  void applyOrderChange(const QString& user, const DeskOrder& order) override;
   void replaceOrderList(std::vector<DeskOrder>& orders) override;
   void orderListDone(std::size_t orders) override;
   std::optional<DetailWindowId> goodsReplyWanted() override;

@@ -15,6 +15,13 @@ std::optional<DeskOrder> OrderStore::find(OrderKey key) const {
   return at(*row);
 }
 
+std::vector<OrderKey> OrderStore::keysOf(std::string_view gbkOrderId) const {
+  std::vector<OrderKey> keys;
+  for (std::size_t row = 0; row < orders_.size(); ++row)
+    if (orders_[row].gbk(proto::OrderField::OrderId) == gbkOrderId) keys.push_back(keyAt(static_cast<int>(row)));
+  return keys;
+}
+
 void OrderStore::replaceAll(std::vector<DeskOrder> orders) {
   emit aboutToReplace();
   firstKey_ += orders_.size();  // none of the old keys finds a new order

@@ -31,6 +31,9 @@ class OrderStore : public QObject {
   std::optional<int> rowOf(OrderKey key) const;
   // A copy of the order of `key`, none when gone.
   std::optional<DeskOrder> find(OrderKey key) const;
+  // The keys of every order with this order_id: a list row and the row of
+  // a new order appended since may both be one.
+  std::vector<OrderKey> keysOf(std::string_view gbkOrderId) const;
 
   void replaceAll(std::vector<DeskOrder> orders);
   OrderKey append(DeskOrder order);

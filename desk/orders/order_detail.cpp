@@ -94,6 +94,34 @@ bool OrderDetail::confirmReceipt() {
   return true;
 }
 
+namespace {
+
+bool isConfirmed(int orderStatus) { return orderStatus == kOrderConfirmed || orderStatus == kOrderSplit; }
+
+// What a change did, from the order before and after it; a change that
+// shows no difference (made twice) is named by the state it left.
+QString changeDone(const DeskOrder& before, const DeskOrder& after) {
+  const int shipping = after.code(StatusKind::Shipping);
+  const QString shipped = QStringLiteral("已发货 ") + after.text(F::InvoiceName) + u' ' + after.text(F::InvoiceNo);
+  const bool shippedNow = shipping == kShipped && (before.code(StatusKind::Shipping) != kShipped ||
+                                                   before.text(F::InvoiceName) != after.text(F::InvoiceName) ||
+                                                   before.text(F::InvoiceNo) != after.text(F::InvoiceNo));
+  const bool confirmedNow = isConfirmed(after.code(StatusKind::Order)) && !isConfirmed(before.code(StatusKind::Order));
+  if (shipping == kSignedFor) return QStringLiteral("已签收");
+  if (shippedNow || (shipping == kShipped && !confirmedNow)) return shipped;
+  if (isConfirmed(after.code(StatusKind::Order))) return QStringLiteral("已确认");
+  return {};
+}
+
+}  // namespace
+
+QString OrderDetail::takeChange(const QString& user, const DeskOrder& changed) {
+  const DeskOrder before = order_;
+  takeStateOf(changed, order_);
+  buttons_ = detailButtonStates(order_.code(StatusKind::Order), order_.code(StatusKind::Shipping));
+  return user + u' ' + changeDone(before, order_);
+}
+
 WaybillOrder OrderDetail::waybillOrder() const { return waybillOrderOf(order_); }
 
 DeliveryNote OrderDetail::deliveryNote() const { return deliveryNoteOf(order_, goods_); }

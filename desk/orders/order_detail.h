@@ -54,6 +54,11 @@ class OrderDetail {
   const std::vector<GoodsListRow>& goods() const { return goods_; }
   void setGoods(std::vector<GoodsListRow> rows) { goods_ = std::move(rows); }
 
+  // Another desk's change (or this one's, as the hub wrote it) to this
+  // order: the snapshot takes its state, the buttons follow the new codes.
+  // Gives the line that says it ("kefu2 已发货 EMS快递 EA123456789CN").
+  QString takeChange(const QString& user, const DeskOrder& changed);
+
   WaybillOrder waybillOrder() const;
   DeliveryNote deliveryNote() const;
 

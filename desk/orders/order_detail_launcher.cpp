@@ -52,6 +52,11 @@ bool OrderDetailLauncher::requestGoods(const QString& orderId, Arrived arrived) 
   return true;
 }
 
+void OrderDetailLauncher::orderChanged(const QString& user, const DeskOrder& order) {
+  if (open_ && open_->detail().order().gbk(proto::OrderField::OrderId) == order.gbk(proto::OrderField::OrderId))
+    open_->showChange(user, order);
+}
+
 std::optional<DetailWindowId> OrderDetailLauncher::goodsReplyWanted() {
   if (repliesOwedToClosed_ > 0) {
     --repliesOwedToClosed_;

@@ -44,6 +44,7 @@ class OrderDetailLauncher final : public OrderDetailHost, public GoodsSource {
   void showGoods(DetailWindowId window, std::vector<GoodsListRow> rows) override;
   // Goods requests of the lost connection are owed nothing any more.
   void connectionLost() override;
+  void orderChanged(const QString& user, const DeskOrder& order) override;
 
   bool requestGoods(const QString& orderId, Arrived arrived) override;
 

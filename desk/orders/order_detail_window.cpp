@@ -143,6 +143,8 @@ void OrderDetailWindow::buildPanels() {
   QLabel* id = findChild<QLabel*>(QStringLiteral("标签_id"));
   id->setText(QStringLiteral("0"));
   id->hide();  // kept where it always was, but not for the agent
+  // Who changed the order while it is open; empty until then.
+  placeLabel(this, "标签_操作", QString(), {8, 400, 760, 20});
   QWidget* header = panels[kHeader];
   confirm_ = placeButton(header, "按钮_确认订单", QStringLiteral("确认订单"), {626, 55, 60, 25});
   receipt_ = placeButton(header, "按钮_确认收货", QStringLiteral("确认收货"), {696, 55, 60, 25});
@@ -240,6 +242,18 @@ void OrderDetailWindow::showGoods(std::vector<GoodsListRow> rows) {
   goods_->clear();
   for (const GoodsListRow& row : rows) goods_->addTopLevelItem(new QTreeWidgetItem(QStringList(row.begin(), row.end())));
   detail_.setGoods(std::move(rows));
+}
+
+void OrderDetailWindow::showChange(const QString& user, const DeskOrder& changed) {
+  using proto::OrderField;
+  const QString courier = detail_.order().text(OrderField::InvoiceName);
+  const QString number = detail_.order().text(OrderField::InvoiceNo);
+  findChild<QLabel*>(QStringLiteral("标签_操作"))->setText(detail_.takeChange(user, changed));
+  applyButtonStates();
+  fillLabels();
+  // What the agent typed stays unless the order's record itself changed.
+  if (detail_.order().text(OrderField::InvoiceName) != courier) selectOrderCourier();
+  if (detail_.order().text(OrderField::InvoiceNo) != number) number_->setText(detail_.order().text(OrderField::InvoiceNo));
 }
 
 void OrderDetailWindow::confirmOrder() {

@@ -54,6 +54,9 @@ class OrderDetailWindow : public QDialog {
   const OrderDetail& detail() const { return detail_; }
   // The goods of the reply, fetched: they replace the list.
   void showGoods(std::vector<GoodsListRow> rows);
+  // A change to this order from the hub: labels and buttons show it, and a
+  // line says who did what; courier and number follow a new shipment.
+  void showChange(const QString& user, const DeskOrder& changed);
 
   void confirmOrder();
   void ship();

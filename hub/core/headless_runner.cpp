@@ -43,6 +43,7 @@ int runHeadless(const std::filesystem::path& settingsFile) {
   HubService service(db, log, config->road, cipher);
   HubOptions options;
   options.noticeFrom = config->noticeFrom;
+  options.shopLog = config->shopLog;
   options.sampleKeyText = proto::PayloadCipher::isSampleKeyText(config->keyText);
   if (!service.start(options)) std::cerr << "orderhub: a listener could not open its port (3123 or 3124)\n";
 

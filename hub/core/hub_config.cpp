@@ -26,6 +26,7 @@ std::optional<HubConfig> HubConfig::load(const std::filesystem::path& file, std:
   c.road = get("ROAD");
   c.port = parsePortSetting(get("PORT"));
   c.keyText = get(kKeyTextKey);
+  c.shopLog = get(kShopLogKey) != "0";
   if (c.keyText.empty()) {
     // An empty key text would give an all-zero DES key that no desk shares.
     if (error)

@@ -19,11 +19,15 @@ struct HubConfig {
   std::string keyText; // KEYTEXT: the payload cipher's key text, shared with the desks
   // NOTICEFROM: who may send new-order notices; empty is loopback only.
   AddressAllowlist noticeFrom = AddressAllowlist::loopbackOnly();
+  // SHOPLOG: "0" writes an order change's columns only, anything else also
+  // the shop's history row and times.
+  bool shopLog = true;
 
   static constexpr const char* kFileName = "setup.ini";
   static constexpr const char* kSection = "DATABASE";
   static constexpr const char* kKeyTextKey = "KEYTEXT";
   static constexpr const char* kNoticeFromKey = "NOTICEFROM";
+  static constexpr const char* kShopLogKey = "SHOPLOG";
 
   // Missing file, section or key: empty text (PORT 0). A missing or empty
   // key text, or a NOTICEFROM that does not parse, stops the hub: `error`

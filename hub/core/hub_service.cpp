@@ -17,7 +17,7 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
       noticeJournal_(exchange_.pathOf(NewOrderIntake::kJournalName), cipher, log),
       online_(desks_, rosterObserver),
       login_(db),
-      orders_(db, exchange_, changeJournal_, log),
+      orders_(db, exchange_, changeJournal_, online_, log),
       lists_(exchange_, log.clock()),
       dispatcher_(hubLock_, online_, desks_, orders_, lists_, login_, cipher, log),
       intake_(online_, db, exchange_, noticeJournal_, log),
@@ -42,6 +42,10 @@ bool HubService::start(const HubOptions& options) {
   started_ = true;
   if (options.sampleKeyText) log_.line("  " + std::string(proto::PayloadCipher::kSampleKeyTextWarning));
   runReconnectTimer_ = options.runReconnectTimer;
+  {
+    std::lock_guard lock(hubLock_);
+    orders_.setShopLog(options.shopLog);
+  }
   newOrders_ = std::make_unique<NewOrderListener>(
       io_,
       [this](std::string_view bytes) {

@@ -45,6 +45,8 @@ struct HubOptions {
   AddressAllowlist noticeFrom = AddressAllowlist::loopbackOnly();
   // KEYTEXT is the shipped sample: said in the log at start.
   bool sampleKeyText = false;
+  // SHOPLOG: each order change also writes the shop's history row and times.
+  bool shopLog = true;
   // A connection that has not logged in by then is closed (tests shorten it).
   std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline;
 };

@@ -62,6 +62,16 @@ inline constexpr std::string_view kDatabaseUnavailableLog =
     "  \xb7\xfe\xce\xf1\xb6\xcb\xca\xfd\xbe\xdd\xbf\xe2\xb2\xbb\xbf\xc9\xd3\xc3\xa3\xac\xc7\xeb\xc9\xd4\xba\xf3"
     "\xd4\xd9\xca\xd4";
 
+// "  数据库缺少表 ecs_order_action, 订单操作未记入订单历史"
+inline constexpr std::string_view kOrderHistoryMissing =
+    "  \xca\xfd\xbe\xdd\xbf\xe2\xc8\xb1\xc9\xd9\xb1\xed ecs_order_action, "
+    "\xb6\xa9\xb5\xa5\xb2\xd9\xd7\xf7\xce\xb4\xbc\xc7\xc8\xeb\xb6\xa9\xb5\xa5\xc0\xfa\xca\xb7";
+
+// The notes of the order history rows a desk's change writes.
+inline constexpr std::string_view kConfirmNote = "\xb6\xa9\xb5\xa5\xcc\xa8\xc8\xb7\xc8\xcf";  // 订单台确认
+inline constexpr std::string_view kShipNote = "\xb6\xa9\xb5\xa5\xcc\xa8\xb7\xa2\xbb\xf5";  // 订单台发货
+inline constexpr std::string_view kReceiptNote = "\xb6\xa9\xb5\xa5\xcc\xa8\xc7\xa9\xca\xd5";  // 订单台签收
+
 // Behind a refused login's log line when its answer is held: ", " then the
 // seconds and "秒后答复".
 inline constexpr std::string_view kAnsweredAfterSuffix = "\xc3\xeb\xba\xf3\xb4\xf0\xb8\xb4";

@@ -32,12 +32,7 @@ std::optional<std::string> NewOrderIntake::summaryRow(const std::string& orderSn
                        OrderField::OrderId, OrderField::Bonus, OrderField::IntegralMoney})
     if (row[f].empty()) row[f] = "0";
   row[OrderField::OrderSn] = proto::sanitizeField(orderSn);
-  auto orEmpty = [&](OrderField f, std::string_view standIn) {
-    if (row[f].empty()) row[f] = standIn;
-  };
-  orEmpty(OrderField::InvoiceName, text::kNotShipped);
-  orEmpty(OrderField::InvoiceNo, text::kNone);
-  orEmpty(OrderField::Zipcode, text::kNone);
+  fillStandIns(row);
   return row.toRow();
 }
 

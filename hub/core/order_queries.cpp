@@ -5,6 +5,7 @@
 
 #include "hub/core/hub_texts.h"
 #include "protocol/gbk_text.h"
+#include "protocol/messages.h"
 
 namespace hub {
 namespace {
@@ -78,6 +79,21 @@ std::string summarySelect(bool regionNames, std::string_view tail) {
 }
 
 }  // namespace
+
+db::Param integerOrText(const std::string& piece) {
+  if (auto value = proto::parseInteger(piece)) return *value;
+  return std::string_view(piece);
+}
+
+void fillStandIns(proto::OrderSummary& row) {
+  using proto::OrderField;
+  auto orEmpty = [&](OrderField f, std::string_view standIn) {
+    if (row[f].empty()) row[f] = standIn;
+  };
+  orEmpty(OrderField::InvoiceName, proto::msg::kTextNotShipped);
+  orEmpty(OrderField::InvoiceNo, proto::msg::kTextNone);
+  orEmpty(OrderField::Zipcode, proto::msg::kTextNone);
+}
 
 std::string orderSummarySelect(std::string_view tail) { return summarySelect(true, tail); }
 std::string orderSummaryByRegionIdSelect(std::string_view tail) { return summarySelect(false, tail); }

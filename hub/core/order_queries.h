@@ -11,6 +11,15 @@
 
 namespace hub {
 
+// A desk's piece as a bound value: a whole decimal number binds as an
+// integer, so the comparison uses the key's index; anything else binds as
+// the text it is and the server compares as it would any text.
+db::Param integerOrText(const std::string& piece);
+
+// Fields 21 to 23 of an order row as a new order or a changed one travels:
+// an empty invoice_name is "未发货", empty invoice_no and zipcode are "无".
+void fillStandIns(proto::OrderSummary& row);
+
 // SELECT of the 25 OrderSummary columns over ecs_order_info a with its
 // buyer (b) and region names (c, d, e), followed by `tail` (WHERE ... ORDER BY ...).
 std::string orderSummarySelect(std::string_view tail);

@@ -9,10 +9,12 @@
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_texts.h"
+#include "hub/core/online_desks.h"
 #include "hub/core/waiting_journal.h"
 #include "hub/core/order_queries.h"
 #include "hub/core/order_search.h"
 #include "protocol/gbk_text.h"
+#include "protocol/time_encoding.h"
 
 namespace hub {
 namespace {
@@ -33,30 +35,26 @@ constexpr std::array<StateCode, 4> kStateCodes = {{
     {"101", "AND a.order_status IN (1, 5) AND a.shipping_status = 0 AND a.pay_status IN (1, 2) "},
 }};
 
-// A whole decimal number binds as an integer, so the comparison uses the
-// key's index; anything else binds as the text it is and the server
-// compares as it would any text.
-db::Param integerOrText(const std::string& piece) {
-  if (auto value = proto::parseInteger(piece)) return *value;
-  return std::string_view(piece);
-}
-
-// A change as the journal holds it, the desk's request as it came: its
-// pieces, nothing when it is not a well-formed change.
-std::optional<std::vector<std::string>> changePieces(DeskCommand command, std::string_view request) {
-  if (command != DeskCommand::Confirm && command != DeskCommand::Ship && command != DeskCommand::Receipt) return {};
-  return proto::msg::checkRequest(request, proto::msg::requestPieces(command));
-}
-
-// How a change is named in the log: the request without its digest.
-std::string withoutDigest(const std::vector<std::string>& pieces) {
-  return proto::joinPieces(pieces, 0, pieces.size() - 1);
+// The codes each change sets: a row without them did not take it.
+bool showsChange(DeskCommand command, const proto::OrderSummary& row) {
+  using proto::OrderField;
+  switch (command) {
+    case DeskCommand::Confirm:
+      return row[OrderField::OrderStatus] == "5";
+    case DeskCommand::Ship:
+      return row[OrderField::ShippingStatus] == "1";
+    case DeskCommand::Receipt:
+      return row[OrderField::PayStatus] == "2" && row[OrderField::ShippingStatus] == "2";
+    default:
+      return false;
+  }
 }
 
 }  // namespace
 
-OrderService::OrderService(DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal, HubLog& log)
-    : db_(db), exchange_(exchange), journal_(journal), log_(log) {}
+OrderService::OrderService(DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal,
+                           OnlineDesks& desks, HubLog& log)
+    : db_(db), exchange_(exchange), journal_(journal), desks_(desks), log_(log), writer_(db, log) {}
 
 std::optional<std::string_view> OrderService::stateFilter(std::string_view stateCode) {
   for (const auto& s : kStateCodes)
@@ -112,19 +110,21 @@ void OrderService::noteLostChange(std::string_view change) {
   log_.line(std::string(text::kOrderChangeLostPrefix) + std::string(change));
 }
 
-std::string OrderService::change(DeskCommand command, std::string_view request, const std::vector<std::string>& p) {
-  const std::string text = withoutDigest(p);
+std::string OrderService::change(DeskCommand command, std::string_view request, const std::vector<std::string>& p,
+                                 std::string_view userName) {
+  const OrderChange c{command, p, std::string(userName), proto::countFromTime(log_.clock().now())};
+  const std::string text = c.text();
   // While earlier changes wait in the journal this one waits behind them,
   // or an older one written later would overwrite it.
   const bool waiting = !journal_.empty();
   if (!waiting) {
-    if (write(command, p)) return {};
+    if (write(c)) return {};
     if (!db_.lastFailedForLink()) {
       noteLostChange(text);
       return proto::msg::buildMsg(text::kChangeFailed);
     }
   }
-  if (!journal_.append(std::string(request))) {
+  if (!journal_.append(journalEntry(c.at, c.user, request))) {
     noteLostChange(text);
     return proto::msg::buildMsg(text::kChangeFailed);
   }
@@ -143,45 +143,42 @@ void OrderService::replayJournal() {
   if (replaying_) return;
   replaying_ = true;
   while (!journal_.empty()) {
-    const std::string request = journal_.entries().front().text;
-    const DeskCommand command = proto::msg::recognizeDeskCommand(request);
-    const auto pieces = changePieces(command, request);
-    const std::string text = pieces ? withoutDigest(*pieces) : request;
-    if (!pieces) {
-      noteLostChange(text);
-    } else if (write(command, *pieces)) {
-      log_.line(std::string(text::kOrderChangeReplayedPrefix) + text);
+    const std::string entry = journal_.entries().front().text;
+    const auto parts = parseJournalEntry(entry);
+    const auto c = parts ? OrderChange::fromRequest(parts->request, parts->user, parts->at) : std::nullopt;
+    if (!c) {
+      noteLostChange(parts ? parts->request : entry);
+    } else if (write(*c)) {
+      log_.line(std::string(text::kOrderChangeReplayedPrefix) + c->text());
     } else if (db_.lastFailedForLink()) {
       break;  // down again: the rest waits, in order
     } else {
-      noteLostChange(text);  // refused by the server: it never will take it
+      noteLostChange(c->text());  // refused by the server: it never will take it
     }
     journal_.firstDone();
   }
   replaying_ = false;
 }
 
-bool OrderService::write(DeskCommand command, const std::vector<std::string>& p) {
-  // p: the request's pieces, the digest last.
-  // Each change sets values rather than adding to them, so writing one a
-  // second time (its acknowledgement lost with the link, or the hub stopped
-  // before the journal said it was written) leaves the row as once.
-  switch (command) {
-    case DeskCommand::Confirm:
-      return db_.execute("UPDATE ecs_order_info SET order_status = 5 WHERE order_id = ?", {integerOrText(p[1])});
-    case DeskCommand::Ship:
-      return db_.execute(
-          "UPDATE ecs_order_info SET shipping_status = 1, invoice_name = ?, invoice_no = ? WHERE order_id = ?",
-          {std::string_view(p[2]), std::string_view(p[3]), integerOrText(p[1])});
-    case DeskCommand::Receipt:
-      // An amount is its leading numeric part, not a number counting as 0.
-      return db_.execute(
-          "UPDATE ecs_order_info SET pay_status = 2, shipping_status = 2, order_amount = ? WHERE order_id = ?",
-          {proto::parseAmount(p[2]), integerOrText(p[1])});
-    default:
-      break;
+bool OrderService::write(const OrderChange& c) {
+  // Writing a change a second time (its acknowledgement lost with the link,
+  // or the hub stopped before the journal said it was written) leaves the
+  // order and its history as once.
+  if (!writer_.update(c)) return false;
+  // Read back as a new order is: what the desks show is what the shop holds.
+  auto rows = db_.query(orderSummarySelect("WHERE a.order_id = ?"), {integerOrText(c.pieces[1])});
+  if (!rows) return !db_.lastFailedForLink();
+  if (!rows->next()) return true;  // no such order: nothing changed
+  proto::OrderSummary row;
+  OrderSummaryReader(*rows).read(*rows, row);
+  if (!showsChange(c.command, row)) {
+    noteLostChange(c.text());
+    return true;
   }
-  return false;
+  if (!writer_.addHistory(c, row)) return false;
+  fillStandIns(row);
+  desks_.sendToAll(proto::msg::buildOrderChanged(c.user, row.toRow()));
+  return true;
 }
 
 }  // namespace hub

@@ -167,7 +167,7 @@ std::optional<ListFile> SessionDispatcher::removeFetched(const Request& r) {
 }
 
 std::optional<ListFile> SessionDispatcher::changeOrder(const Request& r) {
-  if (auto answer = orders_.change(r.command, r.text, r.pieces); !answer.empty()) transport_.send(r.reply, answer);
+  if (auto answer = orders_.change(r.command, r.text, r.pieces, desks_.userNameOf(r.connection)); !answer.empty()) transport_.send(r.reply, answer);
   return std::nullopt;
 }
 

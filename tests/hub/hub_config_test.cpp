@@ -74,6 +74,16 @@ TEST(HubConfig, AMalformedNoticeSenderIsAStartUpErrorNamingSettingAndEntry) {
   }
 }
 
+TEST(HubConfig, OnlyShopLogZeroLeavesTheShopsHistoryAlone) {
+  const std::pair<const char*, bool> cases[] = {{"", true}, {"SHOPLOG=\n", true}, {"SHOPLOG=1\n", true},
+                                                {"SHOPLOG=0\n", false}, {"shoplog = 0\n", false}};
+  for (const auto& [line, on] : cases) {
+    auto c = loadText(std::string("[DATABASE]\nKEYTEXT=k\n") + line);
+    ASSERT_TRUE(c) << line;
+    EXPECT_EQ(c->shopLog, on) << line;
+  }
+}
+
 TEST(HubConfig, PortTextReadsItsLeadingNumber) {
   EXPECT_EQ(hub::parsePortSetting(""), 0);
   EXPECT_EQ(hub::parsePortSetting("3306"), 3306);
@@ -89,6 +99,7 @@ TEST(HubConfig, ShippedSetupIniCarriesTheDeliveredKeyText) {
   EXPECT_EQ(c->road.back(), '/');
   EXPECT_TRUE(c->noticeFrom.allows(asio::ip::make_address("127.0.0.1")));
   EXPECT_FALSE(c->noticeFrom.allows(asio::ip::make_address("192.168.1.20")));
+  EXPECT_TRUE(c->shopLog);
 }
 
 TEST(HubTexts, AreTheGbkFormsOfTheSystemTexts) {
@@ -111,6 +122,10 @@ TEST(HubTexts, AreTheGbkFormsOfTheSystemTexts) {
       {hub::text::kFullWidthBar, "｜"},
       {hub::text::kInvoiceNameMissing, "  数据库缺少字段 invoice_name, 请运行 add_invoice_name.sql"},
       {hub::text::kNoticeRefusedPrefix, "  拒绝新订单通知: "},
+      {hub::text::kOrderHistoryMissing, "  数据库缺少表 ecs_order_action, 订单操作未记入订单历史"},
+      {hub::text::kConfirmNote, "订单台确认"},
+      {hub::text::kShipNote, "订单台发货"},
+      {hub::text::kReceiptNote, "订单台签收"},
   };
   for (const auto& [bytes, utf8] : table) EXPECT_EQ(std::string(bytes), gbk(utf8)) << utf8;
 }

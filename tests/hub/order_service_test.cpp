@@ -213,7 +213,7 @@ TEST_F(OrderTest, TwoListsInOneSecondGetTwoNames) {
   EXPECT_NE(first, second);
 }
 
-TEST_F(OrderTest, TheThreeChangesAreWrittenWithoutAnswer) {
+TEST_F(OrderTest, TheThreeChangesAreWrittenWithoutAnswerOfTheirOwn) {
   addOrder(1, 1500);
   ASSERT_TRUE(desk->send(msg::buildConfirm("1")));
   sync();
@@ -240,6 +240,156 @@ TEST_F(OrderTest, ChangesToAMissingOrderChangeNothing) {
   ASSERT_TRUE(desk->send(msg::buildConfirm("1.5")));
   sync();
   EXPECT_EQ(column(1, "order_status"), "0");
+}
+
+// The history rows of an order, oldest first: user, the three codes, place, note, time.
+std::vector<std::string> historyOf(HubHarness& h, int orderId) {
+  std::vector<std::string> out;
+  for (const auto& r : h.db().sql().rows(
+           "SELECT CONCAT_WS(',', action_user, order_status, shipping_status, pay_status, action_place, action_note, "
+           "log_time) FROM ecs_order_action WHERE order_id = " +
+           std::to_string(orderId) + " ORDER BY action_id"))
+    out.push_back(r[0].value_or("<null>"));
+  return out;
+}
+
+// The order as a desk hears of it after a change: who, and the row's fields.
+struct HeardChange {
+  std::string user;
+  proto::OrderSummary order;
+};
+std::optional<HeardChange> heardChange(testsupport::DeskPeer& desk) {
+  auto text = desk.nextWith(std::string(msg::kOrderChanged));
+  if (!text) return std::nullopt;
+  auto change = msg::parseOrderChanged(*text);
+  EXPECT_TRUE(change.has_value()) << *text;
+  if (!change) return std::nullopt;
+  return HeardChange{change->user, change->order};
+}
+
+TEST_F(OrderTest, EveryDeskHearsEachChangeAndTheShopsHistoryGetsOneRowForIt) {
+  auto other = h->loggedIn("kefu2");
+  addOrder(1, 1500);
+  const std::int64_t base = proto::countFromTime({2012, 1, 3, 9, 5, 7});
+  const struct {
+    std::string request;
+    std::string codes;  // order, shipping, pay status after it
+    std::string courier, number;
+    std::string note;
+    std::string timeColumn;
+  } cases[] = {
+      {msg::buildConfirm("1"), "5,0,0", gbk("未发货"), gbk("无"), gbk("订单台确认"), "confirm_time"},
+      {msg::buildShip("1", gbk("EMS快递"), "EA123456789CN"), "5,1,0", gbk("EMS快递"), "EA123456789CN",
+       gbk("订单台发货 EMS快递 EA123456789CN"), "shipping_time"},
+      // 修改: the same order shipped again under another number.
+      {msg::buildShip("1", gbk("顺丰速运"), "SF1234567890"), "5,1,0", gbk("顺丰速运"), "SF1234567890",
+       gbk("订单台发货 顺丰速运 SF1234567890"), "shipping_time"},
+      {msg::buildReceipt("1", "99.90"), "5,2,2", gbk("顺丰速运"), "SF1234567890", gbk("订单台签收 99.9"), "pay_time"},
+  };
+  std::vector<std::string> history;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.note);
+    const std::int64_t at = base + 60 * static_cast<std::int64_t>(i);
+    h->clock().set(at);
+    ASSERT_TRUE(desk->send(c.request));
+    for (auto* d : {desk.get(), other.get()}) {  // the sender too
+      auto heard = heardChange(*d);
+      ASSERT_TRUE(heard.has_value());
+      EXPECT_EQ(heard->user, "admin");
+      const auto& o = heard->order;
+      EXPECT_EQ(o[OrderField::OrderId], "1");
+      EXPECT_EQ(o[OrderField::OrderSn], "20120101");
+      EXPECT_EQ(o[OrderField::OrderStatus] + "," + o[OrderField::ShippingStatus] + "," + o[OrderField::PayStatus],
+                c.codes);
+      EXPECT_EQ(o[OrderField::InvoiceName], c.courier);
+      EXPECT_EQ(o[OrderField::InvoiceNo], c.number);
+      EXPECT_EQ(o[OrderField::Consignee], gbk("李四"));
+    }
+    history.push_back("admin," + c.codes + ",0," + c.note + "," + std::to_string(at));
+    EXPECT_EQ(historyOf(*h, 1), history);
+    EXPECT_EQ(column(1, c.timeColumn), std::to_string(at));
+  }
+  EXPECT_EQ(column(1, "confirm_time"), std::to_string(base));
+  EXPECT_EQ(column(1, "order_amount"), "99.90");
+}
+
+TEST_F(OrderTest, AReceiptKeepsThePayTimeOfAnOrderPaidOnline) {
+  addOrder(1, 1500, 1, 1, 2);
+  addOrder(2, 1500, 1, 1, 0);
+  ASSERT_TRUE(h->db().sql().exec("UPDATE ecs_order_info SET pay_time = 1400 WHERE order_id = 1"));
+  ASSERT_TRUE(desk->send(msg::buildReceipt("1", "128")));
+  ASSERT_TRUE(desk->send(msg::buildReceipt("2", "128")));
+  sync();
+  EXPECT_EQ(column(1, "pay_time"), "1400");
+  EXPECT_EQ(column(2, "pay_time"), std::to_string(proto::countFromTime({2012, 1, 3, 9, 5, 7})));
+}
+
+TEST_F(OrderTest, WithoutTheShopsLogAChangeWritesItsColumnsOnly) {
+  h = std::make_unique<HubHarness>(false);
+  h->setShopLog(false);
+  h->start(h->params());
+  desk = h->loggedIn("admin");
+  addOrder(1, 1500);
+  addOrder(2, 1500);
+  ASSERT_TRUE(desk->send(msg::buildConfirm("1")));
+  ASSERT_TRUE(desk->send(msg::buildShip("1", gbk("EMS快递"), "EA123456789CN")));
+  ASSERT_TRUE(desk->send(msg::buildReceipt("1", "99.9")));
+  for (const char* codes : {"5,0,0", "5,1,0", "5,2,2"}) {
+    auto heard = heardChange(*desk);  // the desks hear of it all the same
+    ASSERT_TRUE(heard.has_value());
+    const auto& o = heard->order;
+    EXPECT_EQ(o[OrderField::OrderStatus] + "," + o[OrderField::ShippingStatus] + "," + o[OrderField::PayStatus], codes);
+  }
+  // Order 2 gets the three updates as written by hand: every column alike.
+  auto& sql = h->db().sql();
+  ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET order_status = 5 WHERE order_id = 2"));
+  ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET shipping_status = 1, invoice_name = " + sql.quote(gbk("EMS快递")) +
+                       ", invoice_no = 'EA123456789CN' WHERE order_id = 2"));
+  ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET pay_status = 2, shipping_status = 2, order_amount = 99.9 "
+                       "WHERE order_id = 2"));
+  const auto all = sql.rows("SELECT * FROM ecs_order_info ORDER BY order_id");
+  ASSERT_EQ(all.size(), 2u);
+  for (std::size_t col = 0; col < all[0].size(); ++col)
+    if (col != 0 && col != 1) EXPECT_EQ(all[0][col], all[1][col]) << "column " << col;  // order_id, order_sn
+  EXPECT_EQ(sql.scalar("SELECT COUNT(*) FROM ecs_order_action"), "0");
+}
+
+TEST_F(OrderTest, AShopWithoutTheHistoryTableIsToldOnceAndItsChangesGoOn) {
+  addOrder(1, 1500);
+  ASSERT_TRUE(h->db().sql().exec("DROP TABLE ecs_order_action"));
+  ASSERT_TRUE(desk->send(msg::buildConfirm("1")));
+  ASSERT_TRUE(heardChange(*desk).has_value());
+  ASSERT_TRUE(desk->send(msg::buildShip("1", gbk("EMS快递"), "EA123456789CN")));
+  auto heard = heardChange(*desk);
+  ASSERT_TRUE(heard.has_value());
+  EXPECT_EQ(heard->order[OrderField::ShippingStatus], "1");
+  EXPECT_EQ(column(1, "order_status"), "5");
+  EXPECT_EQ(column(1, "invoice_no"), "EA123456789CN");
+  EXPECT_EQ(column(1, "confirm_time"), std::to_string(proto::countFromTime({2012, 1, 3, 9, 5, 7})));
+  const auto logs = h->logTexts();
+  EXPECT_EQ(std::count(logs.begin(), logs.end(), std::string(hub::text::kOrderHistoryMissing)), 1) << logs.back();
+}
+
+TEST_F(OrderTest, AChangeTheOrderDoesNotShowOrThatMatchesNoOrderIsHeardByNobody) {
+  auto other = h->loggedIn("kefu2");
+  addOrder(1, 1500);
+  // The shop keeps its orders unconfirmed: the update runs, the row reads as before.
+  ASSERT_TRUE(h->db().sql().exec("CREATE TRIGGER keep_unconfirmed BEFORE UPDATE ON ecs_order_info FOR EACH ROW "
+                                 "SET NEW.order_status = OLD.order_status"))
+      << h->db().sql().error();
+  const std::size_t before = h->logTexts().size();
+  ASSERT_TRUE(desk->send(msg::buildConfirm("1")));
+  ASSERT_TRUE(desk->send(msg::buildConfirm("99")));
+  ASSERT_TRUE(desk->send(msg::buildShip("98", "EMS", "EA1")));
+  for (auto* d : {desk.get(), other.get()}) {  // answered after the changes: nothing came before it
+    ASSERT_TRUE(d->send(msg::buildHeartbeat("x")));
+    EXPECT_EQ(d->next().value_or("<nothing>"), "youhere|");
+  }
+  EXPECT_EQ(h->db().sql().scalar("SELECT COUNT(*) FROM ecs_order_action"), "0");
+  const auto logs = h->logTexts();
+  ASSERT_EQ(logs.size(), before + 1);
+  EXPECT_EQ(logs.back(), std::string(hub::text::kOrderChangeLostPrefix) + "qrorder|1");
 }
 
 TEST_F(OrderTest, MalformedRequestsAreAnsweredIncomplete) {

@@ -141,6 +141,7 @@ TEST(HubMessages, RecognitionOrder) {
       {"neworder|r", HubCommand::NewOrder},          {"orderslist|f", HubCommand::OrdersList},
       {"orderinfo|f", HubCommand::OrderInfo},        {"chat|[1]|a|b", HubCommand::Chat},
       {"recordonline|a|", HubCommand::RecordOnline}, {"youhere|", HubCommand::YouHere},
+      {"orderchanged|u|r", HubCommand::OrderChanged}, {"orderchange|u|r", HubCommand::None},
       {"youhere", HubCommand::None},                 {"ok", HubCommand::None},
       {"", HubCommand::None},                        {"Msg|x", HubCommand::None},
   };
@@ -202,6 +203,32 @@ TEST(HubMessages, NewOrderNeedsTwentySixPieces) {
   EXPECT_FALSE(parseNewOrder("x" + text).has_value());
   o[OrderField::Address] = "a|b";
   EXPECT_FALSE(parseNewOrder(buildNewOrder(o.toRow())).has_value());
+}
+
+TEST(HubMessages, OrderChangedIsIgnoredByADeskThatKnowsOnlyTheOriginalTokens) {
+  // Such a desk takes the first token the text begins with, and ignores the rest.
+  for (std::string_view original : {kLoginOk, kMsg, kNewOrder, kOrdersList, kOrderInfo, kChat, kRecordOnline, kYouHere})
+    EXPECT_FALSE(hasToken(buildOrderChanged("kefu2", "r"), original)) << original;
+}
+
+TEST(HubMessages, OrderChangedCarriesItsUserAndTheTwentyFiveFields) {
+  OrderSummary o;
+  for (std::size_t i = 0; i < OrderSummary::kFieldCount; ++i) o.fields[i] = std::to_string(i);
+  o[OrderField::Address] = kYi;
+  const std::string text = buildOrderChanged("kefu2", o.toRow());
+  EXPECT_EQ(text.substr(0, 19), "orderchanged|kefu2|");
+  EXPECT_EQ(splitText(text).size(), kOrderChangedPieces);
+  const auto back = parseOrderChanged(text);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->user, "kefu2");
+  EXPECT_EQ(back->order.fields, o.fields);
+  // A "|" in the name would shift every field.
+  const auto barred = parseOrderChanged(buildOrderChanged("ke|fu", o.toRow()));
+  ASSERT_TRUE(barred.has_value());
+  EXPECT_EQ(barred->user, "ke\xa3\xfc" "fu");
+  EXPECT_FALSE(parseOrderChanged(text + "|x").has_value());
+  EXPECT_FALSE(parseOrderChanged(text.substr(0, text.rfind('|'))).has_value());
+  EXPECT_FALSE(parseOrderChanged(buildNewOrder(o.toRow())).has_value());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "hub/core/hub_texts.h"
 #include "hub/core/new_order_intake.h"
+#include "hub/core/order_change_writer.h"
 #include "hub/core/order_service.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
@@ -320,6 +321,73 @@ TEST_F(DatabaseRestart, ChangesDuringAKillAreAllWrittenNoneTwice) {
   EXPECT_EQ(lostCount, 0);
   EXPECT_EQ(replayedCount, keptCount);
   EXPECT_EQ(updates, keptCount);  // none written twice
+}
+
+// The history rows of an order as user, codes, note and time.
+std::vector<std::string> historyOf(const testsupport::MysqlServer& server, const std::string& database, int orderId) {
+  testsupport::SqlSession s(server, database);
+  std::vector<std::string> out;
+  for (const auto& r : s.rows("SELECT CONCAT_WS(',', action_user, order_status, shipping_status, pay_status, "
+                              "action_note, log_time) FROM ecs_order_action WHERE order_id = " +
+                              std::to_string(orderId) + " ORDER BY action_id"))
+    out.push_back(r[0].value_or("<null>"));
+  return out;
+}
+
+TEST_F(DatabaseRestart, AChangeCutOffBetweenItsStatementsHasNoHistoryRowAndWritingItAgainAddsOne) {
+  hub::DatabaseLink link(params, h->hubLog());
+  ASSERT_TRUE(link.open());
+  hub::OrderChangeWriter writer(link, h->hubLog());
+  const auto change = hub::OrderChange::fromRequest(msg::buildShip("2", "EMS", "EA1"), "kefu1", 1324700000);
+  ASSERT_TRUE(change);
+  // The order as read back after the shipment.
+  proto::OrderSummary shipped;
+  shipped[proto::OrderField::OrderId] = "2";
+  shipped[proto::OrderField::OrderStatus] = "0";
+  shipped[proto::OrderField::ShippingStatus] = "1";
+  shipped[proto::OrderField::PayStatus] = "0";
+  ASSERT_TRUE(writer.update(*change));
+  server.kill(SIGKILL);
+  link.setOnDemandSpacing(1h);  // one reconnect, while the server is down
+  EXPECT_FALSE(writer.addHistory(*change, shipped));
+  EXPECT_TRUE(link.lastFailedForLink());
+  ASSERT_TRUE(server.restart()) << server.error();
+  // The change is there, its history row is not: never the other way round.
+  EXPECT_EQ(column(2, "invoice_no"), "EA1");
+  EXPECT_EQ(column(2, "shipping_time"), "1324700000");
+  EXPECT_EQ(historyOf(server.server(), h->db().name(), 2), std::vector<std::string>{});
+  // Written again (a retry, the journal's replay), as often as it may be:
+  // one history row, the order as once.
+  link.setOnDemandSpacing(0ms);
+  const std::vector<std::string> once{"kefu1,0,1,0," + gbk("订单台发货 EMS EA1") + ",1324700000"};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(writer.update(*change));
+    ASSERT_TRUE(writer.addHistory(*change, shipped));
+    EXPECT_EQ(historyOf(server.server(), h->db().name(), 2), once);
+  }
+  EXPECT_EQ(column(2, "shipping_time"), "1324700000");
+}
+
+TEST_F(DatabaseRestart, AKeptChangeIsHeardByEveryDeskAndLoggedWithItsOwnUserAndTimeOnceWritten) {
+  h->link().setOnDemandSpacing(1h);
+  auto other = h->loggedIn("kefu2");
+  server.kill(SIGKILL);
+  const std::int64_t sentAt = proto::countFromTime({2012, 1, 3, 9, 5, 7});
+  sendKept(msg::buildConfirm("1"));
+  h->clock().advance(600);  // the database comes back ten minutes later
+  ASSERT_TRUE(server.restart()) << server.error();
+  h->service().reconnectTick();
+  for (auto* d : {desk.get(), other.get()}) {
+    const auto heard = d->nextWith(std::string(msg::kOrderChanged), 30s);
+    ASSERT_TRUE(heard);
+    const auto change = msg::parseOrderChanged(*heard);
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->user, "admin");
+    EXPECT_EQ(change->order[proto::OrderField::OrderStatus], "5");
+  }
+  EXPECT_EQ(historyOf(server.server(), h->db().name(), 1),
+            std::vector<std::string>{"admin,5,0,0," + gbk("订单台确认") + "," + std::to_string(sentAt)});
+  EXPECT_EQ(column(1, "confirm_time"), std::to_string(sentAt));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/desk_fleet.h"
 
+#include <algorithm>
 #include <array>
 
 #include <asio/executor_work_guard.hpp>
@@ -26,17 +27,10 @@ struct DeskFleet::Desk {
 };
 
 DeskFleet::DeskFleet(int port, std::string_view keyText, int desks, const std::string& userPrefix)
-    : cipher_(keyText) {
-  const tcp::endpoint hub(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
+    : cipher_(keyText), hub_(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)) {
   for (int i = 0; i < desks; ++i) {
-    auto d = std::make_unique<Desk>(io_);
-    d->user = userPrefix + std::to_string(i);
-    asio::error_code ec;
-    d->socket.connect(hub, ec);
-    if (ec) continue;
-    d->socket.set_option(tcp::no_delay(true), ec);
-    read(*d);
-    desks_.push_back(std::move(d));
+    desks_.push_back(std::make_unique<Desk>(io_));
+    desks_.back()->user = userPrefix + std::to_string(i);
   }
   thread_ = std::thread([this] {
     auto guard = asio::make_work_guard(io_);
@@ -62,12 +56,26 @@ void DeskFleet::send(std::size_t desk, const std::string& text) {
 }
 
 bool DeskFleet::loginAll(std::chrono::milliseconds timeout) {
-  const long long before = received_.load();
-  for (std::size_t i = 0; i < desks_.size(); ++i) send(i, proto::msg::buildLogin(desks_[i]->user, "pw"));
+  // A batch at a time: the hub keeps only so many connections from one
+  // address that have not logged in, and drops the oldest beyond them.
+  constexpr std::size_t kBatch = 32;
   const auto until = Clock::now() + timeout;
-  while (received_.load() - before < static_cast<long long>(desks_.size())) {
-    if (Clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (std::size_t first = 0; first < desks_.size(); first += kBatch) {
+    const long long before = received_.load();
+    const std::size_t end = std::min(desks_.size(), first + kBatch);
+    for (std::size_t i = first; i < end; ++i) {
+      Desk& d = *desks_[i];
+      asio::error_code ec;
+      d.socket.connect(hub_, ec);
+      if (ec) return false;
+      d.socket.set_option(tcp::no_delay(true), ec);
+      asio::post(io_, [this, &d] { read(d); });
+      send(i, proto::msg::buildLogin(d.user, "pw"));
+    }
+    while (received_.load() - before < static_cast<long long>(end - first)) {
+      if (Clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
   return true;
 }

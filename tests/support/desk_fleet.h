@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
 
 #include "protocol/payload_cipher.h"
 
@@ -28,7 +29,8 @@ class DeskFleet {
   const std::string& user(std::size_t desk) const;
   // A plain WireMessage from one desk (encrypted and framed here).
   void send(std::size_t desk, const std::string& text);
-  // Every desk sends its login; true when all got an answer within `timeout`.
+  // Every desk connects and sends its login; true when all got an answer
+  // within `timeout`.
   bool loginAll(std::chrono::milliseconds timeout);
 
   // Start watching for messages beginning with `prefix`: each desk's first
@@ -44,6 +46,7 @@ class DeskFleet {
   void onMessage(Desk& d, std::string_view text);
 
   proto::PayloadCipher cipher_;
+  asio::ip::tcp::endpoint hub_;
   asio::io_context io_;
   std::vector<std::unique_ptr<Desk>> desks_;
   std::atomic<long long> received_{0};

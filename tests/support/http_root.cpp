@@ -6,6 +6,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -20,10 +24,26 @@ std::filesystem::path nativePath(const std::string& dir, const std::string& gbkN
 
 }  // namespace
 
-int deadPort() {
+int freePort() {
   QTcpServer server;
   server.listen(QHostAddress::LocalHost, 0);
   return server.serverPort();  // closed again when `server` goes
+}
+
+int deadPort() {
+  // Bound but never listening, and kept so for the whole test program: a
+  // connect is refused at once, and no other test running meanwhile can be
+  // given the port (a port only closed again could be, and the desk would
+  // then wait on a server that never answers it).
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    return 1;  // tcpmux: nothing listens there either
+  return ntohs(address.sin_port);
 }
 
 HttpRoot::HttpRoot() {

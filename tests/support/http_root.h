@@ -35,7 +35,9 @@ class HttpRoot {
   std::unique_ptr<QProcess> own_;
 };
 
-// A port nobody listens on.
+// A port nobody listens on, nor can while the test program runs.
 int deadPort();
+// A port free now, for a server the test starts on it later.
+int freePort();
 
 }  // namespace desk::test

@@ -105,6 +105,7 @@ void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noti
   options.runReconnectTimer = false;
   options.noticeFrom = std::move(noticeFrom);
   options.loginDeadline = loginDeadline;
+  options.shopLog = shopLog_;
   ASSERT_TRUE(service_->start(options));
 }
 

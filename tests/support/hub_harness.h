@@ -73,6 +73,8 @@ class HubHarness {
   // Only while no desk request is under way (it is the hub's, used under its lock).
   hub::DatabaseLink& link() { return *link_; }
   hub::ManualClock& clock() { return clock_; }
+  // The hub's log, for parts a test runs beside the hub.
+  hub::HubLog& hubLog() { return hubLog_; }
   RecordingLog& log() { return log_; }
   RecordingRoster& roster() { return roster_; }
   const std::string& road() const { return road_; }
@@ -81,6 +83,8 @@ class HubHarness {
 
   void start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom = hub::AddressAllowlist::loopbackOnly(),
              std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline);
+  // SHOPLOG for the next start.
+  void setShopLog(bool on) { shopLog_ = on; }
   // A connected desk peer, not logged in, from the local address `from`.
   std::unique_ptr<testsupport::DeskPeer> connect(const std::string& from = "127.0.0.1");
   // A desk logged in as an account added with password "pw" (added when new).
@@ -116,6 +120,7 @@ class HubHarness {
   std::unique_ptr<hub::DatabaseLink> link_;
   std::unique_ptr<hub::HubService> service_;
   std::vector<std::string> admins_;
+  bool shopLog_ = true;
 };
 
 }  // namespace hubtest

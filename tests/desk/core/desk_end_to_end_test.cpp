@@ -3,7 +3,6 @@
 // query, a new order from the shop, chat between the desks.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -101,10 +100,3 @@ TEST(DeskEndToEnd, LoginQueryNewOrderAndChatBetweenTwoDesks) {
 
 }  // namespace
 }  // namespace desk
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -218,7 +218,7 @@ void DeskWindowsTest::reconnectsAfterTheHubDropsTheConnection() {
 void DeskWindowsTest::serverOfflineNeverHoldsUpTheTicks() {
   // The hub after the desk: a listening socket would be inherited by the
   // HTTP server the desk may start, and outlive the hub.
-  const int port = test::deadPort();
+  const int port = test::freePort();
   Desk d(port, true);
   auto hub = std::make_unique<test::ScriptedHub>(test::kTestKeyText, port);
   hub->setLoginReply(proto::msg::buildLoginOk());

@@ -28,6 +28,10 @@ class RecordingActions : public DeskActions {
     const auto popup = popupColumns(order);
     log.push_back("order:" + popup[0] + "/" + popup[1] + "/" + popup[3] + "/" + orderColumnText(order, 12));
   }
+  void applyOrderChange(const QString& user, const DeskOrder& order) override {
+    log.push_back("changed:" + user + "/" + order.text(proto::OrderField::OrderId) + "/" +
+                  orderColumnText(order, 11) + "-" + orderColumnText(order, 12));
+  }
   void replaceOrderList(std::vector<DeskOrder>& orders) override {
     log.push_back("list:" + QString::number(orders.size()));
   }
@@ -67,6 +71,17 @@ std::string newOrderMessage(const std::string& addTime, const std::string& shipp
   return proto::msg::buildNewOrder(proto::joinPieces(f, 0, f.size()));
 }
 
+// An order confirmed and paid, as the hub tells of it after `user` changed it.
+std::string orderChangedMessage(const std::string& user, int extraFields) {
+  std::vector<std::string> f(25, "x");
+  f[10] = "5";
+  f[11] = "0";
+  f[12] = "2";
+  f[19] = "7";
+  for (int i = 0; i < extraFields; ++i) f.push_back("y");
+  return proto::msg::buildOrderChanged(user, proto::joinPieces(f, 0, f.size()));
+}
+
 class DispatcherTest : public ::testing::Test {
  protected:
   void feed(const std::string& gbk) {
@@ -100,6 +115,9 @@ TEST_F(DispatcherTest, FirstMatchingCommandInTableOrderWins) {
       {"youhere|", "online"},
       {"recordonline|" + toGbk("张三") + "|lisi|", "roster:张三,lisi"},
       {"recordonline|", "roster:"},
+      {orderChangedMessage(toGbk("小王"), 0), "changed:小王/7/已分单-未发货"},
+      {orderChangedMessage("kefu2", 1), ""},  // 28 pieces
+      {orderChangedMessage("kefu2", 0).substr(0, orderChangedMessage("kefu2", 0).rfind('|')), ""},
       {"Loginok|", ""},
       {" msg|x", ""},
       {"hello", ""},

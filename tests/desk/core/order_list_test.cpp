@@ -217,6 +217,44 @@ TEST(OrderStore, KeysFollowAnOrderThroughAppendsAndFindNothingAfterARefill) {
   EXPECT_EQ(s.model.text(0, 1), "");
 }
 
+// What DeskWindowActions does with an "orderchanged|" order: every row of
+// that order id takes its state.
+TEST(OrderStore, AnotherDesksChangeReachesEveryRowOfThatOrderAndNoOther) {
+  StoreAndModel s;
+  // Order 1024 listed unshipped, without courier; order 7 beside it; 1024
+  // again as a new order since.
+  s.store.replaceAll(ordersOfListFile(summaryRow({{1, "A"}, {20, ""}, {21, ""}}) + "\r\n" +
+                                      summaryRow({{1, "B"}, {19, "7"}}) + "\r\n"));
+  s.store.append(onlyRow(summaryRow({{1, "A"}, {20, toGbk("未发货")}, {21, toGbk("无")}})).order);
+  const auto apply = [&s](const std::string& row) {
+    const DeskOrder changed = onlyRow(row).order;
+    const auto keys = s.store.keysOf(changed.gbk(proto::OrderField::OrderId));
+    for (const OrderKey key : keys) s.store.update(key, [&](DeskOrder& held) { takeStateOf(changed, held); });
+    return keys.size();
+  };
+  EXPECT_EQ(s.store.keysOf("10"), std::vector<OrderKey>{});  // no prefix match
+  // Confirmed and paid elsewhere: the words follow, no stand-in replaces the empty courier.
+  EXPECT_EQ(apply(summaryRow({{10, "5"}, {12, "2"}, {20, toGbk("未发货")}, {21, toGbk("无")}})), 2u);
+  for (int row : {0, 2}) {
+    EXPECT_EQ(s.model.text(row, 11), "已分单") << row;
+    EXPECT_EQ(s.model.text(row, 10), "已付款") << row;
+  }
+  EXPECT_EQ(s.model.text(0, 18), "");
+  EXPECT_EQ(s.model.text(0, 19), "");
+  EXPECT_EQ(s.model.text(2, 19), "无");
+  // Shipped elsewhere: courier and number too.
+  EXPECT_EQ(apply(summaryRow({{10, "5"}, {11, "1"}, {12, "2"}, {20, toGbk("EMS快递")}, {21, "EA1"}})), 2u);
+  for (int row : {0, 2}) {
+    EXPECT_EQ(s.model.text(row, 12), "已发货") << row;
+    EXPECT_EQ(s.model.text(row, 18), "EMS快递") << row;
+    EXPECT_EQ(s.model.text(row, 19), "EA1") << row;
+    EXPECT_EQ(s.model.text(row, 3), "李四") << row;
+  }
+  EXPECT_EQ(s.model.text(1, 11), "确认");  // order 7 untouched
+  EXPECT_EQ(s.model.text(1, 19), "SF123");
+  EXPECT_EQ(apply(summaryRow({{19, "99"}})), 0u);
+}
+
 TEST(OrderAmounts, ComputedTextsUseLeadingNumbersAndShortestForm) {
   EXPECT_EQ(orderTotalText("10", "0", "100"), "110");
   EXPECT_EQ(orderTotalText("10.00", "", "abc"), "10");

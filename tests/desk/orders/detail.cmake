@@ -24,6 +24,11 @@ od_detail_window_test(waybill_from_detail_test)
 # The detail window in the whole desk, against a hub peer on a real link.
 od_detail_window_test(detail_end_to_end_test)
 
+# Two desks in step: the real hub, the test MariaDB and a real HTTP server.
+add_executable(orders_in_step_test orders_in_step_test.cpp)
+target_link_libraries(orders_in_step_test PRIVATE detail_test_support hub_test_harness widgets_gtest_main)
+gtest_discover_tests(orders_in_step_test DISCOVERY_TIMEOUT 30 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+
 # Not a test: renders the two windows for a look at their layouts.
 add_executable(detail_screenshots detail_screenshots.cpp)
 target_link_libraries(detail_screenshots PRIVATE detail_test_support)

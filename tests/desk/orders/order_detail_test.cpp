@@ -102,6 +102,46 @@ TEST(OrderDetail, ChangesTheLinkTookWriteTheirRowInPlace) {
   EXPECT_EQ(model.text(1, 12), "未发货");
 }
 
+TEST(OrderDetail, AChangeFromTheHubTakesItsStateAndSaysWhoDidWhat) {
+  const struct {
+    const char* what;
+    std::initializer_list<std::pair<F, const char*>> before, after;
+    const char* line;
+    DetailButtonStates buttons;  // confirm shown, receipt shown, ship enabled, "修改"
+    const char* courier;
+  } cases[] = {
+      {"confirmed", {{F::InvoiceName, ""}, {F::InvoiceNo, ""}},
+       {{F::OrderStatus, "5"}, {F::InvoiceName, "未发货"}, {F::InvoiceNo, "无"}}, "kefu2 已确认",
+       {false, false, true, false}, ""},
+      {"shipped", {{F::OrderStatus, "5"}}, {{F::OrderStatus, "5"}, {F::ShippingStatus, "1"}, {F::InvoiceName, "EMS快递"},
+       {F::InvoiceNo, "EA1"}}, "kefu2 已发货 EMS快递 EA1", {false, true, true, true}, "EMS快递"},
+      {"shipped again", {{F::OrderStatus, "5"}, {F::ShippingStatus, "1"}},
+       {{F::OrderStatus, "5"}, {F::ShippingStatus, "1"}, {F::InvoiceNo, "SF2"}}, "kefu2 已发货 顺丰速运 SF2",
+       {false, true, true, true}, "顺丰速运"},
+      {"the same twice", {{F::OrderStatus, "5"}, {F::ShippingStatus, "1"}},
+       {{F::OrderStatus, "5"}, {F::ShippingStatus, "1"}}, "kefu2 已发货 顺丰速运 SF1234567890",
+       {false, true, true, true}, "顺丰速运"},
+      {"confirmed once shipped", {{F::ShippingStatus, "1"}}, {{F::OrderStatus, "1"}, {F::ShippingStatus, "1"}},
+       "kefu2 已确认", {false, true, true, true}, "顺丰速运"},
+      {"signed for", {{F::OrderStatus, "5"}, {F::ShippingStatus, "1"}},
+       {{F::OrderStatus, "5"}, {F::ShippingStatus, "2"}, {F::PayStatus, "2"}}, "kefu2 已签收",
+       {false, false, false, false}, "顺丰速运"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::OrderStoreFixture fixture(orderWith(c.before));
+    test::RecordingChannel channel;
+    OrderDetail detail(fixture.store, fixture.key, channel);
+    const DeskOrder changed = DeskOrder::fromSummary(orderWith(c.after));
+    EXPECT_EQ(detail.takeChange("kefu2", changed), QString::fromUtf8(c.line));
+    EXPECT_EQ(detail.buttons(), c.buttons);
+    EXPECT_EQ(detail.order().text(F::InvoiceName), QString::fromUtf8(c.courier));
+    EXPECT_EQ(detail.value(DetailValue::Status).section(u'-', 0, 0),
+              statusWord(StatusKind::Order, changed.code(StatusKind::Order)));
+    EXPECT_TRUE(channel.sent.empty());
+  }
+}
+
 TEST(OrderDetail, ARefusedChangeChangesNothing) {
   test::OrderStoreFixture fixture(orderWith({{F::ShippingStatus, "1"}}));
   test::RecordingChannel channel;

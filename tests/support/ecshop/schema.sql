@@ -1,4 +1,4 @@
--- The five ECSHOP 2.7.3 tables the order desk uses, as ECSHOP's installer
+-- The six ECSHOP 2.7.3 tables the order desk uses, as ECSHOP's installer
 -- creates them for a GBK shop, followed by the invoice_name column that
 -- shops running the order desk add (contrib/ecshop/add_invoice_name.sql).
 -- Tests load this into a database of their own.
@@ -22,6 +22,21 @@ CREATE TABLE `ecs_admin_user` (
   PRIMARY KEY  (`user_id`),
   KEY `user_name` (`user_name`),
   KEY `agency_id` (`agency_id`)
+) ENGINE=MyISAM DEFAULT CHARSET=gbk;
+
+DROP TABLE IF EXISTS `ecs_order_action`;
+CREATE TABLE `ecs_order_action` (
+  `action_id` mediumint(8) unsigned NOT NULL auto_increment,
+  `order_id` mediumint(8) unsigned NOT NULL default '0',
+  `action_user` varchar(30) NOT NULL default '',
+  `order_status` tinyint(1) unsigned NOT NULL default '0',
+  `shipping_status` tinyint(1) unsigned NOT NULL default '0',
+  `pay_status` tinyint(1) unsigned NOT NULL default '0',
+  `action_place` TINYINT( 1 ) UNSIGNED NOT NULL default '0',
+  `action_note` varchar(255) NOT NULL default '',
+  `log_time` int(11) unsigned NOT NULL default '0',
+  PRIMARY KEY  (`action_id`),
+  KEY `order_id` (`order_id`)
 ) ENGINE=MyISAM DEFAULT CHARSET=gbk;
 
 DROP TABLE IF EXISTS `ecs_order_goods`;
