@@ -4,14 +4,17 @@
 // resident memory is the counter "peak_rss_MB" (VmHWM of the process,
 // restarted when each benchmark's own files are made, after what earlier
 // ones freed was handed back). The refills run first, so their peak holds
-// little beyond Qt, the shown window and the list itself.
+// little beyond Qt, the shown window and the list itself. Then a keystroke
+// in the filter box over the loaded orders.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
 #include <QWidget>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -165,5 +168,34 @@ void BM_ScrollOnePage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScrollOnePage)->Unit(benchmark::kMicrosecond);
+
+// One keystroke in the filter box over 100,000 loaded orders, the list
+// sorted newest first and painted: the texts typed in turn grow and shrink
+// a phone number and a name. The first keystroke also folds every row's
+// texts once (counter "first_keystroke_ms").
+void BM_FilterKeystroke(benchmark::State& state) {
+  NullChannel channel;
+  desk::QtMessageBoxes boxes;
+  desk::DeskSession session;
+  desk::OrderStore orders;
+  desk::DeskMainWindow window({channel, boxes, session, orders, nullptr, [] { return false; }});
+  orders.replaceAll(desk::ordersOfListFile(plainFile(kOrders)));
+  window.show();
+  QApplication::processEvents();
+  QLineEdit* box = window.findChild<QLineEdit*>(QStringLiteral("编辑框_筛选"));
+  const QStringList typed = {"1", "13", "138", "1380", "13800", "138000", "13800", "1380", "138", "13", "1", "",
+                             "S", "SF", "SF9", "SF99", "SF9", "SF", "S", "", QStringLiteral("李"), ""};
+  const auto t0 = std::chrono::steady_clock::now();
+  box->setText(typed[0]);
+  window.orderView()->viewport()->repaint();
+  state.counters["first_keystroke_ms"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  qsizetype i = 1;
+  for (auto _ : state) {
+    box->setText(typed[i++ % typed.size()]);
+    window.orderView()->viewport()->repaint();
+  }
+}
+BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->Iterations(44);
 
 }  // namespace

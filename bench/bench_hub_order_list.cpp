@@ -9,10 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bench/bench_shop.h"
 #include "hub/core/order_queries.h"
 #include "protocol/messages.h"
-#include "tests/support/hub_harness.h"
-#include "tests/support/bulk_orders.h"
 
 namespace {
 
@@ -22,24 +21,16 @@ constexpr std::int64_t kSpacing = 30;
 constexpr std::int64_t kDay = 86400;
 constexpr const char* kWhere = "WHERE a.add_time >= 0 AND a.add_time <= 2147483647 ORDER BY a.add_time DESC";
 
-struct Shop {
-  hubtest::HubHarness hub;
-  std::unique_ptr<testsupport::DeskPeer> desk;
-  bool ready = false;
-  Shop() {
-    if (!testsupport::MysqlServer::fromEnvironment()) return;
+using Shop = BenchShop;
+
+Shop& shop() {
+  static Shop s([] {
     testsupport::BulkOrders bulk;
     bulk.count = kOrders;
     bulk.firstAddTime = kFirstAddTime;
     bulk.spacing = kSpacing;
-    if (!testsupport::insertBulkOrders(hub.db().sql(), bulk)) return;
-    desk = hub.loggedIn("admin");
-    ready = true;
-  }
-};
-
-Shop& shop() {
-  static Shop s;
+    return bulk;
+  }());
   return s;
 }
 

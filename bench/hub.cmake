@@ -1,6 +1,8 @@
 # Hub benchmarks; they need the test MariaDB (scripts/lib/services.sh).
-add_executable(bench_hub_order_list bench_hub_order_list.cpp)
-target_link_libraries(bench_hub_order_list PRIVATE hub_test_harness benchmark::benchmark)
+foreach(name bench_hub_order_list bench_hub_search)
+  add_executable(${name} ${name}.cpp)
+  target_link_libraries(${name} PRIVATE hub_test_harness benchmark::benchmark)
+endforeach()
 
 # The load figures run the hub in a process of its own (bench_hub_server).
 add_executable(bench_hub_server bench_hub_server.cpp)

@@ -10,6 +10,7 @@
 #include "desk/core/desk_main_window.h"
 #include "desk/core/gbk.h"
 #include "desk/core/message_boxes.h"
+#include "desk/core/window_memory.h"
 #include "desk/orders/order_batch_actions.h"
 #include "desk/orders/order_detail_launcher.h"
 #include "gui/chinese_qt.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   desk::DeskAppOptions options;
   options.detail = &detail;
   options.batch = &batch;
+  options.windowMemory = desk::WindowMemory::defaultFile();
   desk::DeskApp desk(*config, options);
   detail.attach({desk.orders(), desk.channel(), desk.boxes(), &desk.mainWindow()});
   // Goods for the batches come the detail window's way.

@@ -25,7 +25,7 @@ Command recognize(std::string_view text, const std::array<Token<Command>, N>& ta
 }
 
 // The hub compares in this order; the first match decides.
-constexpr std::array<Token<DeskCommand>, 10> kDeskTokens = {{
+constexpr std::array<Token<DeskCommand>, 11> kDeskTokens = {{
     {kLogin, DeskCommand::Login, kLoginPieces},
     {kCheckOrders, DeskCommand::CheckOrders, kCheckOrdersPieces},
     {kPlsDel, DeskCommand::PlsDel},
@@ -36,6 +36,7 @@ constexpr std::array<Token<DeskCommand>, 10> kDeskTokens = {{
     {kShip, DeskCommand::Ship, kShipPieces},
     {kReceipt, DeskCommand::Receipt, kReceiptPieces},
     {kHeartbeat, DeskCommand::Heartbeat},
+    {kFindOrders, DeskCommand::FindOrders},
 }};
 
 // The desk's order of comparison.
@@ -88,6 +89,14 @@ std::string buildPlsDel(std::string_view fileName) { return concat({kPlsDel, fil
 std::string buildChat(std::string_view text) { return concat({kChat, text}); }
 std::string buildRecordOnlineRequest() { return std::string(kRecordOnline); }
 std::string buildHeartbeat(std::string_view user) { return concat({kHeartbeat, user}); }
+std::string buildFindOrders(std::string_view text) { return withDigest(concat({kFindOrders, text})); }
+
+std::optional<std::string> parseFindOrders(std::string_view text) {
+  if (!hasToken(text, kFindOrders)) return std::nullopt;
+  const auto pieces = splitText(text);
+  if (pieces.size() < 3 || md5Hex(joinPieces(pieces, 0, pieces.size() - 1)) != pieces.back()) return std::nullopt;
+  return joinPieces(pieces, 1, pieces.size() - 2);
+}
 
 DeskCommand recognizeDeskCommand(std::string_view text) { return recognize(text, kDeskTokens); }
 

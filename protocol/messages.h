@@ -22,6 +22,8 @@ inline constexpr std::string_view kConfirm = "qrorder|";
 inline constexpr std::string_view kShip = "fhorder|";
 inline constexpr std::string_view kReceipt = "qsorder|";
 inline constexpr std::string_view kHeartbeat = "ihere|";
+// Added: the shop-wide order search (answered with "orderslist|").
+inline constexpr std::string_view kFindOrders = "findorders|";
 inline constexpr std::string_view kLoginOk = "loginok|";
 inline constexpr std::string_view kMsg = "msg|";
 inline constexpr std::string_view kNewOrder = "neworder|";
@@ -67,10 +69,16 @@ std::string buildPlsDel(std::string_view fileName);
 std::string buildChat(std::string_view text);
 std::string buildRecordOnlineRequest();
 std::string buildHeartbeat(std::string_view user);
+// "findorders|" text "|" digest. The text may hold "|": it is everything
+// between the token and the digest's separator.
+std::string buildFindOrders(std::string_view text);
+// The search text of a well-formed "findorders|" request (digest checked).
+std::optional<std::string> parseFindOrders(std::string_view text);
 
 // What the hub recognises, in its order of comparison.
 enum class DeskCommand {
   None, Login, CheckOrders, PlsDel, OrderInfo, Chat, RecordOnline, Confirm, Ship, Receipt, Heartbeat,
+  FindOrders,
 };
 DeskCommand recognizeDeskCommand(std::string_view text);
 // The pieces of a well-formed request of `command` (see checkRequest); 0

@@ -27,6 +27,8 @@ class DeskActions {
   virtual void applyOrderChange(const QString& user, const DeskOrder& order) = 0;
   // The store's orders replaced; `orders` may be taken.
   virtual void replaceOrderList(std::vector<DeskOrder>& orders) = 0;
+  // An order-list answer has been taken in whole: `orders` rows.
+  virtual void orderListDone(std::size_t orders) { (void)orders; }
   // "orderinfo|": see OrderDetailHost.
   virtual std::optional<DetailWindowId> goodsReplyWanted() = 0;
   virtual void showGoods(DetailWindowId window, std::vector<GoodsListRow>& rows) = 0;

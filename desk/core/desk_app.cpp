@@ -35,6 +35,7 @@ struct DeskApp::Impl {
                                                                     : options.soundDir}),
         login(session, connection, boxes, &main) {
     actions.setLoginWindow(&login);
+    if (!options.windowMemory.isEmpty()) main.rememberIn(options.windowMemory);
   }
 
   bool open() {

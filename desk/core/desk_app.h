@@ -28,6 +28,8 @@ struct DeskAppOptions {
   SoundPlayer* sound = nullptr;
   ExchangeFetcher* fetcher = nullptr;
   OrderBatchHost* batch = nullptr;  // nullptr: no batch work
+  // The QSettings ini file of the main window's size and columns; empty: not kept.
+  QString windowMemory;
 };
 
 class DeskApp {

@@ -81,7 +81,9 @@ void DeskDispatcher::onOrdersList(const std::string& text) {
       p_.actions.replaceOrderList(none);
     });
     auto rows = std::make_shared<std::vector<DeskOrder>>(ordersOfListFile(std::move(file)));
+    const std::size_t count = rows->size();
     if (!rows->empty()) p_.gui.run([this, rows] { p_.actions.replaceOrderList(*rows); });
+    p_.gui.run([this, count] { p_.actions.orderListDone(count); });
     rows.reset();
     // The file, its lines and the old rows were megabytes: give them back.
     platform::trimWorkingSet();

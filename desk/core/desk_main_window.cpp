@@ -1,6 +1,7 @@
 #include "desk/core/desk_main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTextEdit>
@@ -21,7 +23,10 @@
 #include "desk/core/desk_font.h"
 #include "desk/core/gbk.h"
 #include "desk/core/list_style.h"
+#include "desk/core/order_finder.h"
+#include "desk/core/order_list_clipboard.h"
 #include "desk/core/order_query.h"
+#include "desk/core/window_memory.h"
 #include "protocol/messages.h"
 
 namespace desk {
@@ -42,6 +47,36 @@ QPushButton* button(const QString& caption, const char* name, QRect geometry, QW
   return place(new QPushButton(caption, parent), name, geometry);
 }
 
+constexpr QSize kFirstSize{900, 600};
+// The list takes two thirds of the extra height, the chat one third; the
+// query bar's filter box takes the extra width.
+constexpr double kListShare = 2.0 / 3.0, kChatShare = 1.0 - kListShare;
+constexpr Growth kGrowth[] = {
+    {"编辑框_筛选", 0, 0, 1, 0},
+    {"标签_筛选数", 1, 0, 0, 0},
+    {"按钮_搜索全部", 1, 0, 0, 0},
+    {"按钮_退出", 1, 0, 0, 0},
+    {"超级列表框1", 0, 0, 1, kListShare},
+    {"超级编辑框_聊天记录", 0, kListShare, 1, kChatShare},
+    {"标签3", 1, kListShare, 0, 0},
+    {"列表框1", 1, kListShare, 0, kChatShare},
+    {"编辑框1", 0, 1, 1, 0},
+    {"按钮_发送", 1, 1, 0, 0},
+    {"标签_用户名", 1, 1, 0, 0},
+    {"标签2", 1, 1, 0, 0},
+    {"标签_在线状态", 1, 1, 0, 0},
+    {"按钮_上线", 1, 1, 0, 0},
+};
+
+// Phone numbers and payment texts whose width a column needs by default.
+struct WideEnough {
+  int column;
+  const char16_t* sample;
+};
+constexpr WideEnough kWideEnough[] = {
+    {1, u"2012011512345"}, {4, u"0755-12345678"}, {5, u"13800000000"}, {9, u"货到付款"}, {10, u"未付款"},
+};
+
 }  // namespace
 
 DeskMainWindow::DeskMainWindow(Parts parts, QWidget* parent)
@@ -49,16 +84,28 @@ DeskMainWindow::DeskMainWindow(Parts parts, QWidget* parent)
       parts_(std::move(parts)),
       relogin_(parts_.openConnection, parts_.channel, parts_.session, parts_.boxes, this),
       model_(new OrderListModel(parts_.orders, this)),
+      shown_(new OrderFilterModel(this)),
+      request_(new OrderListRequest(this)),
+      marks_(new NewOrderMarks(this)),
+      growth_(*this, kFirstSize, kGrowth),
       tray_(new DeskTray(this)),
       trayAvailable_([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
   setWindowTitle(QStringLiteral("Marlune"));
   setFont(deskFont());
-  setGeometry(50, 50, 900, 600);
+  setGeometry(QRect({50, 50}, kFirstSize));
+  setMinimumSize(kFirstSize);
   buildQueryBar();
   buildOrderList();
   buildBatchActions();
   buildChat();
   buildStatusBar();
+  finder_ = new OrderFinder(*this, *shown_, *request_, parts_.channel, parts_.boxes);
+  connect(new QShortcut(Qt::Key_F5, this), &QShortcut::activated, this, &DeskMainWindow::sendQuery);
+  connect(request_, &OrderListRequest::busyChanged, this, &DeskMainWindow::setBusy);
+  connect(marks_, &NewOrderMarks::countChanged, this, [this](int count) {
+    setWindowTitle(NewOrderMarks::titleFor(count));
+    tray_->setTip(NewOrderMarks::titleFor(count));
+  });
 
   reconnect_.setObjectName(QStringLiteral("时钟1"));
   heartbeat_.setObjectName(QStringLiteral("时钟2"));
@@ -88,15 +135,19 @@ void DeskMainWindow::buildQueryBar() {
   label(QStringLiteral("至"), "标签1", {127, 14, 16, 24}, this);
   state_ = place(new QComboBox(this), "组合框_状态", {264, 16, 64, 20});
   for (const OrderStateItem& item : kOrderStateItems) state_->addItem(QString::fromUtf16(item.text), item.number);
-  auto* query = button(QStringLiteral("查询"), "按钮_查询", {333, 14, 60, 25}, this);
-  connect(query, &QPushButton::clicked, this, &DeskMainWindow::sendQuery);
+  query_ = button(QStringLiteral("查询"), "按钮_查询", {333, 14, 60, 25}, this);
+  connect(query_, &QPushButton::clicked, this, &DeskMainWindow::sendQuery);
   auto* exit = button(QStringLiteral("退出"), "按钮_退出", {816, 8, 60, 25}, this);
   connect(exit, &QPushButton::clicked, this, &DeskMainWindow::exitClicked);
 }
 
 void DeskMainWindow::buildOrderList() {
   list_ = place(new QTableView(this), "超级列表框1", {0, 48, 896, 288});
-  list_->setModel(model_);
+  shown_->setSourceModel(model_);
+  shown_->setMarked([this](int row) { return marks_->isMarked(parts_.orders.at(row)); });
+  list_->setModel(shown_);
+  list_->setSortingEnabled(true);
+  list_->sortByColumn(OrderFilterModel::kDateColumn, Qt::DescendingOrder);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   // Ctrl and Shift clicks and Ctrl+A select several orders for batch work.
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -112,15 +163,32 @@ void DeskMainWindow::buildOrderList() {
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setMinimumSectionSize(0);
   header->setHighlightSections(false);
+  header->setSortIndicatorShown(true);
   for (std::size_t i = 0; i < kOrderListColumnTable.size(); ++i)
     header->resizeSection(static_cast<int>(i), kOrderListColumnTable[i].width);
+  // Measured in bold: a new order's row is.
+  QFont bold = list_->font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  for (const WideEnough& w : kWideEnough)
+    header->resizeSection(w.column, std::max(header->sectionSize(w.column),
+                                             metrics.horizontalAdvance(QString::fromUtf16(w.sample)) + 8));
   list_->viewport()->installEventFilter(this);
+  auto* keys = new OrderListClipboard(*list_, [this](int viewRow) -> std::optional<DeskOrder> {
+    const QModelIndex source = shown_->mapToSource(shown_->index(viewRow, 0));
+    if (!source.isValid()) return std::nullopt;
+    return parts_.orders.at(source.row());
+  });
+  connect(keys, &OrderListClipboard::openWanted, this, &DeskMainWindow::openSelectedOrder);
+  // After a refill the list shows its top.
+  connect(shown_, &QAbstractItemModel::modelReset, list_, &QTableView::scrollToTop);
 }
 
 void DeskMainWindow::buildBatchActions() {
-  selected_ = label(QString(), "标签_已选", {680, 16, 120, 20}, this);
+  // The lower half of the query bar's free part; the filter has the upper.
+  selected_ = label(QString(), "标签_已选", {660, 25, 120, 20}, this);
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &DeskMainWindow::showSelectionCount);
-  connect(model_, &QAbstractItemModel::modelReset, this, &DeskMainWindow::showSelectionCount);
+  connect(shown_, &QAbstractItemModel::modelReset, this, &DeskMainWindow::showSelectionCount);
   if (OrderBatchHost* batch = parts_.batch) {
     struct Entry {
       const char16_t* caption;
@@ -129,10 +197,10 @@ void DeskMainWindow::buildBatchActions() {
       std::function<void()> run;
     };
     const Entry entries[] = {
-        {u"批量打快递单", "按钮_批量打快递单", {410, 14, 90, 25}, [this, batch] { batch->printWaybills(selectedOrders()); }},
-        {u"批量出货单", "按钮_批量出货单", {504, 14, 78, 25},
+        {u"批量打快递单", "按钮_批量打快递单", {410, 24, 90, 23}, [this, batch] { batch->printWaybills(selectedOrders()); }},
+        {u"批量出货单", "按钮_批量出货单", {504, 24, 78, 23},
          [this, batch] { batch->exportDeliveryNotes(selectedOrders()); }},
-        {u"导出列表", "按钮_导出列表", {586, 14, 70, 25}, [this, batch] { batch->exportList(*list_); }},
+        {u"导出列表", "按钮_导出列表", {586, 24, 70, 23}, [this, batch] { batch->exportList(*list_); }},
     };
     for (const Entry& e : entries) {
       auto* action = new QAction(QString::fromUtf16(e.caption), this);
@@ -157,11 +225,10 @@ void DeskMainWindow::showSelectionCount() {
 }
 
 std::vector<OrderKey> DeskMainWindow::selectedOrders() const {
-  QModelIndexList rows = list_->selectionModel()->selectedRows();
-  std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  const QModelIndexList rows = selectedRowsInOrder(*list_);
   std::vector<OrderKey> keys;
   keys.reserve(static_cast<std::size_t>(rows.size()));
-  for (const QModelIndex& row : rows) keys.push_back(parts_.orders.keyAt(row.row()));
+  for (const QModelIndex& row : rows) keys.push_back(parts_.orders.keyAt(shown_->mapToSource(row).row()));
   return keys;
 }
 
@@ -240,8 +307,19 @@ void DeskMainWindow::showFromTray() {
 bool DeskMainWindow::isHiddenForPopup() const { return !isVisible() || (minimisedByClose_ && isMinimized()); }
 
 void DeskMainWindow::sendQuery() {
+  if (request_->busy()) return;
   const std::string query = buildOrderQuery(from_->date(), to_->date(), state_->currentData().toInt());
-  if (!parts_.channel.sendToHub(query)) parts_.boxes.inform(this, kCommFailedText);
+  if (!parts_.channel.sendToHub(query)) {
+    parts_.boxes.inform(this, kCommFailedText);
+    return;
+  }
+  request_->begin(OrderListRequest::Kind::Query);
+}
+
+void DeskMainWindow::setBusy(bool busy) {
+  query_->setEnabled(!busy);
+  if (busy) QApplication::setOverrideCursor(Qt::BusyCursor);
+  else QApplication::restoreOverrideCursor();
 }
 
 void DeskMainWindow::sendChat() {
@@ -252,15 +330,37 @@ void DeskMainWindow::sendChat() {
   input_->setFocus();
 }
 
-void DeskMainWindow::openSelectedOrder() {
+std::optional<int> DeskMainWindow::selectedStoreRow() const {
   const QModelIndexList rows = list_->selectionModel()->selectedRows();
-  if (rows.isEmpty()) return;
+  if (rows.isEmpty()) return std::nullopt;
   // Among several selected, the one double-clicked.
   const QModelIndex current = list_->currentIndex();
-  const int row = current.isValid() && list_->selectionModel()->isRowSelected(current.row()) ? current.row()
-                                                                                             : rows.front().row();
+  const QModelIndex row =
+      current.isValid() && list_->selectionModel()->isRowSelected(current.row()) ? current : rows.front();
+  const QModelIndex source = shown_->mapToSource(row);
+  if (!source.isValid()) return std::nullopt;
+  return source.row();
+}
+
+void DeskMainWindow::showOrder(OrderKey key) {
+  const std::optional<int> row = parts_.orders.rowOf(key);
+  if (!row) return;
+  QModelIndex at = shown_->mapFromSource(model_->index(*row, 0));
+  if (!at.isValid()) {
+    finder_->box()->clear();
+    at = shown_->mapFromSource(model_->index(*row, 0));
+  }
+  list_->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  list_->scrollTo(at);
+  openSelectedOrder();
+}
+
+void DeskMainWindow::openSelectedOrder() {
+  const std::optional<int> row = selectedStoreRow();
+  if (!row) return;
+  marks_->opened(parts_.orders.at(*row));
   if (parts_.detail) {
-    parts_.detail->openDetail(parts_.orders.keyAt(row));
+    parts_.detail->openDetail(parts_.orders.keyAt(*row));
   } else {
     QDialog placeholder(this);
     placeholder.setWindowTitle(QStringLiteral("订单详情"));
@@ -272,13 +372,29 @@ void DeskMainWindow::exitClicked() {
   if (parts_.boxes.confirm(this, QStringLiteral("确定要退出系统吗"))) quit();
 }
 
+void DeskMainWindow::rememberIn(const QString& iniFile) {
+  memoryFile_ = iniFile;
+  WindowMemory(memoryFile_).restore(*this, *list_->horizontalHeader());
+}
+
+void DeskMainWindow::remember() {
+  if (!memoryFile_.isEmpty()) WindowMemory(memoryFile_).save(*this, *list_->horizontalHeader());
+}
+
+void DeskMainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  growth_.apply();
+}
+
 void DeskMainWindow::quit() {
+  remember();
   tray_->removeIcon();
   emit quitRequested();
 }
 
 void DeskMainWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
+  remember();
   if (trayAvailable_()) {
     tray_->showIcon();
     hide();

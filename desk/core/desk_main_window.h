@@ -7,14 +7,19 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "desk/core/chat_line.h"
 #include "desk/core/desk_services.h"
 #include "desk/core/desk_session.h"
 #include "desk/core/desk_tray.h"
 #include "desk/core/message_boxes.h"
+#include "desk/core/new_order_marks.h"
+#include "desk/core/order_filter_model.h"
 #include "desk/core/order_list_model.h"
+#include "desk/core/order_list_request.h"
 #include "desk/core/relogin.h"
+#include "desk/core/window_growth.h"
 
 class QAction;
 class QComboBox;
@@ -27,6 +32,8 @@ class QTableView;
 class QTextEdit;
 
 namespace desk {
+
+class OrderFinder;
 
 class DeskMainWindow : public QWidget {
   Q_OBJECT
@@ -46,7 +53,18 @@ class DeskMainWindow : public QWidget {
   ~DeskMainWindow() override;
 
   OrderListModel& orderModel() { return *model_; }
+  // What the list shows: the model filtered and sorted.
+  OrderFilterModel& shownOrders() { return *shown_; }
   QTableView* orderView() const { return list_; }
+  OrderListRequest& listRequest() { return *request_; }
+  NewOrderMarks& newOrderMarks() { return *marks_; }
+  OrderFinder& finder() { return *finder_; }
+  // Selects the store's order of `key` in the list, scrolls to it and opens
+  // it (the filter is cleared when it hides the order).
+  void showOrder(OrderKey key);
+  // The window's size and place and the list's column widths are kept in
+  // this QSettings ini file: read now, written when the window closes.
+  void rememberIn(const QString& iniFile);
   QTimer& reconnectTimer() { return reconnect_; }
   QTimer& heartbeatTimer() { return heartbeat_; }
   DeskTray& tray() { return *tray_; }
@@ -82,6 +100,7 @@ class DeskMainWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -93,10 +112,20 @@ class DeskMainWindow : public QWidget {
   void buildChat();
   void buildStatusBar();
   void quit();
+  void setBusy(bool busy);
+  void remember();
+  std::optional<int> selectedStoreRow() const;
 
   Parts parts_;
   Relogin relogin_;
   OrderListModel* model_;
+  OrderFilterModel* shown_;
+  OrderListRequest* request_;
+  NewOrderMarks* marks_;
+  OrderFinder* finder_ = nullptr;
+  WindowGrowth growth_;
+  QString memoryFile_;
+  QPushButton* query_ = nullptr;
   DeskTray* tray_;
   QTimer reconnect_, heartbeat_;
   QDateEdit* from_ = nullptr;

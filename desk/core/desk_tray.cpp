@@ -41,7 +41,7 @@ DeskTray::~DeskTray() {
 void DeskTray::showIcon() {
   if (!icon_) {
     icon_ = new QSystemTrayIcon(programIcon(), this);
-    icon_->setToolTip(QStringLiteral("Marlune"));
+    icon_->setToolTip(tip_);
     icon_->setContextMenu(menu_);
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
       // A double click has no effect of its own.
@@ -55,6 +55,11 @@ void DeskTray::removeIcon() {
   if (icon_) icon_->hide();
   delete icon_;
   icon_ = nullptr;
+}
+
+void DeskTray::setTip(const QString& tip) {
+  tip_ = tip;
+  if (icon_) icon_->setToolTip(tip_);
 }
 
 bool DeskTray::isShown() const { return icon_ && icon_->isVisible(); }

@@ -2,6 +2,7 @@
 // The notification-area icon of the main window: tip "Marlune", a left
 // click shows the window, the right button the menu "操作" / "退出系统".
 #include <QObject>
+#include <QString>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -16,6 +17,8 @@ class DeskTray : public QObject {
   // Put in place (or refreshed) the first time the main window is closed.
   void showIcon();
   void removeIcon();
+  // The icon's tip ("Marlune" until set).
+  void setTip(const QString& tip);
   bool isShown() const;
   QSystemTrayIcon* icon() const { return icon_; }
   QMenu* menu() const { return menu_; }
@@ -27,6 +30,7 @@ class DeskTray : public QObject {
  private:
   QMenu* menu_;
   QSystemTrayIcon* icon_ = nullptr;
+  QString tip_ = QStringLiteral("Marlune");
 };
 
 }  // namespace desk

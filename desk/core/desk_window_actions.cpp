@@ -29,10 +29,14 @@ void DeskWindowActions::ensureNewOrderPopup() {
   if (newOrder_) return;
   newOrder_ = new NewOrderPopup;
   QObject::connect(newOrder_, &NewOrderPopup::mainWindowWanted, &main_, &DeskMainWindow::showFromTray);
+  // Opened once the pop-up has closed and the main window is up.
+  QObject::connect(newOrder_, &NewOrderPopup::orderClicked, &main_,
+                   [main = &main_](OrderKey key) { main->showOrder(key); }, Qt::QueuedConnection);
   showAtBottomRight(newOrder_);
 }
 
 void DeskWindowActions::addNewOrder(const DeskOrder& order) {
+  main_.newOrderMarks().mark(order);
   const OrderKey key = orders_.append(order);
   if (newOrder_) newOrder_->addOrder(popupColumns(order), key);
 }
@@ -44,6 +48,8 @@ void DeskWindowActions::applyOrderChange(const QString& user, const DeskOrder& o
 }
 
 void DeskWindowActions::replaceOrderList(std::vector<DeskOrder>& orders) { orders_.replaceAll(std::move(orders)); }
+
+void DeskWindowActions::orderListDone(std::size_t orders) { main_.listRequest().answered(orders); }
 
 std::optional<DetailWindowId> DeskWindowActions::goodsReplyWanted() {
   return detail_ ? detail_->goodsReplyWanted() : std::nullopt;

@@ -25,6 +25,7 @@ class DeskWindowActions final : public DeskActions {
   void addNewOrder(const DeskOrder& order) override;
   void applyOrderChange(const QString& user, const DeskOrder& order) override;
   void replaceOrderList(std::vector<DeskOrder>& orders) override;
+  void orderListDone(std::size_t orders) override;
   std::optional<DetailWindowId> goodsReplyWanted() override;
   void showGoods(DetailWindowId window, std::vector<GoodsListRow>& rows) override;
   void appendChat(const std::vector<ChatSegment>& segments) override;

@@ -1,5 +1,7 @@
 #include "desk/core/order_list_model.h"
 
+#include "desk/core/order_filter_model.h"
+
 namespace desk {
 
 OrderListModel::OrderListModel(const OrderStore& store, QObject* parent)
@@ -22,6 +24,7 @@ int OrderListModel::columnCount(const QModelIndex& parent) const {
 QVariant OrderListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   if (role == Qt::DisplayRole) return text(index.row(), index.column());
+  if (role == kOrderSortRole) return orderSortValue(store_.at(index.row()), index.column());
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
   return {};
 }

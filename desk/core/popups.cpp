@@ -88,6 +88,8 @@ void NewOrderPopup::closeEvent(QCloseEvent* event) {
 
 bool NewOrderPopup::eventFilter(QObject* watched, QEvent* event) {
   if (watched == list_->viewport() && isLeftPress(event)) {
+    const QTreeWidgetItem* item = list_->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (item) emit orderClicked(item->data(0, Qt::UserRole).value<quint64>());
     close();  // closing shows the main window
     return true;
   }

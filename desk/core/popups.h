@@ -35,6 +35,8 @@ class NewOrderPopup : public QWidget {
 
  signals:
   void mainWindowWanted();
+  // A left click on an order's row, before the pop-up closes.
+  void orderClicked(OrderKey order);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

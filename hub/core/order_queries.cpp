@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "hub/core/hub_texts.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
 
@@ -123,6 +124,21 @@ void OrderSummaryReader::read(const db::Rows& rows, proto::OrderSummary& out) co
     const int col = regionIdColumns_[i];
     out[kRegionFields[i]] =
         rows.isNull(col) ? std::string() : proto::sanitizeField(regions_->nameOf(rows.int64(col)));
+  }
+}
+
+void appendOrderListRows(db::Rows& rows, const RegionNames* regions,
+                         const std::function<void(std::string_view)>& append) {
+  OrderSummaryReader reader(rows, regions);
+  proto::OrderSummary row;
+  std::string line;
+  while (rows.next()) {
+    reader.read(rows, row);
+    auto& zip = row[proto::OrderField::Zipcode];
+    if (zip.empty()) zip = text::kNone;
+    line = row.toRow();
+    line.append("\r\n");
+    append(line);
   }
 }
 

@@ -2,6 +2,7 @@
 // The SQL of the order rows (shared by the order list and the new-order
 // lookup) and the reading of a result row into an OrderSummary.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,6 +63,11 @@ class OrderSummaryReader {
   const RegionNames* regions_;
   int regionIdColumns_[3] = {-1, -1, -1};
 };
+
+// Every result row as a line of an order-list file ("\r\n" after each, an
+// empty zip code as "无"), read with OrderSummaryReader(rows, regions).
+void appendOrderListRows(db::Rows& rows, const RegionNames* regions,
+                         const std::function<void(std::string_view)>& append);
 
 class GoodsLineReader {
  public:

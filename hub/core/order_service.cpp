@@ -13,6 +13,7 @@
 #include "hub/core/list_file_writer.h"
 #include "hub/core/waiting_journal.h"
 #include "hub/core/order_queries.h"
+#include "hub/core/order_search.h"
 #include "protocol/gbk_text.h"
 #include "protocol/time_encoding.h"
 
@@ -61,6 +62,7 @@ std::optional<std::string_view> OrderService::stateFilter(std::string_view state
   return std::nullopt;
 }
 
+
 void OrderService::removeFetched(std::string_view userName, std::string_view fileNames) {
   exchange_.removeFetched(userName, fileNames);
 }
@@ -77,6 +79,8 @@ std::string OrderService::ListQuery::key() const {
 
 void OrderService::writeList(DatabaseLink& link, const ListQuery& query, ListFileWriter& out) const {
   if (query.command == DeskCommand::CheckOrders) listOrders(link, query.pieces, out);
+  // At most a thousand rows: read whole, then written.
+  else if (query.command == DeskCommand::FindOrders) out.append(findOrders(link, query.pieces[1]));
   else listGoods(link, query.pieces, out);
 }
 
@@ -100,19 +104,9 @@ void OrderService::listOrders(DatabaseLink& link, const std::vector<std::string>
   std::string tail = "WHERE a.add_time >= ? AND a.add_time <= ? ";
   tail.append(*filter);
   tail.append("ORDER BY a.add_time DESC");
-  std::string line;
   const auto read = [&](db::Rows& rows) {
     out.restart();
-    OrderSummaryReader reader(rows, &regions);
-    proto::OrderSummary row;
-    while (rows.next()) {
-      reader.read(rows, row);
-      auto& zip = row[proto::OrderField::Zipcode];
-      if (zip.empty()) zip = text::kNone;
-      line = row.toRow();
-      line.append("\r\n");
-      out.append(line);
-    }
+    appendOrderListRows(rows, &regions, [&](std::string_view text) { out.append(text); });
   };
   const bool whole = link.stream(orderSummaryByRegionIdSelect(tail), {integerOrText(p[1]), integerOrText(p[2])}, read);
   // Rows that broke off are no list: none, as when the statement failed.

@@ -37,7 +37,7 @@ class OrderService {
 
   // A list still to be written, and how its name is answered.
   struct ListQuery {
-    proto::msg::DeskCommand command;  // CheckOrders or OrderInfo
+    proto::msg::DeskCommand command;  // CheckOrders, OrderInfo or FindOrders
     std::vector<std::string> pieces;  // of the request, checked
     std::string (*answer)(std::string_view fileName);
     // Requests with the same key get the same rows (same command, start,

@@ -117,6 +117,7 @@ const SessionDispatcher::Command SessionDispatcher::kCommands[] = {
     {DeskCommand::Ship, false, &SessionDispatcher::changeOrder},
     {DeskCommand::Receipt, false, &SessionDispatcher::changeOrder},
     {DeskCommand::Heartbeat, false, &SessionDispatcher::answerHeartbeat},
+    {DeskCommand::FindOrders, false, &SessionDispatcher::findOrders},
 };
 
 void SessionDispatcher::runCommand(const proto::LinkEvent& event, const std::string& reply, const std::string& text) {
@@ -132,8 +133,7 @@ void SessionDispatcher::runCommand(const proto::LinkEvent& event, const std::str
     if (const std::size_t pieces = proto::msg::requestPieces(command)) {
       auto checked = proto::msg::checkRequest(text, pieces);
       if (!checked) {
-        log_.line(text::kIncompleteLog);
-        transport_.send(reply, proto::msg::buildMsg(text::kIncomplete));
+        refuseIncomplete(reply);
         return;
       }
       request.pieces = std::move(*checked);
@@ -148,6 +148,24 @@ void SessionDispatcher::listOrders(const Request& r) {
 
 void SessionDispatcher::listGoods(const Request& r) {
   reads_.submit({r.command, r.pieces, &proto::msg::buildOrderInfoReply}, r.reply, desks_.userNameOf(r.connection));
+}
+
+// Its text may hold "|", so it has no fixed count of pieces to check.
+void SessionDispatcher::findOrders(const Request& r) {
+  const std::optional<std::string> text = proto::msg::parseFindOrders(r.text);
+  if (!text) {
+    refuseIncomplete(r.reply);
+    return;
+  }
+  // Shaped as the other list requests (token, what chooses the rows, digest),
+  // so that identical searches at once share one query too.
+  reads_.submit({r.command, {std::string(proto::msg::kFindOrders), *text, {}}, &proto::msg::buildOrdersList}, r.reply,
+                desks_.userNameOf(r.connection));
+}
+
+void SessionDispatcher::refuseIncomplete(const std::string& reply) {
+  log_.line(text::kIncompleteLog);
+  transport_.send(reply, proto::msg::buildMsg(text::kIncomplete));
 }
 
 void SessionDispatcher::removeFetched(const Request& r) {

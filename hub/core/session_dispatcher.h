@@ -71,6 +71,7 @@ class SessionDispatcher {
   void startLogin(const Request& r);
   void listOrders(const Request& r);
   void listGoods(const Request& r);
+  void findOrders(const Request& r);
   void removeFetched(const Request& r);
   void changeOrder(const Request& r);
   void chat(const Request& r);
@@ -89,6 +90,8 @@ class SessionDispatcher {
   void decide(const LoginAttempt& attempt, bool waited);
   void refuse(const LoginAttempt& attempt, LoginVerdict verdict);
   void relayChat(long long connection, const std::string& text);
+  // A request that failed its check: answered and logged, nothing else.
+  void refuseIncomplete(const std::string& reply);
 
   std::mutex& hubLock_;
   OnlineDesks& desks_;

@@ -81,6 +81,23 @@ TEST(DeskMessages, MalformedRequests) {
   EXPECT_FALSE(checkRequest("x", 0).has_value());
 }
 
+// The search text comes back byte for byte, "|" and GBK trail bytes 0x7C
+// and 0x5C included; a damaged or foreign text gives none.
+TEST(DeskMessages, FindOrdersCarriesAnyText) {
+  const std::string texts[] = {"13800000000", "a|b", "|", "a|", "|a", "", kYi, "\x83\x7c\x81\x5c|" + kYi + "%_'"};
+  for (const auto& t : texts) {
+    const std::string built = buildFindOrders(t);
+    EXPECT_EQ(built, "findorders|" + t + "|" + md5Hex("findorders|" + t)) << t;
+    EXPECT_EQ(parseFindOrders(built), std::optional<std::string>(t)) << t;
+    std::string damaged = built;
+    damaged[damaged.size() - 40] ^= 0x01;
+    EXPECT_EQ(parseFindOrders(damaged), std::nullopt) << t;
+  }
+  EXPECT_EQ(parseFindOrders("findorders|" + md5Hex("findorders")), std::nullopt);
+  EXPECT_EQ(parseFindOrders("findorders|x|" + md5Hex("findorders|y")), std::nullopt);
+  EXPECT_EQ(parseFindOrders(buildCheckOrders(1, 2, "3")), std::nullopt);
+}
+
 TEST(DeskMessages, RecognitionOrder) {
   const struct {
     std::string text;
@@ -94,6 +111,7 @@ TEST(DeskMessages, RecognitionOrder) {
       {"ihere", DeskCommand::None},                {"", DeskCommand::None},
       {"CHAT|x", DeskCommand::None},               {" chat|x", DeskCommand::None},
       {"loginok|x", DeskCommand::None},            {"recordonline", DeskCommand::None},
+      {"findorders|x|d", DeskCommand::FindOrders}, {"findorders", DeskCommand::None},
   };
   for (const auto& c : cases) EXPECT_EQ(recognizeDeskCommand(c.text), c.command) << c.text;
 }

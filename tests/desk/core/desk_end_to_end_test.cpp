@@ -18,26 +18,15 @@
 #include "protocol/time_encoding.h"
 #include "tests/support/recording_fakes.h"
 #include "tests/support/hub_harness.h"
+#include "shop_orders.h"
 
 namespace desk {
 namespace {
 
 using testsupport::gbk;
 
-std::int64_t todayAt(int hour) {
-  const proto::LocalDateTime now = proto::localNow();
-  return proto::countFromTime({now.year, now.month, now.day, hour, 0, 0});
-}
-
-void insertOrder(testsupport::TestDatabase& db, int id, const std::string& sn, std::int64_t addTime) {
-  db.insert("ecs_order_info",
-            {{"order_id", std::to_string(id)}, {"order_sn", sn}, {"user_id", "0"}, {"order_status", "0"},
-             {"shipping_status", "0"}, {"pay_status", "0"}, {"consignee", gbk("李四")}, {"province", "2"},
-             {"city", "52"}, {"district", "500"}, {"address", gbk("长安街1号")}, {"zipcode", "100000"},
-             {"tel", ""}, {"mobile", "13800000000"}, {"shipping_name", gbk("顺丰")}, {"pay_name", gbk("货到付款")},
-             {"goods_amount", "128.00"}, {"money_paid", "28.00"}, {"shipping_fee", "10.00"}, {"pay_fee", "0.00"},
-             {"bonus", "0.00"}, {"integral_money", "0.00"}, {"add_time", std::to_string(addTime)}});
-}
+using test::insertOrder;
+using test::todayAt;
 
 struct Agent {
   test::RecordingBoxes boxes;

@@ -72,12 +72,26 @@ int main(int argc, char** argv) {
     const auto view = chatLineView(proto::msg::buildChatRelay(time, toGbk(sender), toGbk(text)), session.user());
     main.appendChat(view.history);
   }
+  // Two orders that came by "neworder|" and are not opened yet.
+  main.newOrderMarks().mark(orders.at(0));
+  main.newOrderMarks().mark(orders.at(1));
   main.show();
   QApplication::processEvents();
   save(main, out, "main.png");
   main.setOnlineLook(false);
   QApplication::processEvents();
   save(main, out, "main_offline.png");
+  main.setOnlineLook(true);
+
+  // Grown, filtered, after a full shop-wide search.
+  main.resize(1200, 760);
+  main.findChild<QLineEdit*>(QStringLiteral("编辑框_筛选"))->setText(QStringLiteral("李娜"));
+  main.listRequest().begin(OrderListRequest::Kind::Search);
+  main.listRequest().answered(OrderListRequest::kSearchLimit);
+  QApplication::processEvents();
+  save(main, out, "main_filtered.png");
+  main.findChild<QLineEdit*>(QStringLiteral("编辑框_筛选"))->clear();
+  main.resize(900, 600);
 
   NewOrderPopup popup;
   popup.addOrder({"2012-01-15", "2012011510041", QStringLiteral("货到付款"), QStringLiteral("未付款")});

@@ -94,6 +94,9 @@ class BatchEndToEndTest : public QObject {
     DeskMainWindow& main = app.mainWindow();
     QTRY_COMPARE(main.orderModel().rowCount(), 3);
     QTableView& list = *main.orderView();
+    // Oldest first (the three have one order time): the list's rows in the
+    // order the orders came, as the pages below expect.
+    list.sortByColumn(0, Qt::AscendingOrder);
     auto* count = main.findChild<QLabel*>(u("标签_已选"));
 
     // Selection: a click, a Ctrl click, then Ctrl+A.
@@ -108,7 +111,7 @@ class BatchEndToEndTest : public QObject {
     list.setFocus();
     QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(count->text(), u("已选 3 单"));
-    QCOMPARE(list.actions().size(), 3);  // the context menu
+    QCOMPARE(list.actions().size(), 4);  // the context menu: "复制收货信息" and the three
 
     // 批量打快递单: 联昊通, one job of three pages; the money to collect on
     // the cash-on-delivery order only.
