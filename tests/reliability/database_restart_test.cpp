@@ -220,8 +220,8 @@ TEST_F(DatabaseRestart, AStalledServerEndsInATimeOutNotAHang) {
          ASSERT_TRUE(locker->exec("LOCK TABLES ecs_order_info WRITE")) << locker->error();
        },
        [](DatabaseRestart&, auto& locker) { locker.reset(); }},
-      {"a stopped server", [](DatabaseRestart& t, auto&) { t.server.signal(SIGSTOP); },
-       [](DatabaseRestart& t, auto&) { t.server.signal(SIGCONT); }},
+      {"a stopped server", [](DatabaseRestart& t, auto&) { ASSERT_TRUE(t.server.pause()) << t.server.error(); },
+       [](DatabaseRestart& t, auto&) { t.server.resume(); }},
   };
   for (const auto& stall : stalls) {
     SCOPED_TRACE(stall.name);

@@ -53,6 +53,9 @@ class ChildProcess {
   std::string output() const;
 
   void kill(int signal);
+  // Waits until the kernel reports the child stopped (SIGSTOP): that comes
+  // only once every thread of it has stopped. False after `timeout`.
+  bool waitStopped(std::chrono::milliseconds timeout = 10s);
   // Waits for the end; the exit status as waitpid gives it, -1 after `timeout`.
   int wait(std::chrono::milliseconds timeout = 10s);
   // Waits for the end; the exit code, 128 + the signal's number when a signal

@@ -134,7 +134,14 @@ void PrivateMariadb::kill(int signal) {
   server_.wait(30s);
 }
 
-void PrivateMariadb::signal(int signal) { server_.kill(signal); }
+bool PrivateMariadb::pause() {
+  server_.kill(SIGSTOP);
+  if (server_.waitStopped(30s)) return true;
+  error_ = "mariadbd did not stop on SIGSTOP";
+  return false;
+}
+
+void PrivateMariadb::resume() { server_.kill(SIGCONT); }
 
 void PrivateMariadb::exportEnvironment() {
   const std::pair<const char*, std::string> values[] = {

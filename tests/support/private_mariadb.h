@@ -26,8 +26,11 @@ class PrivateMariadb {
   bool restart();
   // Sends `signal` and waits for the server's end.
   void kill(int signal);
-  // Sends `signal` without waiting (SIGSTOP, SIGCONT).
-  void signal(int signal);
+  // SIGSTOP, returning once every thread of the server has stopped: until
+  // then a thread may still answer a statement sent after the signal.
+  bool pause();
+  // SIGCONT.
+  void resume();
   bool running() { return server_.running(); }
   const std::string& error() const { return error_; }
 
