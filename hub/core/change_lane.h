@@ -1,8 +1,9 @@
 #pragma once
 // The order changes (confirm, ship, receipt): run one at a time on a
-// thread of their own, in the order the desks sent them, on the main link
-// under its lock. A change the database makes wait (MyISAM locks the order
-// table for a long list's scan) then holds up no heartbeat, chat or list.
+// thread of their own, in the order the desks sent them, on a link of
+// their own under its lock. A change the database makes wait (MyISAM locks
+// the order table for a long list's scan) then holds up no heartbeat, chat,
+// list, login or new-order notice.
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -28,7 +29,7 @@ class ChangeLane {
  public:
   // `announce` runs after each change, under no lock: it sends what the
   // change has to tell every desk, with the locks that needs.
-  ChangeLane(std::mutex& linkLock, OrderService& orders, proto::DeskListener& desks, std::function<void()> announce);
+  ChangeLane(std::mutex& changeLinkLock, OrderService& orders, proto::DeskListener& desks, std::function<void()> announce);
   ~ChangeLane();  // stops
   ChangeLane(const ChangeLane&) = delete;
   ChangeLane& operator=(const ChangeLane&) = delete;

@@ -1,12 +1,12 @@
 #pragma once
-// The hub's one link to the shop database: opened at start-up, reopened by
+// A link of the hub's to the shop database: opened at start-up, reopened by
 // the 20-second reconnect timer while it is down, and also at once (at most
 // every 2 s) by a statement that finds it down. A link lost under a
 // statement is noticed and the statement retried once after reconnecting;
 // a server that stops answering ends the statement after the connection's
 // read or write time-out, and the link is closed rather than waited on.
-// Callers hold the main link's lock (or own a read link); this class has
-// no lock of its own.
+// Callers hold the lock of the main link or the change link (or own a read
+// link); this class has no lock of its own.
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -25,8 +25,8 @@ class DatabaseLink {
   static constexpr std::chrono::milliseconds kOnDemandSpacing{2000};
 
   // `logsConnects`: the main link says in the log when it connects, fails
-  // to or loses the link; a read link of the hub's pool keeps quiet, the
-  // main link speaks for the database.
+  // to or loses the link; the change link and the read links keep quiet,
+  // the main link speaks for the database.
   DatabaseLink(db::ConnectParams params, HubLog& log, bool logsConnects = true);
   static db::ConnectParams paramsFrom(const HubConfig& config);
   const db::ConnectParams& params() const { return params_; }

@@ -1,5 +1,7 @@
 #include "hub/core/hub_service.h"
 
+#include <algorithm>
+
 #include <asio/post.hpp>
 
 #include "hub/core/database_link.h"
@@ -12,36 +14,40 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
                        RosterObserver* rosterObserver)
     : log_(log),
       db_(db),
+      changeDb_(db.params(), log, /*logsConnects=*/false),
       exchange_(std::move(road), cipher, log),
       changeJournal_(exchange_.pathOf(OrderService::kJournalName), cipher, log),
       noticeJournal_(exchange_.pathOf(NewOrderIntake::kJournalName), cipher, log),
       online_(desks_, rosterObserver),
       login_(db),
-      orders_(db, exchange_, changeJournal_, log),
+      orders_(changeDb_, exchange_, changeJournal_, log),
       reads_(orders_, exchange_, desks_, log),
-      changes_(linkLock_, orders_, desks_, [this] { announceChanges(); }),
+      changes_(changeLinkLock_, orders_, desks_, [this] { announceChanges(); }),
       dispatcher_(hubLock_, online_, desks_, orders_, linkLock_, reads_, changes_, login_, cipher, log),
       intake_(online_, db, exchange_, noticeJournal_, log),
       reconnectTimer_(io_),
       heldLoginsTimer_(io_),
       sweepTimer_(io_) {
-  // What waited for the database goes on as soon as it is back, whoever
-  // reconnected (the timer, a desk's request, a notice, the change lane).
-  // The reconnecting thread holds the link lock, not always the hub lock:
-  // the kept notices, which need the roster too, go on the event loop.
+  // What waited for the database goes on as soon as its link is back,
+  // whoever reconnected it (the timer, a statement, a list's look). The
+  // reconnecting thread holds that link's lock, not the hub lock: what needs
+  // the roster goes on the event loop.
   db_.setReopenedListener([this] {
-    orders_.replayJournal();
     asio::post(io_, [this] {
       std::scoped_lock lock(hubLock_, linkLock_);
       intake_.announceKept();
-      sendAnnouncementsLocked();
     });
+  });
+  changeDb_.setReopenedListener([this] {
+    orders_.replayJournal();
+    asio::post(io_, [this] { announceChanges(); });
   });
 }
 
 HubService::~HubService() {
   stop();
   db_.setReopenedListener(nullptr);
+  changeDb_.setReopenedListener(nullptr);
 }
 
 bool HubService::start(const HubOptions& options) {
@@ -73,14 +79,18 @@ bool HubService::start(const HubOptions& options) {
     db_.open();
     // What a stopped hub kept goes out now, before the first desk.
     intake_.announceKept();
-    sendAnnouncementsLocked();
   }
+  {
+    std::lock_guard lock(changeLinkLock_);
+    changeDb_.open();
+  }
+  announceChanges();
   exchange_.sweep();
-  // A list needs no main link, but it is the moment to see whether the
+  // A list needs neither link, but it is the moment to see whether the
   // database is back for what waits in the journals; a link in use is open.
   reads_.setBeforeList([this] {
-    std::unique_lock lock(linkLock_, std::try_to_lock);
-    if (lock.owns_lock()) db_.reopenIfDown();
+    if (std::unique_lock lock(linkLock_, std::try_to_lock); lock.owns_lock()) db_.reopenIfDown();
+    if (std::unique_lock lock(changeLinkLock_, std::try_to_lock); lock.owns_lock()) changeDb_.reopenIfDown();
   });
   reads_.start(db_.params(), options.readLinks);
   changes_.start();
@@ -173,14 +183,18 @@ void HubService::stop() {
   }
   if (ioThread_.joinable()) ioThread_.join();
   if (newOrders_) newOrders_->stop();
-  std::scoped_lock lock(hubLock_, linkLock_);
-  db_.close();
+  {
+    std::scoped_lock lock(hubLock_, linkLock_);
+    db_.close();
+  }
+  std::lock_guard lock(changeLinkLock_);
+  changeDb_.close();
 }
 
 void HubService::announceChanges() {
-  // Both locks, taken together: the change lane holds the link's alone
-  // while it writes, and the dispatcher takes the link's inside the hub's.
-  std::scoped_lock lock(hubLock_, linkLock_);
+  // The hub lock alone: the announcements keep their own, so this never
+  // waits for a change the database holds up.
+  std::lock_guard lock(hubLock_);
   sendAnnouncementsLocked();
 }
 
@@ -192,13 +206,24 @@ int HubService::deskPort() const { return desks_.port(); }
 int HubService::newOrderPort() const { return newOrders_ ? newOrders_->port() : 0; }
 
 int HubService::reconnectPeriodMs() const {
-  std::lock_guard lock(linkLock_);
-  return db_.reconnectPeriodMs();
+  int period = 0;
+  {
+    std::lock_guard lock(linkLock_);
+    period = db_.reconnectPeriodMs();
+  }
+  std::lock_guard lock(changeLinkLock_);
+  return std::max(period, changeDb_.reconnectPeriodMs());
 }
 
 void HubService::reconnectTick() {
-  std::lock_guard lock(linkLock_);
-  db_.reconnectTick();
+  {
+    std::lock_guard lock(linkLock_);
+    db_.reconnectTick();
+  }
+  // A change under way (perhaps waiting for a table lock) has its link open
+  // or reconnects it itself; the timer does not wait for it.
+  std::unique_lock lock(changeLinkLock_, std::try_to_lock);
+  if (lock.owns_lock()) changeDb_.reconnectTick();
 }
 
 std::vector<RosterEntry> HubService::rosterSnapshot() const {

@@ -1,15 +1,17 @@
 #pragma once
 // The running hub without a window: the shared hub state (roster, the hub
-// lock), the main database link and its lock, the journals of order changes
-// and new orders waiting for the database, the desk listener with its
-// session dispatcher, the read workers and the change lane, the new-order
-// listener, and the reconnect timer. A console window or the headless
-// runner is a front end over this.
+// lock), the main database link and the change link with their locks, the
+// journals of order changes and new orders waiting for the database, the
+// desk listener with its session dispatcher, the read workers and the
+// change lane, the new-order listener, and the reconnect timer. A console
+// window or the headless runner is a front end over this.
 //
 // Locks: the hub lock guards the roster, the intake and the login throttle;
-// the link lock the main link and the change journal (logins, changes,
-// notices, reconnecting). Whoever needs both takes the hub lock first (or
-// both at once); the change lane takes only the link lock.
+// the link lock the main link (logins, notices, their journal); the change
+// link's lock the change link and the change journal. The hub lock comes
+// before the link lock (or both at once); the change link's lock is held
+// alone, never with another, so a change the database makes wait holds up
+// no login or notice.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -26,6 +28,7 @@
 
 #include "hub/core/address_allowlist.h"
 #include "hub/core/change_lane.h"
+#include "hub/core/database_link.h"
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_config.h"
 #include "hub/core/hub_log.h"
@@ -42,7 +45,6 @@
 
 namespace hub {
 
-class DatabaseLink;
 
 struct HubOptions {
   int deskPort = 3124;
@@ -87,9 +89,13 @@ class HubService {
   int deskPort() const;
   int newOrderPort() const;
 
-  // The reconnect timer (时钟2): its period, and one period event.
+  // The reconnect timer (时钟2): its period (20 000 ms while either link is
+  // down), and one period event, which reconnects each link that is down.
   int reconnectPeriodMs() const;
   void reconnectTick();
+  // The change lane's link, opened and reopened as the main link is (tests
+  // set its on-demand spacing).
+  DatabaseLink& changeLink() { return changeDb_; }
 
   // How often held login answers are looked at, and how often the
   // exchange directory is swept (also once at start).
@@ -118,12 +124,14 @@ class HubService {
   void noteCrowded(const std::string& address);
   // The order changes written meanwhile, told to every desk.
   void announceChanges();
-  void sendAnnouncementsLocked();  // both locks held
+  void sendAnnouncementsLocked();  // the hub lock held
 
   mutable std::mutex hubLock_;   // the roster, the intake, the login throttle
-  mutable std::mutex linkLock_;  // the main database link, the change journal
+  mutable std::mutex linkLock_;        // the main database link, the notice journal
+  mutable std::mutex changeLinkLock_;  // the change link, the change journal
   HubLog& log_;
   DatabaseLink& db_;
+  DatabaseLink changeDb_;
   std::atomic<std::int64_t> crowdedLoggedAt_{INT64_MIN};
   ExchangeDirectory exchange_;
   WaitingJournal changeJournal_;

@@ -20,7 +20,7 @@ NewOrderIntake::NewOrderIntake(OnlineDesks& desks, DatabaseLink& db, ExchangeDir
 std::optional<std::string> NewOrderIntake::summaryRow(const std::string& orderSn) {
   using proto::OrderField;
   proto::OrderSummary row;
-  if (auto rows = db_.query(orderSummarySelect("WHERE a.order_sn = ?"), {std::string_view(orderSn)})) {
+  if (auto rows = db_.query(orderSummarySelectAtOnce("WHERE a.order_sn = ?"), {std::string_view(orderSn)})) {
     OrderSummaryReader reader(*rows);
     if (rows->next()) reader.read(*rows, row);
   } else if (db_.lastFailedForLink()) {

@@ -49,7 +49,7 @@ void lookUp(const db::Rows& rows, const std::array<std::string_view, N>& names, 
 namespace {
 
 constexpr std::string_view kSummaryHead =
-    "SELECT a.add_time, a.order_sn, b.user_name, a.consignee, a.tel, a.mobile, a.goods_amount, "
+    "a.add_time, a.order_sn, b.user_name, a.consignee, a.tel, a.mobile, a.goods_amount, "
     "a.money_paid, a.shipping_name, a.pay_name, a.order_status, a.shipping_status, a.pay_status, ";
 constexpr std::string_view kRegionNameColumns =
     "c.region_name AS pvoinces, d.region_name AS citys, e.region_name AS districts, ";
@@ -69,8 +69,9 @@ constexpr std::array<proto::OrderField, 3> kRegionFields = {proto::OrderField::P
                                                             proto::OrderField::Districts};
 constexpr std::array<std::string_view, 3> kRegionIdNames = {"province", "city", "district"};
 
-std::string summarySelect(bool regionNames, std::string_view tail) {
-  std::string sql(kSummaryHead);
+std::string summarySelect(bool regionNames, std::string_view tail, bool atOnce = false) {
+  std::string sql(atOnce ? "SELECT HIGH_PRIORITY " : "SELECT ");
+  sql.append(kSummaryHead);
   sql.append(regionNames ? kRegionNameColumns : kRegionIdColumns);
   sql.append(kSummaryRest);
   if (regionNames) sql.append(kRegionJoins);
@@ -96,6 +97,7 @@ void fillStandIns(proto::OrderSummary& row) {
 }
 
 std::string orderSummarySelect(std::string_view tail) { return summarySelect(true, tail); }
+std::string orderSummarySelectAtOnce(std::string_view tail) { return summarySelect(true, tail, true); }
 std::string orderSummaryByRegionIdSelect(std::string_view tail) { return summarySelect(false, tail); }
 
 void RegionNames::load(db::Rows& rows) {

@@ -24,6 +24,9 @@ void fillStandIns(proto::OrderSummary& row);
 // SELECT of the 25 OrderSummary columns over ecs_order_info a with its
 // buyer (b) and region names (c, d, e), followed by `tail` (WHERE ... ORDER BY ...).
 std::string orderSummarySelect(std::string_view tail);
+// The same, read before the writes waiting for the tables: MyISAM lets a
+// read wait behind a change that waits for a long list (for a few rows).
+std::string orderSummarySelectAtOnce(std::string_view tail);
 // The same rows with the region ids (province, city, district) in place of
 // the three region joins, for reading with RegionNames: a long list then
 // costs one read of ecs_region instead of three random row reads per order.

@@ -201,10 +201,15 @@ bool OrderService::write(const OrderChange& c) {
   }
   if (!writer_.addHistory(c, row)) return false;
   fillStandIns(row);
-  announcements_.push_back(proto::msg::buildOrderChanged(c.user, row.toRow()));
+  std::string announcement = proto::msg::buildOrderChanged(c.user, row.toRow());
+  std::lock_guard lock(announcementsLock_);
+  announcements_.push_back(std::move(announcement));
   return true;
 }
 
-std::vector<std::string> OrderService::takeAnnouncements() { return std::exchange(announcements_, {}); }
+std::vector<std::string> OrderService::takeAnnouncements() {
+  std::lock_guard lock(announcementsLock_);
+  return std::exchange(announcements_, {});
+}
 
 }  // namespace hub

@@ -2,12 +2,13 @@
 // The desks' order requests: order list, goods list, confirm, ship,
 // receipt, and deletion of fetched exchange files, for logged-in desks with
 // well-formed requests. The changes (and the journal of those waiting) it
-// makes on the main link, whose lock the caller holds; a change the
+// makes on the change link, whose lock the caller holds; a change the
 // database took leaves an announcement of the order as it now reads, for
-// every desk, which the caller sends with the roster's lock (never under
-// the link's alone). A list is written by a read worker on a link of its
+// every desk, which the caller takes (on any thread) and sends with the
+// roster's lock. A list is written by a read worker on a link of its
 // own (writeList, on any thread), and each asking desk gets it under a name
 // of its own (publish).
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,7 +55,8 @@ class OrderService {
   std::string change(proto::msg::DeskCommand command, std::string_view request, const std::vector<std::string>& pieces,
                      std::string_view userName);
   // The "orderchanged" messages of the changes written since the last call,
-  // in the order they were written: for every logged-in desk.
+  // in the order they were written: for every logged-in desk. Needs no
+  // link lock.
   std::vector<std::string> takeAnnouncements();
   // A desk's "plsdel": the files it fetched.
   void removeFetched(std::string_view userName, std::string_view fileNames);
@@ -80,6 +82,7 @@ class OrderService {
   ExchangeDirectory& exchange_;
   WaitingJournal& journal_;
   HubLog& log_;
+  std::mutex announcementsLock_;  // taken last, held for no statement
   std::vector<std::string> announcements_;
   OrderChangeWriter writer_;
   bool replaying_ = false;

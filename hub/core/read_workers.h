@@ -48,7 +48,7 @@ class ReadWorkers {
   // The list goes to `reply` (the desk of `userName`) once written.
   void submit(OrderService::ListQuery query, std::string reply, std::string userName);
 
-  // Run on the worker before each list (the hub looks at its main link).
+  // Run on the worker before each list (the hub looks at its other links).
   void setBeforeList(std::function<void()> hook) { beforeList_ = std::move(hook); }
 
   // Queries run so far (each answering one or more requests).

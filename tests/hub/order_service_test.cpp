@@ -387,6 +387,7 @@ TEST_F(OrderTest, AChangeTheOrderDoesNotShowOrThatMatchesNoOrderIsHeardByNobody)
     ASSERT_TRUE(d->send(msg::buildHeartbeat("x")));
     EXPECT_EQ(d->next().value_or("<nothing>"), "youhere|");
   }
+  h->settleChanges(*desk);
   EXPECT_EQ(h->db().sql().scalar("SELECT COUNT(*) FROM ecs_order_action"), "0");
   const auto logs = h->logTexts();
   ASSERT_EQ(logs.size(), before + 1);

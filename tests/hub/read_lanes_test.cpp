@@ -1,7 +1,8 @@
 // Lists on the read workers: a list the database holds up (another session
 // keeps the order table locked) holds up no heartbeat, chat, login or
-// change; identical lists share one query but not one file; a read link the
-// server kills is reopened while the others serve.
+// change; a change held up holds up no notice or login; identical lists
+// share one query but not one file; a read link the server kills is
+// reopened while the others serve.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,12 +55,18 @@ struct ReadLanes : ::testing::Test {
     return std::stoi(locker->scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE() "
                                     "AND INFO LIKE 'SELECT a.add_time%' AND STATE LIKE 'Waiting%'"));
   }
-  // The server's ids of the connections other than the test's own and the hub's main link.
+  // Statements of the hub's change link waiting for the locked table.
+  int waitingChanges() {
+    return std::stoi(locker->scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE() "
+                                    "AND INFO LIKE 'UPDATE ecs_order_info%' AND STATE LIKE 'Waiting%'"));
+  }
+  // The server's ids of the connections other than the test's own and the hub's two links.
   std::set<std::string> readLinkIds() {
     std::set<std::string> ids;
     for (const auto& row : locker->rows("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = DATABASE()"))
       if (row[0]) ids.insert(*row[0]);
-    for (unsigned long own : {locker->threadId(), h->db().sql().threadId(), h->link().serverThreadId()})
+    for (unsigned long own : {locker->threadId(), h->db().sql().threadId(), h->link().serverThreadId(),
+                              h->service().changeLink().serverThreadId()})
       ids.erase(std::to_string(own));
     return ids;
   }
@@ -172,6 +179,26 @@ TEST_F(ReadLanes, AChangeSentDuringAHeldListIsWrittenOnce) {
   EXPECT_EQ(h->db().sql().scalar("SELECT order_status FROM ecs_order_info WHERE order_id = 3"), "5");
   EXPECT_EQ(h->db().sql().scalar("SELECT COUNT(*) FROM od_updates WHERE order_id = 3"), "1");
   EXPECT_TRUE(h->logTexts().empty());  // neither kept nor lost
+}
+
+TEST_F(ReadLanes, AChangeTheDatabaseHoldsUpHoldsUpNoNoticeOrLogin) {
+  h->db().addAdmin("kefu1", "pw");
+  auto changer = h->loggedIn("changer");
+  // Read by others, written by none: the change waits, a lookup does not.
+  ASSERT_TRUE(locker->exec("LOCK TABLES ecs_order_info READ"));
+  ASSERT_TRUE(changer->send(msg::buildConfirm("3")));
+  ASSERT_TRUE(waitFor([&] { return waitingChanges() == 1; }));
+
+  EXPECT_EQ(h->notice("neworder|2012010312"), "ok");
+  EXPECT_TRUE(proto::hasToken(changer->nextWith("neworder|").value_or(""), msg::kNewOrder));
+  auto other = h->connect();
+  EXPECT_EQ(other->login("kefu1", "pw").value_or("<nothing>"), gbk("loginok|登陆成功"));
+  EXPECT_EQ(waitingChanges(), 1);
+  EXPECT_EQ(h->service().changesPending(), 1u);
+
+  ASSERT_TRUE(locker->exec("UNLOCK TABLES"));
+  h->settleChanges(*changer);
+  EXPECT_EQ(h->db().sql().scalar("SELECT order_status FROM ecs_order_info WHERE order_id = 3"), "5");
 }
 
 TEST_F(ReadLanes, AKilledReadLinkIsReopenedWhileTheOthersServe) {

@@ -91,12 +91,14 @@ TEST_F(DatabaseRestart, AChangeAfterARestartIsRetriedOnceAndApplied) {
   ASSERT_TRUE(desk->send(msg::buildConfirm("1")));
   sync();
   EXPECT_EQ(column(1, "order_status"), "5");
-  EXPECT_EQ(h->logTexts(), (std::vector<std::string>{line(text::kDbFailed), line(text::kDbConnected)}));
+  // Neither kept nor lost: the change link reconnected under it (quietly,
+  // the main link speaks for the database).
+  EXPECT_EQ(h->logTexts(), std::vector<std::string>{});
   EXPECT_EQ(h->service().reconnectPeriodMs(), 0);
 }
 
 TEST_F(DatabaseRestart, ChangesWhileTheServerIsDownAreKeptAndWrittenInOrderOnceItIsBack) {
-  h->link().setOnDemandSpacing(1h);  // one attempt on demand, then only the timer
+  h->setOnDemandSpacing(1h);  // one attempt on demand, then only the timer
   h->db().addAdmin("kefu1", "pw");
   server.kill(SIGKILL);
   h->log().clear();
@@ -107,27 +109,27 @@ TEST_F(DatabaseRestart, ChangesWhileTheServerIsDownAreKeptAndWrittenInOrderOnceI
   auto other = h->connect();
   EXPECT_EQ(other->login("kefu1", "pw").value_or(""), msg::buildMsg(text::kDatabaseUnavailable));
   EXPECT_TRUE(journalThere());
-  // Found lost by the first change, which reconnects at once and fails;
-  // within the spacing nothing tries again. The refusal is logged after
-  // its answer is sent.
+  // The change link, found lost by the first change, reconnects at once and
+  // fails; within the spacing nothing tries again. The login finds the main
+  // link lost likewise, which says so; its refusal is logged after its
+  // answer is sent.
   EXPECT_TRUE(h->log().waitForLine(std::string(text::kDatabaseUnavailableLog)));
   EXPECT_EQ(h->logTexts(),
-            (std::vector<std::string>{line(text::kDbFailed), line(text::kDbFailed), kept("fhorder|2|" + sf + "|SF1"),
-                                      kept("qsorder|3|10.5"), kept("fhorder|2|" + sf + "|SF2"),
+            (std::vector<std::string>{kept("fhorder|2|" + sf + "|SF1"), kept("qsorder|3|10.5"),
+                                      kept("fhorder|2|" + sf + "|SF2"), line(text::kDbFailed), line(text::kDbFailed),
                                       line(text::kDatabaseUnavailableLog)}));
   EXPECT_EQ(h->service().reconnectPeriodMs(), 20000);
 
   ASSERT_TRUE(server.restart()) << server.error();
-  h->link().setOnDemandSpacing(0ms);
+  h->setOnDemandSpacing(0ms);
   h->log().clear();
   // The next change reconnects, and is written behind those that waited.
   ASSERT_TRUE(desk->send(msg::buildShip("2", sf, "SF3")));
   sync();
-  EXPECT_EQ(h->service().reconnectPeriodMs(), 0);
   EXPECT_EQ(h->logTexts(),
-            (std::vector<std::string>{kept("fhorder|2|" + sf + "|SF3"), line(text::kDbConnected),
-                                      replayed("fhorder|2|" + sf + "|SF1"), replayed("qsorder|3|10.5"),
-                                      replayed("fhorder|2|" + sf + "|SF2"), replayed("fhorder|2|" + sf + "|SF3")}));
+            (std::vector<std::string>{kept("fhorder|2|" + sf + "|SF3"), replayed("fhorder|2|" + sf + "|SF1"),
+                                      replayed("qsorder|3|10.5"), replayed("fhorder|2|" + sf + "|SF2"),
+                                      replayed("fhorder|2|" + sf + "|SF3")}));
   EXPECT_EQ(updatesSinceStart(), 4);  // each once
   EXPECT_FALSE(journalThere());
   EXPECT_EQ(column(2, "shipping_status"), "1");
@@ -135,6 +137,7 @@ TEST_F(DatabaseRestart, ChangesWhileTheServerIsDownAreKeptAndWrittenInOrderOnceI
   EXPECT_EQ(column(3, "pay_status"), "2");
   EXPECT_EQ(column(3, "order_amount"), "10.50");
   EXPECT_EQ(other->login("kefu1", "pw").value_or(""), gbk("loginok|登陆成功"));
+  EXPECT_EQ(h->service().reconnectPeriodMs(), 0);  // both links are back
 
   // Written means done: a later change goes straight in, and nothing kept
   // before comes back over what someone changed since.
@@ -149,7 +152,7 @@ TEST_F(DatabaseRestart, ChangesWhileTheServerIsDownAreKeptAndWrittenInOrderOnceI
 }
 
 TEST_F(DatabaseRestart, AStatementThatFindsTheLinkDownReconnectsAtOnce) {
-  h->link().setOnDemandSpacing(300ms);
+  h->setOnDemandSpacing(300ms);
   server.kill(SIGKILL);
   sendKept(msg::buildConfirm("2"));
   const auto keptAt = std::chrono::steady_clock::now();
@@ -160,7 +163,7 @@ TEST_F(DatabaseRestart, AStatementThatFindsTheLinkDownReconnectsAtOnce) {
   // was kept is written before the list is answered.
   ASSERT_TRUE(desk->send(msg::buildCheckOrders(0, 2000000000, "-1")));
   ASSERT_TRUE(desk->nextWith("orderslist|", 30s));
-  EXPECT_EQ(h->logTexts(), (std::vector<std::string>{line(text::kDbConnected), replayed("qrorder|2")}));
+  EXPECT_EQ(h->logTexts(), std::vector<std::string>{replayed("qrorder|2")});
   EXPECT_EQ(column(2, "order_status"), "5");
   EXPECT_EQ(h->service().reconnectPeriodMs(), 0);
 }
@@ -188,7 +191,7 @@ TEST_F(DatabaseRestart, WhatWaitsWhenTheHubStopsIsDoneByTheNextStart) {
 }
 
 TEST_F(DatabaseRestart, ANoticeWhileTheServerIsDownIsAnnouncedWithItsRowOnceItIsBack) {
-  h->link().setOnDemandSpacing(1h);
+  h->setOnDemandSpacing(1h);
   server.kill(SIGKILL);
   EXPECT_EQ(h->notice("neworder|20120101"), "ok");
   EXPECT_EQ(h->notice("neworder|20120102"), "ok");
@@ -235,10 +238,12 @@ TEST_F(DatabaseRestart, AStalledServerEndsInATimeOutNotAHang) {
     EXPECT_LT(waited, 20s);
     sync();  // the hub serves the desk again
     stall.end(*this, locker);
-    EXPECT_EQ(h->logTexts(), (std::vector<std::string>{line(text::kDbFailed), kept("qrorder|1")}));
+    EXPECT_EQ(h->logTexts(), std::vector<std::string>{kept("qrorder|1")});
+    EXPECT_EQ(h->service().reconnectPeriodMs(), 20000);
     h->log().clear();
-    h->service().reconnectTick();
-    EXPECT_EQ(h->logTexts(), (std::vector<std::string>{line(text::kDbConnected), replayed("qrorder|1")}));
+    h->service().reconnectTick();  // the timer reconnects the change link too
+    EXPECT_EQ(h->logTexts(), std::vector<std::string>{replayed("qrorder|1")});
+    EXPECT_EQ(h->service().reconnectPeriodMs(), 0);
     EXPECT_EQ(column(1, "order_status"), "5");
     testsupport::SqlSession s(server.server(), h->db().name());
     ASSERT_TRUE(s.exec("UPDATE ecs_order_info SET order_status = 0 WHERE order_id = 1"));
@@ -366,7 +371,7 @@ TEST_F(DatabaseRestart, AChangeCutOffBetweenItsStatementsHasNoHistoryRowAndWriti
 }
 
 TEST_F(DatabaseRestart, AKeptChangeIsHeardByEveryDeskAndLoggedWithItsOwnUserAndTimeOnceWritten) {
-  h->link().setOnDemandSpacing(1h);
+  h->setOnDemandSpacing(1h);
   auto other = h->loggedIn("kefu2");
   server.kill(SIGKILL);
   const std::int64_t sentAt = proto::countFromTime({2012, 1, 3, 9, 5, 7});

@@ -72,6 +72,11 @@ class HubHarness {
   hub::HubService& service() { return *service_; }
   // Only while no desk request is under way (it is the hub's, used under its lock).
   hub::DatabaseLink& link() { return *link_; }
+  // Both links of the hub (the main link and the change link), likewise.
+  void setOnDemandSpacing(std::chrono::milliseconds spacing) {
+    link_->setOnDemandSpacing(spacing);
+    service_->changeLink().setOnDemandSpacing(spacing);
+  }
   hub::ManualClock& clock() { return clock_; }
   // The hub's log, for parts a test runs beside the hub.
   hub::HubLog& hubLog() { return hubLog_; }

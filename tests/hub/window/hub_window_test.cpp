@@ -287,7 +287,7 @@ class HubWindowTest : public QObject {
     QCOMPARE(h.ended, 0);
     QVERIFY(desk->send(proto::msg::buildHeartbeat("a")));
     QCOMPARE(desk->nextWith("youhere|").has_value(), true);
-    QCOMPARE(h.hubSessions(), 1);
+    QCOMPARE(h.hubSessions(), 2);  // the main link and the change link (read links open when needed)
   }
 
   void closeConfirmedEndsTheHub() {
@@ -297,7 +297,7 @@ class HubWindowTest : public QObject {
     auto a = h.desk("a");
     auto b = h.desk("b");
     QVERIFY(a && b);
-    QCOMPARE(h.hubSessions(), 1);
+    QCOMPARE(h.hubSessions(), 2);
     h.answerQuit = true;
     QVERIFY(h.window().close());
     QCOMPARE(h.askedQuit, 1);
