@@ -251,10 +251,10 @@ void SessionDispatcher::refuse(const LoginAttempt& a, LoginVerdict verdict) {
   std::string line = "  " + loggableName(a.user) +
                      std::string(wrongPassword ? text::kWrongPasswordLog : text::kNoSuchUserLog) + " (" + a.address +
                      ")";
-  const auto answeredAfter = waitedSoFar + delay;
-  if (answeredAfter.count() > 0)
-    line += ", " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(answeredAfter).count()) +
-            std::string(text::kAnsweredAfterSuffix);
+  // Delays are whole seconds; a check that waited a few milliseconds for
+  // its turn was not held back.
+  const auto answeredAfter = std::chrono::duration_cast<std::chrono::seconds>(waitedSoFar + delay).count();
+  if (answeredAfter > 0) line += ", " + std::to_string(answeredAfter) + std::string(text::kAnsweredAfterSuffix);
   log_.line(line);
   if (delay.count() == 0) {
     transport_.send(a.reply, answer);
