@@ -304,7 +304,8 @@ class HubWindowTest : public QObject {
     QCOMPARE(h.ended, 1);
     QVERIFY(a->waitDisconnected());
     QVERIFY(b->waitDisconnected());
-    QCOMPARE(h.hubSessions(), 0);
+    // The server ends a session a moment after its client has said goodbye.
+    QTRY_COMPARE_WITH_TIMEOUT(h.hubSessions(), 0, 10000);
     QCOMPARE(h.hub->service()->deskPort(), 0);  // no longer listening
   }
 
