@@ -14,6 +14,7 @@
 #include "hub/core/hub_texts.h"
 #include "platform/files.h"
 #include "protocol/gbk_text.h"
+#include "protocol/hex_text.h"
 #include "protocol/messages.h"
 #include "protocol/payload_cipher.h"
 
@@ -53,12 +54,7 @@ std::string randomHex(std::size_t digits) {
     const ssize_t n = ::getrandom(bytes.data() + have, wanted - have, 0);
     if (n > 0) have += static_cast<std::size_t>(n);
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < wanted; ++i) {
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 15];
-  }
+  std::string out = proto::toHex(std::string_view(reinterpret_cast<const char*>(bytes.data()), wanted));
   out.resize(digits);
   return out;
 }

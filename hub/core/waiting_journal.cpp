@@ -9,6 +9,7 @@
 #include "hub/core/hub_texts.h"
 #include "platform/files.h"
 #include "protocol/gbk_text.h"
+#include "protocol/hex_text.h"
 #include "protocol/payload_cipher.h"
 #include "protocol/time_encoding.h"
 
@@ -18,29 +19,6 @@ namespace {
 // Records: "entry|<id>|<text>" and "done|<id>".
 constexpr std::string_view kEntry = "entry|";
 constexpr std::string_view kDone = "done|";
-
-std::string hexOf(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
-
-std::optional<std::string> bytesOfHex(std::string_view hex) {
-  if (hex.size() % 2) return std::nullopt;
-  std::string out(hex.size() / 2, '\0');
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    unsigned v = 0;
-    auto r = std::from_chars(hex.data() + 2 * i, hex.data() + 2 * i + 2, v, 16);
-    if (r.ec != std::errc() || r.ptr != hex.data() + 2 * i + 2) return std::nullopt;
-    out[i] = static_cast<char>(v);
-  }
-  return out;
-}
 
 // The id at the start of `text`, up to "|" or the end.
 std::optional<std::uint64_t> leadingId(std::string_view text, std::string_view* rest) {
@@ -59,7 +37,7 @@ std::string changeRecord(const WaitingJournal::Entry& e) {
 
 }  // namespace
 
-std::string WaitingJournal::line(std::string_view record) const { return hexOf(cipher_.encrypt(record)) + "\n"; }
+std::string WaitingJournal::line(std::string_view record) const { return proto::toHex(cipher_.encrypt(record)) + "\n"; }
 
 WaitingJournal::WaitingJournal(std::string path, const proto::PayloadCipher& cipher, HubLog& log)
     : path_(std::move(path)), cipher_(cipher), log_(log) {
@@ -68,7 +46,7 @@ WaitingJournal::WaitingJournal(std::string path, const proto::PayloadCipher& cip
   bool unreadable = false;
   std::size_t at = 0;
   for (auto eol = bytes->find('\n'); eol != std::string::npos; at = eol + 1, eol = bytes->find('\n', at)) {
-    const auto raw = bytesOfHex(std::string_view(*bytes).substr(at, eol - at));
+    const auto raw = proto::fromHex(std::string_view(*bytes).substr(at, eol - at));
     const std::string record = raw ? proto::textFromBytes(cipher_.decrypt(*raw)) : std::string();
     std::string_view rest;
     if (proto::hasToken(record, kEntry)) {

@@ -1,4 +1,5 @@
 #include "protocol/digest.h"
+#include "protocol/hex_text.h"
 
 #include <gtest/gtest.h>
 
@@ -21,3 +22,14 @@ TEST(Md5Hex, Rfc1321Vectors) {
 }
 
 }  // namespace
+
+TEST(HexText, RoundTripsEveryByteAndRefusesWhatIsNoHex) {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+  const std::string hex = proto::toHex(bytes);
+  EXPECT_EQ(hex.substr(0, 8), "00010203");
+  EXPECT_EQ(hex.substr(hex.size() - 4), "feff");
+  EXPECT_EQ(proto::fromHex(hex).value_or("<refused>"), bytes);
+  for (const char* bad : {"0", "0g", "-1", " 1", "abc"}) EXPECT_FALSE(proto::fromHex(bad)) << bad;
+  EXPECT_EQ(proto::fromHex("").value_or("<refused>"), "");
+}
