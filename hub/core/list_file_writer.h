@@ -1,11 +1,14 @@
 #pragma once
 // One exchange list written as its rows are made: the text is enciphered
-// and written in runs of kRun bytes, so the hub holds one run of a list,
-// not the list; the first block, which holds the length, is written last.
+// and written in runs, behind the rows (a run is enciphered on another
+// thread while the next one fills), so the hub holds two runs of a list,
+// not the list, and little is left to do once the last row came; the first
+// block, which holds the length, is written last.
 // The file is a temporary until ExchangeDirectory publishes it under the
 // desks' names; a writer that is dropped removes it.
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <string_view>
 
@@ -17,7 +20,10 @@ namespace hub {
 
 class ListFileWriter {
  public:
-  // Enciphered and written once this much text waits (on several cores).
+  // Runs of kSmallRun until kSmallRunsUpTo is written (a day's list), then
+  // of kRun (enciphered on several cores).
+  static constexpr std::size_t kSmallRun = 64 * 1024;
+  static constexpr std::size_t kSmallRunsUpTo = 1024 * 1024;
   static constexpr std::size_t kRun = 4 * 1024 * 1024;
 
   // `path`: the temporary, created at once (see ok()).
@@ -41,8 +47,10 @@ class ListFileWriter {
 
  private:
   void writeRun(bool last);
-  void writeAt(std::uint64_t offset, std::string_view bytes);
+  // Waits for the run being written behind, taking its error.
+  void awaitBehind();
   void fail(const char* what);
+  void fail(std::string error);
 
   std::string path_;
   const proto::PayloadCipher& cipher_;
@@ -50,7 +58,8 @@ class ListFileWriter {
   std::string head_;     // the text's first bytes, enciphered with the length
   std::string pending_;  // text after the head not yet enciphered
   std::uint64_t length_ = 0;
-  std::uint64_t written_ = 0;  // bytes of the file after its first block
+  std::uint64_t written_ = 0;  // bytes of the file after its first block, written or being written
+  std::future<std::string> behind_;  // the run being written: its error, if any
   std::string error_;
 };
 

@@ -25,18 +25,23 @@ TEST(ListFileWriter, WritesWhatEncryptGivesForTheWholeText) {
   const proto::PayloadCipher cipher(hubtest::keyText());
   testsupport::TempDir dir;
   constexpr std::size_t kRun = ListFileWriter::kRun;
+  constexpr std::size_t kSmall = ListFileWriter::kSmallRun;
+  constexpr std::size_t kSmallUpTo = ListFileWriter::kSmallRunsUpTo;
   struct Case {
     std::size_t length, piece;
+    std::size_t firstTry = 41;  // text given before a restart (the link lost)
   };
   const Case cases[] = {{0, 1},   {1, 1},         {3, 2},           {4, 4},          {5, 1},
-                        {11, 3},  {12, 5},        {1000, 7},        {kRun - 1, 4096}, {kRun + 4, kRun + 4},
-                        {kRun + 5, 333333}, {3 * kRun + 13, 1 << 20}};
+                        {11, 3},  {12, 5},        {1000, 7},        {kSmall + 3, 999},  {kSmallUpTo + 9, 4097},
+                        {kRun - 1, 4096}, {kRun + 4, kRun + 4}, {kRun + 5, 333333}, {3 * kRun + 13, 1 << 20},
+                        // a first try that had runs written behind it
+                        {5000, 77, 3 * kSmall + 5}, {kSmallUpTo + kRun + 1, 65536, kSmallUpTo + kRun + 99}};
   for (const auto& c : cases) {
     const std::string path = (dir.path() / ("list.tmp" + std::to_string(c.length))).string();
     const std::string whole = text(c.length);
     {
       ListFileWriter out(path, cipher);
-      out.append("left over from a first try the link lost");
+      out.append(text(c.firstTry + 1).substr(1));
       out.restart();
       for (std::size_t at = 0; at < whole.size(); at += c.piece)
         out.append(std::string_view(whole).substr(at, c.piece));
