@@ -48,8 +48,11 @@ void lookUp(const db::Rows& rows, const std::array<std::string_view, N>& names, 
 
 namespace {
 
+constexpr std::string_view kSummaryFirst = "a.add_time, a.order_sn, ";
+constexpr std::string_view kBuyerName = "b.user_name, ";
+constexpr std::string_view kBuyerId = "a.user_id, ";
 constexpr std::string_view kSummaryHead =
-    "a.add_time, a.order_sn, b.user_name, a.consignee, a.tel, a.mobile, a.goods_amount, "
+    "a.consignee, a.tel, a.mobile, a.goods_amount, "
     "a.money_paid, a.shipping_name, a.pay_name, a.order_status, a.shipping_status, a.pay_status, ";
 constexpr std::string_view kRegionNameColumns =
     "c.region_name AS pvoinces, d.region_name AS citys, e.region_name AS districts, ";
@@ -57,8 +60,8 @@ constexpr std::string_view kRegionIdColumns = "a.province, a.city, a.district, "
 constexpr std::string_view kSummaryRest =
     "a.address, a.shipping_fee, a.pay_fee, a.order_id, a.invoice_name, a.invoice_no, a.zipcode, a.bonus, "
     "a.integral_money "
-    "FROM ecs_order_info a "
-    "LEFT JOIN ecs_users b ON b.user_id = a.user_id ";
+    "FROM ecs_order_info a ";
+constexpr std::string_view kBuyerJoin = "LEFT JOIN ecs_users b ON b.user_id = a.user_id ";
 constexpr std::string_view kRegionJoins =
     "LEFT JOIN ecs_region c ON c.region_id = a.province "
     "LEFT JOIN ecs_region d ON d.region_id = a.city "
@@ -69,11 +72,14 @@ constexpr std::array<proto::OrderField, 3> kRegionFields = {proto::OrderField::P
                                                             proto::OrderField::Districts};
 constexpr std::array<std::string_view, 3> kRegionIdNames = {"province", "city", "district"};
 
-std::string summarySelect(bool regionNames, std::string_view tail, bool atOnce = false) {
+std::string summarySelect(bool regionNames, std::string_view tail, bool atOnce = false, bool buyer = true) {
   std::string sql(atOnce ? "SELECT HIGH_PRIORITY " : "SELECT ");
+  sql.append(kSummaryFirst);
+  sql.append(buyer ? kBuyerName : kBuyerId);
   sql.append(kSummaryHead);
   sql.append(regionNames ? kRegionNameColumns : kRegionIdColumns);
   sql.append(kSummaryRest);
+  if (buyer) sql.append(kBuyerJoin);
   if (regionNames) sql.append(kRegionJoins);
   sql.append(tail);
   return sql;
@@ -99,6 +105,9 @@ void fillStandIns(proto::OrderSummary& row) {
 std::string orderSummarySelect(std::string_view tail) { return summarySelect(true, tail); }
 std::string orderSummarySelectAtOnce(std::string_view tail) { return summarySelect(true, tail, true); }
 std::string orderSummaryByRegionIdSelect(std::string_view tail) { return summarySelect(false, tail); }
+std::string orderSummaryByRegionIdWithoutBuyerSelect(std::string_view tail) {
+  return summarySelect(false, tail, false, false);
+}
 
 void RegionNames::load(db::Rows& rows) {
   names_.clear();

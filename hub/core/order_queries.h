@@ -31,6 +31,9 @@ std::string orderSummarySelectAtOnce(std::string_view tail);
 // the three region joins, for reading with RegionNames: a long list then
 // costs one read of ecs_region instead of three random row reads per order.
 std::string orderSummaryByRegionIdSelect(std::string_view tail);
+// The same with the buyer's user_id in place of user_name and no join of
+// ecs_users, for rows whose names BuyerNames gives.
+std::string orderSummaryByRegionIdWithoutBuyerSelect(std::string_view tail);
 
 inline constexpr std::string_view kRegionNamesSelect = "SELECT region_id, region_name FROM ecs_region";
 

@@ -54,7 +54,7 @@ bool showsChange(DeskCommand command, const proto::OrderSummary& row) {
 }  // namespace
 
 OrderService::OrderService(DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal, HubLog& log)
-    : db_(db), exchange_(exchange), journal_(journal), log_(log), writer_(db, log) {}
+    : db_(db), exchange_(exchange), journal_(journal), log_(log), writer_(db, log), buyers_(log.clock()) {}
 
 std::optional<std::string_view> OrderService::stateFilter(std::string_view stateCode) {
   for (const auto& s : kStateCodes)
@@ -104,11 +104,32 @@ void OrderService::listOrders(DatabaseLink& link, const std::vector<std::string>
   std::string tail = "WHERE a.add_time >= ? AND a.add_time <= ? ";
   tail.append(*filter);
   tail.append("ORDER BY a.add_time DESC");
-  const auto read = [&](db::Rows& rows) {
-    out.restart();
-    appendOrderListRows(rows, &regions, [&](std::string_view text) { out.append(text); });
-  };
-  const bool whole = link.stream(orderSummaryByRegionIdSelect(tail), {integerOrText(p[1]), integerOrText(p[2])}, read);
+  const auto append = [&](std::string_view text) { out.append(text); };
+  const auto start = proto::parseInteger(p[1]), end = proto::parseInteger(p[2]);
+  bool whole = false;
+  if (start && end && *end - *start < kShortListSeconds) {
+    // Short enough to hold the rows that wait for a buyer's name.
+    BuyerNames::ListRows rows(buyers_, append);
+    whole = link.stream(orderSummaryByRegionIdWithoutBuyerSelect(tail), {*start, *end}, [&](db::Rows& r) {
+      out.restart();
+      rows.clear();
+      OrderSummaryReader reader(r, &regions);
+      const int buyer = r.column("user_id");
+      proto::OrderSummary row;
+      while (r.next()) {
+        reader.read(r, row);
+        if (row[proto::OrderField::Zipcode].empty()) row[proto::OrderField::Zipcode] = text::kNone;
+        rows.add(row, r.int64(buyer));
+      }
+    });
+    whole = whole && rows.finish(link);
+  } else {
+    whole = link.stream(orderSummaryByRegionIdSelect(tail), {integerOrText(p[1]), integerOrText(p[2])},
+                        [&](db::Rows& rows) {
+                          out.restart();
+                          appendOrderListRows(rows, &regions, append);
+                        });
+  }
   // Rows that broke off are no list: none, as when the statement failed.
   if (!whole) out.restart();
 }

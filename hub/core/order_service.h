@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hub/core/buyer_names.h"
 #include "hub/core/order_change_writer.h"
 #include "protocol/messages.h"
 
@@ -65,6 +66,10 @@ class OrderService {
   // empty or the link fails again.
   void replayJournal();
 
+  // Lists of a range shorter than this (two days) take their buyers' names
+  // from BuyerNames; longer ones join ecs_users, as their rows are not held.
+  static constexpr std::int64_t kShortListSeconds = 2 * 86400;
+
   // The WHERE condition of a state code, nothing for a code that lists no orders.
   static std::optional<std::string_view> stateFilter(std::string_view stateCode);
 
@@ -85,6 +90,7 @@ class OrderService {
   std::mutex announcementsLock_;  // taken last, held for no statement
   std::vector<std::string> announcements_;
   OrderChangeWriter writer_;
+  mutable BuyerNames buyers_;  // shared by the read workers; locks itself
   bool replaying_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 
+#include "hub/core/buyer_names.h"
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_texts.h"
 #include "hub/core/order_queries.h"
@@ -91,9 +92,10 @@ TEST_F(OrderTest, ListRowCarriesEveryFieldInWireForm) {
   EXPECT_EQ(std::vector<std::string>(s->fields.begin(), s->fields.end()), expected);
 }
 
-// The list reads region names apart from the orders; it must give exactly
-// what the three left joins give, also for ids the region table lacks, a
-// buyer that is gone and region names that need making safe.
+// The list reads region names apart from the orders, and a short list its
+// buyers' names apart too (kept for the next lists); it must give exactly
+// what the joins give, also for ids the region table lacks, a buyer that is
+// gone, names that need making safe, and whether the names were kept or not.
 TEST_F(OrderTest, ListEqualsTheJoinedQueryRowForRow) {
   testsupport::BulkOrders bulk;
   bulk.count = 400;
@@ -105,15 +107,17 @@ TEST_F(OrderTest, ListEqualsTheJoinedQueryRowForRow) {
   ASSERT_TRUE(testsupport::insertBulkOrders(sql, bulk)) << sql.error();
   ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET province = 0, city = 60000 WHERE order_id = 100"));
   ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET district = 0, user_id = 99999 WHERE order_id = 101"));
+  ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET user_id = 0 WHERE order_id = 102"));
   ASSERT_TRUE(sql.exec("UPDATE ecs_region SET region_name = " + sql.quote(gbk("北|京\r\n")) + " WHERE region_id = 2"));
+  ASSERT_TRUE(sql.exec("UPDATE ecs_users SET user_name = " + sql.quote("b|u\xb1") + " WHERE user_id = 3"));
   ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET province = 2 WHERE order_id BETWEEN 102 AND 110"));
 
-  const long long from = bulk.firstAddTime, to = bulk.firstAddTime + 7 * 400;
-  std::string expected;
-  {
-    const auto sql = hub::orderSummarySelect("WHERE a.add_time >= ? AND a.add_time <= ? ORDER BY a.add_time DESC");
-    auto rows = h->link().query(sql, {std::int64_t{from}, std::int64_t{to}});
-    ASSERT_TRUE(rows);
+  const auto joined = [&](long long from, long long to) {
+    const auto select = hub::orderSummarySelect("WHERE a.add_time >= ? AND a.add_time <= ? ORDER BY a.add_time DESC");
+    auto rows = h->link().query(select, {std::int64_t{from}, std::int64_t{to}});
+    EXPECT_TRUE(rows);
+    std::string expected;
+    if (!rows) return expected;
     hub::OrderSummaryReader reader(*rows);
     proto::OrderSummary row;
     while (rows->next()) {
@@ -121,11 +125,42 @@ TEST_F(OrderTest, ListEqualsTheJoinedQueryRowForRow) {
       if (row[OrderField::Zipcode].empty()) row[OrderField::Zipcode] = hub::text::kNone;
       expected += row.toRow() + "\r\n";
     }
-  }
-  std::string got;
-  for (const auto& r : list(from, to, "-1")) got += r + "\r\n";
+    return expected;
+  };
+  const auto listed = [&](long long from, long long to) {
+    std::string got;
+    for (const auto& r : list(from, to, "-1")) got += r + "\r\n";
+    return got;
+  };
+  const long long from = bulk.firstAddTime, to = bulk.firstAddTime + 7 * 400;
+  const std::string expected = joined(from, to);
   ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 400);
-  EXPECT_EQ(got, expected);
+  EXPECT_EQ(listed(from, to), expected) << "no name known yet";
+  EXPECT_EQ(listed(from, to), expected) << "every name known";
+  EXPECT_EQ(listed(from + 1000, to), joined(from + 1000, to)) << "some known";
+  // A range of more than two days joins the buyers as it streams.
+  EXPECT_EQ(listed(from - 3 * 86400, to), expected);
+
+  // A new buyer among known ones: the rows keep their order.
+  ASSERT_TRUE(sql.exec("INSERT INTO ecs_users (user_id, user_name, email, alias, msn, qq, office_phone, home_phone, "
+                       "mobile_phone, credit_line) VALUES (777, " + sql.quote(gbk("新买家")) + ", '', '', '', '', '', '', '', 0)"));
+  ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET user_id = 777 WHERE order_id IN (150, 300)"));
+  EXPECT_EQ(listed(from, to), joined(from, to));
+}
+
+// A name is kept for BuyerNames::kKeep: one mended in the database shows
+// in the lists after that.
+TEST_F(OrderTest, AKeptBuyerNameIsReadAgainAfterAWhile) {
+  addOrder(1, 1324600000);
+  const auto buyerOf = [&](const std::vector<std::string>& rows) {
+    auto s = rows.empty() ? std::nullopt : proto::OrderSummary::parse(rows[0]);
+    return s ? (*s)[OrderField::UserName] : "<no row>";
+  };
+  EXPECT_EQ(buyerOf(list(1324599000, 1324601000, "-1")), gbk("买家"));
+  ASSERT_TRUE(h->db().sql().exec("UPDATE ecs_users SET user_name = " + h->db().sql().quote(gbk("王五")) +
+                                 " WHERE user_id = 7"));
+  h->clock().advance(std::chrono::duration_cast<std::chrono::seconds>(hub::BuyerNames::kKeep).count());
+  EXPECT_EQ(buyerOf(list(1324599000, 1324601000, "-1")), gbk("王五"));
 }
 
 // Every combination of the three codes: confirmed means 1 (the shop's own
