@@ -10,24 +10,25 @@ DeskPeer::~DeskPeer() { link_.close(); }
 
 bool DeskPeer::connect(int port, const std::string& host, const std::string& from) {
   link_.setLocalAddress(from);
-  return link_.connect(port, host, [this](const proto::LinkEvent& event) {
+  return link_.connect(port, host, [inbox = inbox_](const proto::LinkEvent& event) {
     std::string text;
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(inbox->mutex);
     if (proto::HubLink::eventText(&event, text))
-      inbox_.push_back({std::move(text), std::chrono::steady_clock::now(), proto::frame::idText(event.id)});
+      inbox->arrivals.push_back({std::move(text), std::chrono::steady_clock::now(), proto::frame::idText(event.id)});
     else
-      disconnected_ = true;
-    arrived_.notify_all();
+      inbox->disconnected = true;
+    inbox->arrived.notify_all();
   });
 }
 
 bool DeskPeer::send(std::string_view text) { return link_.send(cipher_.encrypt(text)); }
 
 std::optional<DeskPeer::Arrival> DeskPeer::nextArrival(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  if (!arrived_.wait_for(lock, timeout, [this] { return !inbox_.empty(); })) return std::nullopt;
-  Arrival a = std::move(inbox_.front());
-  inbox_.pop_front();
+  Inbox& in = *inbox_;
+  std::unique_lock lock(in.mutex);
+  if (!in.arrived.wait_for(lock, timeout, [&] { return !in.arrivals.empty(); })) return std::nullopt;
+  Arrival a = std::move(in.arrivals.front());
+  in.arrivals.pop_front();
   return a;
 }
 
@@ -53,13 +54,15 @@ bool DeskPeer::quietUntilHeartbeat(std::chrono::milliseconds timeout) {
 }
 
 bool DeskPeer::silent(std::chrono::milliseconds quiet) {
-  std::unique_lock lock(mutex_);
-  return !arrived_.wait_for(lock, quiet, [this] { return !inbox_.empty(); });
+  Inbox& in = *inbox_;
+  std::unique_lock lock(in.mutex);
+  return !in.arrived.wait_for(lock, quiet, [&] { return !in.arrivals.empty(); });
 }
 
 bool DeskPeer::waitDisconnected(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  return arrived_.wait_for(lock, timeout, [this] { return disconnected_; });
+  Inbox& in = *inbox_;
+  std::unique_lock lock(in.mutex);
+  return in.arrived.wait_for(lock, timeout, [&] { return in.disconnected; });
 }
 
 std::optional<std::string> DeskPeer::login(std::string_view user, std::string_view password) {

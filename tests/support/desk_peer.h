@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -56,12 +57,17 @@ class DeskPeer {
   std::optional<std::string> login(std::string_view user, std::string_view password);
 
  private:
+  // Shared with the link's handler, which may still run when the peer is
+  // gone (a closed link does not wait for it).
+  struct Inbox {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<Arrival> arrivals;
+    bool disconnected = false;
+  };
   proto::PayloadCipher cipher_;
+  std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
   proto::HubLink link_;
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::deque<Arrival> inbox_;
-  bool disconnected_ = false;
 };
 
 }  // namespace testsupport
