@@ -8,11 +8,6 @@
 
 namespace hub {
 
-std::size_t BuyerNames::size() const {
-  std::shared_lock lock(mutex_);
-  return names_.size();
-}
-
 std::optional<std::string> BuyerNames::find(std::int64_t userId) const {
   const auto now = clock_.steady();
   std::shared_lock lock(mutex_);

@@ -61,8 +61,6 @@ class BuyerNames {
     std::string line_;
   };
 
-  std::size_t size() const;
-
  private:
   struct Entry {
     std::string name;  // as it goes into a row; empty for an id without a user

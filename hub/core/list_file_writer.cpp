@@ -48,6 +48,8 @@ ListFileWriter::~ListFileWriter() {
   ::unlink(path_.c_str());
 }
 
+std::size_t ListFileWriter::runSize() const { return written_ < kSmallRunsUpTo ? kSmallRun : kRun; }
+
 void ListFileWriter::fail(const char* what) { fail(systemError(what)); }
 
 void ListFileWriter::fail(std::string error) {
@@ -68,7 +70,7 @@ void ListFileWriter::append(std::string_view text) {
     text.remove_prefix(take);
   }
   pending_.append(text);
-  if (pending_.size() >= (written_ < kSmallRunsUpTo ? kSmallRun : kRun)) writeRun(false);
+  if (pending_.size() >= runSize()) writeRun(false);
 }
 
 void ListFileWriter::restart() {
@@ -92,10 +94,10 @@ void ListFileWriter::writeRun(bool last) {
   auto run = std::make_shared<std::string>();
   run->swap(pending_);
   pending_.assign(*run, whole);
-  pending_.reserve((written_ + whole < kSmallRunsUpTo ? kSmallRun : kRun) + kBlock);
   run->resize(whole);
   const std::uint64_t offset = kBlock + written_;
   written_ += whole;
+  pending_.reserve(runSize() + kBlock);
   awaitBehind();  // at most one run behind: the hub holds two runs of a list
   if (!last) {
     try {
@@ -112,17 +114,15 @@ void ListFileWriter::writeRun(bool last) {
 
 bool ListFileWriter::finish() {
   if (fd_ < 0) return false;
+  awaitBehind();  // the last run is written here
   if (length_ > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-    awaitBehind();
     if (::ftruncate(fd_, 0) != 0) fail("truncate");
   } else if (length_ > 0) {
     writeRun(true);
-    awaitBehind();
     if (ok())
       if (auto error = writeAt(fd_, 0, cipher_.encryptHead(static_cast<std::size_t>(length_), head_)); !error.empty())
         fail(std::move(error));
   }
-  awaitBehind();
   if (::close(fd_) != 0) fail("close");
   fd_ = -1;
   return ok();

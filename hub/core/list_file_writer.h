@@ -46,6 +46,8 @@ class ListFileWriter {
   std::uint64_t length() const { return length_; }
 
  private:
+  // The size of the next run.
+  std::size_t runSize() const;
   void writeRun(bool last);
   // Waits for the run being written behind, taking its error.
   void awaitBehind();

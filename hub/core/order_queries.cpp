@@ -138,19 +138,26 @@ void OrderSummaryReader::read(const db::Rows& rows, proto::OrderSummary& out) co
   }
 }
 
-void appendOrderListRows(db::Rows& rows, const RegionNames* regions,
-                         const std::function<void(std::string_view)>& append) {
+void forEachOrderListRow(db::Rows& rows, const RegionNames* regions,
+                         const std::function<void(proto::OrderSummary&)>& take) {
   OrderSummaryReader reader(rows, regions);
   proto::OrderSummary row;
-  std::string line;
   while (rows.next()) {
     reader.read(rows, row);
     auto& zip = row[proto::OrderField::Zipcode];
     if (zip.empty()) zip = text::kNone;
+    take(row);
+  }
+}
+
+void appendOrderListRows(db::Rows& rows, const RegionNames* regions,
+                         const std::function<void(std::string_view)>& append) {
+  std::string line;
+  forEachOrderListRow(rows, regions, [&](proto::OrderSummary& row) {
     line = row.toRow();
     line.append("\r\n");
     append(line);
-  }
+  });
 }
 
 GoodsLineReader::GoodsLineReader(const db::Rows& rows) { lookUp(rows, proto::kGoodsLineColumns, columns_); }

@@ -70,8 +70,11 @@ class OrderSummaryReader {
   int regionIdColumns_[3] = {-1, -1, -1};
 };
 
-// Every result row as a line of an order-list file ("\r\n" after each, an
-// empty zip code as "无"), read with OrderSummaryReader(rows, regions).
+// Every result row as an order-list row (an empty zip code as "无"), read
+// with OrderSummaryReader(rows, regions), while `rows` stands on it.
+void forEachOrderListRow(db::Rows& rows, const RegionNames* regions,
+                         const std::function<void(proto::OrderSummary&)>& take);
+// The same rows as lines of an order-list file ("\r\n" after each).
 void appendOrderListRows(db::Rows& rows, const RegionNames* regions,
                          const std::function<void(std::string_view)>& append);
 

@@ -113,14 +113,8 @@ void OrderService::listOrders(DatabaseLink& link, const std::vector<std::string>
     whole = link.stream(orderSummaryByRegionIdWithoutBuyerSelect(tail), {*start, *end}, [&](db::Rows& r) {
       out.restart();
       rows.clear();
-      OrderSummaryReader reader(r, &regions);
       const int buyer = r.column("user_id");
-      proto::OrderSummary row;
-      while (r.next()) {
-        reader.read(r, row);
-        if (row[proto::OrderField::Zipcode].empty()) row[proto::OrderField::Zipcode] = text::kNone;
-        rows.add(row, r.int64(buyer));
-      }
+      forEachOrderListRow(r, &regions, [&](proto::OrderSummary& row) { rows.add(row, r.int64(buyer)); });
     });
     whole = whole && rows.finish(link);
   } else {
