@@ -8,7 +8,7 @@
 //
 //   bench_load            500 desks, 60 s
 //   bench_load --short    50 desks, 10 s, 5 lists a second (scripts/test)
-//   options: --desks N --seconds S --orders N --lists PER_S --notices PER_S
+//   options: --desks N --seconds S --orders N --lists PER_S --notices PER_S --changes PER_S
 //            --time-index (an index on add_time, which ECSHOP does not have)
 //            --db-restart (a database server of its own, killed and restarted midway)
 // Exit status 0 when nothing was lost, 1 when something was, 2 when the
@@ -340,6 +340,7 @@ constexpr auto kShopWaits = 3s;
 template <typename Step>
 std::thread paced(double perSecond, std::atomic<bool>& stop, Step step) {
   return std::thread([=, &stop]() mutable {
+    if (perSecond <= 0) return;  // this kind left out
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / perSecond));
     auto next = Clock::now();
     for (long i = 0; !stop; ++i) {
@@ -632,12 +633,14 @@ int main(int argc, char** argv) {
       o.seconds = std::atoi(argv[++i]);
     } else if (a == "--lists" && i + 1 < argc) {
       o.listsPerSecond = std::atof(argv[++i]);
+    } else if (a == "--changes" && i + 1 < argc) {
+      o.changesPerSecond = std::atof(argv[++i]);
     } else if (a == "--notices" && i + 1 < argc) {
       o.noticesPerSecond = std::atof(argv[++i]);
     } else if (a == "--orders" && i + 1 < argc) {
       o.orders = std::atoi(argv[++i]);
     } else {
-      std::cerr << "usage: bench_load [--short] [--desks N] [--seconds S] [--orders N] [--lists PER_S] [--notices PER_S] [--time-index] [--db-restart]\n";
+      std::cerr << "usage: bench_load [--short] [--desks N] [--seconds S] [--orders N] [--lists PER_S] [--notices PER_S] [--changes PER_S] [--time-index] [--db-restart]\n";
       return 2;
     }
   }

@@ -15,7 +15,7 @@ class PayloadCipher {
   // Texts of at least two such runs are enciphered on several cores; a
   // smaller one stays on the calling thread, where a thread start would
   // cost more than it saves.
-  static constexpr std::size_t kParallelRun = 256 * 1024;
+  static constexpr std::size_t kParallelRun = 64 * 1024;
 
   // keyText: the GBK bytes of the shared key text setting.
   explicit PayloadCipher(std::string_view keyText);

@@ -11,6 +11,7 @@
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_texts.h"
 #include "hub/core/list_file_writer.h"
+#include "hub/core/short_list_rows.h"
 #include "hub/core/waiting_journal.h"
 #include "hub/core/order_queries.h"
 #include "hub/core/order_search.h"
@@ -101,24 +102,24 @@ void OrderService::listOrders(DatabaseLink& link, const std::vector<std::string>
   regionRows.reset();
   // Both day bounds belong to the range: an order at 00:00:00 of the
   // first day or 23:59:59 of the last one is listed.
-  std::string tail = "WHERE a.add_time >= ? AND a.add_time <= ? ";
-  tail.append(*filter);
-  tail.append("ORDER BY a.add_time DESC");
+  std::string where = "WHERE a.add_time >= ? AND a.add_time <= ? ";
+  where.append(*filter);
   const auto append = [&](std::string_view text) { out.append(text); };
   const auto start = proto::parseInteger(p[1]), end = proto::parseInteger(p[2]);
   bool whole = false;
   if (start && end && *end - *start < kShortListSeconds) {
-    // Short enough to hold the rows that wait for a buyer's name.
-    BuyerNames::ListRows rows(buyers_, append);
-    whole = link.stream(orderSummaryByRegionIdWithoutBuyerSelect(tail), {*start, *end}, [&](db::Rows& r) {
+    // Short enough to hold: ordered here, named from BuyerNames.
+    ShortListRows rows(buyers_);
+    whole = link.stream(orderSummaryByRegionIdWithoutBuyerSelect(where), {*start, *end}, [&](db::Rows& r) {
       out.restart();
       rows.clear();
-      const int buyer = r.column("user_id");
-      forEachOrderListRow(r, &regions, [&](proto::OrderSummary& row) { rows.add(row, r.int64(buyer)); });
+      const int buyer = r.column("user_id"), addTime = r.column("add_time");
+      forEachOrderListRow(r, &regions, [&](proto::OrderSummary& row) { rows.add(row, r.int64(buyer), r.int64(addTime)); });
     });
-    whole = whole && rows.finish(link);
+    whole = whole && rows.finish(link, append);
   } else {
-    whole = link.stream(orderSummaryByRegionIdSelect(tail), {integerOrText(p[1]), integerOrText(p[2])},
+    where.append("ORDER BY a.add_time DESC");
+    whole = link.stream(orderSummaryByRegionIdSelect(where), {integerOrText(p[1]), integerOrText(p[2])},
                         [&](db::Rows& rows) {
                           out.restart();
                           appendOrderListRows(rows, &regions, append);

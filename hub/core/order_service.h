@@ -66,8 +66,9 @@ class OrderService {
   // empty or the link fails again.
   void replayJournal();
 
-  // Lists of a range shorter than this (two days) take their buyers' names
-  // from BuyerNames; longer ones join ecs_users, as their rows are not held.
+  // Lists of a range shorter than this (two days) are held and ordered
+  // here (ShortListRows), their buyers' names from BuyerNames; longer ones
+  // are ordered by the database and join ecs_users, as their rows are not held.
   static constexpr std::int64_t kShortListSeconds = 2 * 86400;
 
   // The WHERE condition of a state code, nothing for a code that lists no orders.

@@ -146,6 +146,13 @@ TEST_F(OrderTest, ListEqualsTheJoinedQueryRowForRow) {
                        "mobile_phone, credit_line) VALUES (777, " + sql.quote(gbk("新买家")) + ", '', '', '', '', '', '', '', 0)"));
   ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET user_id = 777 WHERE order_id IN (150, 300)"));
   EXPECT_EQ(listed(from, to), joined(from, to));
+
+  // A short list is ordered by the hub: rows stored out of time order, and
+  // orders of the same second, which stay in the order the table holds them.
+  ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET add_time = " + std::to_string(from + 5) +
+                       " WHERE order_id IN (390, 120, 260)"));
+  ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET add_time = " + std::to_string(to - 3) + " WHERE order_id = 101"));
+  EXPECT_EQ(listed(from, to), joined(from, to));
 }
 
 // A name is kept for BuyerNames::kKeep: one mended in the database shows
