@@ -11,6 +11,7 @@
 
 #include "bench/bench_shop.h"
 #include "hub/core/order_queries.h"
+#include "hub/core/order_time_index.h"
 #include "protocol/messages.h"
 
 namespace {
@@ -72,6 +73,8 @@ void oneDay(benchmark::State& state, bool timeIndex) {
   const char* index = timeIndex ? "ALTER TABLE ecs_order_info ADD INDEX add_time (add_time)"
                                 : "ALTER TABLE ecs_order_info DROP INDEX IF EXISTS add_time";
   if (!s.hub.db().sql().exec(index)) return state.SkipWithError("could not change the index");
+  // The hub sees the index added or dropped when it next asks.
+  s.hub.clock().advance(std::chrono::duration_cast<std::chrono::seconds>(hub::OrderTimeIndex::kAskAgain).count());
   const std::int64_t days = kOrders * kSpacing / kDay;
   const auto day = [days](std::int64_t i) {
     const std::int64_t from = kFirstAddTime + (i % days) * kDay;

@@ -9,6 +9,18 @@
 
 namespace hub {
 
+const std::string* BuyerNames::kept(std::int64_t userId, std::chrono::milliseconds now) const {
+  auto it = names_.find(userId);
+  return it == names_.end() || now - it->second.at >= kKeep ? nullptr : &it->second.name;
+}
+
+std::optional<std::string> BuyerNames::find(std::int64_t userId) {
+  const auto now = clock_.steady();
+  std::shared_lock lock(mutex_);
+  if (const auto* name = kept(userId, now)) return *name;
+  return std::nullopt;
+}
+
 void BuyerNames::remember(const std::vector<std::pair<std::int64_t, std::string>>& names) {
   const auto now = clock_.steady();
   std::unique_lock lock(mutex_);
@@ -22,9 +34,8 @@ bool BuyerNames::namesOf(DatabaseLink& link, const std::vector<std::int64_t>& id
     const auto now = clock_.steady();
     std::shared_lock lock(mutex_);
     for (auto id : ids) {
-      auto it = names_.find(id);
-      if (it == names_.end() || now - it->second.at >= kKeep) missing.push_back(id);
-      else names.emplace(id, it->second.name);
+      if (const auto* name = kept(id, now)) names.emplace(id, *name);
+      else missing.push_back(id);
     }
   }
   Names found;

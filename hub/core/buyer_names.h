@@ -6,6 +6,7 @@
 // it has not had lately, in one statement after its rows.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
@@ -32,6 +33,8 @@ class BuyerNames {
   BuyerNames(const BuyerNames&) = delete;
   BuyerNames& operator=(const BuyerNames&) = delete;
 
+  // The name kept for `userId`, if any.
+  std::optional<std::string> find(std::int64_t userId);
   // The names of `ids` (sorted, each once) as they go into a row: those kept,
   // the others read on `link` and kept. An id without a user gives an empty
   // name, as the left join did. False when a statement failed.
@@ -42,6 +45,8 @@ class BuyerNames {
     std::string name;
     std::chrono::milliseconds at;
   };
+  // The entry's name unless it is too old; under the lock.
+  const std::string* kept(std::int64_t userId, std::chrono::milliseconds now) const;
   void remember(const std::vector<std::pair<std::int64_t, std::string>>& names);
 
   const Clock& clock_;

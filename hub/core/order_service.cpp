@@ -55,7 +55,7 @@ bool showsChange(DeskCommand command, const proto::OrderSummary& row) {
 }  // namespace
 
 OrderService::OrderService(DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal, HubLog& log)
-    : db_(db), exchange_(exchange), journal_(journal), log_(log), writer_(db, log), buyers_(log.clock()) {}
+    : db_(db), exchange_(exchange), journal_(journal), log_(log), writer_(db, log), buyers_(log.clock()), timeIndex_(log.clock()) {}
 
 std::optional<std::string_view> OrderService::stateFilter(std::string_view stateCode) {
   for (const auto& s : kStateCodes)
@@ -108,15 +108,18 @@ void OrderService::listOrders(DatabaseLink& link, const std::vector<std::string>
   const auto start = proto::parseInteger(p[1]), end = proto::parseInteger(p[2]);
   bool whole = false;
   if (start && end && *end - *start < kShortListSeconds) {
-    // Short enough to hold: ordered here, named from BuyerNames.
-    ShortListRows rows(buyers_);
+    // Short enough to hold: named from BuyerNames, and ordered here when
+    // the database would first sort the whole scan's matches.
+    const bool ordered = timeIndex_.present(link);
+    if (ordered) where.append("ORDER BY a.add_time DESC");
+    ShortListRows rows(buyers_, ordered, append);
     whole = link.stream(orderSummaryByRegionIdWithoutBuyerSelect(where), {*start, *end}, [&](db::Rows& r) {
       out.restart();
       rows.clear();
       const int buyer = r.column("user_id"), addTime = r.column("add_time");
       forEachOrderListRow(r, &regions, [&](proto::OrderSummary& row) { rows.add(row, r.int64(buyer), r.int64(addTime)); });
     });
-    whole = whole && rows.finish(link, append);
+    whole = whole && rows.finish(link);
   } else {
     where.append("ORDER BY a.add_time DESC");
     whole = link.stream(orderSummaryByRegionIdSelect(where), {integerOrText(p[1]), integerOrText(p[2])},

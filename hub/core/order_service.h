@@ -16,6 +16,7 @@
 
 #include "hub/core/buyer_names.h"
 #include "hub/core/order_change_writer.h"
+#include "hub/core/order_time_index.h"
 #include "protocol/messages.h"
 
 namespace hub {
@@ -66,9 +67,9 @@ class OrderService {
   // empty or the link fails again.
   void replayJournal();
 
-  // Lists of a range shorter than this (two days) are held and ordered
-  // here (ShortListRows), their buyers' names from BuyerNames; longer ones
-  // are ordered by the database and join ecs_users, as their rows are not held.
+  // Lists of a range shorter than this (two days) may be held
+  // (ShortListRows), their buyers' names from BuyerNames; longer ones are
+  // ordered by the database and join ecs_users, as their rows are not held.
   static constexpr std::int64_t kShortListSeconds = 2 * 86400;
 
   // The WHERE condition of a state code, nothing for a code that lists no orders.
@@ -92,6 +93,7 @@ class OrderService {
   std::vector<std::string> announcements_;
   OrderChangeWriter writer_;
   mutable BuyerNames buyers_;  // shared by the read workers; locks itself
+  mutable OrderTimeIndex timeIndex_;  // the same
   bool replaying_ = false;
 };
 

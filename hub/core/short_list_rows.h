@@ -1,10 +1,13 @@
 #pragma once
-// A short order list's rows (a range under two days), held as the database
-// sends them, in the table's order: its statement has no ORDER BY, so the
-// rows come while the table is read rather than after a sort of them all,
-// and the hub's work on them overlaps the database's. finish() gives them
-// newest first, rows of the same second in the order they came (as the
-// database's own sort leaves them), each with its buyer's name.
+// A short order list's rows (a range under two days), newest first, each
+// with its buyer's name from BuyerNames. On a shop with an index on
+// add_time the database gives the rows in that order as it reads them, and
+// a row whose buyer's name is kept goes out at once unless one before it
+// waits for its name. Without the index its statement has no ORDER BY: the
+// database would sort the whole table's matches before sending the first,
+// so the rows come in the table's order while it is read, the hub's work on
+// them overlapping the scan, and are held and sorted here (rows of the same
+// second in the order they came, as the database's own sort leaves them).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,15 +23,19 @@ class DatabaseLink;
 
 class ShortListRows {
  public:
-  explicit ShortListRows(BuyerNames& names) : names_(names) {}
+  // `ordered`: the rows come newest first. Each row goes to `append`,
+  // ended by "\r\n".
+  ShortListRows(BuyerNames& names, bool ordered, std::function<void(std::string_view)> append)
+      : names_(names), ordered_(ordered), append_(std::move(append)) {}
 
   // Back to no rows (the rows are read again from the first).
   void clear();
-  // `row`, whose buyer's name is set here, from `userId`, at finish().
+  // `row`, whose buyer's name is set here from `userId`.
   void add(proto::OrderSummary& row, std::int64_t userId, std::int64_t addTime);
-  // Gives the rows, each ended by "\r\n", newest first, to `append` at
-  // once. False when the names could not be read: the rows are no list then.
-  bool finish(DatabaseLink& link, const std::function<void(std::string_view)>& append);
+  // Reads the names still missing on `link` and gives the rows that wait,
+  // in order, at once. False when the names could not be read: the rows
+  // are no list then.
+  bool finish(DatabaseLink& link);
 
  private:
   struct Row {
@@ -36,8 +43,11 @@ class ShortListRows {
     std::size_t at, nameAt, end;  // in text_
   };
   BuyerNames& names_;
-  std::vector<Row> rows_;
-  std::string text_;  // the rows without their names, one after another
+  const bool ordered_;
+  std::function<void(std::string_view)> append_;
+  std::vector<Row> waiting_;
+  std::string text_;  // the waiting rows without their names, one after another
+  std::string line_;
 };
 
 }  // namespace hub

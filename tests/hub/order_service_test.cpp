@@ -10,6 +10,7 @@
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_texts.h"
 #include "hub/core/order_queries.h"
+#include "hub/core/order_time_index.h"
 #include "platform/files.h"
 #include "protocol/digest.h"
 #include "protocol/gbk_text.h"
@@ -153,6 +154,17 @@ TEST_F(OrderTest, ListEqualsTheJoinedQueryRowForRow) {
                        " WHERE order_id IN (390, 120, 260)"));
   ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET add_time = " + std::to_string(to - 3) + " WHERE order_id = 101"));
   EXPECT_EQ(listed(from, to), joined(from, to));
+
+  // With an index on add_time the database orders it, and a row whose
+  // buyer's name is kept goes out at once unless one before it waits.
+  ASSERT_TRUE(sql.exec("ALTER TABLE ecs_order_info ADD INDEX add_time (add_time)"));
+  h->clock().advance(std::chrono::duration_cast<std::chrono::seconds>(hub::OrderTimeIndex::kAskAgain).count());
+  EXPECT_EQ(listed(from, to), joined(from, to)) << "indexed, no name kept";
+  EXPECT_EQ(listed(from, to), joined(from, to)) << "indexed, every name kept";
+  ASSERT_TRUE(sql.exec("INSERT INTO ecs_users (user_id, user_name, email, alias, msn, qq, office_phone, home_phone, "
+                       "mobile_phone, credit_line) VALUES (778, 'late', '', '', '', '', '', '', '', 0)"));
+  ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET user_id = 778 WHERE order_id = 200"));
+  EXPECT_EQ(listed(from, to), joined(from, to)) << "indexed, one name not kept";
 }
 
 // A name is kept for BuyerNames::kKeep: one mended in the database shows
