@@ -52,6 +52,16 @@ bool showsChange(DeskCommand command, const proto::OrderSummary& row) {
   }
 }
 
+// A day's list has thousands of orders: the region names are read once
+// rather than joined three times per order. Without them (no link, a
+// failing statement) there is no list either, as with the joined query.
+bool readRegions(DatabaseLink& link, RegionNames& regions) {
+  auto rows = link.query(kRegionNamesSelect);
+  if (!rows) return false;
+  regions.load(*rows);
+  return true;
+}
+
 }  // namespace
 
 OrderService::OrderService(DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal, HubLog& log)
@@ -89,47 +99,94 @@ std::string OrderService::publish(const ListQuery& query, const ListFileWriter& 
   return query.answer(exchange_.publishList(out, userName, proto::countFromTime(log_.clock().now())));
 }
 
+std::optional<std::pair<std::int64_t, std::int64_t>> OrderService::shortRange(const std::vector<std::string>& p) {
+  const auto start = proto::parseInteger(p[1]), end = proto::parseInteger(p[2]);
+  if (!start || !end || *end - *start >= kShortListSeconds) return std::nullopt;
+  return std::pair{*start, *end};
+}
+
+std::optional<std::string> OrderService::sharedScanKey(const ListQuery& query) const {
+  if (query.command != DeskCommand::CheckOrders || !stateFilter(query.pieces[3]) || !shortRange(query.pieces))
+    return std::nullopt;
+  if (timeIndex_.lastKnown().value_or(false)) return std::nullopt;
+  return query.pieces[3];
+}
+
+void OrderService::writeLists(DatabaseLink& link, const std::vector<const ListQuery*>& queries,
+                              const std::vector<ListFileWriter*>& outs) const {
+  if (queries.size() == 1) return writeList(link, *queries[0], *outs[0]);
+  RegionNames regions;
+  if (!readRegions(link, regions)) return;
+  std::vector<ShortList> lists;
+  for (std::size_t i = 0; i < queries.size(); ++i) {
+    const auto range = shortRange(queries[i]->pieces);
+    lists.push_back({range->first, range->second, outs[i]});
+  }
+  listShort(link, regions, *stateFilter(queries[0]->pieces[3]), lists);
+}
+
 void OrderService::listOrders(DatabaseLink& link, const std::vector<std::string>& p, ListFileWriter& out) const {
   auto filter = stateFilter(p[3]);
   if (!filter) return;
-  // A day's list has thousands of orders: the region names are read once
-  // rather than joined three times per order. Without them (no link, a
-  // failing statement) there is no list either, as with the joined query.
   RegionNames regions;
-  auto regionRows = link.query(kRegionNamesSelect);
-  if (!regionRows) return;
-  regions.load(*regionRows);
-  regionRows.reset();
+  if (!readRegions(link, regions)) return;
+  if (const auto range = shortRange(p)) return listShort(link, regions, *filter, {{range->first, range->second, &out}});
   // Both day bounds belong to the range: an order at 00:00:00 of the
   // first day or 23:59:59 of the last one is listed.
   std::string where = "WHERE a.add_time >= ? AND a.add_time <= ? ";
   where.append(*filter);
-  const auto append = [&](std::string_view text) { out.append(text); };
-  const auto start = proto::parseInteger(p[1]), end = proto::parseInteger(p[2]);
-  bool whole = false;
-  if (start && end && *end - *start < kShortListSeconds) {
-    // Short enough to hold: named from BuyerNames, and ordered here when
-    // the database would first sort the whole scan's matches.
-    const bool ordered = timeIndex_.present(link);
-    if (ordered) where.append("ORDER BY a.add_time DESC");
-    ShortListRows rows(buyers_, ordered, append);
-    whole = link.stream(orderSummaryByRegionIdWithoutBuyerSelect(where), {*start, *end}, [&](db::Rows& r) {
-      out.restart();
-      rows.clear();
-      const int buyer = r.column("user_id"), addTime = r.column("add_time");
-      forEachOrderListRow(r, &regions, [&](proto::OrderSummary& row) { rows.add(row, r.int64(buyer), r.int64(addTime)); });
-    });
-    whole = whole && rows.finish(link);
-  } else {
-    where.append("ORDER BY a.add_time DESC");
-    whole = link.stream(orderSummaryByRegionIdSelect(where), {integerOrText(p[1]), integerOrText(p[2])},
-                        [&](db::Rows& rows) {
-                          out.restart();
-                          appendOrderListRows(rows, &regions, append);
-                        });
-  }
+  where.append("ORDER BY a.add_time DESC");
+  const bool whole = link.stream(orderSummaryByRegionIdSelect(where), {integerOrText(p[1]), integerOrText(p[2])},
+                                 [&](db::Rows& rows) {
+                                   out.restart();
+                                   appendOrderListRows(rows, &regions, [&](std::string_view text) { out.append(text); });
+                                 });
   // Rows that broke off are no list: none, as when the statement failed.
   if (!whole) out.restart();
+}
+
+void OrderService::listShort(DatabaseLink& link, const RegionNames& regions, std::string_view filter,
+                             const std::vector<ShortList>& lists) const {
+  // Short enough to hold: named from BuyerNames, and ordered here when the
+  // database would first sort the whole scan's matches.
+  const bool ordered = timeIndex_.present(link);
+  if (ordered && lists.size() > 1) {
+    for (const auto& list : lists) listShort(link, regions, filter, {list});
+    return;
+  }
+  // The bounds are numbers read from the request, written as numbers; both
+  // belong to the range.
+  std::string where = "WHERE (";
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    if (i) where.append(" OR ");
+    where.append("(a.add_time >= " + std::to_string(lists[i].start) + " AND a.add_time <= " +
+                 std::to_string(lists[i].end) + ")");
+  }
+  where.append(") ");
+  where.append(filter);
+  if (ordered) where.append("ORDER BY a.add_time DESC");
+  std::vector<ShortListRows> rows;
+  rows.reserve(lists.size());
+  for (const auto& list : lists)
+    rows.emplace_back(buyers_, ordered, [out = list.out](std::string_view text) { out->append(text); });
+  bool whole = link.stream(orderSummaryByRegionIdWithoutBuyerSelect(where), {}, [&](db::Rows& r) {
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+      lists[i].out->restart();
+      rows[i].clear();
+    }
+    const int buyer = r.column("user_id"), addTime = r.column("add_time");
+    forEachOrderListRow(r, &regions, [&](proto::OrderSummary& row) {
+      const std::int64_t at = r.int64(addTime);
+      for (std::size_t i = 0; i < lists.size(); ++i)
+        if (lists[i].start <= at && at <= lists[i].end) rows[i].add(row, r.int64(buyer), at);
+    });
+  });
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    const bool done = whole && rows[i].finish(link);
+    // Rows that broke off are no list: none, as when the statement failed.
+    if (!done) lists[i].out->restart();
+    whole = done;
+  }
 }
 
 void OrderService::listGoods(DatabaseLink& link, const std::vector<std::string>& p, ListFileWriter& out) const {

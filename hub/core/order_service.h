@@ -25,6 +25,7 @@ class DatabaseLink;
 class ExchangeDirectory;
 class HubLog;
 class ListFileWriter;
+class RegionNames;
 class WaitingJournal;
 
 class OrderService {
@@ -50,6 +51,15 @@ class OrderService {
   // The list's rows, each ended by "\r\n", read from `link` as they
   // arrive and written to `out`.
   void writeList(DatabaseLink& link, const ListQuery& query, ListFileWriter& out) const;
+  // Lists with the same key here may be written together by writeLists: a
+  // short order list on a shop without the add_time index (as last heard)
+  // scans the whole table, and one scan serves every range of a state.
+  // Nothing for other lists.
+  std::optional<std::string> sharedScanKey(const ListQuery& query) const;
+  // writeList for each query (all of one sharedScanKey) into the writer of
+  // the same place, from one statement where it is one scan.
+  void writeLists(DatabaseLink& link, const std::vector<const ListQuery*>& queries,
+                  const std::vector<ListFileWriter*>& outs) const;
   // A written list for one desk; gives the answer naming its file.
   std::string publish(const ListQuery& query, const ListFileWriter& out, std::string_view userName);
   // A well-formed change, its request and pieces, and who sent it; the
@@ -77,6 +87,16 @@ class OrderService {
 
  private:
   void listOrders(DatabaseLink& link, const std::vector<std::string>& pieces, ListFileWriter& out) const;
+  // Short lists of one state, from one statement unless the database orders
+  // them (then one each).
+  struct ShortList {
+    std::int64_t start, end;
+    ListFileWriter* out;
+  };
+  void listShort(DatabaseLink& link, const RegionNames& regions, std::string_view filter,
+                 const std::vector<ShortList>& lists) const;
+  // The range of a short list's pieces, if it is one.
+  static std::optional<std::pair<std::int64_t, std::int64_t>> shortRange(const std::vector<std::string>& pieces);
   void listGoods(DatabaseLink& link, const std::vector<std::string>& pieces, ListFileWriter& out) const;
   // Writes it; once the order's row shows it, its history row follows and
   // its announcement waits for takeAnnouncements(). False when the database

@@ -21,4 +21,9 @@ bool OrderTimeIndex::present(DatabaseLink& link) {
   return found;
 }
 
+std::optional<bool> OrderTimeIndex::lastKnown() {
+  std::lock_guard lock(mutex_);
+  return present_;
+}
+
 }  // namespace hub

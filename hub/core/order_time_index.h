@@ -21,6 +21,8 @@ class OrderTimeIndex {
 
   // Asked on `link` when not known lately; false when it cannot be asked.
   bool present(DatabaseLink& link);
+  // What was last heard, without asking; nothing before the first answer.
+  std::optional<bool> lastKnown();
 
  private:
   const Clock& clock_;

@@ -71,35 +71,55 @@ void ReadWorkers::run(DatabaseLink& link) {
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
     if (stopping_) return;
-    std::shared_ptr<Job> job = std::move(waiting_.front());
+    std::vector<std::shared_ptr<Job>> jobs{std::move(waiting_.front())};
     waiting_.pop_front();
+    if (const auto key = orders_.sharedScanKey(jobs.front()->query)) {
+      for (auto it = waiting_.begin(); it != waiting_.end() && jobs.size() < kMaxSharedScan;) {
+        if (orders_.sharedScanKey((*it)->query) == key) {
+          jobs.push_back(std::move(*it));
+          it = waiting_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
     lock.unlock();
-    answer(link, *job);
+    answer(link, jobs);
     lock.lock();
   }
 }
 
-void ReadWorkers::answer(DatabaseLink& link, Job& job) {
+void ReadWorkers::answer(DatabaseLink& link, const std::vector<std::shared_ptr<Job>>& jobs) {
   if (beforeList_) beforeList_();
   // Opened when first needed, and again after the database was away.
   if (!link.isOpen()) link.reconnectTick();
-  auto out = exchange_.beginList();
-  orders_.writeList(link, job.query, *out);
-  out->finish();
-  std::vector<Asker> askers;
-  {
-    // From here a request with the same key starts a query of its own.
-    std::lock_guard lock(mutex_);
-    open_.erase(job.key);
-    askers.swap(job.askers);
-    ++queriesRun_;
+  std::vector<std::unique_ptr<ListFileWriter>> outs;
+  std::vector<ListFileWriter*> writers;
+  std::vector<const OrderService::ListQuery*> queries;
+  for (const auto& job : jobs) {
+    outs.push_back(exchange_.beginList());
+    writers.push_back(outs.back().get());
+    queries.push_back(&job->query);
   }
-  for (const Asker& a : askers) {
-    std::string answer = orders_.publish(job.query, *out, a.userName);
-    std::lock_guard lock(mutex_);
-    a.turn->answer = std::move(answer);
-    a.turn->ready = true;
-    sendInTurn(a.connection);
+  orders_.writeLists(link, queries, writers);
+  for (auto& out : outs) out->finish();
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    Job& job = *jobs[i];
+    std::vector<Asker> askers;
+    {
+      // From here a request with the same key starts a query of its own.
+      std::lock_guard lock(mutex_);
+      open_.erase(job.key);
+      askers.swap(job.askers);
+      if (i == 0) ++queriesRun_;
+    }
+    for (const Asker& a : askers) {
+      std::string answer = orders_.publish(job.query, *outs[i], a.userName);
+      std::lock_guard lock(mutex_);
+      a.turn->answer = std::move(answer);
+      a.turn->ready = true;
+      sendInTurn(a.connection);
+    }
   }
 }
 

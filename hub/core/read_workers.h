@@ -3,7 +3,9 @@
 // threads, each with a database link of its own (READLINKS), so that no
 // heartbeat, chat, login, change or new-order notice waits behind a list.
 // Identical requests waiting or running at once are answered from one
-// query: each asking desk gets the rows under a file name of its own. A
+// query: each asking desk gets the rows under a file name of its own. Short
+// order lists waiting together on a shop that scans the whole order table
+// for each share one scan. A
 // desk's list answers go out in the order it asked (the list it shows is
 // the last it asked for); other answers may pass them.
 // A link opens when its worker first needs it and reopens as the main
@@ -48,6 +50,10 @@ class ReadWorkers {
   // The list goes to `reply` (the desk of `userName`) once written.
   void submit(OrderService::ListQuery query, std::string reply, std::string userName);
 
+  // At most this many waiting lists share one scan of the order table
+  // (OrderService::sharedScanKey), so that the idle workers take the rest.
+  static constexpr std::size_t kMaxSharedScan = 16;
+
   // Run on the worker before each list (the hub looks at its other links).
   void setBeforeList(std::function<void()> hook) { beforeList_ = std::move(hook); }
 
@@ -71,7 +77,8 @@ class ReadWorkers {
     std::vector<Asker> askers;
   };
   void run(DatabaseLink& link);
-  void answer(DatabaseLink& link, Job& job);
+  // The jobs written together (OrderService::writeLists), each answered.
+  void answer(DatabaseLink& link, const std::vector<std::shared_ptr<Job>>& jobs);
   // Sends the connection's ready answers up to the first one not ready.
   void sendInTurn(long long connection);
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "hub/core/order_time_index.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
 #include "tests/support/hub_harness.h"
@@ -80,6 +81,14 @@ struct ReadLanes : ::testing::Test {
   static std::string firstOrders(int count) {
     return msg::buildCheckOrders(kFirst, kFirst + 30LL * (count - 1), "-1");
   }
+  // With the order table locked: lists of the first 1, 2, ... `count`
+  // orders sent one at a time, each held by a worker of its own.
+  void holdEachWorker(testsupport::DeskPeer& desk, int count) {
+    for (int n = 1; n <= count; ++n) {
+      ASSERT_TRUE(desk.send(firstOrders(n)));
+      ASSERT_TRUE(waitFor([&] { return waitingLists() == n; }));
+    }
+  }
 
   std::unique_ptr<HubHarness> h;
   std::unique_ptr<testsupport::SqlSession> locker;
@@ -141,6 +150,68 @@ TEST_F(ReadLanes, IdenticalListsShareOneQueryButEachDeskHasItsOwnFile) {
   ASSERT_TRUE(a->send(firstOrders(50)));
   EXPECT_EQ(rowsOf(a->nextWith("orderslist|")), rows);
   EXPECT_EQ(h->service().listQueriesRun() - before, 2u);
+}
+
+// Without an index on add_time each short list scans the whole order table:
+// different ones waiting together share one scan, per state, each desk
+// getting exactly the rows of its own range. Once the hub finds the index,
+// the database orders each such list, one statement each.
+TEST_F(ReadLanes, ShortListsWaitingTogetherShareOneScan) {
+  auto holder = h->loggedIn("holder");
+  std::vector<std::unique_ptr<testsupport::DeskPeer>> desks;
+  for (const char* name : {"a", "b", "c", "d", "e"}) desks.push_back(h->loggedIn(name));
+  const auto range = [](int first, int last, const char* state) {
+    return msg::buildCheckOrders(kFirst + 30LL * first, kFirst + 30LL * last, state);
+  };
+  const std::vector<std::string> asked = {
+      range(0, 59, "-1"),     // a
+      range(50, 119, "-1"),   // b: overlaps a
+      range(10, 150, "0"),    // c: another state, a scan of its own
+      range(500, 600, "-1"),  // d: no orders there
+      range(199, 199, "-1"),  // e: the last order alone
+  };
+  const auto askTogether = [&](std::size_t expectedQueries, const std::function<void()>& whileHeld = {}) {
+    std::vector<std::vector<std::string>> got;
+    const std::size_t before = h->service().listQueriesRun();
+    EXPECT_TRUE(locker->exec("LOCK TABLES ecs_order_info WRITE"));
+    holdEachWorker(*holder, 4);
+    if (whileHeld) whileHeld();
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+      EXPECT_TRUE(desks[i]->send(asked[i]));
+      HubHarness::settle(*desks[i]);  // waiting for a worker
+    }
+    EXPECT_TRUE(locker->exec("UNLOCK TABLES"));
+    for (int n = 1; n <= 4; ++n) EXPECT_TRUE(holder->nextWith("orderslist|", 10s));
+    for (auto& d : desks) got.push_back(rowsOf(d->nextWith("orderslist|", 10s)));
+    EXPECT_EQ(h->service().listQueriesRun() - before, 4 + expectedQueries);
+    return got;
+  };
+  const auto askAlone = [&] {
+    std::vector<std::vector<std::string>> got;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+      EXPECT_TRUE(desks[i]->send(asked[i]));
+      got.push_back(rowsOf(desks[i]->nextWith("orderslist|", 10s)));
+    }
+    return got;
+  };
+
+  const auto together = askTogether(2);  // a, b, d and e in one scan; c in another
+  ASSERT_EQ(together.size(), asked.size());
+  EXPECT_EQ(together[0].size(), 60u);
+  EXPECT_EQ(together[1].size(), 70u);
+  EXPECT_EQ(together[3].size(), 0u);
+  EXPECT_EQ(together[4].size(), 1u);
+  EXPECT_EQ(together, askAlone());
+
+  // Added while the hub runs: the lists grouped before it asks again find
+  // it and are written one by one, later ones are not grouped at all.
+  ASSERT_TRUE(h->db().sql().exec("ALTER TABLE ecs_order_info ADD INDEX add_time (add_time)"));
+  const auto together2 = askTogether(2, [&] {
+    h->clock().advance(std::chrono::duration_cast<std::chrono::seconds>(hub::OrderTimeIndex::kAskAgain).count());
+  });
+  EXPECT_EQ(together2, askAlone());
+  EXPECT_EQ(together2, together);  // no same-second orders here: the same rows in the same order
+  EXPECT_EQ(askTogether(asked.size()), askAlone());
 }
 
 TEST_F(ReadLanes, ADesksListsAreAnsweredInTheOrderItAskedOtherAnswersPassThem) {
@@ -205,8 +276,7 @@ TEST_F(ReadLanes, AKilledReadLinkIsReopenedWhileTheOthersServe) {
   auto desk = h->loggedIn("admin");
   // Four different lists held at once: each worker opens its link.
   ASSERT_TRUE(locker->exec("LOCK TABLES ecs_order_info WRITE"));
-  for (int n = 1; n <= 4; ++n) ASSERT_TRUE(desk->send(firstOrders(n)));
-  ASSERT_TRUE(waitFor([&] { return waitingLists() == 4; }));
+  holdEachWorker(*desk, 4);
   ASSERT_TRUE(locker->exec("UNLOCK TABLES"));
   for (int n = 1; n <= 4; ++n) ASSERT_TRUE(desk->nextWith("orderslist|", 10s));
   const auto links = readLinkIds();
@@ -216,9 +286,13 @@ TEST_F(ReadLanes, AKilledReadLinkIsReopenedWhileTheOthersServe) {
   const std::string killed = *links.begin();
   ASSERT_TRUE(locker->exec("KILL CONNECTION " + killed));
   ASSERT_TRUE(waitFor([&] { return !readLinkIds().contains(killed); }));
-  // Enough lists that every worker, the killed link's too, answers some.
+  // Every worker, the killed link's too, answers one, then all serve.
+  ASSERT_TRUE(locker->exec("LOCK TABLES ecs_order_info WRITE"));
+  holdEachWorker(*desk, 4);
+  ASSERT_TRUE(locker->exec("UNLOCK TABLES"));
   std::multiset<std::size_t> sizes, expected;
-  for (int n = 1; n <= 24; ++n) {
+  for (int n = 1; n <= 4; ++n) expected.insert(static_cast<std::size_t>(n));
+  for (int n = 5; n <= 24; ++n) {
     ASSERT_TRUE(desk->send(firstOrders(n)));
     expected.insert(static_cast<std::size_t>(n));
   }
