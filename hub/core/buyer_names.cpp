@@ -38,6 +38,7 @@ bool BuyerNames::namesOf(DatabaseLink& link, const std::vector<std::int64_t>& id
       else missing.push_back(id);
     }
   }
+  if (missing.empty()) return true;
   Names found;
   for (std::size_t first = 0; first < missing.size(); first += kIdsPerRead) {
     // The ids are numbers read from the order rows, written as numbers.
@@ -53,7 +54,6 @@ bool BuyerNames::namesOf(DatabaseLink& link, const std::vector<std::int64_t>& id
     const int id = rows->column("user_id"), name = rows->column("user_name");
     while (rows->next()) found[rows->int64(id)] = proto::sanitizeField(rows->text(name));
   }
-  if (missing.empty()) return true;
   std::vector<std::pair<std::int64_t, std::string>> read;
   read.reserve(missing.size());
   for (auto id : missing) {

@@ -41,6 +41,7 @@ void ReadWorkers::stop() {
 
 void ReadWorkers::submit(OrderService::ListQuery query, std::string reply, std::string userName) {
   std::string key = query.key();
+  auto scanKey = orders_.sharedScanKey(query);
   const auto address = proto::frame::parseReplyAddress(reply);
   if (!address) return;
   {
@@ -53,7 +54,7 @@ void ReadWorkers::submit(OrderService::ListQuery query, std::string reply, std::
       it->second->askers.push_back(std::move(asker));
       return;
     }
-    auto job = std::make_shared<Job>(Job{std::move(query), key, {}});
+    auto job = std::make_shared<Job>(Job{std::move(query), key, {}, std::move(scanKey)});
     job->askers.push_back(std::move(asker));
     open_.emplace(std::move(key), job);
     waiting_.push_back(std::move(job));
@@ -73,9 +74,10 @@ void ReadWorkers::run(DatabaseLink& link) {
     if (stopping_) return;
     std::vector<std::shared_ptr<Job>> jobs{std::move(waiting_.front())};
     waiting_.pop_front();
-    if (const auto key = orders_.sharedScanKey(jobs.front()->query)) {
+    // An index found since is seen by writeLists, which then writes them one by one.
+    if (const auto& key = jobs.front()->scanKey) {
       for (auto it = waiting_.begin(); it != waiting_.end() && jobs.size() < kMaxSharedScan;) {
-        if (orders_.sharedScanKey((*it)->query) == key) {
+        if ((*it)->scanKey == key) {
           jobs.push_back(std::move(*it));
           it = waiting_.erase(it);
         } else {

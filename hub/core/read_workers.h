@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -75,6 +76,7 @@ class ReadWorkers {
     OrderService::ListQuery query;
     std::string key;
     std::vector<Asker> askers;
+    std::optional<std::string> scanKey;  // OrderService::sharedScanKey, when submitted
   };
   void run(DatabaseLink& link);
   // The jobs written together (OrderService::writeLists), each answered.
