@@ -35,6 +35,7 @@ struct DeskApp::Impl {
                                                                     : options.soundDir}),
         login(session, connection, boxes, &main) {
     actions.setLoginWindow(&login);
+    if (options.hubLayers) connection.useLayers(options.hubLayers);
     if (!options.windowMemory.isEmpty()) main.rememberIn(options.windowMemory);
   }
 
@@ -104,7 +105,9 @@ DeskApp::~DeskApp() {
 }
 
 bool DeskApp::start() {
-  if (!runLogin(d_->login, d_->boxes, [this] { return d_->open(); })) return false;
+  if (!runLogin(d_->login, d_->boxes, [this] { return d_->open(); },
+                [this] { return d_->connection.failureText(); }))
+    return false;
   d_->dispatcher.loadBacklog();
   if (!d_->connection.sendToHub(proto::msg::buildRecordOnlineRequest()))
     d_->boxes.inform(&d_->main, kCommFailedText);

@@ -7,6 +7,7 @@
 
 #include "desk/core/desk_config.h"
 #include "desk/core/desk_services.h"
+#include "protocol/stream_layer.h"
 
 namespace desk {
 
@@ -21,6 +22,8 @@ class OrderStore;
 
 struct DeskAppOptions {
   int hubPort = 3124;
+  // The TLS layers of the hub's port (desk_tls); empty: plain.
+  proto::detail::StreamLayerMaker hubLayers;
   QString soundDir;                   // empty: the executable's directory
   OrderDetailHost* detail = nullptr;  // nullptr: a placeholder dialog
   // Tests hand in their own; empty means the real ones.

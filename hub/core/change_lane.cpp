@@ -1,5 +1,6 @@
 #include "hub/core/change_lane.h"
 
+#include "hub/core/hub_metrics.h"
 #include "hub/core/order_service.h"
 #include "protocol/desk_listener.h"
 #include "protocol/serial_executor.h"
@@ -26,7 +27,7 @@ void ChangeLane::submit(proto::msg::DeskCommand command, std::string request, st
                         std::string reply, std::string userName) {
   if (!thread_) return;
   ++pending_;
-  const bool posted = thread_->post([this, command, request = std::move(request), pieces = std::move(pieces),
+  const bool posted = thread_->post([this, came = std::chrono::steady_clock::now(), command, request = std::move(request), pieces = std::move(pieces),
                                      reply = std::move(reply), userName = std::move(userName)] {
     std::string answer;
     {
@@ -35,6 +36,7 @@ void ChangeLane::submit(proto::msg::DeskCommand command, std::string request, st
     }
     if (!answer.empty()) desks_.send(reply, answer);
     if (announce_) announce_();
+    if (metrics_) metrics_->requestDone(HubMetrics::kChange, std::chrono::steady_clock::now() - came);
     --pending_;
   });
   if (!posted) --pending_;

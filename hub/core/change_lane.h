@@ -23,6 +23,7 @@ class SerialExecutor;
 
 namespace hub {
 
+class HubMetrics;
 class OrderService;
 
 class ChangeLane {
@@ -43,6 +44,8 @@ class ChangeLane {
               std::string reply, std::string userName);
   // Changes submitted and not yet done.
   std::size_t pending() const { return pending_; }
+  // Where each change's time since it came is counted; before start.
+  void setMetrics(HubMetrics* metrics) { metrics_ = metrics; }
 
  private:
   std::mutex& linkLock_;
@@ -51,6 +54,7 @@ class ChangeLane {
   std::function<void()> announce_;
   std::shared_ptr<proto::detail::SerialExecutor> thread_;
   std::atomic<std::size_t> pending_{0};
+  HubMetrics* metrics_ = nullptr;
 };
 
 }  // namespace hub

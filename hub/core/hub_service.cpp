@@ -7,6 +7,7 @@
 #include "hub/core/database_link.h"
 #include "hub/core/hub_texts.h"
 #include "platform/descriptors.h"
+#include "protocol/tls_stream.h"
 
 namespace hub {
 
@@ -28,6 +29,10 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
       reconnectTimer_(io_),
       heldLoginsTimer_(io_),
       sweepTimer_(io_) {
+  log_.addSink(recentLines_);
+  dispatcher_.setMetrics(&metrics_);
+  reads_.setMetrics(&metrics_);
+  changes_.setMetrics(&metrics_);
   // What waited for the database goes on as soon as its link is back,
   // whoever reconnected it (the timer, a statement, a list's look). The
   // reconnecting thread holds that link's lock, not the hub lock: what needs
@@ -48,6 +53,25 @@ HubService::~HubService() {
   stop();
   db_.setReopenedListener(nullptr);
   changeDb_.setReopenedListener(nullptr);
+  log_.removeSink(recentLines_);
+}
+
+HubOptions hubOptionsFrom(const HubConfig& config, HubOptions o) {
+  o.noticeFrom = config.noticeFrom;
+  o.shopLog = config.shopLog;
+  o.readLinks = static_cast<std::size_t>(config.readLinks);
+  o.sampleKeyText = proto::PayloadCipher::isSampleKeyText(config.keyText);
+  o.plainDesks = config.plainPort != 0;
+  if (o.plainDesks) o.deskPort = config.plainPort;
+  o.tlsPort = config.tlsPort;
+  if (config.tlsPort != 0) {
+    o.tlsCert = config.tlsCert;
+    o.tlsKey = config.tlsKey;
+  }
+  o.statusPort = config.statusPort != 0 ? config.statusPort : -1;
+  o.statusFrom = config.statusFrom;
+  o.readReplica = ReadSource::replicaFrom(config);
+  return o;
 }
 
 bool HubService::start(const HubOptions& options) {
@@ -63,7 +87,9 @@ bool HubService::start(const HubOptions& options) {
       io_,
       [this](std::string_view bytes) {
         std::scoped_lock lock(hubLock_, linkLock_);
-        return intake_.handleNotice(bytes);
+        const bool ok = intake_.handleNotice(bytes);
+        if (ok) metrics_.newOrder();
+        return ok;
       },
       [this, allowed = options.noticeFrom](const asio::ip::address& peer) {
         if (allowed.allows(peer)) return true;
@@ -92,7 +118,8 @@ bool HubService::start(const HubOptions& options) {
     if (std::unique_lock lock(linkLock_, std::try_to_lock); lock.owns_lock()) db_.reopenIfDown();
     if (std::unique_lock lock(changeLinkLock_, std::try_to_lock); lock.owns_lock()) changeDb_.reopenIfDown();
   });
-  reads_.start(db_.params(), options.readLinks);
+  readSource_ = std::make_unique<ReadSource>(db_.params(), options.readReplica, log_);
+  reads_.start(*readSource_, options.readLinks);
   changes_.start();
   work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_.get_executor());
   ioThread_ = std::thread([this] { io_.run(); });
@@ -108,10 +135,87 @@ bool HubService::start(const HubOptions& options) {
       static_cast<std::size_t>(spare > 2 * kReservedDescriptors ? spare - kReservedDescriptors : spare / 2));
   desks_.setLoginDeadlineMs(static_cast<int>(options.loginDeadline.count()));
   desks_.setCrowdedHandler([this](const std::string& address) { noteCrowded(address); });
-  ok = desks_.listen(options.deskPort, [this](const proto::LinkEvent& event) { onDeskEvent(event); },
-                     options.address) &&
+  ok = startTls(options) && ok;
+  ok = desks_.listen(options.plainDesks ? options.deskPort : proto::DeskListener::kNoPort,
+                     [this](const proto::LinkEvent& event) { onDeskEvent(event); }, options.address) &&
        ok;
+  if (options.statusPort >= 0) {
+    status_ = std::make_unique<StatusServer>(options.statusFrom,
+                                             [this](std::string_view path) { return statusPage(path); });
+    ok = status_->listen(options.statusPort, options.address) && ok;
+  }
   return ok;
+}
+
+bool HubService::startTls(const HubOptions& options) {
+  if (options.tlsCert.empty()) return true;
+  std::string why;
+  auto credentials =
+      proto::tls::ensureCredentials(options.tlsCert, options.tlsKey, proto::tls::localHostName(), &why);
+  std::optional<proto::detail::StreamLayerMaker> layers;
+  if (credentials) layers = proto::tls::serverLayers(*credentials, &why);
+  if (!layers) {
+    log_.line(std::string(text::kTlsUnavailablePrefix) + why);
+    return false;
+  }
+  if (credentials->made) log_.line(std::string(text::kTlsCertificateMadePrefix) + credentials->certFile.string());
+  log_.line(std::string(text::kTlsFingerprintPrefix) + credentials->fingerprint);
+  desks_.setSecurePort(options.tlsPort, std::move(*layers));
+  return true;
+}
+
+StatusServer::Page HubService::statusPage(std::string_view path) {
+  if (path == "/metrics")
+    return {200, "text/plain; version=0.0.4; charset=utf-8", metricsText(statusReport(), metrics_)};
+  if (path == "/health") {
+    auto [status, body] = healthOf(statusReport());
+    return {status, "text/plain; charset=utf-8", std::move(body)};
+  }
+  if (path == "/" || path == "/index.html")
+    return {200, "text/html; charset=utf-8", hub::statusPage(statusReport(), metrics_, log_.stamp())};
+  return {404, "text/plain; charset=utf-8", "not found\n"};
+}
+
+namespace {
+// The lock within a short while, or not at all.
+std::unique_lock<std::mutex> lockBriefly(std::mutex& m) {
+  std::unique_lock lock(m, std::try_to_lock);
+  for (int i = 0; i < 100 && !lock.owns_lock(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    lock.try_lock();
+  }
+  return lock;
+}
+}  // namespace
+
+StatusReport HubService::statusReport() {
+  std::lock_guard reporting(reportMutex_);
+  StatusReport& r = lastReport_;
+  if (auto lock = lockBriefly(hubLock_); lock.owns_lock()) {
+    r.desks.clear();
+    for (const auto& e : online_.roster().entries()) {
+      auto desk = metrics_.desk(e.connection);
+      r.desks.push_back({e.userName, desk ? desk->address : "", desk ? desk->since : ""});
+    }
+  }
+  if (auto lock = lockBriefly(linkLock_); lock.owns_lock()) {
+    r.databaseUp = db_.isOpen();
+    r.databaseError = r.databaseUp ? std::string() : db_.lastErrorText();
+    r.noticesWaiting = noticeJournal_.entries().size();
+  }
+  std::size_t kept = 0;
+  if (auto lock = lockBriefly(changeLinkLock_); lock.owns_lock()) {
+    r.changeLinkUp = changeDb_.isOpen();
+    kept = changeJournal_.entries().size();
+  }
+  r.changesWaiting = changes_.pending() + kept;
+  r.readLinks = reads_.workers();
+  r.readLinksUp = reads_.linksOpen();
+  r.readReplica = readSource_ && readSource_->hasReplica();
+  r.readServer = r.readReplica ? readSource_->readParams().host : std::string();
+  r.backlogOrders = exchange_.backlogCount();
+  r.lastLines = recentLines_.lines();
+  return r;
 }
 
 void HubService::onDeskEvent(const proto::LinkEvent& event) {
@@ -174,6 +278,7 @@ void HubService::noteCrowded(const std::string& address) {
 void HubService::stop() {
   if (!started_) return;
   started_ = false;
+  if (status_) status_->stop();
   desks_.stop();
   changes_.stop();
   reads_.stop();
@@ -203,6 +308,8 @@ void HubService::sendAnnouncementsLocked() {
 }
 
 int HubService::deskPort() const { return desks_.port(); }
+int HubService::tlsPort() const { return desks_.securePort(); }
+int HubService::statusPort() const { return status_ ? status_->port() : 0; }
 int HubService::newOrderPort() const { return newOrders_ ? newOrders_->port() : 0; }
 
 int HubService::reconnectPeriodMs() const {

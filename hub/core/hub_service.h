@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,10 @@
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_config.h"
 #include "hub/core/hub_log.h"
+#include "hub/core/hub_metrics.h"
+#include "hub/core/read_source.h"
+#include "hub/core/status_report.h"
+#include "hub/core/status_server.h"
 #include "hub/core/login_check.h"
 #include "hub/core/new_order_intake.h"
 #include "hub/core/new_order_listener.h"
@@ -62,7 +67,21 @@ struct HubOptions {
   std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline;
   // READLINKS: the read workers and their database links.
   std::size_t readLinks = HubConfig::kDefaultReadLinks;
+  // The original desk port open (PLAINPORT not 0).
+  bool plainDesks = true;
+  // TLSPORT: desks over TLS, with this certificate and key (made when both
+  // are missing); no TLS port while tlsCert is empty.
+  int tlsPort = HubConfig::kDefaultTlsPort;
+  std::filesystem::path tlsCert, tlsKey;
+  // STATUSPORT (-1 none; 0 a free one) for the addresses of STATUSFROM.
+  int statusPort = -1;
+  AddressAllowlist statusFrom = AddressAllowlist::loopbackOnly();
+  // READSERVER...: a replica for the read workers.
+  std::optional<db::ConnectParams> readReplica;
 };
+
+// The options a front end starts the hub with from its settings.
+HubOptions hubOptionsFrom(const HubConfig& config, HubOptions base = {});
 
 class HubService {
  public:
@@ -88,6 +107,13 @@ class HubService {
 
   int deskPort() const;
   int newOrderPort() const;
+  int tlsPort() const;     // 0 while none is open
+  int statusPort() const;  // 0 while none is open
+
+  HubMetrics& metrics() { return metrics_; }
+  // What the status port shows, now. Waits for the hub's locks briefly at
+  // most: a figure it cannot have at once is the last one seen.
+  StatusReport statusReport();
 
   // The reconnect timer (时钟2): its period (20 000 ms while either link is
   // down), and one period event, which reconnects each link that is down.
@@ -125,11 +151,15 @@ class HubService {
   // The order changes written meanwhile, told to every desk.
   void announceChanges();
   void sendAnnouncementsLocked();  // the hub lock held
+  bool startTls(const HubOptions& options);
+  StatusServer::Page statusPage(std::string_view path);
 
   mutable std::mutex hubLock_;   // the roster, the intake, the login throttle
   mutable std::mutex linkLock_;        // the main database link, the notice journal
   mutable std::mutex changeLinkLock_;  // the change link, the change journal
   HubLog& log_;
+  HubMetrics metrics_;
+  RecentLines recentLines_;
   DatabaseLink& db_;
   DatabaseLink changeDb_;
   std::atomic<std::int64_t> crowdedLoggedAt_{INT64_MIN};
@@ -152,6 +182,10 @@ class HubService {
   asio::steady_timer sweepTimer_;
   std::thread ioThread_;
   std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+  std::unique_ptr<ReadSource> readSource_;
+  std::unique_ptr<StatusServer> status_;
+  StatusReport lastReport_;  // under reportMutex_
+  std::mutex reportMutex_;
   bool runReconnectTimer_ = true;
   bool started_ = false;
 };

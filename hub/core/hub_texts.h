@@ -97,4 +97,15 @@ inline constexpr std::string_view kNone = proto::msg::kTextNone;
 // The full-width bar that replaces "|" inside a field or chat text.
 inline constexpr std::string_view kFullWidthBar = "\xa3\xfc";  // "｜"
 
+// "  只读库不可用, 改用主库: " then the replica's error
+inline constexpr std::string_view kReplicaDownPrefix =
+    "  \xd6\xbb\xb6\xc1\xbf\xe2\xb2\xbb\xbf\xc9\xd3\xc3, \xb8\xc4\xd3\xc3\xd6\xf7\xbf\xe2: ";
+// "  TLS 证书 SHA-256 指纹: " then the fingerprint, at every start
+inline constexpr std::string_view kTlsFingerprintPrefix = "  TLS \xd6\xa4\xca\xe9 SHA-256 \xd6\xb8\xce\xc6: ";
+// "  已生成 TLS 证书: " then the certificate's path, at the first start
+inline constexpr std::string_view kTlsCertificateMadePrefix = "  \xd2\xd1\xc9\xfa\xb3\xc9 TLS \xd6\xa4\xca\xe9: ";
+// "  TLS 证书不可用, TLS 端口未开: " then why
+inline constexpr std::string_view kTlsUnavailablePrefix =
+    "  TLS \xd6\xa4\xca\xe9\xb2\xbb\xbf\xc9\xd3\xc3, TLS \xb6\xcb\xbf\xda\xce\xb4\xbf\xaa: ";
+
 }  // namespace hub::text

@@ -2,7 +2,9 @@
 
 #include "hub/core/database_link.h"
 #include "hub/core/exchange_directory.h"
+#include "hub/core/hub_metrics.h"
 #include "hub/core/list_file_writer.h"
+#include "hub/core/read_source.h"
 #include "protocol/desk_listener.h"
 #include "protocol/framing.h"
 
@@ -14,12 +16,26 @@ ReadWorkers::ReadWorkers(OrderService& orders, ExchangeDirectory& exchange, prot
 ReadWorkers::~ReadWorkers() { stop(); }
 
 void ReadWorkers::start(const db::ConnectParams& params, std::size_t links) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!threads_.empty()) return;
+    ownSource_ = std::make_unique<ReadSource>(params, std::nullopt, log_);
+  }
+  start(*ownSource_, links);
+}
+
+void ReadWorkers::start(ReadSource& source, std::size_t links) {
   std::lock_guard lock(mutex_);
   if (!threads_.empty()) return;
   stopping_ = false;
+  source_ = &source;
   for (std::size_t i = 0; i < std::max<std::size_t>(links, 1); ++i) {
-    links_.push_back(std::make_unique<DatabaseLink>(params, log_, /*logsConnects=*/false));
-    threads_.emplace_back([this, link = links_.back().get()] { run(*link); });
+    auto worker = std::make_unique<Worker>();
+    worker->link = std::make_unique<DatabaseLink>(source.readParams(), log_, /*logsConnects=*/false);
+    if (source.hasReplica())
+      worker->fallback = std::make_unique<DatabaseLink>(source.mainParams(), log_, /*logsConnects=*/false);
+    workers_.push_back(std::move(worker));
+    threads_.emplace_back([this, w = workers_.back().get()] { run(*w); });
   }
 }
 
@@ -36,7 +52,7 @@ void ReadWorkers::stop() {
   std::lock_guard lock(mutex_);
   open_.clear();
   turns_.clear();
-  links_.clear();
+  workers_.clear();
 }
 
 void ReadWorkers::submit(OrderService::ListQuery query, std::string reply, std::string userName) {
@@ -47,7 +63,7 @@ void ReadWorkers::submit(OrderService::ListQuery query, std::string reply, std::
   {
     std::lock_guard lock(mutex_);
     if (stopping_ || threads_.empty()) return;
-    auto turn = std::make_shared<Turn>(Turn{std::move(reply), {}, false});
+    auto turn = std::make_shared<Turn>(Turn{std::move(reply), {}, false, query.command, std::chrono::steady_clock::now()});
     turns_[address->connection].push_back(turn);
     Asker asker{std::move(userName), std::move(turn), address->connection};
     if (auto it = open_.find(key); it != open_.end()) {
@@ -62,12 +78,24 @@ void ReadWorkers::submit(OrderService::ListQuery query, std::string reply, std::
   wake_.notify_one();
 }
 
+std::size_t ReadWorkers::linksOpen() const {
+  std::lock_guard lock(mutex_);
+  std::size_t open = 0;
+  for (const auto& worker : workers_) open += worker->up ? 1 : 0;
+  return open;
+}
+
+std::size_t ReadWorkers::workers() const {
+  std::lock_guard lock(mutex_);
+  return workers_.size();
+}
+
 std::size_t ReadWorkers::queriesRun() const {
   std::lock_guard lock(mutex_);
   return queriesRun_;
 }
 
-void ReadWorkers::run(DatabaseLink& link) {
+void ReadWorkers::run(Worker& worker) {
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
@@ -86,15 +114,15 @@ void ReadWorkers::run(DatabaseLink& link) {
       }
     }
     lock.unlock();
+    if (beforeList_) beforeList_();
+    DatabaseLink& link = source_->choose(*worker.link, worker.fallback.get());
     answer(link, jobs);
+    worker.up = &link == worker.link.get() && link.isOpen();
     lock.lock();
   }
 }
 
 void ReadWorkers::answer(DatabaseLink& link, const std::vector<std::shared_ptr<Job>>& jobs) {
-  if (beforeList_) beforeList_();
-  // Opened when first needed, and again after the database was away.
-  if (!link.isOpen()) link.reconnectTick();
   std::vector<std::unique_ptr<ListFileWriter>> outs;
   std::vector<ListFileWriter*> writers;
   std::vector<const OrderService::ListQuery*> queries;
@@ -132,6 +160,8 @@ void ReadWorkers::sendInTurn(long long connection) {
   auto& turns = it->second;
   while (!turns.empty() && turns.front()->ready) {
     desks_.send(turns.front()->reply, turns.front()->answer);
+    if (const auto kind = HubMetrics::kindOf(turns.front()->command); metrics_ && kind)
+      metrics_->requestDone(*kind, std::chrono::steady_clock::now() - turns.front()->asked);
     turns.pop_front();
   }
   if (turns.empty()) turns_.erase(it);

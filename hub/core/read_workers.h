@@ -11,6 +11,8 @@
 // A link opens when its worker first needs it and reopens as the main
 // link does (a lost link is reconnected and the statement run again);
 // it writes nothing to the log, the main link speaks for the database.
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -35,6 +37,8 @@ namespace hub {
 class DatabaseLink;
 class ExchangeDirectory;
 class HubLog;
+class HubMetrics;
+class ReadSource;
 
 class ReadWorkers {
  public:
@@ -45,6 +49,9 @@ class ReadWorkers {
 
   // `links` workers (at least one), each with its link made from `params`.
   void start(const db::ConnectParams& params, std::size_t links);
+  // The same reading where `source` says (a replica, the shop's server
+  // meanwhile); `source` outlives the workers.
+  void start(ReadSource& source, std::size_t links);
   // Drops what waits; waits for the lists being read to be written.
   void stop();
 
@@ -60,12 +67,20 @@ class ReadWorkers {
 
   // Queries run so far (each answering one or more requests).
   std::size_t queriesRun() const;
+  // Where each answer's time since its request is counted; before start.
+  void setMetrics(HubMetrics* metrics) { metrics_ = metrics; }
+  // Workers whose link to the read server was open after its last list
+  // (a link opens with its worker's first list).
+  std::size_t linksOpen() const;
+  std::size_t workers() const;
 
  private:
   // An answer to send once the desk's earlier lists are answered.
   struct Turn {
     std::string reply, answer;
     bool ready = false;
+    proto::msg::DeskCommand command = proto::msg::DeskCommand::None;
+    std::chrono::steady_clock::time_point asked{};
   };
   struct Asker {
     std::string userName;
@@ -78,7 +93,12 @@ class ReadWorkers {
     std::vector<Asker> askers;
     std::optional<std::string> scanKey;  // OrderService::sharedScanKey, when submitted
   };
-  void run(DatabaseLink& link);
+  struct Worker {
+    std::unique_ptr<DatabaseLink> link;      // to the read server
+    std::unique_ptr<DatabaseLink> fallback;  // to the shop's, while a replica is away
+    std::atomic<bool> up{false};
+  };
+  void run(Worker& worker);
   // The jobs written together (OrderService::writeLists), each answered.
   void answer(DatabaseLink& link, const std::vector<std::shared_ptr<Job>>& jobs);
   // Sends the connection's ready answers up to the first one not ready.
@@ -99,7 +119,10 @@ class ReadWorkers {
   std::size_t queriesRun_ = 0;
   bool stopping_ = false;
   std::function<void()> beforeList_;
-  std::vector<std::unique_ptr<DatabaseLink>> links_;
+  HubMetrics* metrics_ = nullptr;
+  ReadSource* source_ = nullptr;
+  std::unique_ptr<ReadSource> ownSource_;
+  std::vector<std::unique_ptr<Worker>> workers_;
   std::vector<std::thread> threads_;
 };
 

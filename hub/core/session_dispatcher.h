@@ -27,6 +27,7 @@ namespace hub {
 
 class ChangeLane;
 class HubLog;
+class HubMetrics;
 class OnlineDesks;
 class ReadWorkers;
 
@@ -42,6 +43,8 @@ class SessionDispatcher {
   void releaseHeldLogins();
   // Logins whose check or answer the throttle holds.
   std::size_t heldLogins() const;
+  // Where requests, refused logins and desks are counted; before the first event.
+  void setMetrics(HubMetrics* metrics) { metrics_ = metrics; }
 
   // The longest chat text relayed (its bytes, "chat|" removed): a longer
   // one would be queued to every desk, 64 MiB each.
@@ -104,6 +107,7 @@ class SessionDispatcher {
   const proto::PayloadCipher& cipher_;
   HubLog& log_;
   LoginThrottle throttle_;
+  HubMetrics* metrics_ = nullptr;
 };
 
 }  // namespace hub
