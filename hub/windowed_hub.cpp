@@ -133,7 +133,7 @@ int runWindowed(int argc, char** argv, const std::filesystem::path& settingsFile
   // Hidden in the notification area is not closed: only a confirmed close ends the hub.
   app.setQuitOnLastWindowClosed(false);
   gui::useChineseQtTexts();
-  WindowedHub hub({settingsFile, {}, {}, {}});
+  WindowedHub hub({settingsFile, {}, {}, {}, /*portsFromSettings=*/true});
   std::string error;
   if (!hub.start(&error)) {
     std::fprintf(stderr, "orderhub: %s\n", error.c_str());

@@ -31,13 +31,13 @@ class DatabaseLink;
 struct WindowedHubOptions {
   std::filesystem::path settingsFile;
   HubOptions listen;  // address and ports; the window runs the reconnect timer, the rest comes from the settings
-  // PLAINPORT, TLSPORT and STATUSPORT from the settings; false: the ports of
-  // `listen`, no TLS port (tests on free ports).
-  bool portsFromSettings = true;
   HubWindow::Seams seams;
   // Called once the hub has stopped after a confirmed close. Default: quit
   // the application's event loop.
   std::function<void()> endProcess;
+  // PLAINPORT, TLSPORT and STATUSPORT from the settings (the program);
+  // false: the ports of `listen` and no TLS port (tests on free ports).
+  bool portsFromSettings = false;
 };
 
 class WindowedHub {

@@ -195,10 +195,14 @@ void DeskListener::Impl::Server::onAccepted(Port& port, const asio::error_code& 
   };
   cb.acknowledged = report(kAcknowledged);
   cb.unacknowledged = report(kUnacknowledged);
-  if (port.layers)
-    connection->stream = std::make_shared<StreamConnection>(io, port.layers(std::move(socket)), silenceLimit,
-                                                            std::move(cb));
-  else
+  if (port.layers) {
+    auto layer = port.layers(std::move(socket));
+    if (!layer) {
+      accept();
+      return;
+    }
+    connection->stream = std::make_shared<StreamConnection>(io, std::move(layer), silenceLimit, std::move(cb));
+  } else
     connection->stream = std::make_shared<StreamConnection>(io, std::move(socket), silenceLimit, std::move(cb));
   connection->stream->setMessageLimit(kUntrustedLimit);
   connection->stream->setEndWhenFull(true);

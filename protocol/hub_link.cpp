@@ -177,6 +177,10 @@ bool HubLink::Impl::connect(int port, const std::string& host, Handler handler) 
     // The handshake before the connection exists: nothing queued can leave
     // for a peer the layer has not accepted.
     layer = layers(std::move(socket));
+    if (!layer) {
+      failure = Failure::kHandshake;
+      return false;
+    }
     result = asio::error::would_block;
     layer->start([&result](const asio::error_code& ec, std::size_t) { result = ec; });
     io->run_until(deadline);

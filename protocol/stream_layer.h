@@ -36,7 +36,8 @@ class StreamLayer {
   virtual bool peerRefused() const { return false; }
 };
 
-// Wraps a connected (or accepted) socket.
+// Wraps a connected (or accepted) socket; nothing when it cannot (no memory),
+// and the socket is then closed.
 using StreamLayerMaker = std::function<std::unique_ptr<StreamLayer>(asio::ip::tcp::socket)>;
 
 }  // namespace proto::detail

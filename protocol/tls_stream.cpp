@@ -127,7 +127,7 @@ std::shared_ptr<asio::ssl::context> baseContext(asio::ssl::context::method metho
 
 }  // namespace
 
-std::optional<detail::StreamLayerMaker> serverLayers(const Credentials& credentials, std::string* error) {
+std::optional<detail::StreamLayerMaker> serverLayers(const Credentials& credentials, std::string* error) try {
   auto context = baseContext(asio::ssl::context::tls_server);
   asio::error_code ec;
   context->use_certificate_chain_file(credentials.certFile.string(), ec);
@@ -139,12 +139,19 @@ std::optional<detail::StreamLayerMaker> serverLayers(const Credentials& credenti
   // Idle desks by the thousand: no session cache to hold, buffers freed while idle.
   SSL_CTX_set_session_cache_mode(context->native_handle(), SSL_SESS_CACHE_OFF);
   return detail::StreamLayerMaker([context](tcp::socket socket) -> std::unique_ptr<detail::StreamLayer> {
-    return std::make_unique<TlsLayer>(std::move(socket), context, /*server=*/true);
+    try {
+      return std::make_unique<TlsLayer>(std::move(socket), context, /*server=*/true);
+    } catch (const std::exception&) {
+      return nullptr;  // the connection is closed unanswered
+    }
   });
+} catch (const std::exception& e) {  // OpenSSL without memory or descriptors
+  if (error) *error = e.what();
+  return std::nullopt;
 }
 
 std::optional<detail::StreamLayerMaker> clientLayers(const std::string& host, const std::string& fingerprint,
-                                                     std::string* error) {
+                                                     std::string* error) try {
   auto context = baseContext(asio::ssl::context::tls_client);
   if (fingerprint.empty()) {
     asio::error_code ec;
@@ -156,7 +163,12 @@ std::optional<detail::StreamLayerMaker> clientLayers(const std::string& host, co
   }
   return detail::StreamLayerMaker([context, host, fingerprint](tcp::socket socket)
                                       -> std::unique_ptr<detail::StreamLayer> {
-    auto layer = std::make_unique<TlsLayer>(std::move(socket), context, /*server=*/false);
+    std::unique_ptr<TlsLayer> layer;
+    try {
+      layer = std::make_unique<TlsLayer>(std::move(socket), context, /*server=*/false);
+    } catch (const std::exception&) {
+      return nullptr;
+    }
     auto& stream = layer->stream();
     TlsLayer* self = layer.get();
     stream.set_verify_mode(asio::ssl::verify_peer);
@@ -186,6 +198,9 @@ std::optional<detail::StreamLayerMaker> clientLayers(const std::string& host, co
     }
     return layer;
   });
+} catch (const std::exception& e) {
+  if (error) *error = e.what();
+  return std::nullopt;
 }
 
 }  // namespace proto::tls

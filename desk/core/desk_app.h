@@ -22,8 +22,6 @@ class OrderStore;
 
 struct DeskAppOptions {
   int hubPort = 3124;
-  // The TLS layers of the hub's port (desk_tls); empty: plain.
-  proto::detail::StreamLayerMaker hubLayers;
   QString soundDir;                   // empty: the executable's directory
   OrderDetailHost* detail = nullptr;  // nullptr: a placeholder dialog
   // Tests hand in their own; empty means the real ones.
@@ -33,6 +31,8 @@ struct DeskAppOptions {
   OrderBatchHost* batch = nullptr;  // nullptr: no batch work
   // The QSettings ini file of the main window's size and columns; empty: not kept.
   QString windowMemory;
+  // The TLS layers of the hub's port (desk_tls); empty: plain.
+  proto::detail::StreamLayerMaker hubLayers;
 };
 
 class DeskApp {

@@ -79,6 +79,9 @@ bool HubService::start(const HubOptions& options) {
   started_ = true;
   if (options.sampleKeyText) log_.line("  " + std::string(proto::PayloadCipher::kSampleKeyTextWarning));
   runReconnectTimer_ = options.runReconnectTimer;
+  // First: making a certificate takes a moment, and the desk ports open
+  // right after the database link's line, as desks and scripts expect.
+  const bool tlsReady = startTls(options);
   {
     std::lock_guard lock(hubLock_);
     orders_.setShopLog(options.shopLog);
@@ -97,7 +100,7 @@ bool HubService::start(const HubOptions& options) {
         intake_.noteRefused(unmapped(peer).to_string());
         return false;
       });
-  bool ok = newOrders_->listen(options.newOrderPort, options.address);
+  bool ok = newOrders_->listen(options.newOrderPort, options.address) && tlsReady;
   {
     std::scoped_lock lock(hubLock_, linkLock_);
     // Left by a hub that was killed while writing; nobody will fetch them.
@@ -135,7 +138,6 @@ bool HubService::start(const HubOptions& options) {
       static_cast<std::size_t>(spare > 2 * kReservedDescriptors ? spare - kReservedDescriptors : spare / 2));
   desks_.setLoginDeadlineMs(static_cast<int>(options.loginDeadline.count()));
   desks_.setCrowdedHandler([this](const std::string& address) { noteCrowded(address); });
-  ok = startTls(options) && ok;
   ok = desks_.listen(options.plainDesks ? options.deskPort : proto::DeskListener::kNoPort,
                      [this](const proto::LinkEvent& event) { onDeskEvent(event); }, options.address) &&
        ok;

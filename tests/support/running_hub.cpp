@@ -33,7 +33,6 @@ bool RunningHub::start(const std::string& database) {
                           << "\n";
   hub::WindowedHubOptions options;
   options.settingsFile = settings;
-  options.portsFromSettings = false;
   options.listen.deskPort = 0;
   options.listen.newOrderPort = 0;
   options.listen.address = "127.0.0.1";
