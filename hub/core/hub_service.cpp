@@ -122,6 +122,7 @@ bool HubService::start(const HubOptions& options) {
     if (std::unique_lock lock(changeLinkLock_, std::try_to_lock); lock.owns_lock()) changeDb_.reopenIfDown();
   });
   readSource_ = std::make_unique<ReadSource>(db_.params(), options.readReplica, log_);
+  readSource_->setRetrySpacing(options.replicaRetry);
   reads_.start(*readSource_, options.readLinks);
   changes_.start();
   work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_.get_executor());

@@ -78,6 +78,8 @@ struct HubOptions {
   AddressAllowlist statusFrom = AddressAllowlist::loopbackOnly();
   // READSERVER...: a replica for the read workers.
   std::optional<db::ConnectParams> readReplica;
+  // How soon a replica that failed is tried again (tests shorten it).
+  std::chrono::milliseconds replicaRetry = ReadSource::kRetrySpacing;
 };
 
 // The options a front end starts the hub with from its settings.

@@ -37,7 +37,7 @@ DatabaseLink& ReadSource::choose(DatabaseLink& replica, DatabaseLink* fallback) 
   if (!replica.isOpen() && nowMs() >= retryAt_.load()) {
     replica.reconnectTick();
     if (!replica.isOpen()) {
-      retryAt_ = nowMs() + std::chrono::duration_cast<std::chrono::milliseconds>(kRetrySpacing).count();
+      retryAt_ = nowMs() + retrySpacing_.count();
       noteDown(replica);
     }
   }

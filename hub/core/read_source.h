@@ -39,6 +39,8 @@ class ReadSource {
   // when it is open or opens, else `fallback` (the main server's), opened
   // as needed. Without a replica, `replica` is the worker's only link.
   DatabaseLink& choose(DatabaseLink& replica, DatabaseLink* fallback);
+  // How long after a failed attempt the replica is tried again (tests).
+  void setRetrySpacing(std::chrono::milliseconds spacing) { retrySpacing_ = spacing; }
 
  private:
   void noteDown(const DatabaseLink& replica);
@@ -47,6 +49,7 @@ class ReadSource {
   std::optional<db::ConnectParams> replica_;
   HubLog& log_;
   using Clock = std::chrono::steady_clock;
+  std::chrono::milliseconds retrySpacing_ = kRetrySpacing;
   std::atomic<std::int64_t> retryAt_{0};          // steady ms
   std::atomic<std::int64_t> loggedAt_{INT64_MIN};  // steady ms
 };

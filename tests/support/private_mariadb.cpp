@@ -100,10 +100,12 @@ bool PrivateMariadb::start() {
 
 bool PrivateMariadb::launch() {
   const std::string d = dir_.path().string();
-  if (!server_.start({"/usr/sbin/mariadbd", "--no-defaults", "--datadir=" + d + "/data", "--socket=" + account_.socket,
-                      "--port=" + std::to_string(account_.port), "--bind-address=127.0.0.1", "--user=root",
-                      "--pid-file=" + d + "/mysqld.pid", "--skip-name-resolve", "--max-connections=2000"},
-                     d + "/mysqld.log")) {
+  std::vector<std::string> args = {"/usr/sbin/mariadbd", "--no-defaults", "--datadir=" + d + "/data",
+                                   "--socket=" + account_.socket, "--port=" + std::to_string(account_.port),
+                                   "--bind-address=127.0.0.1", "--user=root", "--pid-file=" + d + "/mysqld.pid",
+                                   "--skip-name-resolve", "--max-connections=2000"};
+  args.insert(args.end(), options_.begin(), options_.end());
+  if (!server_.start(args, d + "/mysqld.log")) {
     error_ = "mariadbd did not start";
     return false;
   }
