@@ -13,7 +13,7 @@ target_compile_definitions(bench_hub_process PRIVATE OD_BENCH_HUB_SERVER="$<TARG
 add_dependencies(bench_hub_process bench_hub_server)
 foreach(name bench_hub_fanout bench_hub_idle)
   add_executable(${name} ${name}.cpp)
-  target_link_libraries(${name} PRIVATE bench_hub_process test_support benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE bench_hub_process test_support protocol_tls benchmark::benchmark)
 endforeach()
 
 # Not a timing: guesses the login throttle lets through, on a clock moved by hand.
