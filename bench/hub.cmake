@@ -25,4 +25,4 @@ target_link_libraries(bench_exchange_sweep PRIVATE hub_core test_support benchma
 # Lists beside heartbeats and notices: many desks at once, or one list of a whole shop.
 add_executable(bench_hub_lists bench_hub_lists.cpp)
 target_include_directories(bench_hub_lists PRIVATE ${MARIADB_INCLUDE_DIR})
-target_link_libraries(bench_hub_lists PRIVATE hub_test_harness ${MARIADB_CLIENT_LIBRARY})
+target_link_libraries(bench_hub_lists PRIVATE hub_test_harness reliability_support ${MARIADB_CLIENT_LIBRARY})

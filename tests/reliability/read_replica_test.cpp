@@ -21,24 +21,9 @@ namespace msg = proto::msg;
 
 struct ReadReplica : ::testing::Test {
   void SetUp() override {
-    primary.setOptions({"--log-bin=primary-bin", "--server-id=1", "--binlog-format=ROW"});
-    replica.setOptions({"--server-id=2", "--relay-log=replica-relay"});
-    ASSERT_TRUE(primary.start()) << primary.error();
-    ASSERT_TRUE(replica.start()) << replica.error();
-    {
-      // Replicated from the primary's present position: the test database
-      // made next reaches the replica with everything written to it.
-      testsupport::SqlSession p(primary.server(), "");
-      const auto status = p.rows("SHOW MASTER STATUS");
-      ASSERT_EQ(status.size(), 1u) << p.error();
-      testsupport::SqlSession r(replica.server(), "");
-      const auto& a = primary.server();
-      ASSERT_TRUE(r.exec("CHANGE MASTER TO MASTER_HOST='127.0.0.1', MASTER_PORT=" + std::to_string(a.port) +
-                         ", MASTER_USER=" + r.quote(a.user) + ", MASTER_PASSWORD=" + r.quote(a.password) +
-                         ", MASTER_LOG_FILE=" + r.quote(*status[0][0]) + ", MASTER_LOG_POS=" + *status[0][1] +
-                         ", MASTER_CONNECT_RETRY=1; START SLAVE"))
-          << r.error();
-    }
+    std::string error;
+    // The test database made next reaches the replica with everything written to it.
+    ASSERT_TRUE(reliability::startReplicated(primary, replica, error)) << error;
     primary.exportEnvironment();
     h = std::make_unique<hubtest::HubHarness>(false);
     ASSERT_TRUE(h->db().sql().ok());

@@ -58,4 +58,10 @@ class PrivateMariadb {
 // A free TCP port on 127.0.0.1.
 int freePort();
 
+// Two servers where the second is a replica of the first by MariaDB's own
+// replication (binary log on the primary, CHANGE MASTER TO on the replica),
+// from the primary's present position on: a database made afterwards
+// reaches the replica with all that is written to it. Both started here.
+bool startReplicated(PrivateMariadb& primary, PrivateMariadb& replica, std::string& error);
+
 }  // namespace reliability
