@@ -421,23 +421,10 @@ class HubWindowTest : public QObject {
     QCOMPARE(hubtest::sendNotice(h.service()->newOrderPort(), "neworder|2012010001", "127.0.0.2"), std::string("ok"));
   }
 
-  // A shop that kept the shipped sample key text reads so in the console, first.
+  // A shop that kept the shipped sample key text reads so in the console,
+  // first; the console clears itself every minute, and the same lines stay
+  // in the day's file beside setup.ini.
   void theSampleKeyTextIsWarnedOfAtStart() {
-    testsupport::TempDir dir;
-    std::ofstream(dir.path() / "setup.ini", std::ios::binary)
-        << "[DATABASE]\nPORT=1\nROAD=" << dir.road() << "\nKEYTEXT=" << testsupport::gbk("青松白鹤5172") << "\n";
-    hub::WindowedHubOptions options;
-    options.settingsFile = dir.path() / "setup.ini";
-    options.listen = {0, 0, "127.0.0.1", false};
-    hub::WindowedHub h(std::move(options));
-    QVERIFY(h.start());
-    QTRY_COMPARE(logTexts(h.window()).size(), 2);  // the warning, then the database's failure
-    QVERIFY2(logTexts(h.window()).first().startsWith(QStringLiteral("  KEYTEXT 仍是示例值，")),
-             qPrintable(logTexts(h.window()).first()));
-  }
-
-  // The console clears itself every minute: the same lines stay in the day's file beside setup.ini.
-  void theConsolesLinesAreKeptInTheDaysFile() {
     testsupport::TempDir dir;
     std::ofstream(dir.path() / "setup.ini", std::ios::binary)
         << "[DATABASE]\nPORT=1\nROAD=" << dir.road() << "\nKEYTEXT=" << testsupport::gbk("青松白鹤5172") << "\n";
@@ -447,7 +434,9 @@ class HubWindowTest : public QObject {
       options.listen = {0, 0, "127.0.0.1", false};
       hub::WindowedHub h(std::move(options));
       QVERIFY(h.start());
-      QTRY_COMPARE(logTexts(h.window()).size(), 2);
+      QTRY_COMPARE(logTexts(h.window()).size(), 2);  // the warning, then the database's failure
+      QVERIFY2(logTexts(h.window()).first().startsWith(QStringLiteral("  KEYTEXT 仍是示例值，")),
+               qPrintable(logTexts(h.window()).first()));
     }
     std::filesystem::path file;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
