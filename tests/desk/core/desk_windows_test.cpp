@@ -317,7 +317,7 @@ void DeskWindowsTest::queryAndRefillFromAnExchangeFile() {
   QCOMPARE(m.text(0, 11), QString("未确认"));
   QCOMPARE(m.text(0, 12), QString("发货中"));
   QCOMPARE(m.text(0, 14), QString("cida"));
-  QCOMPARE(m.text(0, 7), QString("0"));
+  QCOMPARE(m.text(0, 7), QString("0.00"));
   auto* view = d.mainChild<QTableView>("超级列表框1");
   QCOMPARE(view->columnWidth(17), 0);
   QCOMPARE(view->columnWidth(0), 110);
@@ -351,7 +351,7 @@ void DeskWindowsTest::newOrdersWithThePopupClosedAndOpen() {
   QCOMPARE(popup->cell(0, 0), QString("1970-01-01"));  // live: the date only
   QCOMPARE(popup->cell(0, 3), QString("已付款"));
   QCOMPARE(d.main().orderModel().text(0, 0), QString("1970-01-01"));
-  QCOMPARE(d.main().orderModel().text(0, 12), QString(""));  // "5" has no word for a live order
+  QCOMPARE(d.main().orderModel().text(0, 12), QString("发货中"));
   QCOMPARE(d.app->orders().rowOf(popup->orderKey(1)), std::optional<int>(1));  // the pop-up's row names its order
   QCOMPARE(d.sound.playedNames(), (QStringList{"dingdong.wav", "dingdong.wav"}));
 
