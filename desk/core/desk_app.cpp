@@ -32,7 +32,8 @@ struct DeskApp::Impl {
         gui(&main),
         dispatcher(DeskDispatcher::Parts{actions, gui, session, connection, fetcher, sound,
                                          options.soundDir.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                                    : options.soundDir}),
+                                                                    : options.soundDir,
+                                         &downloads}),
         login(session, connection, boxes, &main) {
     actions.setLoginWindow(&login);
     if (!options.windowMemory.isEmpty()) main.rememberIn(options.windowMemory);
@@ -88,6 +89,7 @@ struct DeskApp::Impl {
   DeskMainWindow main;
   DeskWindowActions actions;
   GuiExecutor gui;
+  DownloadLane downloads;
   DeskDispatcher dispatcher;
   LoginWindow login;
 };
@@ -99,6 +101,7 @@ DeskApp::~DeskApp() {
   // A delivery thread waiting for the GUI thread is released first, so
   // closing the link (which joins that thread) cannot wait on it forever.
   d_->gui.shutDown();
+  d_->downloads.stop();
   d_->handlers.closeAndWait();
   d_->connection.close();
 }

@@ -5,9 +5,13 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "desk/core/desk_dispatcher.h"
+#include "desk/core/download_lane.h"
 #include "desk/core/gbk.h"
 #include "desk/orderlist/order_list_columns.h"
 #include "protocol/gbk_text.h"
@@ -166,8 +170,8 @@ TEST_F(DispatcherTest, ConnectionLostAndOtherKinds) {
 
 TEST_F(DispatcherTest, NewOrderOpensThePopupRingsThenAddsTheRow) {
   feed(newOrderMessage("0", "5"));
-  // Live: date only, and shipping "5" has no word.
-  EXPECT_EQ(actions.log, (QStringList{"popup", "order:1970-01-01/SN1/已付款/"}));
+  // Live: date only; shipping "5" reads as it does in a list.
+  EXPECT_EQ(actions.log, (QStringList{"popup", "order:1970-01-01/SN1/已付款/发货中"}));
   EXPECT_EQ(sound.played, QStringList{"/opt/desk/dingdong.wav"});
 
   actions.log.clear();
@@ -191,7 +195,7 @@ TEST_F(DispatcherTest, GoodsReplyIsFetchedHereThenDeletedAndItsRowsGoToTheWaitin
   fetcher.files["g_1.txt"] = toGbk("A01|真丝围巾|99|88.5|2\r\nbad|line\r\nB07|茶杯|15|12.5|3\r\n");
   actions.detailWindow = 7;
   feed("orderinfo|g_1.txt");
-  EXPECT_EQ(actions.log, (QStringList{"goods?", "goods:7/A01=177/B07=37.5"}));
+  EXPECT_EQ(actions.log, (QStringList{"goods?", "goods:7/A01=177.00/B07=37.50"}));
   EXPECT_EQ(fetcher.asked, std::vector<std::string>{"g_1.txt"});
   EXPECT_EQ(sent(), std::vector<std::string>{"plsdel|g_1.txt"});
 
@@ -267,6 +271,78 @@ TEST_F(DispatcherTest, BacklogAddsItsLinesWithOneRingAndIsDeletedEvenWhenEmpty) 
                                       "order:1970-01-01 16:01/SN1/已付款/未发货"}));
   EXPECT_EQ(sound.played.size(), 1);
   EXPECT_EQ(sent().size(), 2u);
+}
+
+// A fetch that waits until released, as a web server that does not answer.
+class HeldFetcher final : public ExchangeFetcher {
+ public:
+  std::string fetchExchangeFile(const std::string& name) override {
+    std::unique_lock lock(mutex_);
+    entered_ = true;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
+    return name == "o_1.txt" ? file : std::string();
+  }
+  bool entered() {
+    std::lock_guard lock(mutex_);
+    return entered_;
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  std::string file;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false, released_ = false;
+};
+
+// Spins the test thread's event loop (the GUI executor's) until `done`.
+template <class Done>
+bool eventually(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+// With a download lane, a list whose server does not answer holds up no
+// chat, message or pop-up; the new order's row and another desk's change
+// still land after the list asked before them, and the file is deleted.
+TEST(DispatcherLane, ADownloadHoldsUpNothingButTheListsOwnOrder) {
+  QObject context;
+  GuiExecutor gui(&context);
+  RecordingActions actions;
+  DeskSession session;
+  test::RecordingChannel channel;
+  HeldFetcher fetcher;
+  std::vector<std::string> f(25, "1");
+  fetcher.file = proto::joinPieces(f, 0, 25) + "\r\n";
+  test::RecordingSound sound;
+  DownloadLane lane;
+  DeskDispatcher dispatcher({actions, gui, session, channel, fetcher, sound, "/opt/desk", &lane});
+
+  dispatcher.handleMessage("orderslist|o_1.txt");
+  ASSERT_TRUE(eventually([&] { return fetcher.entered(); }));
+  dispatcher.handleMessage(newOrderMessage("0", "0"));
+  dispatcher.handleMessage(orderChangedMessage("kefu2", 0));
+  dispatcher.handleMessage("msg|" + toGbk("请注意"));
+  dispatcher.handleMessage("recordonline|kefu2|");
+  EXPECT_EQ(actions.log, (QStringList{"popup", "msg:请注意", "roster:kefu2"}));
+  EXPECT_EQ(sound.playedNames(), QStringList{"dingdong.wav"});
+  EXPECT_TRUE(channel.sent.empty());
+
+  fetcher.release();
+  ASSERT_TRUE(eventually([&] { return actions.log.size() == 7; }));
+  EXPECT_EQ(actions.log.mid(3), (QStringList{"list:0", "list:1", "order:1970-01-01/SN1/已付款/未发货",
+                                             "changed:kefu2/7/已分单-未发货"}));
+  EXPECT_EQ(channel.sent, std::vector<std::string>{"plsdel|o_1.txt"});
+  lane.stop();
 }
 
 TEST(GuiExecutor, RunsOnTheGuiThreadAndStopsWaitingAtShutDown) {
