@@ -257,7 +257,7 @@ TEST(OrderFinding, CopyRowsAndTheShippingLine) {
   ASSERT_EQ(cells.size(), 12) << QApplication::clipboard()->text().toStdString();  // the columns not hidden
   EXPECT_EQ(cells[1], "20120102");
   EXPECT_EQ(cells[3], "王五");
-  EXPECT_EQ(cells[6], "10");
+  EXPECT_EQ(cells[6], "10.00");
 
   // The context menu's "复制收货信息" on the row a right click selected.
   QTest::mouseClick(list.viewport(), Qt::RightButton, {}, list.visualRect(list.model()->index(2, 3)).center());

@@ -286,8 +286,8 @@ TEST(GoodsListRows, TakesFiveFieldLinesInFileOrder) {
                                                 "B07|茶杯|15|12.5|3\r\n"));
   const std::vector<GoodsListRow> rows = goodsListRows(file);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], (GoodsListRow{"A01", QStringLiteral("真丝围巾"), "2", "99", "88.5", "177"}));
-  EXPECT_EQ(rows[1], (GoodsListRow{"B07", QStringLiteral("茶杯"), "3", "15", "12.5", "37.5"}));
+  EXPECT_EQ(rows[0], (GoodsListRow{"A01", QStringLiteral("真丝围巾"), "2", "99.00", "88.50", "177.00"}));
+  EXPECT_EQ(rows[1], (GoodsListRow{"B07", QStringLiteral("茶杯"), "3", "15.00", "12.50", "37.50"}));
   EXPECT_TRUE(goodsListRows(toGbk(QStringLiteral("A|b|1|2\r\nA|b|1|2|3|4\r\n"))).empty());
   EXPECT_TRUE(goodsListRows("").empty());
 }
