@@ -158,7 +158,7 @@ void DeskWindowsTest::loginRefusedThenAccepted() {
   QCOMPARE(login, proto::msg::buildLogin(toGbk("张三"), "pw|1"));
   QVERIFY(!proto::msg::checkRequest(login, proto::msg::kLoginPieces));
   QVERIFY(!d.hub.waitFor("recordonline|").empty());
-  QVERIFY(d.app->session().loggedIn());
+  QVERIFY(d.app->session().login().loggedIn());
   QVERIFY(!d.app->loginWindow().isVisible());
   QVERIFY(d.main().isVisible());
   QCOMPARE(d.mainChild<QLabel>("标签_用户名")->text(), QString("张三"));
@@ -196,20 +196,20 @@ void DeskWindowsTest::hubNotRunningAtStart() {
 void DeskWindowsTest::reconnectsAfterTheHubDropsTheConnection() {
   Desk d;
   d.loggedIn();
-  QVERIFY(!d.main().reconnectTimer().isActive());
+  QVERIFY(!d.app->session().reconnectTimer().isActive());
   d.hub.dropConnection();
   QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "离线"; }, 5000));
   QCOMPARE(d.onlineLabel()->palette().color(QPalette::WindowText), QColor(0, 0, 0));
   QVERIFY(d.mainChild<QPushButton>("按钮_上线")->isEnabled());
-  QVERIFY(d.main().reconnectTimer().isActive());
-  QCOMPARE(d.main().reconnectTimer().interval(), 10000);
+  QVERIFY(d.app->session().reconnectTimer().isActive());
+  QCOMPARE(d.app->session().reconnectTimer().interval(), 10000);
   QCOMPARE(d.detail.lost, 1);  // goods requests of the old link are owed nothing
 
-  d.main().reconnectTick();  // what 时钟1 does every 10 s
+  d.app->session().reconnectTick();  // what 时钟1 does every 10 s
   QVERIFY(d.hub.waitForConnects(2));
   QCOMPARE(d.hub.waitFor("velmorlogin|"), proto::msg::buildLogin("agent", "secret"));
   QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "在线"; }, 5000));
-  QVERIFY(!d.main().reconnectTimer().isActive());
+  QVERIFY(!d.app->session().reconnectTimer().isActive());
   QVERIFY(d.boxes.texts.isEmpty());
   // The list shown is from before: the desk asks for the hub's current one.
   QVERIFY(!d.hub.waitFor("recordonline|").empty());
@@ -238,7 +238,7 @@ void DeskWindowsTest::serverOfflineNeverHoldsUpTheTicks() {
 
   hub.reset();  // the hub goes away
   QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "离线"; }, 5000));
-  QTimer& timer = d.main().reconnectTimer();
+  QTimer& timer = d.app->session().reconnectTimer();
   QCOMPARE(timer.interval(), 10000);
   timer.start(50);  // 时钟1 itself, faster
   QSignalSpy ticks(&timer, &QTimer::timeout);
@@ -269,27 +269,27 @@ void DeskWindowsTest::serverOfflineNeverHoldsUpTheTicks() {
 void DeskWindowsTest::onlineButtonStopsTheTimerOnlyWhenItConnects() {
   {
     Desk d(test::deadPort());
-    d.main().reconnectTimer().start(10000);
+    d.app->session().reconnectTimer().start(10000);
     QTest::mouseClick(d.mainChild<QPushButton>("按钮_上线"), Qt::LeftButton);
     QCOMPARE(d.boxes.texts, QStringList{"服务器不在线"});
-    QVERIFY(d.main().reconnectTimer().isActive());
+    QVERIFY(d.app->session().reconnectTimer().isActive());
   }
   Desk d;
-  d.main().reconnectTimer().start(10000);
+  d.app->session().reconnectTimer().start(10000);
   QTest::mouseClick(d.mainChild<QPushButton>("按钮_上线"), Qt::LeftButton);
   QVERIFY(d.hub.waitForConnects(1));
-  QVERIFY(!d.main().reconnectTimer().isActive());  // even though the hub never answers
+  QVERIFY(!d.app->session().reconnectTimer().isActive());  // even though the hub never answers
   // Connected but not logged in: the next attempt cannot open a second link.
-  d.main().reconnectTick();
+  d.app->session().reconnectTick();
   QCOMPARE(d.boxes.texts, QStringList{"服务器不在线"});
 }
 
 void DeskWindowsTest::heartbeatCarriesTheStoredUser() {
   Desk d;
-  QCOMPARE(d.main().heartbeatTimer().interval(), 60000);
-  QVERIFY(d.main().heartbeatTimer().isActive());  // from creation, before any login
+  QCOMPARE(d.app->session().heartbeatTimer().interval(), 60000);
+  QVERIFY(d.app->session().heartbeatTimer().isActive());  // from creation, before any login
   d.loggedIn("lisi");
-  d.main().heartbeatTick();
+  d.app->session().heartbeatTick();
   QCOMPARE(d.hub.waitFor("ihere|"), std::string("ihere|lisi"));
   d.hub.send(proto::msg::buildYouHere());
   QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "在线"; }, 5000));

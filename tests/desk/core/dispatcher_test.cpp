@@ -95,11 +95,11 @@ class DispatcherTest : public ::testing::Test {
   QObject context;
   GuiExecutor gui{&context};
   RecordingActions actions;
-  DeskSession session;
+  LoginState login;
   test::RecordingChannel channel;
   test::MapFetcher fetcher;
   test::RecordingSound sound;
-  DeskDispatcher dispatcher{{actions, gui, session, channel, fetcher, sound, "/opt/desk"}};
+  DeskDispatcher dispatcher{{actions, gui, login, channel, fetcher, sound, "/opt/desk"}};
 };
 
 TEST_F(DispatcherTest, FirstMatchingCommandInTableOrderWins) {
@@ -133,14 +133,14 @@ TEST_F(DispatcherTest, FirstMatchingCommandInTableOrderWins) {
 TEST_F(DispatcherTest, LoginOkSetsTheFlagBeforeTheWindowsHearOfIt) {
   bool flagSeen = false;
   struct Probe final : RecordingActions {
-    DeskSession* s;
+    LoginState* s;
     bool* seen;
     void loginSucceeded() override { *seen = s->loggedIn(); }
   };
   Probe probe;
-  probe.s = &session;
+  probe.s = &login;
   probe.seen = &flagSeen;
-  DeskDispatcher d({probe, gui, session, channel, fetcher, sound, "/opt/desk"});
+  DeskDispatcher d({probe, gui, login, channel, fetcher, sound, "/opt/desk"});
   d.handleMessage("loginok|");
   EXPECT_TRUE(flagSeen);
 }
@@ -224,7 +224,7 @@ TEST_F(DispatcherTest, GoodsAreFetchedOnTheDeliveryThreadAndShownOnTheGuiThread)
     std::thread::id on;
   } shown;
   shown.detailWindow = 1;
-  DeskDispatcher d({shown, gui, session, channel, where, sound, "/opt/desk"});
+  DeskDispatcher d({shown, gui, login, channel, where, sound, "/opt/desk"});
   std::atomic<bool> done{false};
   std::thread delivery([&] {
     d.handleMessage("orderinfo|g.txt");
@@ -239,7 +239,7 @@ TEST_F(DispatcherTest, GoodsAreFetchedOnTheDeliveryThreadAndShownOnTheGuiThread)
 }
 
 TEST_F(DispatcherTest, ChatColoursSoundAndPopup) {
-  session.storeCredentials("me", "pw");
+  login.storeCredentials("me", "pw");
   feed(proto::msg::buildChatRelay("09:05:07", "me", toGbk("你好")));
   feed(proto::msg::buildChatRelay("09:05:08", toGbk("小王"), "hi"));
   EXPECT_EQ(actions.log, (QStringList{"chat:[09:05:07] #000000;me：#0000ff;你好\r\n#0000ff;", "pop:me：你好", "scroll",
