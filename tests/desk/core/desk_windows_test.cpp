@@ -2,7 +2,12 @@
 // against a scripted hub (a real DeskListener) and a real HTTP server.
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <QLabel>
 #include <QMenu>
@@ -35,6 +40,7 @@
 #include "protocol/payload_cipher.h"
 #include "tests/support/recording_fakes.h"
 #include "tests/support/scripted_hub.h"
+#include "tests/support/socket_probe.h"
 
 using namespace desk;
 using desk::test::kTestKeyText;
@@ -45,6 +51,15 @@ std::string summary(const std::string& sn, const std::string& addTime = "1326590
   std::vector<std::string> f = {addTime, sn,  "u", "c", "t", "m", "50", "50", "s", toGbk("货到付款"), "0", "5", "2",
                                 "p",     "ci", "d", "a", "5", "0", "77", "",  "",  "z", "0", "0"};
   return proto::joinPieces(f, 0, f.size());
+}
+
+// Whether thread `tid` of this process is asleep (state S), as a thread
+// waiting on a condition variable is.
+bool threadSleeps(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  const std::string text{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+  const std::size_t end = text.rfind(')');  // after the name, which may hold blanks
+  return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'S';
 }
 
 // The "服务器不在线" boxes open on a desk's main window (its own QtMessageBoxes).
@@ -392,17 +407,35 @@ void DeskWindowsTest::backlogAtLogin() {
 }
 
 void DeskWindowsTest::messageBoxHoldsUpLaterMessages() {
+  std::atomic<pid_t> delivery{0};  // outlives the desk's threads
   Desk d;
   d.loggedIn();
-  bool rosterWhileOpen = true;
+  // A chat line of another agent first: its ring names the delivery thread.
+  d.sound.onPlay = [&] { delivery = ::gettid(); };
+  d.hub.send(proto::msg::buildChatRelay("09:00:01", toGbk("小王"), "hi"));
+  QVERIFY(QTest::qWaitFor([&] { return delivery != 0; }, 5000));
+  const int deskSocket = testsupport::socketTo(d.hub.port());
+  QVERIFY(deskSocket >= 0);
+  bool rosterTaken = false, rosterWhileOpen = true;
   d.boxes.onInform = [&](const QString&) {
-    QTest::qWait(300);  // the roster has long arrived on the wire
+    // The roster is sent while the box is open, which stays open (events
+    // go on) until the desk has read it off its socket and the delivery
+    // thread sleeps again.
+    const std::uint64_t before = testsupport::bytesReceivedOn(deskSocket);
+    d.hub.send(proto::msg::buildRoster({"x"}));
+    rosterTaken = QTest::qWaitFor(
+        [&] {
+          return testsupport::bytesReceivedOn(deskSocket) > before && testsupport::unreadBytesOn(deskSocket) == 0 &&
+                 threadSleeps(delivery);
+        },
+        5000);
+    QCoreApplication::processEvents();
     rosterWhileOpen = d.mainChild<QListWidget>("列表框1")->count() != 0;
   };
   d.hub.send("msg|one msg|two");
-  d.hub.send(proto::msg::buildRoster({"x"}));
   QVERIFY(QTest::qWaitFor([&] { return d.mainChild<QListWidget>("列表框1")->count() == 1; }, 5000));
   QCOMPARE(d.boxes.texts, QStringList{"one two"});
+  QVERIFY(rosterTaken);
   QVERIFY(!rosterWhileOpen);
 }
 
@@ -569,12 +602,21 @@ void DeskWindowsTest::soundsNeverWaitNorComplain() {
 }
 
 void DeskWindowsTest::closingWhileTheDispatcherWaitsForTheGuiThread() {
+  std::atomic<pid_t> delivery{0};  // outlives the desk's threads
   Desk d;
   d.loggedIn();
-  // The GUI thread is busy (no events processed) while a message arrives:
-  // the delivery thread waits for it. Ending the desk now must not hang.
+  // The GUI thread is busy (no events processed) while a chat line of
+  // another agent arrives: the delivery thread rings, hands the line to the
+  // GUI thread and sleeps until it is taken. A message waits behind it.
+  // Ending the desk now must not hang, and the message's box never opens.
+  d.sound.onPlay = [&] { delivery = ::gettid(); };
+  d.hub.send(proto::msg::buildChatRelay("09:00:01", toGbk("小王"), "hi"));
   d.hub.send("msg|late");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto handedOver = [&] { return delivery != 0 && threadSleeps(delivery); };
+  QElapsedTimer waited;
+  waited.start();
+  while (!handedOver() && waited.elapsed() < 5000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  QVERIFY(handedOver());
   QElapsedTimer clock;
   clock.start();
   d.app.reset();
