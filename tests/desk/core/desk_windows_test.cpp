@@ -2,12 +2,8 @@
 // against a scripted hub (a real DeskListener) and a real HTTP server.
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <QLabel>
 #include <QMenu>
@@ -41,6 +37,7 @@
 #include "tests/support/recording_fakes.h"
 #include "tests/support/scripted_hub.h"
 #include "tests/support/socket_probe.h"
+#include "tests/support/thread_probe.h"
 
 using namespace desk;
 using desk::test::kTestKeyText;
@@ -51,15 +48,6 @@ std::string summary(const std::string& sn, const std::string& addTime = "1326590
   std::vector<std::string> f = {addTime, sn,  "u", "c", "t", "m", "50", "50", "s", toGbk("货到付款"), "0", "5", "2",
                                 "p",     "ci", "d", "a", "5", "0", "77", "",  "",  "z", "0", "0"};
   return proto::joinPieces(f, 0, f.size());
-}
-
-// Whether thread `tid` of this process is asleep (state S), as a thread
-// waiting on a condition variable is.
-bool threadSleeps(pid_t tid) {
-  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-  const std::string text{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
-  const std::size_t end = text.rfind(')');  // after the name, which may hold blanks
-  return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'S';
 }
 
 // The "服务器不在线" boxes open on a desk's main window (its own QtMessageBoxes).
@@ -411,7 +399,7 @@ void DeskWindowsTest::messageBoxHoldsUpLaterMessages() {
   Desk d;
   d.loggedIn();
   // A chat line of another agent first: its ring names the delivery thread.
-  d.sound.onPlay = [&] { delivery = ::gettid(); };
+  d.sound.onPlay = [&] { delivery = testsupport::currentThreadId(); };
   d.hub.send(proto::msg::buildChatRelay("09:00:01", toGbk("小王"), "hi"));
   QVERIFY(QTest::qWaitFor([&] { return delivery != 0; }, 5000));
   const int deskSocket = testsupport::socketTo(d.hub.port());
@@ -426,7 +414,7 @@ void DeskWindowsTest::messageBoxHoldsUpLaterMessages() {
     rosterTaken = QTest::qWaitFor(
         [&] {
           return testsupport::bytesReceivedOn(deskSocket) > before && testsupport::unreadBytesOn(deskSocket) == 0 &&
-                 threadSleeps(delivery);
+                 testsupport::threadSleeps(delivery);
         },
         5000);
     QCoreApplication::processEvents();
@@ -609,10 +597,10 @@ void DeskWindowsTest::closingWhileTheDispatcherWaitsForTheGuiThread() {
   // another agent arrives: the delivery thread rings, hands the line to the
   // GUI thread and sleeps until it is taken. A message waits behind it.
   // Ending the desk now must not hang, and the message's box never opens.
-  d.sound.onPlay = [&] { delivery = ::gettid(); };
+  d.sound.onPlay = [&] { delivery = testsupport::currentThreadId(); };
   d.hub.send(proto::msg::buildChatRelay("09:00:01", toGbk("小王"), "hi"));
   d.hub.send("msg|late");
-  const auto handedOver = [&] { return delivery != 0 && threadSleeps(delivery); };
+  const auto handedOver = [&] { return delivery != 0 && testsupport::threadSleeps(delivery); };
   QElapsedTimer waited;
   waited.start();
   while (!handedOver() && waited.elapsed() < 5000) std::this_thread::sleep_for(std::chrono::milliseconds(1));

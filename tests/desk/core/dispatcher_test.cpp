@@ -14,6 +14,7 @@
 #include "protocol/hub_link.h"
 #include "protocol/messages.h"
 #include "tests/support/recording_fakes.h"
+#include "tests/support/thread_probe.h"
 
 namespace desk {
 namespace {
@@ -280,8 +281,17 @@ TEST(GuiExecutor, RunsOnTheGuiThreadAndStopsWaitingAtShutDown) {
   // shutDown releases the waiting thread without running it.
   std::atomic<int> result{-1};
   std::atomic<bool> ranThere{false};
-  std::thread other([&] { result = gui.run([&] { ranThere = true; }) ? 1 : 0; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::atomic<pid_t> otherId{0};
+  std::thread other([&] {
+    otherId = testsupport::currentThreadId();
+    result = gui.run([&] { ranThere = true; }) ? 1 : 0;
+  });
+  // It sleeps once it has handed the work over (no events are processed here).
+  const auto asleepOrDone = [&] { return result != -1 || (otherId != 0 && testsupport::threadSleeps(otherId)); };
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       !asleepOrDone() && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(asleepOrDone());
   EXPECT_EQ(result.load(), -1);  // still waiting
   gui.shutDown();
   other.join();
