@@ -9,12 +9,10 @@ DeskSession::DeskSession(Parts parts)
     : channel_(parts.channel), relogin_(std::move(parts.openConnection), parts.channel, login_, parts.boxes) {
   reconnect_.setObjectName(QStringLiteral("时钟1"));
   heartbeat_.setObjectName(QStringLiteral("时钟2"));
-  QObject::connect(&reconnect_, &QTimer::timeout, [this] { reconnectTick(); });
-  QObject::connect(&heartbeat_, &QTimer::timeout, [this] { heartbeatTick(); });
+  QObject::connect(&reconnect_, &QTimer::timeout, &reconnect_, [this] { reconnectTick(); });
+  QObject::connect(&heartbeat_, &QTimer::timeout, &heartbeat_, [this] { heartbeatTick(); });
   heartbeat_.start(kHeartbeatMs);
 }
-
-DeskSession::~DeskSession() = default;
 
 void DeskSession::heartbeatTick() { channel_.sendToHub(proto::msg::buildHeartbeat(toGbk(login_.user()))); }
 

@@ -29,7 +29,6 @@ class DeskSession {
   };
   // 时钟2 runs from now on, also while the login window is open.
   explicit DeskSession(Parts parts);
-  ~DeskSession();
   DeskSession(const DeskSession&) = delete;
   DeskSession& operator=(const DeskSession&) = delete;
 
