@@ -24,9 +24,9 @@ void DeskDispatcher::handleMessage(const std::string& text) {
   using proto::msg::HubCommand;
   switch (proto::msg::recognizeHubCommand(text)) {
     case HubCommand::LoginOk: {
-      const bool again = p_.session.loggedIn();
+      const bool again = p_.login.loggedIn();
       // Set before the login window closes: its closing reads the flag.
-      p_.session.markLoggedIn();
+      p_.login.markLoggedIn();
       p_.gui.run([this] { p_.actions.loginSucceeded(); });
       // Start-up asks for the roster after the first login. After a re-login
       // the list shown is the one from before the connection was lost, and
@@ -128,7 +128,7 @@ void DeskDispatcher::onOrderChanged(const std::string& text) {
 }
 
 void DeskDispatcher::onChat(const std::string& text) {
-  const ChatLineView view = chatLineView(text, p_.session.user());
+  const ChatLineView view = chatLineView(text, p_.login.user());
   if (!view.popupText) return;  // fewer than three pieces: ignored
   if (!view.history.empty()) {
     if (view.fromOther) play(kChatSound);

@@ -15,7 +15,7 @@
 #include "desk/core/desk_actions.h"
 #include "desk/core/desk_services.h"
 #include "desk/core/download_lane.h"
-#include "desk/core/desk_session.h"
+#include "desk/core/login_state.h"
 #include "desk/core/gui_executor.h"
 #include "protocol/link_event.h"
 
@@ -29,7 +29,7 @@ class DeskDispatcher {
   struct Parts {
     DeskActions& actions;
     GuiExecutor& gui;
-    DeskSession& session;
+    LoginState& login;
     HubChannel& channel;
     ExchangeFetcher& fetcher;
     SoundPlayer& sound;

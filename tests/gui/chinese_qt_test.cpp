@@ -51,9 +51,9 @@ QStringList hubQuitBox() {
 QString calendarMonthOfJanuary() {
   desk::test::RecordingChannel channel;
   desk::test::RecordingBoxes boxes;
-  desk::DeskSession session;
+  desk::DeskSession session({channel, boxes, [] { return false; }});
   desk::OrderStore orders;
-  desk::DeskMainWindow window({channel, boxes, session, orders, nullptr, [] { return false; }});
+  desk::DeskMainWindow window({channel, boxes, session, orders, nullptr});
   auto* from = window.findChild<QDateEdit*>(QStringLiteral("日期框1"));
   if (!from || !from->calendarWidget()) return "<no calendar>";
   from->setDate(QDate(2012, 1, 14));

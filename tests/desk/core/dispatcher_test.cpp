@@ -18,6 +18,7 @@
 #include "protocol/hub_link.h"
 #include "protocol/messages.h"
 #include "tests/support/recording_fakes.h"
+#include "tests/support/thread_probe.h"
 
 namespace desk {
 namespace {
@@ -99,11 +100,11 @@ class DispatcherTest : public ::testing::Test {
   QObject context;
   GuiExecutor gui{&context};
   RecordingActions actions;
-  DeskSession session;
+  LoginState login;
   test::RecordingChannel channel;
   test::MapFetcher fetcher;
   test::RecordingSound sound;
-  DeskDispatcher dispatcher{{actions, gui, session, channel, fetcher, sound, "/opt/desk"}};
+  DeskDispatcher dispatcher{{actions, gui, login, channel, fetcher, sound, "/opt/desk"}};
 };
 
 TEST_F(DispatcherTest, FirstMatchingCommandInTableOrderWins) {
@@ -137,14 +138,14 @@ TEST_F(DispatcherTest, FirstMatchingCommandInTableOrderWins) {
 TEST_F(DispatcherTest, LoginOkSetsTheFlagBeforeTheWindowsHearOfIt) {
   bool flagSeen = false;
   struct Probe final : RecordingActions {
-    DeskSession* s;
+    LoginState* s;
     bool* seen;
     void loginSucceeded() override { *seen = s->loggedIn(); }
   };
   Probe probe;
-  probe.s = &session;
+  probe.s = &login;
   probe.seen = &flagSeen;
-  DeskDispatcher d({probe, gui, session, channel, fetcher, sound, "/opt/desk"});
+  DeskDispatcher d({probe, gui, login, channel, fetcher, sound, "/opt/desk"});
   d.handleMessage("loginok|");
   EXPECT_TRUE(flagSeen);
 }
@@ -228,7 +229,7 @@ TEST_F(DispatcherTest, GoodsAreFetchedOnTheDeliveryThreadAndShownOnTheGuiThread)
     std::thread::id on;
   } shown;
   shown.detailWindow = 1;
-  DeskDispatcher d({shown, gui, session, channel, where, sound, "/opt/desk"});
+  DeskDispatcher d({shown, gui, login, channel, where, sound, "/opt/desk"});
   std::atomic<bool> done{false};
   std::thread delivery([&] {
     d.handleMessage("orderinfo|g.txt");
@@ -243,7 +244,7 @@ TEST_F(DispatcherTest, GoodsAreFetchedOnTheDeliveryThreadAndShownOnTheGuiThread)
 }
 
 TEST_F(DispatcherTest, ChatColoursSoundAndPopup) {
-  session.storeCredentials("me", "pw");
+  login.storeCredentials("me", "pw");
   feed(proto::msg::buildChatRelay("09:05:07", "me", toGbk("你好")));
   feed(proto::msg::buildChatRelay("09:05:08", toGbk("小王"), "hi"));
   EXPECT_EQ(actions.log, (QStringList{"chat:[09:05:07] #000000;me：#0000ff;你好\r\n#0000ff;", "pop:me：你好", "scroll",
@@ -318,14 +319,14 @@ TEST(DispatcherLane, ADownloadHoldsUpNothingButTheListsOwnOrder) {
   QObject context;
   GuiExecutor gui(&context);
   RecordingActions actions;
-  DeskSession session;
+  LoginState login;
   test::RecordingChannel channel;
   HeldFetcher fetcher;
   std::vector<std::string> f(25, "1");
   fetcher.file = proto::joinPieces(f, 0, 25) + "\r\n";
   test::RecordingSound sound;
   DownloadLane lane;
-  DeskDispatcher dispatcher({actions, gui, session, channel, fetcher, sound, "/opt/desk", &lane});
+  DeskDispatcher dispatcher({actions, gui, login, channel, fetcher, sound, "/opt/desk", &lane});
 
   dispatcher.handleMessage("orderslist|o_1.txt");
   ASSERT_TRUE(eventually([&] { return fetcher.entered(); }));
@@ -356,8 +357,17 @@ TEST(GuiExecutor, RunsOnTheGuiThreadAndStopsWaitingAtShutDown) {
   // shutDown releases the waiting thread without running it.
   std::atomic<int> result{-1};
   std::atomic<bool> ranThere{false};
-  std::thread other([&] { result = gui.run([&] { ranThere = true; }) ? 1 : 0; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::atomic<pid_t> otherId{0};
+  std::thread other([&] {
+    otherId = testsupport::currentThreadId();
+    result = gui.run([&] { ranThere = true; }) ? 1 : 0;
+  });
+  // It sleeps once it has handed the work over (no events are processed here).
+  const auto asleepOrDone = [&] { return result != -1 || (otherId != 0 && testsupport::threadSleeps(otherId)); };
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       !asleepOrDone() && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(asleepOrDone());
   EXPECT_EQ(result.load(), -1);  // still waiting
   gui.shutDown();
   other.join();

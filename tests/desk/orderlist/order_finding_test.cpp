@@ -216,9 +216,9 @@ TEST(OrderFinding, WindowAndColumnsSurviveARestart) {
 TEST(OrderFinding, CopyRowsAndTheShippingLine) {
   test::RecordingChannel channel;
   test::RecordingBoxes boxes;
-  DeskSession session;
+  DeskSession session({channel, boxes, [] { return false; }});
   OrderStore orders;
-  DeskMainWindow main({channel, boxes, session, orders, nullptr, [] { return false; }});
+  DeskMainWindow main({channel, boxes, session, orders, nullptr});
   std::string file;
   for (const auto& [id, time, consignee, amount] :
        {std::tuple{"1", "1000", "李四", "9.9"}, {"2", "3000", "王五", "10"}, {"3", "2000", "赵六", "100"}}) {

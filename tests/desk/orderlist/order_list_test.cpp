@@ -40,10 +40,11 @@ Columns onlyRow(const std::string& text) {
 
 TEST(OrderListRows, ColumnsFromTheSummaryFields) {
   const Columns row = onlyRow(summaryRow() + "\r\n");
-  const QStringList expected = {proto::formatStamp(proto::timeFromCount(1326590000)).substr(0, 16).c_str(),
-                                "2012011512345", "张三", "李四", "0571-1234", "13800000000", "120.00", "100.00",
-                                "顺丰", "货到付款", "未付款", "确认", "未发货", "浙江",
-                                "杭州西湖区文一路1号", "10.00", "0.00", "1024", "顺丰速运", "SF123", "310000", "5.00", "2.00"};
+  // 1326590000 s after 1970-01-01 16:00:00, to the minute.
+  const QStringList expected = {"2012-01-15 17:13", "2012011512345", "张三", "李四", "0571-1234", "13800000000",
+                                "120.00", "100.00", "顺丰", "货到付款", "未付款", "确认", "未发货", "浙江",
+                                "杭州西湖区文一路1号", "10.00", "0.00", "1024", "顺丰速运", "SF123", "310000", "5.00",
+                                "2.00"};
   for (int c = 0; c < 23; ++c) EXPECT_EQ(row.text(c), expected[c]) << "column " << c;
 }
 
