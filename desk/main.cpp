@@ -8,7 +8,9 @@
 #include "desk/core/desk_app.h"
 #include "desk/core/desk_config.h"
 #include "desk/core/desk_main_window.h"
+#ifdef OD_DESK_TLS
 #include "desk/core/desk_tls.h"
+#endif
 #include "desk/core/gbk.h"
 #include "desk/core/message_boxes.h"
 #include "desk/core/window_memory.h"
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
   desk::DeskAppOptions options;
   options.hubPort = config->hubPort();
   if (config->tls()) {
+#ifdef OD_DESK_TLS
     std::string why;
     auto layers = desk::tlsLayersFor(*config, &why);
     if (!layers) {
@@ -86,6 +89,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     options.hubLayers = std::move(*layers);
+#else
+    QMessageBox::critical(nullptr, desk::kMessageTitle,
+                          QStringLiteral("本客服端不带 TLS，无法按设置 TLS=1 连接服务端，程序无法启动。"));
+    return 1;
+#endif
   }
   options.detail = &detail;
   options.batch = &batch;

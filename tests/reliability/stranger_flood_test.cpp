@@ -7,6 +7,7 @@
 // its fixed ports 3123 and 3124, its database is a private MariaDB there.
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/desk_peer.h"
 #include "tests/support/gbk_text.h"
+#include "tests/support/socket_probe.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -79,7 +81,17 @@ struct StrangerFlood : ::testing::Test {
     if (!hub.start({"/usr/bin/prlimit", limit, "--", (dir.path() / "orderhub").string(), "--headless"},
                    (dir.path() / "hub.err").string()))
       return false;
-    return hub.waitForText("数据库连接成功").has_value();
+    if (!hub.waitForText("数据库连接成功")) return false;
+    // The desk port opens a moment after that line: the flood must not come first.
+    for (int i = 0; i < 500; ++i) {
+      const int s = testsupport::connectFrom("127.0.0.1", 3124);
+      if (s >= 0) {
+        ::close(s);
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
   }
 
   reliability::PrivateMariadb server;
