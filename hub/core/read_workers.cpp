@@ -115,14 +115,15 @@ void ReadWorkers::run(Worker& worker) {
     }
     lock.unlock();
     if (beforeList_) beforeList_();
-    DatabaseLink& link = source_->choose(*worker.link, worker.fallback.get());
-    answer(link, jobs);
+    DatabaseLink& chosen = source_->choose(*worker.link, worker.fallback.get());
+    DatabaseLink& link = answer(worker, chosen, jobs);
     worker.up = &link == worker.link.get() && link.isOpen();
     lock.lock();
   }
 }
 
-void ReadWorkers::answer(DatabaseLink& link, const std::vector<std::shared_ptr<Job>>& jobs) {
+DatabaseLink& ReadWorkers::answer(Worker& worker, DatabaseLink& chosen, const std::vector<std::shared_ptr<Job>>& jobs) {
+  DatabaseLink* link = &chosen;
   std::vector<std::unique_ptr<ListFileWriter>> outs;
   std::vector<ListFileWriter*> writers;
   std::vector<const OrderService::ListQuery*> queries;
@@ -131,7 +132,15 @@ void ReadWorkers::answer(DatabaseLink& link, const std::vector<std::shared_ptr<J
     writers.push_back(outs.back().get());
     queries.push_back(&job->query);
   }
-  orders_.writeLists(link, queries, writers);
+  orders_.writeLists(*link, queries, writers);
+  if (link == worker.link.get() && worker.fallback && link->lastFailedForLink()) {
+    DatabaseLink& other = source_->choose(*worker.link, worker.fallback.get());
+    if (&other != link) {
+      link = &other;
+      for (auto* w : writers) w->restart();
+      orders_.writeLists(*link, queries, writers);
+    }
+  }
   for (auto& out : outs) out->finish();
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     Job& job = *jobs[i];
@@ -151,6 +160,7 @@ void ReadWorkers::answer(DatabaseLink& link, const std::vector<std::shared_ptr<J
       sendInTurn(a.connection);
     }
   }
+  return *link;
 }
 
 void ReadWorkers::sendInTurn(long long connection) {

@@ -99,8 +99,10 @@ class ReadWorkers {
     std::atomic<bool> up{false};
   };
   void run(Worker& worker);
-  // The jobs written together (OrderService::writeLists), each answered.
-  void answer(DatabaseLink& link, const std::vector<std::shared_ptr<Job>>& jobs);
+  // The jobs written together (OrderService::writeLists) from `link`, each
+  // answered; written again from the shop's server when the replica went
+  // away under them. Gives the link that read them.
+  DatabaseLink& answer(Worker& worker, DatabaseLink& link, const std::vector<std::shared_ptr<Job>>& jobs);
   // Sends the connection's ready answers up to the first one not ready.
   void sendInTurn(long long connection);
 

@@ -93,11 +93,9 @@ TEST_F(ReadReplica, AStoppedReplicaIsStoodInForByTheShopsServerUntilItIsBack) {
 
   replica.kill(SIGTERM);
   h->log().clear();
-  // The link finds the server gone on the next list, which the shop's
-  // server answers; the log says it once however many lists follow.
-  std::string first = listedConsignee();
-  if (first != "primary") first = listedConsignee();  // the list on the lost link may come back empty
-  EXPECT_EQ(first, "primary");
+  // The link finds the server gone under the next list, which the shop's
+  // server then reads; the log says it once however many lists follow.
+  EXPECT_EQ(listedConsignee(), "primary");
   EXPECT_EQ(listedConsignee(), "primary");
   EXPECT_EQ(listedConsignee(), "primary");
   const auto texts = h->logTexts();
