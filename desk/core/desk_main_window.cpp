@@ -20,6 +20,7 @@
 #include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTableView>
+#include <QTime>
 #include <QTextEdit>
 #include <algorithm>
 
@@ -74,6 +75,7 @@ constexpr Growth kGrowth[] = {
     {"标签3", 1, kListShare, 0, 0, 1, 0},
     {"列表框1", 1, kListShare, 0, kChatShare, 1, -1},
     {"编辑框1", 0, 1, 1, 0},
+    {"标签_状态栏", 1, 1, 0, 0},
     {"按钮_发送", 1, 1, 0, 0},
     {"标签_用户名", 1, 1, 0, 0},
     {"标签2", 1, 1, 0, 0},
@@ -319,6 +321,8 @@ void DeskMainWindow::buildSplit() {
 }
 
 void DeskMainWindow::buildStatusBar() {
+  status_ = label(QString(), "标签_状态栏", {462, 536, 150, 24}, this);
+  status_->setTextFormat(Qt::PlainText);
   user_ = label(QStringLiteral("标签"), "标签_用户名", {616, 536, 88, 24}, this);
   user_->setTextFormat(Qt::PlainText);  // the name as typed
   label(QStringLiteral("在线状态"), "标签2", {720, 536, 64, 24}, this);
@@ -336,6 +340,14 @@ void DeskMainWindow::setOnlineLook(bool online) {
 }
 
 void DeskMainWindow::setUserName(const QString& name) { user_->setText(name); }
+
+QString DeskMainWindow::statusText() const { return status_->text(); }
+
+void DeskMainWindow::showStatus(const QString& text) {
+  const QString line = QTime::currentTime().toString(QStringLiteral("hh:mm:ss ")) + text;
+  status_->setToolTip(line);  // cut at the label's edge when long
+  status_->setText(line);
+}
 
 void DeskMainWindow::appendChat(const std::vector<ChatSegment>& segments) {
   QTextCursor cursor(history_->document());

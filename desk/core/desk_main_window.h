@@ -61,6 +61,9 @@ class DeskMainWindow : public QWidget {
 
   void setOnlineLook(bool online);
   void setUserName(const QString& name);
+  // The status line: what the agent's last change did, with its time.
+  void showStatus(const QString& text);
+  QString statusText() const;
   void appendChat(const std::vector<ChatSegment>& segments);
   void scrollChatByPage();
   void setRoster(const QStringList& names);
@@ -129,6 +132,7 @@ class DeskMainWindow : public QWidget {
   QLineEdit* input_ = nullptr;
   QListWidget* roster_ = nullptr;
   QLabel* user_ = nullptr;
+  QLabel* status_ = nullptr;
   QLabel* online_ = nullptr;
   QPushButton* onlineButton_ = nullptr;
   bool minimisedByClose_ = false;
