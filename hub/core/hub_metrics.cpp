@@ -1,5 +1,6 @@
 #include "hub/core/hub_metrics.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace hub {
@@ -78,6 +79,11 @@ void HubMetrics::deskEntered(long long connection, std::string address, std::str
 void HubMetrics::deskLeft(long long connection) {
   std::lock_guard lock(mutex_);
   desks_.erase(connection);
+}
+
+void HubMetrics::keepDesks(const std::vector<long long>& online) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(desks_, [&](const auto& d) { return std::find(online.begin(), online.end(), d.first) == online.end(); });
 }
 
 std::optional<HubMetrics::Desk> HubMetrics::desk(long long connection) const {

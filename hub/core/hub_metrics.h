@@ -53,6 +53,9 @@ class HubMetrics {
   void deskEntered(long long connection, std::string address, std::string since);
   void deskLeft(long long connection);
   std::optional<Desk> desk(long long connection) const;
+  // Forgets the desks not among `online` (those closed by the hub, which
+  // sends no gone event for them).
+  void keepDesks(const std::vector<long long>& online);
 
  private:
   static constexpr int kSeconds = 60;

@@ -196,6 +196,9 @@ StatusReport HubService::statusReport() {
   StatusReport& r = lastReport_;
   if (auto lock = lockBriefly(hubLock_); lock.owns_lock()) {
     r.desks.clear();
+    std::vector<long long> online;
+    for (const auto& e : online_.roster().entries()) online.push_back(e.connection);
+    metrics_.keepDesks(online);
     for (const auto& e : online_.roster().entries()) {
       auto desk = metrics_.desk(e.connection);
       r.desks.push_back({e.userName, desk ? desk->address : "", desk ? desk->since : ""});
