@@ -51,8 +51,8 @@ bool HubService::start(const HubOptions& options) {
   newOrders_ = std::make_unique<NewOrderListener>(
       io_,
       [this](std::string_view bytes) {
-        MutexLock link(main_.lock);
         MutexLock hub(state_.lock);
+        MutexLock link(main_.lock);
         return state_.intake.handleNotice(main_.link(), bytes);
       },
       [this, allowed = options.noticeFrom](const asio::ip::address& peer) {
