@@ -32,7 +32,7 @@ void HubMetrics::requestDone(Kind kind, Clock::duration took, Clock::time_point 
   const double seconds = std::chrono::duration<double>(took).count();
   const std::size_t bucket = bucketOf(seconds);
   const std::int64_t second = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   PerKind& k = kinds_[kind];
   ++k.count;
   k.sum += seconds;
@@ -47,7 +47,7 @@ HubMetrics::KindFigures HubMetrics::figures(Kind kind, Clock::time_point now) co
   KindFigures f;
   std::array<std::uint64_t, kBuckets.size() + 1> minute{};
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const PerKind& k = kinds_[kind];
     f.count = k.count;
     f.sumSeconds = k.sum;
@@ -72,22 +72,22 @@ HubMetrics::KindFigures HubMetrics::figures(Kind kind, Clock::time_point now) co
 }
 
 void HubMetrics::deskEntered(long long connection, std::string address, std::string since) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   desks_[connection] = Desk{std::move(address), std::move(since)};
 }
 
 void HubMetrics::deskLeft(long long connection) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   desks_.erase(connection);
 }
 
 void HubMetrics::keepDesks(const std::vector<long long>& online) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::erase_if(desks_, [&](const auto& d) { return std::find(online.begin(), online.end(), d.first) == online.end(); });
 }
 
 std::optional<HubMetrics::Desk> HubMetrics::desk(long long connection) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const auto it = desks_.find(connection);
   if (it == desks_.end()) return std::nullopt;
   return it->second;

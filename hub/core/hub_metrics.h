@@ -7,13 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "hub/core/annotated_mutex.h"
 #include "protocol/messages.h"
 
 namespace hub {
@@ -71,9 +71,9 @@ class HubMetrics {
   };
   static std::size_t bucketOf(double seconds);
 
-  mutable std::mutex mutex_;
-  std::array<PerKind, kKinds> kinds_{};
-  std::unordered_map<long long, Desk> desks_;
+  mutable Mutex mutex_;  // taken last, by any thread
+  std::array<PerKind, kKinds> kinds_ GUARDED_BY(mutex_) = {};
+  std::unordered_map<long long, Desk> desks_ GUARDED_BY(mutex_);
   std::atomic<std::uint64_t> newOrders_{0};
   std::atomic<std::uint64_t> loginsRefused_{0};
 };

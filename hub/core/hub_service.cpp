@@ -14,46 +14,37 @@ namespace hub {
 HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const proto::PayloadCipher& cipher,
                        RosterObserver* rosterObserver)
     : log_(log),
-      db_(db),
-      changeDb_(db.params(), log, /*logsConnects=*/false),
       exchange_(std::move(road), cipher, log),
-      changeJournal_(exchange_.pathOf(OrderService::kJournalName), cipher, log),
+      state_(desks_, rosterObserver, exchange_, noticeJournal_, log),
+      changes_(db.params(), exchange_, cipher, desks_, state_, log),
       noticeJournal_(exchange_.pathOf(NewOrderIntake::kJournalName), cipher, log),
-      online_(desks_, rosterObserver),
-      login_(db),
-      orders_(changeDb_, exchange_, changeJournal_, log),
-      reads_(orders_, exchange_, desks_, log),
-      changes_(changeLinkLock_, orders_, desks_, [this] { announceChanges(); }),
-      dispatcher_(hubLock_, online_, desks_, orders_, linkLock_, reads_, changes_, login_, cipher, log),
-      intake_(online_, db, exchange_, noticeJournal_, log),
+      main_(db),
+      reads_(exchange_, desks_, log),
+      dispatcher_(state_, main_, reads_, changes_, exchange_, cipher, log),
+      status_(state_, main_, changes_, reads_, exchange_, metrics_, log),
       reconnectTimer_(io_),
       heldLoginsTimer_(io_),
       sweepTimer_(io_) {
-  log_.addSink(recentLines_);
   dispatcher_.setMetrics(&metrics_);
   reads_.setMetrics(&metrics_);
   changes_.setMetrics(&metrics_);
-  // What waited for the database goes on as soon as its link is back,
-  // whoever reconnected it (the timer, a statement, a list's look). The
-  // reconnecting thread holds that link's lock, not the hub lock: what needs
-  // the roster goes on the event loop.
-  db_.setReopenedListener([this] {
+  // The notices that waited for the database go on as soon as the main link
+  // is back, whoever reconnected it (the timer, a statement, a list's look).
+  // The reconnecting thread holds that link's lock, not the hub lock: what
+  // needs the roster goes on the event loop. (The change lane replays its
+  // own journal.)
+  main_.setReopenedListener([this] {
     asio::post(io_, [this] {
-      std::scoped_lock lock(hubLock_, linkLock_);
-      intake_.announceKept();
+      MutexLock hub(state_.lock);
+      MutexLock link(main_.lock);
+      state_.intake.announceKept(main_.link());
     });
-  });
-  changeDb_.setReopenedListener([this] {
-    orders_.replayJournal();
-    asio::post(io_, [this] { announceChanges(); });
   });
 }
 
 HubService::~HubService() {
   stop();
-  db_.setReopenedListener(nullptr);
-  changeDb_.setReopenedListener(nullptr);
-  log_.removeSink(recentLines_);
+  main_.setReopenedListener(nullptr);
 }
 
 HubOptions hubOptionsFrom(const HubConfig& config, HubOptions o) {
@@ -82,49 +73,43 @@ bool HubService::start(const HubOptions& options) {
   // First: making a certificate takes a moment, and the desk ports open
   // right after the database link's line, as desks and scripts expect.
   const bool tlsReady = startTls(options);
-  {
-    std::lock_guard lock(hubLock_);
-    orders_.setShopLog(options.shopLog);
-  }
+  changes_.setShopLog(options.shopLog);
   newOrders_ = std::make_unique<NewOrderListener>(
       io_,
       [this](std::string_view bytes) {
-        std::scoped_lock lock(hubLock_, linkLock_);
-        const bool ok = intake_.handleNotice(bytes);
+        MutexLock hub(state_.lock);
+        MutexLock link(main_.lock);
+        const bool ok = state_.intake.handleNotice(main_.link(), bytes);
         if (ok) metrics_.newOrder();
         return ok;
       },
       [this, allowed = options.noticeFrom](const asio::ip::address& peer) {
         if (allowed.allows(peer)) return true;
-        std::lock_guard lock(hubLock_);
-        intake_.noteRefused(unmapped(peer).to_string());
+        MutexLock hub(state_.lock);
+        state_.intake.noteRefused(unmapped(peer).to_string());
         return false;
       });
   bool ok = newOrders_->listen(options.newOrderPort, options.address) && tlsReady;
   {
-    std::scoped_lock lock(hubLock_, linkLock_);
+    MutexLock hub(state_.lock);
+    MutexLock link(main_.lock);
     // Left by a hub that was killed while writing; nobody will fetch them.
     exchange_.removeStaleTemporaries();
-    db_.open();
+    main_.link().open();
     // What a stopped hub kept goes out now, before the first desk.
-    intake_.announceKept();
+    state_.intake.announceKept(main_.link());
   }
-  {
-    std::lock_guard lock(changeLinkLock_);
-    changeDb_.open();
-  }
-  announceChanges();
+  changes_.open();
   exchange_.sweep();
   // A list needs neither link, but it is the moment to see whether the
   // database is back for what waits in the journals; a link in use is open.
   reads_.setBeforeList([this] {
-    if (std::unique_lock lock(linkLock_, std::try_to_lock); lock.owns_lock()) db_.reopenIfDown();
-    if (std::unique_lock lock(changeLinkLock_, std::try_to_lock); lock.owns_lock()) changeDb_.reopenIfDown();
+    main_.reopenIfIdle();
+    changes_.reopenIfIdle();
   });
-  readSource_ = std::make_unique<ReadSource>(db_.params(), options.readReplica, log_);
-  readSource_->setRetrySpacing(options.replicaRetry);
-  reads_.start(*readSource_, options.readLinks);
+  // Before the read workers, whose look at the links may replay changes.
   changes_.start();
+  reads_.start(main_.params(), options.readLinks, options.readReplica, options.replicaRetry);
   work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_.get_executor());
   ioThread_ = std::thread([this] { io_.run(); });
   asio::post(io_, [this] {
@@ -143,9 +128,9 @@ bool HubService::start(const HubOptions& options) {
                      [this](const proto::LinkEvent& event) { onDeskEvent(event); }, options.address) &&
        ok;
   if (options.statusPort >= 0) {
-    status_ = std::make_unique<StatusServer>(options.statusFrom,
-                                             [this](std::string_view path) { return statusPage(path); });
-    ok = status_->listen(options.statusPort, options.address) && ok;
+    statusServer_ = std::make_unique<StatusServer>(options.statusFrom,
+                                                   [this](std::string_view path) { return status_.page(path); });
+    ok = statusServer_->listen(options.statusPort, options.address) && ok;
   }
   return ok;
 }
@@ -167,71 +152,14 @@ bool HubService::startTls(const HubOptions& options) {
   return true;
 }
 
-StatusServer::Page HubService::statusPage(std::string_view path) {
-  if (path == "/metrics")
-    return {200, "text/plain; version=0.0.4; charset=utf-8", metricsText(statusReport(), metrics_)};
-  if (path == "/health") {
-    auto [status, body] = healthOf(statusReport());
-    return {status, "text/plain; charset=utf-8", std::move(body)};
-  }
-  if (path == "/" || path == "/index.html")
-    return {200, "text/html; charset=utf-8", hub::statusPage(statusReport(), metrics_, log_.stamp())};
-  return {404, "text/plain; charset=utf-8", "not found\n"};
-}
-
-namespace {
-// The lock within a short while, or not at all.
-std::unique_lock<std::mutex> lockBriefly(std::mutex& m) {
-  std::unique_lock lock(m, std::try_to_lock);
-  for (int i = 0; i < 100 && !lock.owns_lock(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    lock.try_lock();
-  }
-  return lock;
-}
-}  // namespace
-
-StatusReport HubService::statusReport() {
-  std::lock_guard reporting(reportMutex_);
-  StatusReport& r = lastReport_;
-  if (auto lock = lockBriefly(hubLock_); lock.owns_lock()) {
-    r.desks.clear();
-    std::vector<long long> online;
-    for (const auto& e : online_.roster().entries()) online.push_back(e.connection);
-    metrics_.keepDesks(online);
-    for (const auto& e : online_.roster().entries()) {
-      auto desk = metrics_.desk(e.connection);
-      r.desks.push_back({e.userName, desk ? desk->address : "", desk ? desk->since : ""});
-    }
-  }
-  if (auto lock = lockBriefly(linkLock_); lock.owns_lock()) {
-    r.databaseUp = db_.isOpen();
-    r.databaseError = r.databaseUp ? std::string() : db_.lastErrorText();
-    r.noticesWaiting = noticeJournal_.entries().size();
-  }
-  std::size_t kept = 0;
-  if (auto lock = lockBriefly(changeLinkLock_); lock.owns_lock()) {
-    r.changeLinkUp = changeDb_.isOpen();
-    kept = changeJournal_.entries().size();
-  }
-  r.changesWaiting = changes_.pending() + kept;
-  r.readLinks = reads_.workers();
-  r.readLinksUp = reads_.linksOpen();
-  r.readReplica = readSource_ && readSource_->hasReplica();
-  r.readServer = r.readReplica ? readSource_->readParams().host : std::string();
-  r.backlogOrders = exchange_.backlogCount();
-  r.lastLines = recentLines_.lines();
-  return r;
-}
-
 void HubService::onDeskEvent(const proto::LinkEvent& event) {
   // What became of the new orders sent: the intake's business.
   if (event.kind == proto::DeskListener::kAcknowledged) {
-    std::lock_guard lock(hubLock_);
-    intake_.acknowledged(event.tags);
+    MutexLock hub(state_.lock);
+    state_.intake.acknowledged(event.tags);
   } else if (event.kind == proto::DeskListener::kUnacknowledged) {
-    std::lock_guard lock(hubLock_);
-    intake_.unacknowledged(event.tags);
+    MutexLock hub(state_.lock);
+    state_.intake.unacknowledged(event.tags);
   } else {
     dispatcher_.handle(event);
   }
@@ -284,7 +212,7 @@ void HubService::noteCrowded(const std::string& address) {
 void HubService::stop() {
   if (!started_) return;
   started_ = false;
-  if (status_) status_->stop();
+  if (statusServer_) statusServer_->stop();
   desks_.stop();
   changes_.stop();
   reads_.stop();
@@ -295,63 +223,42 @@ void HubService::stop() {
   if (ioThread_.joinable()) ioThread_.join();
   if (newOrders_) newOrders_->stop();
   {
-    std::scoped_lock lock(hubLock_, linkLock_);
-    db_.close();
+    MutexLock hub(state_.lock);
+    main_.close();
   }
-  std::lock_guard lock(changeLinkLock_);
-  changeDb_.close();
-}
-
-void HubService::announceChanges() {
-  // The hub lock alone: the announcements keep their own, so this never
-  // waits for a change the database holds up.
-  std::lock_guard lock(hubLock_);
-  sendAnnouncementsLocked();
-}
-
-void HubService::sendAnnouncementsLocked() {
-  for (const std::string& message : orders_.takeAnnouncements()) online_.sendToAll(message);
+  changes_.close();
 }
 
 int HubService::deskPort() const { return desks_.port(); }
 int HubService::tlsPort() const { return desks_.securePort(); }
-int HubService::statusPort() const { return status_ ? status_->port() : 0; }
+int HubService::statusPort() const { return statusServer_ ? statusServer_->port() : 0; }
 int HubService::newOrderPort() const { return newOrders_ ? newOrders_->port() : 0; }
 
 int HubService::reconnectPeriodMs() const {
-  int period = 0;
-  {
-    std::lock_guard lock(linkLock_);
-    period = db_.reconnectPeriodMs();
-  }
-  std::lock_guard lock(changeLinkLock_);
-  return std::max(period, changeDb_.reconnectPeriodMs());
+  const int period = main_.reconnectPeriodMs();
+  return std::max(period, changes_.reconnectPeriodMs());
 }
 
 void HubService::reconnectTick() {
-  {
-    std::lock_guard lock(linkLock_);
-    db_.reconnectTick();
-  }
+  main_.reconnectTick();
   // A change under way (perhaps waiting for a table lock) has its link open
   // or reconnects it itself; the timer does not wait for it.
-  std::unique_lock lock(changeLinkLock_, std::try_to_lock);
-  if (lock.owns_lock()) changeDb_.reconnectTick();
+  changes_.reconnectTickIfIdle();
 }
 
 std::vector<RosterEntry> HubService::rosterSnapshot() const {
-  std::lock_guard lock(hubLock_);
-  return online_.roster().entries();
+  MutexLock hub(state_.lock);
+  return state_.desks.roster().entries();
 }
 
 bool HubService::kickConnection(long long connection) {
-  std::lock_guard lock(hubLock_);
-  return online_.kickConnection(connection);
+  MutexLock hub(state_.lock);
+  return state_.desks.kickConnection(connection);
 }
 
 bool HubService::kickAt(std::size_t position) {
-  std::lock_guard lock(hubLock_);
-  return online_.kickAt(position);
+  MutexLock hub(state_.lock);
+  return state_.desks.kickAt(position);
 }
 
 }  // namespace hub

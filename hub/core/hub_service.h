@@ -1,24 +1,22 @@
 #pragma once
-// The running hub without a window: the shared hub state (roster, the hub
-// lock), the main database link and the change link with their locks, the
-// journals of order changes and new orders waiting for the database, the
-// desk listener with its session dispatcher, the read workers and the
-// change lane, the new-order listener, and the reconnect timer. A console
+// The running hub without a window, put together: the hub state (roster,
+// new-order intake, login throttle, behind the hub lock), the three
+// database lanes (the main link, the change lane, the read workers: each
+// with its link or links, its lock and its threads), the journal of new
+// orders waiting for the database, the desk listener with its session
+// dispatcher, the new-order listener, and the reconnect timer. A console
 // window or the headless runner is a front end over this.
 //
-// Locks: the hub lock guards the roster, the intake and the login throttle;
-// the link lock the main link (logins, notices, their journal); the change
-// link's lock the change link and the change journal. The hub lock comes
-// before the link lock (or both at once); the change link's lock is held
-// alone, never with another, so a change the database makes wait holds up
-// no login or notice.
+// Locks, each in the object it guards and checked by the annotated build:
+// the hub lock (HubState) before the main link's (MainLink); the change
+// lane's taken alone, so a change the database makes wait holds up no
+// login or notice; the read workers' held for no statement.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -34,15 +32,14 @@
 #include "hub/core/hub_config.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_metrics.h"
+#include "hub/core/hub_state.h"
+#include "hub/core/hub_status.h"
+#include "hub/core/main_link.h"
 #include "hub/core/read_source.h"
-#include "hub/core/status_report.h"
 #include "hub/core/status_server.h"
-#include "hub/core/login_check.h"
-#include "hub/core/new_order_intake.h"
 #include "hub/core/new_order_listener.h"
 #include "hub/core/online_desks.h"
 #include "hub/core/waiting_journal.h"
-#include "hub/core/order_service.h"
 #include "hub/core/read_workers.h"
 #include "hub/core/session_dispatcher.h"
 #include "protocol/desk_listener.h"
@@ -113,17 +110,16 @@ class HubService {
   int statusPort() const;  // 0 while none is open
 
   HubMetrics& metrics() { return metrics_; }
-  // What the status port shows, now. Waits for the hub's locks briefly at
-  // most: a figure it cannot have at once is the last one seen.
-  StatusReport statusReport();
+  // What the status port shows, now (see HubStatus).
+  StatusReport statusReport() { return status_.report(); }
 
   // The reconnect timer (时钟2): its period (20 000 ms while either link is
   // down), and one period event, which reconnects each link that is down.
   int reconnectPeriodMs() const;
   void reconnectTick();
-  // The change lane's link, opened and reopened as the main link is (tests
-  // set its on-demand spacing).
-  DatabaseLink& changeLink() { return changeDb_; }
+  // The change lane, whose link is opened and reopened as the main link is
+  // (tests set its on-demand spacing).
+  ChangeLane& changeLane() { return changes_; }
 
   // How often held login answers are looked at, and how often the
   // exchange directory is swept (also once at start).
@@ -140,42 +136,30 @@ class HubService {
   std::size_t changesPending() const { return changes_.pending(); }
 
   // For the console, each under the hub lock.
-  std::vector<RosterEntry> rosterSnapshot() const;
-  bool kickConnection(long long connection);
-  bool kickAt(std::size_t position);
+  std::vector<RosterEntry> rosterSnapshot() const EXCLUDES(state_.lock);
+  bool kickConnection(long long connection) EXCLUDES(state_.lock);
+  bool kickAt(std::size_t position) EXCLUDES(state_.lock);
 
  private:
   void armReconnectTimer();
   void armHeldLoginsTimer();
   void armSweepTimer();
-  void onDeskEvent(const proto::LinkEvent& event);
+  void onDeskEvent(const proto::LinkEvent& event) EXCLUDES(state_.lock);
   void noteCrowded(const std::string& address);
-  // The order changes written meanwhile, told to every desk.
-  void announceChanges();
-  void sendAnnouncementsLocked();  // the hub lock held
   bool startTls(const HubOptions& options);
-  StatusServer::Page statusPage(std::string_view path);
 
-  mutable std::mutex hubLock_;   // the roster, the intake, the login throttle
-  mutable std::mutex linkLock_;        // the main database link, the notice journal
-  mutable std::mutex changeLinkLock_;  // the change link, the change journal
   HubLog& log_;
   HubMetrics metrics_;
-  RecentLines recentLines_;
-  DatabaseLink& db_;
-  DatabaseLink changeDb_;
   std::atomic<std::int64_t> crowdedLoggedAt_{INT64_MIN};
   ExchangeDirectory exchange_;
-  WaitingJournal changeJournal_;
-  WaitingJournal noticeJournal_;
   proto::DeskListener desks_;
-  OnlineDesks online_;
-  LoginCheck login_;
-  OrderService orders_;
-  ReadWorkers reads_;
+  HubState state_;  // its intake is given noticeJournal_, read after the changes' journal
   ChangeLane changes_;
+  WaitingJournal noticeJournal_;
+  MainLink main_;
+  ReadWorkers reads_;
   SessionDispatcher dispatcher_;
-  NewOrderIntake intake_;
+  HubStatus status_;
 
   asio::io_context io_;
   std::unique_ptr<NewOrderListener> newOrders_;
@@ -184,10 +168,7 @@ class HubService {
   asio::steady_timer sweepTimer_;
   std::thread ioThread_;
   std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work_;
-  std::unique_ptr<ReadSource> readSource_;
-  std::unique_ptr<StatusServer> status_;
-  StatusReport lastReport_;  // under reportMutex_
-  std::mutex reportMutex_;
+  std::unique_ptr<StatusServer> statusServer_;
   bool runReconnectTimer_ = true;
   bool started_ = false;
 };

@@ -10,25 +10,19 @@
 
 namespace hub {
 
-ReadWorkers::ReadWorkers(OrderService& orders, ExchangeDirectory& exchange, proto::DeskListener& desks, HubLog& log)
-    : orders_(orders), exchange_(exchange), desks_(desks), log_(log) {}
+ReadWorkers::ReadWorkers(ExchangeDirectory& exchange, proto::DeskListener& desks, HubLog& log)
+    : lists_(exchange, log), exchange_(exchange), desks_(desks), log_(log) {}
 
 ReadWorkers::~ReadWorkers() { stop(); }
 
-void ReadWorkers::start(const db::ConnectParams& params, std::size_t links) {
-  {
-    std::lock_guard lock(mutex_);
-    if (!threads_.empty()) return;
-    ownSource_ = std::make_unique<ReadSource>(params, std::nullopt, log_);
-  }
-  start(*ownSource_, links);
-}
-
-void ReadWorkers::start(ReadSource& source, std::size_t links) {
-  std::lock_guard lock(mutex_);
+void ReadWorkers::start(const db::ConnectParams& shop, std::size_t links, std::optional<db::ConnectParams> replica,
+                        std::chrono::milliseconds replicaRetry) {
+  MutexLock lock(mutex_);
   if (!threads_.empty()) return;
   stopping_ = false;
-  source_ = &source;
+  source_ = std::make_unique<ReadSource>(shop, std::move(replica), log_);
+  source_->setRetrySpacing(replicaRetry);
+  ReadSource& source = *source_;
   for (std::size_t i = 0; i < std::max<std::size_t>(links, 1); ++i) {
     auto worker = std::make_unique<Worker>();
     worker->link = std::make_unique<DatabaseLink>(source.readParams(), log_, /*logsConnects=*/false);
@@ -42,26 +36,26 @@ void ReadWorkers::start(ReadSource& source, std::size_t links) {
 void ReadWorkers::stop() {
   std::vector<std::thread> threads;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     stopping_ = true;
     waiting_.clear();
     threads.swap(threads_);
   }
   wake_.notify_all();
   for (auto& t : threads) t.join();
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   open_.clear();
   turns_.clear();
   workers_.clear();
 }
 
-void ReadWorkers::submit(OrderService::ListQuery query, std::string reply, std::string userName) {
+void ReadWorkers::submit(OrderLists::ListQuery query, std::string reply, std::string userName) {
   std::string key = query.key();
-  auto scanKey = orders_.sharedScanKey(query);
+  auto scanKey = lists_.sharedScanKey(query);
   const auto address = proto::frame::parseReplyAddress(reply);
   if (!address) return;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (stopping_ || threads_.empty()) return;
     auto turn = std::make_shared<Turn>(Turn{std::move(reply), {}, false, query.command, std::chrono::steady_clock::now()});
     turns_[address->connection].push_back(turn);
@@ -79,26 +73,30 @@ void ReadWorkers::submit(OrderService::ListQuery query, std::string reply, std::
 }
 
 std::size_t ReadWorkers::linksOpen() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::size_t open = 0;
   for (const auto& worker : workers_) open += worker->up ? 1 : 0;
   return open;
 }
 
+std::string ReadWorkers::replicaHost() const {
+  return source_ && source_->hasReplica() ? source_->readParams().host : std::string();
+}
+
 std::size_t ReadWorkers::workers() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return workers_.size();
 }
 
 std::size_t ReadWorkers::queriesRun() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return queriesRun_;
 }
 
 void ReadWorkers::run(Worker& worker) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+    while (!stopping_ && waiting_.empty()) wake_.wait(mutex_);
     if (stopping_) return;
     std::vector<std::shared_ptr<Job>> jobs{std::move(waiting_.front())};
     waiting_.pop_front();
@@ -126,19 +124,19 @@ DatabaseLink& ReadWorkers::answer(Worker& worker, DatabaseLink& chosen, const st
   DatabaseLink* link = &chosen;
   std::vector<std::unique_ptr<ListFileWriter>> outs;
   std::vector<ListFileWriter*> writers;
-  std::vector<const OrderService::ListQuery*> queries;
+  std::vector<const OrderLists::ListQuery*> queries;
   for (const auto& job : jobs) {
     outs.push_back(exchange_.beginList());
     writers.push_back(outs.back().get());
     queries.push_back(&job->query);
   }
-  orders_.writeLists(*link, queries, writers);
+  lists_.writeLists(*link, queries, writers);
   if (link == worker.link.get() && worker.fallback && link->lastFailedForLink()) {
     DatabaseLink& other = source_->choose(*worker.link, worker.fallback.get());
     if (&other != link) {
       link = &other;
       for (auto* w : writers) w->restart();
-      orders_.writeLists(*link, queries, writers);
+      lists_.writeLists(*link, queries, writers);
     }
   }
   for (auto& out : outs) out->finish();
@@ -147,14 +145,14 @@ DatabaseLink& ReadWorkers::answer(Worker& worker, DatabaseLink& chosen, const st
     std::vector<Asker> askers;
     {
       // From here a request with the same key starts a query of its own.
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       open_.erase(job.key);
       askers.swap(job.askers);
       if (i == 0) ++queriesRun_;
     }
     for (const Asker& a : askers) {
-      std::string answer = orders_.publish(job.query, *outs[i], a.userName);
-      std::lock_guard lock(mutex_);
+      std::string answer = lists_.publish(job.query, *outs[i], a.userName);
+      MutexLock lock(mutex_);
       a.turn->answer = std::move(answer);
       a.turn->ready = true;
       sendInTurn(a.connection);

@@ -53,13 +53,13 @@ std::string milliseconds(double seconds) {
 }  // namespace
 
 void RecentLines::logLine(const std::string& line) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   lines_.push_back(line);
   if (lines_.size() > kKept) lines_.pop_front();
 }
 
 std::vector<std::string> RecentLines::lines() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return {lines_.begin(), lines_.end()};
 }
 

@@ -4,10 +4,10 @@
 // text format), /health, and / (a page in Chinese for a person).
 #include <cstddef>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "hub/core/annotated_mutex.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_metrics.h"
 
@@ -39,8 +39,8 @@ class RecentLines final : public LogSink {
   std::vector<std::string> lines() const;
 
  private:
-  mutable std::mutex mutex_;
-  std::deque<std::string> lines_;
+  mutable Mutex mutex_;  // taken last, by any thread that logs
+  std::deque<std::string> lines_ GUARDED_BY(mutex_);
 };
 
 std::string metricsText(const StatusReport& report, const HubMetrics& metrics);
