@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "protocol/hub_link.h"
 #include "protocol/tls_certificate.h"
 #include "protocol/tls_stream.h"
+#include "tests/support/link_recorder.h"
 #include "tests/support/temp_dir.h"
 
 using namespace proto;
@@ -25,38 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class Events {
- public:
-  auto handler() {
-    return [this](const LinkEvent& e) {
-      std::lock_guard lock(mutex_);
-      events_.push_back(e);
-      changed_.notify_all();
-    };
-  }
-  template <class Pred>
-  bool waitFor(Pred pred, std::chrono::milliseconds timeout = 10s) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return pred(events_); });
-  }
-  std::vector<LinkEvent> of(int kind) {
-    std::lock_guard lock(mutex_);
-    std::vector<LinkEvent> out;
-    for (const auto& e : events_)
-      if (e.kind == kind) out.push_back(e);
-    return out;
-  }
-  bool waitCount(int kind, std::size_t n) {
-    return waitFor([&](const std::vector<LinkEvent>& ev) {
-      return std::size_t(std::count_if(ev.begin(), ev.end(), [&](const LinkEvent& e) { return e.kind == kind; })) >= n;
-    });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<LinkEvent> events_;
-};
+using Events = testsupport::LinkRecorder;
 
 std::string run(const std::string& command) {
   std::string out;
@@ -111,12 +79,12 @@ TEST(TlsTransport, MessagesBothWaysWholeBesideAPlainDeskAndTagsAcknowledged) {
   std::string big(3 * 1024 * 1024 + 7, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
   // Strangers may send 16 KiB at most: the hub trusts both first, as after a login.
-  ASSERT_TRUE(hub.events.waitCount(DeskListener::kConnected, 2));
+  ASSERT_TRUE(hub.events.waitKindCount(DeskListener::kConnected, 2));
   for (const auto& e : hub.events.of(DeskListener::kConnected)) ASSERT_TRUE(hub.listener.trust(e.connection));
   ASSERT_TRUE(secure.send(big));
   ASSERT_TRUE(secure.send("after"));
   ASSERT_TRUE(plain.send("plain desk"));
-  ASSERT_TRUE(hub.events.waitCount(DeskListener::kMessage, 3));
+  ASSERT_TRUE(hub.events.waitKindCount(DeskListener::kMessage, 3));
   long long secureConnection = -1, plainConnection = -1;
   std::vector<std::string> fromSecure;
   for (const auto& m : hub.events.of(DeskListener::kMessage)) {
@@ -136,17 +104,17 @@ TEST(TlsTransport, MessagesBothWaysWholeBesideAPlainDeskAndTagsAcknowledged) {
   // reported as on the plain port (the hub redelivers new orders by it).
   ASSERT_TRUE(hub.listener.send(secureConnection, "neworder|x", 42));
   ASSERT_TRUE(hub.listener.send(plainConnection, "hello plain"));
-  ASSERT_TRUE(secureEvents.waitCount(HubLink::kMessage, 1));
-  ASSERT_TRUE(plainEvents.waitCount(HubLink::kMessage, 1));
+  ASSERT_TRUE(secureEvents.waitKindCount(HubLink::kMessage, 1));
+  ASSERT_TRUE(plainEvents.waitKindCount(HubLink::kMessage, 1));
   EXPECT_EQ(secureEvents.of(HubLink::kMessage)[0].data, "neworder|x");
   EXPECT_EQ(plainEvents.of(HubLink::kMessage)[0].data, "hello plain");
-  ASSERT_TRUE(hub.events.waitCount(DeskListener::kAcknowledged, 1));
+  ASSERT_TRUE(hub.events.waitKindCount(DeskListener::kAcknowledged, 1));
   EXPECT_EQ(hub.events.of(DeskListener::kAcknowledged)[0].tags, std::vector<std::uint64_t>{42});
   EXPECT_TRUE(hub.events.of(DeskListener::kUnacknowledged).empty());
 
   // The hub's disconnect reaches the TLS desk as on the plain port.
   hub.listener.disconnect(secureConnection);
-  ASSERT_TRUE(secureEvents.waitCount(HubLink::kDisconnected, 1));
+  ASSERT_TRUE(secureEvents.waitKindCount(HubLink::kDisconnected, 1));
 }
 
 TEST(TlsTransport, AnotherCertificateIsRefusedInTheHandshakeBeforeAnyByteOfTheDesks) {
@@ -166,7 +134,7 @@ TEST(TlsTransport, AnotherCertificateIsRefusedInTheHandshakeBeforeAnyByteOfTheDe
   EXPECT_FALSE(desk.isOpen());
   EXPECT_FALSE(desk.send("velmorlogin|kefu1|secret|digest"));
   // The hub saw the connection end without a single message.
-  ASSERT_TRUE(hub.events.waitCount(DeskListener::kGone, 1));
+  ASSERT_TRUE(hub.events.waitKindCount(DeskListener::kGone, 1));
   EXPECT_TRUE(hub.events.of(DeskListener::kMessage).empty());
 
   // The right fingerprint, typed in lower case with blanks, connects.
