@@ -41,6 +41,15 @@ inline constexpr std::string_view kTextLoginOk = "\xB5\xC7\xC2\xBD\xB3\xC9\xB9\x
 inline constexpr std::string_view kTextIncomplete = "\xCA\xFD\xBE\xDD\xB2\xBB\xCD\xEA\xD5\xFB";  // 数据不完整
 inline constexpr std::string_view kTextWrongPassword = "\xC3\xDC\xC2\xEB\xB4\xED\xCE\xF3";  // 密码错误
 inline constexpr std::string_view kTextNoSuchUser = "\xCE\xDE\xB4\xCB\xD3\xC3\xBB\xA7";  // 无此用户
+// The hub's answers about an order change it could not write at once.
+// "数据库暂不可用，修改已记下，数据库恢复后自动写入": kept, written later
+inline constexpr std::string_view kTextChangeKept =
+    "\xca\xfd\xbe\xdd\xbf\xe2\xd4\xdd\xb2\xbb\xbf\xc9\xd3\xc3\xa3\xac\xd0\xde\xb8\xc4\xd2\xd1\xbc\xc7\xcf\xc2\xa3\xac"
+    "\xca\xfd\xbe\xdd\xbf\xe2\xbb\xd6\xb8\xb4\xba\xf3\xd7\xd4\xb6\xaf\xd0\xb4\xc8\xeb";
+// "订单修改未能写入数据库，请稍后重做": neither written nor kept
+inline constexpr std::string_view kTextChangeFailed =
+    "\xb6\xa9\xb5\xa5\xd0\xde\xb8\xc4\xce\xb4\xc4\xdc\xd0\xb4\xc8\xeb\xca\xfd\xbe\xdd\xbf\xe2\xa3\xac\xc7\xeb\xc9\xd4"
+    "\xba\xf3\xd6\xd8\xd7\xf6";
 // Stand-ins of empty fields in new-order rows.
 inline constexpr std::string_view kTextNotShipped = "\xCE\xB4\xB7\xA2\xBB\xF5";  // 未发货
 inline constexpr std::string_view kTextNone = "\xCE\xDE";  // 无

@@ -25,6 +25,9 @@ class DeskActions {
   virtual void addNewOrder(const DeskOrder& order) = 0;
   // "orderchanged|": `user` changed the order, which now reads `order`.
   virtual void applyOrderChange(const QString& user, const DeskOrder& order) = 0;
+  // The hub's "msg|" about this desk's oldest order change waiting: kept
+  // for later (`lost` false) or lost; shown as a box besides.
+  virtual void orderChangeUnwritten(bool lost) { (void)lost; }
   // The store's orders replaced; `orders` may be taken.
   virtual void replaceOrderList(std::vector<DeskOrder>& orders) = 0;
   // An order-list answer has been taken in whole: `orders` rows.

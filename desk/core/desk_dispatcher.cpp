@@ -35,7 +35,10 @@ void DeskDispatcher::handleMessage(const std::string& text) {
       break;
     }
     case HubCommand::Msg: {
-      const QString shown = fromGbk(proto::msg::payloadOf(text, proto::msg::kMsg));
+      const std::string said = proto::msg::payloadOf(text, proto::msg::kMsg);
+      if (said == proto::msg::kTextChangeKept || said == proto::msg::kTextChangeFailed)
+        p_.gui.run([this, lost = said == proto::msg::kTextChangeFailed] { p_.actions.orderChangeUnwritten(lost); });
+      const QString shown = fromGbk(said);
       p_.gui.run([this, shown] { p_.actions.showHubMessage(shown); });
       break;
     }

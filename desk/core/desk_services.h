@@ -64,6 +64,10 @@ class OrderDetailHost {
   // On the GUI thread, for an "orderchanged|" message: `user` changed the
   // order, which now reads `order`; an open window on it shows that.
   virtual void orderChanged(const QString& /*user*/, const DeskOrder& /*order*/) {}
+  // On the GUI thread, for the hub's "msg|" about this desk's oldest change
+  // waiting: kept to be written later, or lost (the order is put back).
+  virtual void changeKept() {}
+  virtual void changeLost() {}
 };
 
 // The batch work on the orders selected in the main list (built in

@@ -47,6 +47,14 @@ void DeskWindowActions::applyOrderChange(const QString& user, const DeskOrder& o
   if (detail_) detail_->orderChanged(user, order);
 }
 
+void DeskWindowActions::orderChangeUnwritten(bool lost) {
+  if (!detail_) return;
+  if (lost)
+    detail_->changeLost();
+  else
+    detail_->changeKept();
+}
+
 void DeskWindowActions::replaceOrderList(std::vector<DeskOrder>& orders) { orders_.replaceAll(std::move(orders)); }
 
 void DeskWindowActions::orderListDone(std::size_t orders) { main_.listRequest().answered(orders); }

@@ -45,11 +45,14 @@ class OrderDetailLauncher final : public OrderDetailHost, public GoodsSource {
   // Goods requests of the lost connection are owed nothing any more.
   void connectionLost() override;
   void orderChanged(const QString& user, const DeskOrder& order) override;
+  void changeKept() override;
+  void changeLost() override;
 
   bool requestGoods(const QString& orderId, Arrived arrived) override;
 
   // The window while it is open, else nullptr.
   OrderDetailWindow* openWindow() const { return open_; }
+  const SentChanges& sentChanges() const { return sent_; }
 
  private:
   QString courierListPath_;
@@ -67,6 +70,7 @@ class OrderDetailLauncher final : public OrderDetailHost, public GoodsSource {
   std::deque<Arrived> batchWaiting_;
   std::map<DetailWindowId, Arrived> batchFetching_;
   DetailWindowId batchReplies_ = 0;
+  SentChanges sent_;
 };
 
 }  // namespace desk

@@ -114,7 +114,7 @@ DetailActions DetailActions::standard(const DeskConfig& config) {
 }
 
 OrderDetailWindow::OrderDetailWindow(OrderDetailParts parts, QWidget* parent)
-    : QDialog(parent), parts_(std::move(parts)), detail_(parts_.store, parts_.order, parts_.channel) {
+    : QDialog(parent), parts_(std::move(parts)), detail_(parts_.store, parts_.order, parts_.channel, parts_.sent) {
   setWindowTitle(QStringLiteral("订单详情"));
   setFixedSize(776, 452);
   setFont(deskFont());
@@ -195,7 +195,7 @@ void OrderDetailWindow::start() {
   sent(detail_.requestGoods());
   applyButtonStates();
   selectOrderCourier();
-  number_->setText(detail_.order().text(proto::OrderField::InvoiceNo));
+  number_->setText(detail_.trackingNumber());
   fillLabels();
 }
 
@@ -214,11 +214,14 @@ void OrderDetailWindow::applyButtonStates() {
 }
 
 void OrderDetailWindow::selectOrderCourier() {
-  const QString stored = detail_.order().text(proto::OrderField::InvoiceName);
-  int selected = -1;
-  for (int i = 0; i < courier_->count(); ++i)
-    if (courier_->itemText(i) == stored) selected = i;  // the last equal item
-  courier_->setCurrentIndex(selected);
+  const DeskOrder& order = detail_.order();
+  QStringList items;
+  for (int i = 0; i < courier_->count(); ++i) items << courier_->itemText(i);
+  // A shipped order shows what it was shipped with, nothing else.
+  const int shipping = order.code(StatusKind::Shipping);
+  const bool shipped = shipping == kShipped || shipping == kSignedFor;
+  courier_->setCurrentIndex(startingCourier(items, order.text(proto::OrderField::InvoiceName),
+                                            shipped ? QString() : order.text(proto::OrderField::ShippingName)));
 }
 
 void OrderDetailWindow::fillLabels() {
@@ -253,25 +256,39 @@ void OrderDetailWindow::showChange(const QString& user, const DeskOrder& changed
   fillLabels();
   // What the agent typed stays unless the order's record itself changed.
   if (detail_.order().text(OrderField::InvoiceName) != courier) selectOrderCourier();
-  if (detail_.order().text(OrderField::InvoiceNo) != number) number_->setText(detail_.order().text(OrderField::InvoiceNo));
+  if (detail_.order().text(OrderField::InvoiceNo) != number) number_->setText(detail_.trackingNumber());
+}
+
+void OrderDetailWindow::showUndone(const SentChanges::Change& change) {
+  detail_.undo(change);
+  findChild<QLabel*>(QStringLiteral("标签_操作"))->setText(QStringLiteral("修改未能写入数据库，已恢复原状"));
+  applyButtonStates();
+  fillLabels();
 }
 
 void OrderDetailWindow::confirmOrder() {
   if (!sent(detail_.confirm())) return;
   parts_.boxes.inform(this, QStringLiteral("确认成功"));
   applyButtonStates();
+  fillLabels();
 }
 
 void OrderDetailWindow::ship() {
+  if (!OrderDetail::shipmentComplete(selectedCourier(), trackingNumber())) {
+    parts_.boxes.inform(this, QStringLiteral("请选择快递公司并填写快递单号"));
+    return;
+  }
   if (!sent(detail_.ship(selectedCourier(), trackingNumber()))) return;
   parts_.boxes.inform(this, QStringLiteral("发货成功"));
   applyButtonStates();
+  fillLabels();
 }
 
 void OrderDetailWindow::confirmReceipt() {
   if (!sent(detail_.confirmReceipt())) return;
   parts_.boxes.inform(this, QStringLiteral("签收成功"));
   applyButtonStates();
+  fillLabels();
 }
 
 void OrderDetailWindow::printWaybill() {

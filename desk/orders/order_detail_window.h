@@ -39,6 +39,7 @@ struct OrderDetailParts {
   MessageBoxes& boxes;
   QString courierListPath;  // "spling.xml", read at every opening
   DetailActions actions;
+  SentChanges* sent = nullptr;  // the desk's changes waiting for the hub's answer
 };
 
 class OrderDetailWindow : public QDialog {
@@ -57,6 +58,8 @@ class OrderDetailWindow : public QDialog {
   // A change to this order from the hub: labels and buttons show it, and a
   // line says who did what; courier and number follow a new shipment.
   void showChange(const QString& user, const DeskOrder& changed);
+  // A change of this order the hub could not write: put back.
+  void showUndone(const SentChanges::Change& change);
 
   void confirmOrder();
   void ship();

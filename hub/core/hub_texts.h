@@ -81,14 +81,8 @@ inline constexpr std::string_view kIncomplete = proto::msg::kTextIncomplete;
 inline constexpr std::string_view kWrongPassword = proto::msg::kTextWrongPassword;
 inline constexpr std::string_view kNoSuchUser = proto::msg::kTextNoSuchUser;
 inline constexpr std::string_view kDatabaseUnavailable = kDatabaseUnavailableLog.substr(2);
-// "数据库暂不可用，修改已记下，数据库恢复后自动写入": an order change kept in the journal
-inline constexpr std::string_view kChangeKept =
-    "\xca\xfd\xbe\xdd\xbf\xe2\xd4\xdd\xb2\xbb\xbf\xc9\xd3\xc3\xa3\xac\xd0\xde\xb8\xc4\xd2\xd1\xbc\xc7\xcf\xc2\xa3\xac"
-    "\xca\xfd\xbe\xdd\xbf\xe2\xbb\xd6\xb8\xb4\xba\xf3\xd7\xd4\xb6\xaf\xd0\xb4\xc8\xeb";
-// "订单修改未能写入数据库，请稍后重做": an order change neither written nor kept
-inline constexpr std::string_view kChangeFailed =
-    "\xb6\xa9\xb5\xa5\xd0\xde\xb8\xc4\xce\xb4\xc4\xdc\xd0\xb4\xc8\xeb\xca\xfd\xbe\xdd\xbf\xe2\xa3\xac\xc7\xeb\xc9\xd4"
-    "\xba\xf3\xd6\xd8\xd7\xf6";
+inline constexpr std::string_view kChangeKept = proto::msg::kTextChangeKept;  // kept in the journal
+inline constexpr std::string_view kChangeFailed = proto::msg::kTextChangeFailed;  // neither written nor kept
 
 // Stand-ins for empty fields of a new-order row.
 inline constexpr std::string_view kNotShipped = proto::msg::kTextNotShipped;

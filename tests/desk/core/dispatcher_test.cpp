@@ -54,6 +54,7 @@ class RecordingActions : public DeskActions {
   void setRoster(const QStringList& n) override { log.push_back("roster:" + n.join(",")); }
   void showOnline() override { log.push_back("online"); }
   void connectionLost() override { log.push_back("lost"); }
+  void orderChangeUnwritten(bool lost) override { log.push_back(lost ? "unwritten:lost" : "unwritten:kept"); }
 
   QStringList log;
   std::optional<DetailWindowId> detailWindow;
@@ -112,6 +113,10 @@ TEST_F(DispatcherTest, FirstMatchingCommandInTableOrderWins) {
       {"msg|" + toGbk("密码错误"), "msg:密码错误"},
       {"msg|a msg|b", "msg:a b"},  // every occurrence removed
       {"msg|loginok|", "msg:loginok|"},
+      // The hub's word on this desk's oldest change waiting, then its box.
+      {"msg|" + toGbk("订单修改未能写入数据库，请稍后重做"), "unwritten:lost|msg:订单修改未能写入数据库，请稍后重做"},
+      {"msg|" + toGbk("数据库暂不可用，修改已记下，数据库恢复后自动写入"),
+       "unwritten:kept|msg:数据库暂不可用，修改已记下，数据库恢复后自动写入"},
       {"youhere|", "online"},
       {"recordonline|" + toGbk("张三") + "|lisi|", "roster:张三,lisi"},
       {"recordonline|", "roster:"},

@@ -29,6 +29,7 @@ namespace {
 // Columns of the main list the actions write into.
 enum ListColumn : int {
   kRowOrderDate = 0,
+  kRowPayStatus = 10,
   kRowOrderStatus = 11,
   kRowShippingStatus = 12,
   kRowCourier = 18,
@@ -169,7 +170,8 @@ class OrderDetailWindowTest : public QObject {
       QCOMPARE(child<QComboBox>(s.window, "组合框_快递公司")->currentIndex(), 2);  // the last equal item
     }
     {
-      Setup s(orderWith({{proto::OrderField::InvoiceName, "顺丰快递"}}), twice);
+      // Shipped with a courier the list does not hold: no item, whatever the shipping method.
+      Setup s(orderWith({{proto::OrderField::InvoiceName, "顺丰快递"}, {proto::OrderField::ShippingStatus, "1"}}), twice);
       s.window.start();
       QCOMPARE(child<QComboBox>(s.window, "组合框_快递公司")->currentIndex(), -1);
       QCOMPARE(s.window.selectedCourier(), QString());
@@ -230,7 +232,9 @@ class OrderDetailWindowTest : public QObject {
     const auto request = proto::msg::checkRequest(s.channel.sent.back(), proto::msg::kConfirmPieces);
     QVERIFY(request.has_value());
     QCOMPARE((*request)[0] + "|" + (*request)[1], std::string("qrorder|4711"));
-    QCOMPARE(s.row().text(kRowOrderStatus), QStringLiteral("确认"));
+    // What the hub writes, so the row does not flip when its "orderchanged|" comes.
+    QCOMPARE(s.row().text(kRowOrderStatus), QStringLiteral("已分单"));
+    QCOMPARE(label(s.window, "标签_订单状态"), QStringLiteral("已分单-未付款-未发货"));
     QVERIFY(child<QPushButton>(s.window, "按钮_确认订单")->isHidden());
   }
 
@@ -272,15 +276,104 @@ class OrderDetailWindowTest : public QObject {
     QCOMPARE(child<QPushButton>(reopened, "按钮_发货")->text(), QStringLiteral("修改"));
   }
 
-  void shipWithNoCourierAndABarInTheNumber() {
-    Setup s(orderWith({{proto::OrderField::InvoiceName, ""}}));
+  void shipWithABarInTheNumber() {
+    Setup s;
     s.window.start();
     child<QLineEdit>(s.window, "编辑框_快递单号")->setText("12|34");
     s.window.ship();
     const auto request = proto::msg::checkRequest(s.channel.sent.back(), proto::msg::kShipPieces);
     QVERIFY2(request.has_value(), "a bar in the number must not add a field");
-    QCOMPARE((*request)[2], std::string());
+    QCOMPARE(fromGbk((*request)[2]), QStringLiteral("顺丰速运"));
     QCOMPARE(fromGbk((*request)[3]), QStringLiteral("12｜34"));
+  }
+
+  // A new order as the hub sends it: no courier recorded ("未发货"), the
+  // number "无", and the shop's shipping method.
+  void newOrderStartsAtItsShippingMethod_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<QString>("shippingStatus");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("method names a courier") << "申通快递" << "未发货" << "0" << "申通快递";
+    QTest::newRow("method as the shop spells it") << "EMS 国内邮政特快专递" << "未发货" << "0" << "EMS快递";
+    QTest::newRow("unknown method") << "城际快递" << "未发货" << "0" << "";
+    QTest::newRow("recorded courier wins") << "申通快递" << "顺丰速运" << "1" << "顺丰速运";
+    QTest::newRow("shipped with another") << "申通快递" << "中通" << "1" << "";
+  }
+  void newOrderStartsAtItsShippingMethod() {
+    QFETCH(QString, method);
+    QFETCH(QString, recorded);
+    QFETCH(QString, shippingStatus);
+    Setup s(orderWith({{proto::OrderField::ShippingName, method.toUtf8().constData()},
+                       {proto::OrderField::InvoiceName, recorded.toUtf8().constData()},
+                       {proto::OrderField::ShippingStatus, shippingStatus.toUtf8().constData()},
+                       {proto::OrderField::InvoiceNo, "无"}}));
+    s.window.start();
+    QTEST(s.window.selectedCourier(), "selected");
+    QCOMPARE(s.window.trackingNumber(), QString());  // "无" is no number
+  }
+
+  void shipNeedsACourierAndANumber_data() {
+    QTest::addColumn<int>("courier");
+    QTest::addColumn<QString>("number");
+    QTest::newRow("no courier") << -1 << "SF1";
+    QTest::newRow("no number") << 0 << "";
+    QTest::newRow("blank number") << 0 << "  ";
+  }
+  void shipNeedsACourierAndANumber() {
+    QFETCH(int, courier);
+    QFETCH(QString, number);
+    Setup s;
+    s.window.start();
+    const std::size_t before = s.channel.sent.size();
+    child<QComboBox>(s.window, "组合框_快递公司")->setCurrentIndex(courier);
+    child<QLineEdit>(s.window, "编辑框_快递单号")->setText(number);
+    child<QPushButton>(s.window, "按钮_发货")->click();
+    QCOMPARE(s.boxes.texts, QStringList{"请选择快递公司并填写快递单号"});
+    QCOMPARE(s.channel.sent.size(), before);
+    QCOMPARE(s.row().text(kRowShippingStatus), QStringLiteral("未发货"));
+    QVERIFY(child<QPushButton>(s.window, "按钮_发货")->isEnabled());
+  }
+
+  // The hub could not write a change: "msg|订单修改未能写入数据库…" puts the
+  // oldest change waiting back, in the row and the open window; one kept
+  // for later or written ("orderchanged|") stays.
+  void aChangeTheHubCouldNotWriteIsPutBack() {
+    LauncherSetup s;
+    s.fixture.store.append(DeskOrder::fromSummary(orderWith({{proto::OrderField::OrderId, "4712"}})));
+    OrderDetailLauncher& launcher = s.launcher;
+    QString statusShown, line;
+    bool confirmShown = false;
+    QTimer::singleShot(0, [&] {
+      OrderDetailWindow& w = *launcher.openWindow();
+      child<QPushButton>(w, "按钮_确认订单")->click();
+      child<QPushButton>(w, "按钮_发货")->click();  // courier and number of the order
+      QCOMPARE(launcher.sentChanges().size(), std::size_t{2});
+      launcher.changeLost();  // the confirm
+      statusShown = w.labelText("标签_订单状态");
+      line = w.labelText("标签_操作");
+      confirmShown = !child<QPushButton>(w, "按钮_确认订单")->isHidden();
+      launcher.changeKept();  // the shipment
+      child<QPushButton>(w, "按钮_退出")->click();
+    });
+    s.open();
+    QCOMPARE(statusShown, QStringLiteral("未确认-未付款-已发货"));
+    QCOMPARE(line, QStringLiteral("修改未能写入数据库，已恢复原状"));
+    QVERIFY(confirmShown);
+    QCOMPARE(s.fixture.text(kRowOrderStatus), QStringLiteral("未确认"));
+    QCOMPARE(s.fixture.text(kRowShippingStatus), QStringLiteral("已发货"));
+    QCOMPARE(launcher.sentChanges().size(), std::size_t{0});
+
+    // Written: nothing is put back by a later answer about another change.
+    QTimer::singleShot(0, [&] {
+      child<QPushButton>(*launcher.openWindow(), "按钮_确认订单")->click();
+      DeskOrder written = DeskOrder::fromSummary(orderWith({{proto::OrderField::OrderStatus, "5"}}));
+      launcher.orderChanged("kefu1", written);
+      launcher.changeLost();  // about nothing this desk waits for
+      launcher.openWindow()->accept();
+    });
+    s.open();
+    QCOMPARE(s.fixture.text(kRowOrderStatus), QStringLiteral("已分单"));
   }
 
   void receiptAmountByPaymentMethod_data() {
@@ -303,6 +396,7 @@ class OrderDetailWindowTest : public QObject {
     QCOMPARE((*request)[1], std::string("4711"));
     QTEST(QString::fromStdString((*request)[2]), "amount");
     QCOMPARE(s.row().text(kRowShippingStatus), QStringLiteral("已签收"));
+    QCOMPARE(s.row().text(kRowPayStatus), QStringLiteral("已付款"));
     QVERIFY(child<QPushButton>(s.window, "按钮_确认收货")->isHidden());
   }
 
@@ -377,7 +471,7 @@ class OrderDetailWindowTest : public QObject {
   }
 
   void realPrintButtonOpensNothingWithoutACourier() {
-    OrderStoreFixture fixture(orderWith({{proto::OrderField::InvoiceName, ""}}));
+    OrderStoreFixture fixture(orderWith({{proto::OrderField::InvoiceName, ""}, {proto::OrderField::ShippingName, ""}}));
     RecordingChannel channel;
     RecordingBoxes boxes;
     QTemporaryDir dir;
