@@ -24,6 +24,10 @@ inline constexpr std::string_view kReceipt = "qsorder|";
 inline constexpr std::string_view kHeartbeat = "ihere|";
 // Added: the shop-wide order search (answered with "orderslist|").
 inline constexpr std::string_view kFindOrders = "findorders|";
+// Added: an order's history and buyer's message (answered "orderhistory|"
+// with a file), and an agent's note added to the history.
+inline constexpr std::string_view kOrderHistory = "orderhistory|";
+inline constexpr std::string_view kOrderNote = "ordernote|";
 inline constexpr std::string_view kLoginOk = "loginok|";
 inline constexpr std::string_view kMsg = "msg|";
 inline constexpr std::string_view kNewOrder = "neworder|";
@@ -63,6 +67,8 @@ inline constexpr std::size_t kShipPieces = 5;
 inline constexpr std::size_t kReceiptPieces = 4;
 inline constexpr std::size_t kNewOrderPieces = 26;
 inline constexpr std::size_t kOrderChangedPieces = 27;
+inline constexpr std::size_t kOrderHistoryPieces = 3;
+inline constexpr std::size_t kOrderNotePieces = 4;
 
 // ---- desk to hub (plain text; the desk encrypts it before sending) ----
 // Texts with a digest: the fields joined with "|", then "|" and the MD5 of
@@ -83,11 +89,16 @@ std::string buildHeartbeat(std::string_view user);
 std::string buildFindOrders(std::string_view text);
 // The search text of a well-formed "findorders|" request (digest checked).
 std::optional<std::string> parseFindOrders(std::string_view text);
+// "orderhistory|" id "|" digest.
+std::string buildOrderHistory(std::string_view orderId);
+// "ordernote|" id "|" note "|" digest; a "|" or line break in the note is
+// replaced as in every row.
+std::string buildOrderNote(std::string_view orderId, std::string_view note);
 
 // What the hub recognises, in its order of comparison.
 enum class DeskCommand {
   None, Login, CheckOrders, PlsDel, OrderInfo, Chat, RecordOnline, Confirm, Ship, Receipt, Heartbeat,
-  FindOrders,
+  FindOrders, OrderHistory, OrderNote,
 };
 DeskCommand recognizeDeskCommand(std::string_view text);
 // The pieces of a well-formed request of `command` (see checkRequest); 0
@@ -104,6 +115,8 @@ std::string buildMsg(std::string_view text);              // "msg|" + text
 std::string buildNewOrder(std::string_view summaryRow);   // "neworder|" + row
 std::string buildOrdersList(std::string_view fileName);
 std::string buildOrderInfoReply(std::string_view fileName);
+// "orderhistory|" + the name of the history file (see OrderHistoryFile).
+std::string buildOrderHistoryReply(std::string_view fileName);
 // "chat|[" hh:mm:ss "]|" sender "|" text
 std::string buildChatRelay(std::string_view time8, std::string_view sender, std::string_view text);
 // "recordonline|" then every name followed by "|"
@@ -114,7 +127,9 @@ std::string buildYouHere();
 std::string buildOrderChanged(std::string_view user, std::string_view summaryRow);
 
 // What the desk recognises, in its order of comparison.
-enum class HubCommand { None, LoginOk, Msg, NewOrder, OrdersList, OrderInfo, Chat, RecordOnline, YouHere, OrderChanged };
+enum class HubCommand {
+  None, LoginOk, Msg, NewOrder, OrdersList, OrderInfo, Chat, RecordOnline, YouHere, OrderChanged, OrderHistory,
+};
 HubCommand recognizeHubCommand(std::string_view text);
 
 // The text that remains when every occurrence of the token is removed
@@ -140,6 +155,24 @@ struct OrderChange {
 };
 // An "orderchanged|" message: exactly 27 pieces, the token first.
 std::optional<OrderChange> parseOrderChanged(std::string_view text);
+
+// An order's history file: its first row the buyer's message (postscript,
+// one field), then one row per entry of the order's history, newest first.
+struct OrderHistoryEntry {
+  static constexpr std::size_t kFieldCount = 6;
+  std::string user;        // action_user
+  std::string at;          // log_time, decimal (Time encoding)
+  std::string orderStatus, shippingStatus, payStatus;  // decimal codes
+  std::string note;        // action_note
+  std::string toRow() const;
+  static std::optional<OrderHistoryEntry> parse(std::string_view row);
+};
+struct OrderHistoryFile {
+  std::string postscript;
+  std::vector<OrderHistoryEntry> entries;
+};
+// The rows of a history file's text; lines of another shape are skipped.
+OrderHistoryFile parseOrderHistoryFile(std::string_view text);
 
 // ---- web shop to hub (plain TCP) ----
 // "neworder|" + order number; the hub takes payloadOf(text, kNewOrder).

@@ -1,5 +1,6 @@
 #include "hub/core/order_service.h"
 
+#include "hub/core/order_history.h"
 #include <mysqld_error.h>
 
 #include <array>
@@ -47,6 +48,8 @@ bool showsChange(DeskCommand command, const proto::OrderSummary& row) {
       return row[OrderField::ShippingStatus] == "1";
     case DeskCommand::Receipt:
       return row[OrderField::PayStatus] == "2" && row[OrderField::ShippingStatus] == "2";
+    case DeskCommand::OrderNote:
+      return true;  // the note is the history row, written after this
     default:
       return false;
   }
@@ -92,6 +95,7 @@ void OrderService::writeList(DatabaseLink& link, const ListQuery& query, ListFil
   if (query.command == DeskCommand::CheckOrders) listOrders(link, query.pieces, out);
   // At most a thousand rows: read whole, then written.
   else if (query.command == DeskCommand::FindOrders) out.append(findOrders(link, query.pieces[1]));
+  else if (query.command == DeskCommand::OrderHistory) out.append(orderHistoryText(link, query.pieces[1]).value_or(""));
   else listGoods(link, query.pieces, out);
 }
 

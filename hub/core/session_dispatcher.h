@@ -71,6 +71,7 @@ class SessionDispatcher {
   void startLogin(const Request& r);
   void listOrders(const Request& r);
   void listGoods(const Request& r);
+  void listHistory(const Request& r);
   void findOrders(const Request& r);
   void removeFetched(const Request& r);
   void changeOrder(const Request& r);
