@@ -194,9 +194,10 @@ std::optional<OrderHistoryEntry> OrderHistoryEntry::parse(std::string_view row) 
 OrderHistoryFile parseOrderHistoryFile(std::string_view text) {
   OrderHistoryFile file;
   const std::vector<std::string> rows = splitRows(text);
-  if (rows.empty()) return file;
-  file.postscript = rows[0];
-  for (std::size_t i = 1; i < rows.size(); ++i)
+  if (rows.size() < 2) return file;
+  file.orderId = rows[0];
+  file.postscript = rows[1];
+  for (std::size_t i = 2; i < rows.size(); ++i)
     if (auto entry = OrderHistoryEntry::parse(rows[i])) file.entries.push_back(std::move(*entry));
   return file;
 }

@@ -156,8 +156,9 @@ struct OrderChange {
 // An "orderchanged|" message: exactly 27 pieces, the token first.
 std::optional<OrderChange> parseOrderChanged(std::string_view text);
 
-// An order's history file: its first row the buyer's message (postscript,
-// one field), then one row per entry of the order's history, newest first.
+// An order's history file: its first row the order id, the second the
+// buyer's message (postscript, one field), then one row per entry of the
+// order's history, newest first.
 struct OrderHistoryEntry {
   static constexpr std::size_t kFieldCount = 6;
   std::string user;        // action_user
@@ -168,6 +169,7 @@ struct OrderHistoryEntry {
   static std::optional<OrderHistoryEntry> parse(std::string_view row);
 };
 struct OrderHistoryFile {
+  std::string orderId;
   std::string postscript;
   std::vector<OrderHistoryEntry> entries;
 };

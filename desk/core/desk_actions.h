@@ -28,6 +28,8 @@ class DeskActions {
   // The hub's "msg|" about this desk's oldest order change waiting: kept
   // for later (`lost` false) or lost; shown as a box besides.
   virtual void orderChangeUnwritten(bool lost) { (void)lost; }
+  // "orderhistory|": the file fetched.
+  virtual void showOrderHistory(const proto::msg::OrderHistoryFile& history) { (void)history; }
   // The store's orders replaced; `orders` may be taken.
   virtual void replaceOrderList(std::vector<DeskOrder>& orders) = 0;
   // An order-list answer has been taken in whole: `orders` rows.

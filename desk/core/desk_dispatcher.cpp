@@ -54,6 +54,7 @@ void DeskDispatcher::handleMessage(const std::string& text) {
     }
     case HubCommand::YouHere: p_.gui.run([this] { p_.actions.showOnline(); }); break;
     case HubCommand::OrderChanged: onOrderChanged(text); break;
+    case HubCommand::OrderHistory: onOrderHistory(text); break;
     case HubCommand::None: break;
   }
 }
@@ -109,6 +110,14 @@ void DeskDispatcher::onOrderChanged(const std::string& text) {
   const QString user = fromGbk(change->user);
   const DeskOrder order = DeskOrder::fromSummary(change->order);
   p_.gui.run([this, user, order] { p_.actions.applyOrderChange(user, order); });
+}
+
+void DeskDispatcher::onOrderHistory(const std::string& text) {
+  withExchangeFile(proto::msg::payloadOf(text, proto::msg::kOrderHistory), [this](const std::string& file) {
+    auto history = std::make_shared<proto::msg::OrderHistoryFile>(proto::msg::parseOrderHistoryFile(file));
+    if (history->orderId.empty()) return;  // not fetched, or no such order
+    p_.gui.run([this, history] { p_.actions.showOrderHistory(*history); });
+  });
 }
 
 void DeskDispatcher::onChat(const std::string& text) {

@@ -47,6 +47,7 @@ class DeskDispatcher {
   void onOrdersList(const std::string& text);
   void onOrderInfo(const std::string& text);
   void onOrderChanged(const std::string& text);
+  void onOrderHistory(const std::string& text);
   void onChat(const std::string& text);
   // Fetches, hands the text to `use`, then "plsdel|" whatever came back.
   template <class Use>

@@ -55,6 +55,10 @@ void DeskWindowActions::orderChangeUnwritten(bool lost) {
     detail_->changeKept();
 }
 
+void DeskWindowActions::showOrderHistory(const proto::msg::OrderHistoryFile& history) {
+  if (detail_) detail_->showHistory(history);
+}
+
 void DeskWindowActions::replaceOrderList(std::vector<DeskOrder>& orders) { orders_.replaceAll(std::move(orders)); }
 
 void DeskWindowActions::orderListDone(std::size_t orders) { main_.listRequest().answered(orders); }

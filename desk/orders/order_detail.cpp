@@ -118,6 +118,13 @@ bool OrderDetail::confirmReceipt() {
   return true;
 }
 
+bool OrderDetail::requestHistory() { return send(proto::msg::buildOrderHistory(toGbk(text(F::OrderId)))); }
+
+bool OrderDetail::addNote(const QString& note) {
+  if (note.trimmed().isEmpty()) return false;
+  return send(proto::msg::buildOrderNote(toGbk(text(F::OrderId)), toGbk(note.trimmed())));
+}
+
 namespace {
 
 bool isConfirmed(int orderStatus) { return orderStatus == kOrderConfirmed || orderStatus == kOrderSplit; }

@@ -56,6 +56,10 @@ class OrderDetail {
   // succeeded.
   bool ship(const QString& courier, const QString& number);
   bool confirmReceipt();
+  // The order's history and buyer's message ("orderhistory|"), and an
+  // agent's note added to the history ("ordernote|"; an empty one is not sent).
+  bool requestHistory();
+  bool addNote(const QString& note);
 
   // True from a goods request the link took until its reply is taken.
   bool awaitingGoods() const { return awaitingGoods_; }

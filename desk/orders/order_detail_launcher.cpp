@@ -59,6 +59,10 @@ void OrderDetailLauncher::orderChanged(const QString& user, const DeskOrder& ord
     open_->showChange(user, order);
 }
 
+void OrderDetailLauncher::showHistory(const proto::msg::OrderHistoryFile& history) {
+  if (open_ && open_->detail().order().gbk(proto::OrderField::OrderId) == history.orderId) open_->showHistory(history);
+}
+
 void OrderDetailLauncher::changeKept() { sent_.kept(); }
 
 void OrderDetailLauncher::changeLost() {

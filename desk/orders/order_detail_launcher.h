@@ -47,6 +47,7 @@ class OrderDetailLauncher final : public OrderDetailHost, public GoodsSource {
   void orderChanged(const QString& user, const DeskOrder& order) override;
   void changeKept() override;
   void changeLost() override;
+  void showHistory(const proto::msg::OrderHistoryFile& history) override;
 
   bool requestGoods(const QString& orderId, Arrived arrived) override;
 

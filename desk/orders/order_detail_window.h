@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QTreeWidget;
 
 namespace desk {
@@ -60,6 +61,14 @@ class OrderDetailWindow : public QDialog {
   void showChange(const QString& user, const DeskOrder& changed);
   // A change of this order the hub could not write: put back.
   void showUndone(const SentChanges::Change& change);
+  // The order's history and buyer's message, as the hub sent them.
+  void showHistory(const proto::msg::OrderHistoryFile& history);
+  // "备注": the note typed goes to the hub, which adds it to the history.
+  void addNote();
+
+  // How long a hub is given to answer the history request before the
+  // window takes it for one without history and notes.
+  static constexpr int kHistoryWaitMs = 5000;
 
   void confirmOrder();
   void ship();
@@ -78,6 +87,10 @@ class OrderDetailWindow : public QDialog {
   void buildPanels();
   void buildGoodsList();
   void buildActions();
+  // The buyer's message, the history list and the note under the actions.
+  void buildHistory();
+  // No answer to the history request: a hub without history and notes.
+  void historyUnanswered();
   void loadCouriers();
   void applyButtonStates();
   void selectOrderCourier();
@@ -93,6 +106,11 @@ class OrderDetailWindow : public QDialog {
   QPushButton* confirm_ = nullptr;
   QPushButton* receipt_ = nullptr;
   QPushButton* ship_ = nullptr;
+  QTreeWidget* history_ = nullptr;
+  QLineEdit* note_ = nullptr;
+  QPushButton* addNote_ = nullptr;
+  QTimer* historyWait_ = nullptr;
+  bool historyKnown_ = false;  // the hub answered a history request once
 };
 
 }  // namespace desk

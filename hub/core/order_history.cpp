@@ -10,13 +10,13 @@
 namespace hub {
 
 std::optional<std::string> orderHistoryText(DatabaseLink& link, std::string_view orderId) {
-  const std::string id(orderId);
+  std::string id(orderId);
   const db::Param order = integerOrText(id);
-  auto message = link.query("SELECT postscript FROM ecs_order_info WHERE order_id = ?", {order});
+  auto message = link.query("SELECT order_id, postscript FROM ecs_order_info WHERE order_id = ?", {order});
   if (!message) return std::nullopt;
   if (!message->next()) return std::string();
-  std::string out = proto::sanitizeField(message->text(message->column("postscript")));
-  out += "\r\n";
+  id = std::to_string(message->int64(message->column("order_id")));  // "1" for "01"
+  std::string out = id + "\r\n" + proto::sanitizeField(message->text(message->column("postscript"))) + "\r\n";
   auto rows = link.query(
       "SELECT action_user, log_time, order_status, shipping_status, pay_status, action_note FROM ecs_order_action "
       "WHERE order_id = ? ORDER BY log_time DESC, action_id DESC",

@@ -400,10 +400,11 @@ TEST_F(OrderTest, AnOrdersHistoryAndAnAgentsNote) {
     EXPECT_TRUE(h->exchangeExists(name)) << name;
     return h->exchangeText(name);
   };
-  EXPECT_EQ(history("1"), gbk("请周末送货｜谢谢  ") + "\r\n" + "admin|" + std::to_string(at) + "|1|0|2|" +
+  EXPECT_EQ(history("1"), "1\r\n" + gbk("请周末送货｜谢谢  ") + "\r\n" + "admin|" + std::to_string(at) + "|1|0|2|" +
                               gbk("客户要求｜改地址") + "\r\nadmin|1700|1|0|2|" + gbk("已电话确认") + "\r\n" +
                               gbk("买家") + "|1600|0|0|2|\r\n");
   const auto file = msg::parseOrderHistoryFile(history("1"));
+  EXPECT_EQ(file.orderId, "1");
   EXPECT_EQ(file.postscript, gbk("请周末送货｜谢谢  "));
   ASSERT_EQ(file.entries.size(), 3u);
   EXPECT_EQ(file.entries[2].user, gbk("买家"));

@@ -16,6 +16,7 @@
 
 #include "desk/core/gbk.h"
 #include "desk/orders/order_detail_launcher.h"
+#include "desk/orderlist/order_list_columns.h"
 #include "desk/orders/order_detail_window.h"
 #include "tests/support/detail_test_support.h"
 #include "protocol/messages.h"
@@ -111,7 +112,7 @@ class OrderDetailWindowTest : public QObject {
     Setup s;
     s.window.start();
     QCOMPARE(s.window.windowTitle(), QStringLiteral("订单详情"));
-    QCOMPARE(s.window.size(), QSize(776, 452));
+    QCOMPARE(s.window.size(), QSize(776, 624));  // the history below the actions
     QCOMPARE(label(s.window, "标签_id"), QStringLiteral("4711"));
     QCOMPARE(label(s.window, "标签_订单编号"), QStringLiteral("2026122100001"));
     QCOMPARE(label(s.window, "标签_下单时间"), s.row().text(kRowOrderDate));
@@ -140,7 +141,8 @@ class OrderDetailWindowTest : public QObject {
     QCOMPARE(s.window.trackingNumber(), QStringLiteral("SF1234567890"));
     QVERIFY(s.window.detail().goods().empty());
 
-    QCOMPARE(s.channel.sent.size(), std::size_t{1});
+    QCOMPARE(s.channel.sent.size(), std::size_t{2});  // the goods, then the history
+    QCOMPARE(s.channel.sent[1], proto::msg::buildOrderHistory("4711"));
     const auto request = proto::msg::checkRequest(s.channel.sent[0], proto::msg::kOrderInfoPieces);
     QVERIFY(request.has_value());
     QCOMPARE((*request)[0], std::string("orderinfo"));
@@ -400,6 +402,57 @@ class OrderDetailWindowTest : public QObject {
     QVERIFY(child<QPushButton>(s.window, "按钮_确认收货")->isHidden());
   }
 
+  // The buyer's message and the history as the hub sends them, newest
+  // first; "备注" sends the note typed.
+  void historyAndNotes() {
+    Setup s;
+    s.window.start();
+    QVERIFY(std::count(s.channel.sent.begin(), s.channel.sent.end(), proto::msg::buildOrderHistory("4711")) == 1);
+    proto::msg::OrderHistoryFile file = proto::msg::parseOrderHistoryFile(
+        "4711\r\n" + toGbk(QStringLiteral("请周末送货")) + "\r\nkefu1|1322003600|5|1|0|" +
+        toGbk(QStringLiteral("订单台发货 EMS快递 EA1")) + "\r\n" + toGbk(QStringLiteral("买家")) + "|1322000000|0|0|2|\r\n");
+    s.window.showHistory(file);
+    QCOMPARE(label(s.window, "标签_买家留言"), QStringLiteral("请周末送货"));
+    const QTreeWidget* list = child<QTreeWidget>(s.window, "超级列表框_历史");
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QStringList first;
+    for (int c = 0; c < 6; ++c) first << list->topLevelItem(0)->text(c);
+    QCOMPARE(first, (QStringList{orderTimeText("1322003600", 19), "kefu1", "已分单", "未付款", "已发货",
+                                 "订单台发货 EMS快递 EA1"}));
+    QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("买家"));
+    QCOMPARE(list->topLevelItem(1)->text(3), QStringLiteral("已付款"));
+
+    const std::size_t before = s.channel.sent.size();
+    child<QPushButton>(s.window, "按钮_备注")->click();  // nothing typed: nothing sent
+    QCOMPARE(s.channel.sent.size(), before);
+    child<QLineEdit>(s.window, "编辑框_备注")->setText(QStringLiteral(" 客户改约|周六 "));
+    child<QPushButton>(s.window, "按钮_备注")->click();
+    const auto note = proto::msg::checkRequest(s.channel.sent.back(), proto::msg::kOrderNotePieces);
+    QVERIFY(note.has_value());
+    QCOMPARE((*note)[1], std::string("4711"));
+    QCOMPARE(fromGbk((*note)[2]), QStringLiteral("客户改约｜周六"));
+    QVERIFY(child<QLineEdit>(s.window, "编辑框_备注")->text().isEmpty());
+    // The hub tells of it: the window asks for the history again.
+    s.window.showChange("kefu1", DeskOrder::fromSummary(sampleOrder()));
+    QCOMPARE(s.channel.sent.back(), proto::msg::buildOrderHistory("4711"));
+    QVERIFY(s.boxes.texts.isEmpty());
+  }
+
+  // A hub that does not know the history request answers nothing: after
+  // a while the window hides the history and the note and says why.
+  void aHubWithoutHistorySaysSo() {
+    Setup s;
+    s.window.start();
+    s.window.show();
+    QVERIFY(!child<QTreeWidget>(s.window, "超级列表框_历史")->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(child<QTreeWidget>(s.window, "超级列表框_历史")->isHidden(),
+                             OrderDetailWindow::kHistoryWaitMs + 5000);
+    QVERIFY(child<QPushButton>(s.window, "按钮_备注")->isHidden());
+    QVERIFY(child<QLineEdit>(s.window, "编辑框_备注")->isHidden());
+    QVERIFY(label(s.window, "标签_订单历史").endsWith(QStringLiteral("服务端不支持")));
+    QVERIFY(s.boxes.texts.isEmpty());
+  }
+
   void markupInFieldsIsShownAsTyped() {
     Setup s(orderWith({{proto::OrderField::Consignee, "<b>王</b>小明"},
                        {proto::OrderField::Address, "<a href=\"x\">1号</a>"}}));
@@ -441,8 +494,8 @@ class OrderDetailWindowTest : public QObject {
     s.fixture.store.replaceAll({});  // a query answered meanwhile
     child<QPushButton>(s.window, "按钮_确认订单")->click();
     s.window.confirmReceipt();
-    const auto confirm = proto::msg::checkRequest(s.channel.sent[1], proto::msg::kConfirmPieces);
-    const auto receipt = proto::msg::checkRequest(s.channel.sent[2], proto::msg::kReceiptPieces);
+    const auto confirm = proto::msg::checkRequest(s.channel.sent[2], proto::msg::kConfirmPieces);
+    const auto receipt = proto::msg::checkRequest(s.channel.sent[3], proto::msg::kReceiptPieces);
     QVERIFY(confirm && receipt);
     QCOMPARE((*confirm)[1], std::string("4711"));
     QCOMPARE((*receipt)[1], std::string("4711"));
