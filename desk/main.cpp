@@ -74,9 +74,10 @@ int main(int argc, char** argv) {
   options.batch = &batch;
   options.windowMemory = desk::WindowMemory::defaultFile();
   desk::DeskApp desk(*config, options);
-  detail.attach({desk.orders(), desk.channel(), desk.boxes(), &desk.mainWindow()});
+  const auto agent = [&desk] { return desk.session().user(); };
+  detail.attach({desk.orders(), desk.channel(), desk.boxes(), &desk.mainWindow(), agent});
   // Goods for the batches come the detail window's way.
-  batch.attach({desk.orders(), detail, desk.boxes(), &desk.mainWindow()});
+  batch.attach({desk.orders(), detail, desk.boxes(), &desk.mainWindow(), agent});
   QObject::connect(&desk.mainWindow(), &desk::DeskMainWindow::quitRequested, &application, &QApplication::quit);
   if (!desk.start()) return 0;
   return application.exec();

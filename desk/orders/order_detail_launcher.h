@@ -3,6 +3,7 @@
 // on the selected order and hands it the goods reply it waits for.
 #include <QString>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -20,6 +21,7 @@ struct OrderDetailServices {
   HubChannel& channel;
   MessageBoxes& boxes;
   QWidget* parent;  // the main window
+  std::function<QString()> agent = {};  // who is logged in (the delivery note's 发货人)
 };
 
 struct OrderDetailSetup {

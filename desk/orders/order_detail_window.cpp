@@ -107,8 +107,10 @@ DetailActions DetailActions::standard(const DeskConfig& config) {
         openWaybillForm(position, order, config, parent);
       },
       // Where the last note went, kept for the desk's run by every copy.
-      [lastFolder = std::make_shared<QString>()](const DeliveryNote& note, QWidget* parent) {
-        desk::exportDeliveryNote(note, parent, *lastFolder);
+      [lastFolder = std::make_shared<QString>(), config](const DeliveryNote& note, QWidget* parent) {
+        DeliveryNoteSetup setup;
+        setup.shop = DeliveryNoteShop::from(config);
+        return desk::exportDeliveryNote(note, parent, *lastFolder, setup);
       },
       [config](const QString& courier, const QString& number, QWidget* parent) {
         TrackingWindow::open(courier, number, config, parent);
@@ -357,7 +359,14 @@ void OrderDetailWindow::printWaybill() {
 }
 
 void OrderDetailWindow::exportDeliveryNote() {
-  if (parts_.actions.exportNote) parts_.actions.exportNote(detail_.deliveryNote(), this);
+  if (!parts_.actions.exportNote) return;
+  DeliveryNote note = detail_.deliveryNote();
+  note.agent = parts_.agent;
+  const DeliveryNoteSaved saved = parts_.actions.exportNote(note, this);
+  if (saved.outcome == DeliveryNoteSaved::Saved)
+    findChild<QLabel*>(QStringLiteral("标签_操作"))->setText(QStringLiteral("出货单已保存：") + saved.path);
+  else if (saved.outcome == DeliveryNoteSaved::Failed)
+    parts_.boxes.inform(this, QStringLiteral("出货单未能保存：") + saved.path);
 }
 
 void OrderDetailWindow::openTracking() {

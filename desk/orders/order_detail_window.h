@@ -11,6 +11,7 @@
 #include "desk/core/desk_config.h"
 #include "desk/core/desk_services.h"
 #include "desk/core/message_boxes.h"
+#include "desk/orders/delivery_note_export.h"
 #include "desk/orders/order_detail.h"
 
 class QComboBox;
@@ -25,7 +26,7 @@ namespace desk {
 // The windows the detail window opens; tests put recorders in their place.
 struct DetailActions {
   std::function<void(int courierPosition, const WaybillOrder&, QWidget*)> printWaybill;
-  std::function<void(const DeliveryNote&, QWidget*)> exportNote;
+  std::function<DeliveryNoteSaved(const DeliveryNote&, QWidget*)> exportNote;
   std::function<void(const QString& courier, const QString& trackingNumber, QWidget*)> track;
 
   // The real waybill forms, delivery note and tracking window, with the
@@ -41,6 +42,7 @@ struct OrderDetailParts {
   QString courierListPath;  // "spling.xml", read at every opening
   DetailActions actions;
   SentChanges* sent = nullptr;  // the desk's changes waiting for the hub's answer
+  QString agent;                // who is logged in: the delivery note's 发货人
 };
 
 class OrderDetailWindow : public QDialog {

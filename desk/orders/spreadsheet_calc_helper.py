@@ -138,6 +138,11 @@ class CalcSession:
         width = max((len(r) for r in rows), default=0)
         if width == 0:
             return
+        if len(rows) == 1 and width == 1:
+            # One cell, perhaps the first of merged ones, which a data array
+            # cannot be set on.
+            self.sheet.getCellByPosition(column, row).setString(str(rows[0][0]))
+            return
         # Strings in a data array are texts: nothing is read as a number,
         # a date or a formula.
         block = tuple(tuple(str(t) for t in r) + ("",) * (width - len(r)) for r in rows)

@@ -42,6 +42,7 @@ struct Recorded {
   WaybillOrder waybill;
   std::optional<DeliveryNote> note;
   QString trackedCourier, trackedNumber;
+  DeliveryNoteSaved noteSaved;  // what the note's export gives back
 };
 
 DetailActions recordingActions(Recorded& r) {
@@ -50,7 +51,10 @@ DetailActions recordingActions(Recorded& r) {
         r.waybillPosition = position;
         r.waybill = order;
       },
-      [&r](const DeliveryNote& note, QWidget*) { r.note = note; },
+      [&r](const DeliveryNote& note, QWidget*) {
+        r.note = note;
+        return r.noteSaved;
+      },
       [&r](const QString& courier, const QString& number, QWidget*) {
         r.trackedCourier = courier;
         r.trackedNumber = number;
@@ -400,6 +404,47 @@ class OrderDetailWindowTest : public QObject {
     QCOMPARE(s.row().text(kRowShippingStatus), QStringLiteral("已签收"));
     QCOMPARE(s.row().text(kRowPayStatus), QStringLiteral("已付款"));
     QVERIFY(child<QPushButton>(s.window, "按钮_确认收货")->isHidden());
+  }
+
+  // The note carries the amounts, payment, courier, number and the agent;
+  // saving says where it went, or that it failed.
+  void deliveryNoteFilledInAndItsSavingTold() {
+    Setup s(orderWith({{proto::OrderField::ShippingStatus, "1"}}));
+    s.window.start();
+    s.recorded.noteSaved = {DeliveryNoteSaved::Saved, "/tmp/a.xls"};
+    child<QPushButton>(s.window, "按钮_打出货单")->click();
+    QVERIFY(s.recorded.note.has_value());
+    QCOMPARE(s.recorded.note->shippingFee, QStringLiteral("10"));
+    QCOMPARE(s.recorded.note->total, QStringLiteral("110"));
+    QCOMPARE(s.recorded.note->amountToCollect, QStringLiteral("110"));  // 货到付款
+    QCOMPARE(s.recorded.note->paymentMethod, QStringLiteral("货到付款"));
+    QCOMPARE(s.recorded.note->courier, QStringLiteral("顺丰速运"));
+    QCOMPARE(s.recorded.note->trackingNumber, QStringLiteral("SF1234567890"));
+    QCOMPARE(label(s.window, "标签_操作"), QStringLiteral("出货单已保存：/tmp/a.xls"));
+    QVERIFY(s.boxes.texts.isEmpty());
+    s.recorded.noteSaved = {DeliveryNoteSaved::Failed, "/tmp/b.xls"};
+    child<QPushButton>(s.window, "按钮_打出货单")->click();
+    QCOMPARE(s.boxes.texts, QStringList{"出货单未能保存：/tmp/b.xls"});
+    s.recorded.noteSaved = {};  // cancelled: nothing said
+    child<QPushButton>(s.window, "按钮_打出货单")->click();
+    QCOMPARE(s.boxes.texts.size(), 1);
+
+    // Not shipped, paid ahead: no courier or number, nothing to collect;
+    // the agent logged in is the sender.
+    LauncherSetup l(orderWith({{proto::OrderField::PayName, "支付宝"}, {proto::OrderField::InvoiceName, "未发货"},
+                               {proto::OrderField::InvoiceNo, "无"}}),
+                    false);
+    l.launcher.attach(OrderDetailServices{l.fixture.store, l.channel, l.boxes, nullptr, [] { return QStringLiteral("kefu1"); }});
+    QTimer::singleShot(0, [&] {
+      child<QPushButton>(*l.launcher.openWindow(), "按钮_打出货单")->click();
+      l.launcher.openWindow()->accept();
+    });
+    l.open();
+    QVERIFY(l.recorded.note.has_value());
+    QCOMPARE(l.recorded.note->agent, QStringLiteral("kefu1"));
+    QCOMPARE(l.recorded.note->amountToCollect, QStringLiteral("0"));
+    QCOMPARE(l.recorded.note->courier, QString());
+    QCOMPARE(l.recorded.note->trackingNumber, QString());
   }
 
   // The buyer's message and the history as the hub sends them, newest
