@@ -88,6 +88,8 @@ void DeskWindowActions::showOnline() { main_.setOnlineLook(true); }
 
 void DeskWindowActions::connectionLost() {
   main_.setOnlineLook(false);
+  // Offline the desk knows nobody online; the roster comes again after the re-login.
+  main_.setRoster({});
   main_.reconnectTimer().start(Relogin::kRetryMs);
   if (detail_) detail_->connectionLost();
 }

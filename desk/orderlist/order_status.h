@@ -24,9 +24,8 @@ inline constexpr int kPaid = 2;
 
 enum class StatusKind { Order, Shipping, Pay };
 
-// Where an order came from: the date-time is shown to the minute for list
-// and backlog rows and as the date alone for a live new order, which also
-// shows no word for shipping_status 5.
+// Where an order came from: a live new order shows no word for
+// shipping_status 5 (its date-time is shown to the minute like the others').
 enum class RowSource { List, LiveNewOrder, Backlog };
 
 // The word shown for `code`; empty for codes without one.

@@ -197,8 +197,11 @@ void DeskWindowsTest::reconnectsAfterTheHubDropsTheConnection() {
   Desk d;
   d.loggedIn();
   QVERIFY(!d.main().reconnectTimer().isActive());
+  d.hub.send(proto::msg::buildRoster({"agent", "kefu2"}));
+  QVERIFY(QTest::qWaitFor([&] { return d.mainChild<QListWidget>("列表框1")->count() == 2; }, 5000));
   d.hub.dropConnection();
   QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "离线"; }, 5000));
+  QCOMPARE(d.mainChild<QListWidget>("列表框1")->count(), 0);  // offline, nobody is known to be online
   QCOMPARE(d.onlineLabel()->palette().color(QPalette::WindowText), QColor(0, 0, 0));
   QVERIFY(d.mainChild<QPushButton>("按钮_上线")->isEnabled());
   QVERIFY(d.main().reconnectTimer().isActive());
@@ -341,16 +344,16 @@ void DeskWindowsTest::newOrdersWithThePopupClosedAndOpen() {
   QCOMPARE(popup->orderCount(), 2);
   QCOMPARE(popup->windowTitle(), QString("新订单通知"));
   auto* popupList = popup->findChild<QTreeWidget*>("超级列表框1");
-  const std::pair<QString, int> popupColumns[] = {{"订单日期", 80}, {"订单编号", 90}, {"付款方式", 60}, {"付款状态", 60}};
+  const std::pair<QString, int> popupColumns[] = {{"订单日期", 110}, {"订单编号", 90}, {"付款方式", 60}, {"付款状态", 60}};
   QCOMPARE(popupList->columnCount(), 4);
   for (int c = 0; c < 4; ++c) {
     QCOMPARE(popupList->headerItem()->text(c), popupColumns[c].first);
     QCOMPARE(popupList->columnWidth(c), popupColumns[c].second);
   }
   QCOMPARE(popup->cell(1, 1), QString("N2"));
-  QCOMPARE(popup->cell(0, 0), QString("1970-01-01"));  // live: the date only
+  QCOMPARE(popup->cell(0, 0), QString("1970-01-01 16:00"));  // live: the time too
   QCOMPARE(popup->cell(0, 3), QString("已付款"));
-  QCOMPARE(d.main().orderModel().text(0, 0), QString("1970-01-01"));
+  QCOMPARE(d.main().orderModel().text(0, 0), QString("1970-01-01 16:00"));
   QCOMPARE(d.main().orderModel().text(0, 12), QString(""));  // "5" has no word for a live order
   QCOMPARE(d.app->orders().rowOf(popup->orderKey(1)), std::optional<int>(1));  // the pop-up's row names its order
   QCOMPARE(d.sound.playedNames(), (QStringList{"dingdong.wav", "dingdong.wav"}));
