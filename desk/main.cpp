@@ -1,5 +1,6 @@
 // orderdesk: the agent's desk. Settings from config.ini beside the program,
 // then the login; the desk ends when the login does not succeed.
+#include <functional>
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
   options.batch = &batch;
   options.windowMemory = desk::WindowMemory::defaultFile();
   desk::DeskApp desk(*config, options);
-  const auto agent = [&desk] { return desk.session().user(); };
+  const std::function<QString()> agent = [&desk] { return desk.session().login().user(); };
   detail.attach({desk.orders(), desk.channel(), desk.boxes(), &desk.mainWindow(), agent});
   // Goods for the batches come the detail window's way.
   batch.attach({desk.orders(), detail, desk.boxes(), &desk.mainWindow(), agent});

@@ -82,7 +82,7 @@ bool saveDeliveryNote(const DeliveryNote& note, const QString& targetPath, Sprea
   if (!engine.openWorkbook(templatePath) && !engine.newWorkbook()) return false;
   for (const DeliveryNoteCell& cell : deliveryNoteCells(note)) {
     if (cell.asText)
-      engine.setTexts(cell.cell, QList<QStringList>{QStringList(cell.text)});
+      engine.setTexts(cell.cell, QList<QStringList>{QStringList(cell.text)}, {});
     else
       engine.setCellAsTyped(cell.cell, cell.text);
   }
