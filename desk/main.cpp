@@ -1,9 +1,9 @@
 // orderdesk: the agent's desk. Settings from config.ini beside the program,
 // then the login; the desk ends when the login does not succeed.
-#include <functional>
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <functional>
 #include <string_view>
 
 #include "desk/core/desk_app.h"

@@ -54,6 +54,10 @@ inline constexpr std::string_view kTextChangeKept =
 inline constexpr std::string_view kTextChangeFailed =
     "\xb6\xa9\xb5\xa5\xd0\xde\xb8\xc4\xce\xb4\xc4\xdc\xd0\xb4\xc8\xeb\xca\xfd\xbe\xdd\xbf\xe2\xa3\xac\xc7\xeb\xc9\xd4"
     "\xba\xf3\xd6\xd8\xd7\xf6";
+// "该账号已在另一台电脑登录": sent to a desk before the hub closes it for a
+// login of the same account elsewhere.
+inline constexpr std::string_view kTextLoggedInElsewhere =
+    "\xb8\xc3\xd5\xcb\xba\xc5\xd2\xd1\xd4\xda\xc1\xed\xd2\xbb\xcc\xa8\xb5\xe7\xc4\xd4\xb5\xc7\xc2\xbc";
 // Stand-ins of empty fields in new-order rows.
 inline constexpr std::string_view kTextNotShipped = "\xCE\xB4\xB7\xA2\xBB\xF5";  // 未发货
 inline constexpr std::string_view kTextNone = "\xCE\xDE";  // 无
