@@ -177,7 +177,7 @@ TEST_F(DispatcherTest, ConnectionLostAndOtherKinds) {
 TEST_F(DispatcherTest, NewOrderOpensThePopupRingsThenAddsTheRow) {
   feed(newOrderMessage("0", "5"));
   // Live: date only; shipping "5" reads as it does in a list.
-  EXPECT_EQ(actions.log, (QStringList{"popup", "order:1970-01-01/SN1/已付款/发货中"}));
+  EXPECT_EQ(actions.log, (QStringList{"popup", "order:1970-01-01 16:00/SN1/已付款/发货中"}));
   EXPECT_EQ(sound.played, QStringList{"/opt/desk/dingdong.wav"});
 
   actions.log.clear();
@@ -345,7 +345,7 @@ TEST(DispatcherLane, ADownloadHoldsUpNothingButTheListsOwnOrder) {
 
   fetcher.release();
   ASSERT_TRUE(eventually([&] { return actions.log.size() == 7; }));
-  EXPECT_EQ(actions.log.mid(3), (QStringList{"list:0", "list:1", "order:1970-01-01/SN1/已付款/未发货",
+  EXPECT_EQ(actions.log.mid(3), (QStringList{"list:0", "list:1", "order:1970-01-01 16:00/SN1/已付款/未发货",
                                              "changed:kefu2/7/已分单-未发货"}));
   EXPECT_EQ(channel.sent, std::vector<std::string>{"plsdel|o_1.txt"});
   lane.stop();
