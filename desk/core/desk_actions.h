@@ -28,6 +28,9 @@ class DeskActions {
   // The hub's "msg|" about this desk's oldest order change waiting: kept
   // for later (`lost` false) or lost; shown as a box besides.
   virtual void orderChangeUnwritten(bool lost) { (void)lost; }
+  // "msg|该账号已在另一台电脑登录": the hub closes this desk next; it stays
+  // offline, saying why, until the agent presses 上线.
+  virtual void loggedInElsewhere(const QString& reason) { (void)reason; }
   // "orderhistory|": the file fetched.
   virtual void showOrderHistory(const proto::msg::OrderHistoryFile& history) { (void)history; }
   // The store's orders replaced; `orders` may be taken.

@@ -36,6 +36,7 @@ struct DeskApp::Impl {
                                          &downloads}),
         login(session.login(), connection, boxes, &main) {
     actions.setLoginWindow(&login);
+    login.setReopen([this] { return open(); });
     if (!options.windowMemory.isEmpty()) main.rememberIn(options.windowMemory);
   }
 

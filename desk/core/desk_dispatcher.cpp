@@ -36,6 +36,8 @@ void DeskDispatcher::handleMessage(const std::string& text) {
     }
     case HubCommand::Msg: {
       const std::string said = proto::msg::payloadOf(text, proto::msg::kMsg);
+      if (said == proto::msg::kTextLoggedInElsewhere)
+        p_.gui.run([this, reason = fromGbk(said)] { p_.actions.loggedInElsewhere(reason); });
       if (said == proto::msg::kTextChangeKept || said == proto::msg::kTextChangeFailed)
         p_.gui.run([this, lost = said == proto::msg::kTextChangeFailed] { p_.actions.orderChangeUnwritten(lost); });
       const QString shown = fromGbk(said);

@@ -55,6 +55,11 @@ void DeskWindowActions::orderChangeUnwritten(bool lost) {
     detail_->changeKept();
 }
 
+void DeskWindowActions::loggedInElsewhere(const QString& reason) {
+  session_.putOutByLoginElsewhere();
+  main_.setOfflineReason(reason);
+}
+
 void DeskWindowActions::showOrderHistory(const proto::msg::OrderHistoryFile& history) {
   if (detail_) detail_->showHistory(history);
 }
@@ -91,6 +96,8 @@ void DeskWindowActions::connectionLost() {
   session_.connectionLost();
   // Offline the desk knows nobody online; the roster comes again after the re-login.
   main_.setRoster({});
+  // A login sent over the connection gets no answer now: 确定 again reopens it.
+  if (login_ && login_->isVisible()) login_->enableOk();
   if (detail_) detail_->connectionLost();
 }
 

@@ -119,6 +119,8 @@ class DeskWindowsTest : public QObject {
   void loginWithEmptyFieldsOrCancelled();
   void hubNotRunningAtStart();
   void reconnectsAfterTheHubDropsTheConnection();
+  void loginWindowWaitsThroughAClosedConnection();
+  void putOutByALoginElsewhereStaysOfflineUntilOnline();
   void serverOfflineNeverHoldsUpTheTicks();
   void onlineButtonStopsTheTimerOnlyWhenItConnects();
   void heartbeatCarriesTheStoredUser();
@@ -194,6 +196,51 @@ void DeskWindowsTest::hubNotRunningAtStart() {
   Desk d(test::deadPort());
   QVERIFY(!d.app->start());
   QCOMPARE(d.boxes.texts, QStringList{"服务端未启动"});
+}
+
+// The agent types the password long after the desk connected, and the hub
+// (an original one, or ours when strangers crowd) has closed the
+// connection meanwhile: no re-login runs and no box opens while the window
+// waits, and 确定 connects again and logs in.
+void DeskWindowsTest::loginWindowWaitsThroughAClosedConnection() {
+  Desk d;
+  d.hub.setLoginReply(proto::msg::buildLoginOk());
+  bool quietWhileWaiting = false;
+  const bool started = d.start("agent", "secret", [&] {
+    QVERIFY(d.hub.waitForConnects(1));
+    d.hub.dropConnection();
+    QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "离线"; }, 5000));
+    quietWhileWaiting = !d.app->session().reconnectTimer().isActive() && d.boxes.texts.isEmpty();
+  });
+  QVERIFY(quietWhileWaiting);
+  QVERIFY(started);
+  QCOMPARE(d.hub.connects(), 2);
+  QCOMPARE(d.hub.waitFor("velmorlogin|"), proto::msg::buildLogin("agent", "secret"));
+  QVERIFY(d.boxes.texts.isEmpty());
+}
+
+// "msg|该账号已在另一台电脑登录" before the hub closes the connection: the
+// desk shows it, stays offline with the reason and logs in again only when
+// the agent presses 上线.
+void DeskWindowsTest::putOutByALoginElsewhereStaysOfflineUntilOnline() {
+  Desk d;
+  d.loggedIn();
+  d.hub.send(proto::msg::buildMsg(toGbk("该账号已在另一台电脑登录")));
+  d.hub.dropConnection();
+  QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "离线" && !d.boxes.texts.isEmpty(); }, 5000));
+  QCOMPARE(d.boxes.texts, QStringList{"该账号已在另一台电脑登录"});
+  QCOMPARE(d.onlineLabel()->toolTip(), QString("该账号已在另一台电脑登录"));
+  QVERIFY(!d.app->session().reconnectTimer().isActive());
+  QVERIFY(d.mainChild<QPushButton>("按钮_上线")->isEnabled());
+  QCOMPARE(d.hub.connects(), 1);
+
+  QTest::mouseClick(d.mainChild<QPushButton>("按钮_上线"), Qt::LeftButton);
+  QVERIFY(d.hub.waitForConnects(2));
+  QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "在线"; }, 5000));
+  QVERIFY(d.onlineLabel()->toolTip().isEmpty());
+  // Put out again later, the rule holds as before: a lost connection re-logs in.
+  d.hub.dropConnection();
+  QVERIFY(QTest::qWaitFor([&] { return d.app->session().reconnectTimer().isActive(); }, 5000));
 }
 
 void DeskWindowsTest::reconnectsAfterTheHubDropsTheConnection() {
