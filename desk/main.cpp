@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
   options.windowMemory = desk::WindowMemory::defaultFile();
   desk::DeskApp desk(*config, options);
   const std::function<QString()> agent = [&desk] { return desk.session().login().user(); };
-  detail.attach({desk.orders(), desk.channel(), desk.boxes(), &desk.mainWindow(), agent});
+  detail.attach({desk.orders(), desk.channel(), desk.boxes(), &desk.mainWindow(),
+                 [&desk](const QString& text) { desk.mainWindow().showStatus(text); }, agent});
   // Goods for the batches come the detail window's way.
   batch.attach({desk.orders(), detail, desk.boxes(), &desk.mainWindow(), agent});
   QObject::connect(&desk.mainWindow(), &desk::DeskMainWindow::quitRequested, &application, &QApplication::quit);

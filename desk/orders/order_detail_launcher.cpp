@@ -25,8 +25,8 @@ void OrderDetailLauncher::attach(const OrderDetailServices& services) { services
 void OrderDetailLauncher::openDetail(OrderKey key) {
   if (!services_ || open_) return;
   OrderDetailWindow window(
-      OrderDetailParts{services_->store, key, services_->channel, services_->boxes, courierListPath_, actions_, &sent_,
-                       services_->agent ? services_->agent() : QString()},
+      OrderDetailParts{services_->store, key, services_->channel, services_->boxes, courierListPath_, actions_,
+                       services_->announce, &sent_, services_->agent ? services_->agent() : QString()},
       services_->parent);
   open_ = &window;
   ++openId_;

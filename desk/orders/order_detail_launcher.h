@@ -21,6 +21,8 @@ struct OrderDetailServices {
   HubChannel& channel;
   MessageBoxes& boxes;
   QWidget* parent;  // the main window
+  // Where a change that went out is said (the main window's status line).
+  std::function<void(const QString&)> announce = {};
   std::function<QString()> agent = {};  // who is logged in (the delivery note's 发货人)
 };
 

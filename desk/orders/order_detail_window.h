@@ -41,6 +41,8 @@ struct OrderDetailParts {
   MessageBoxes& boxes;
   QString courierListPath;  // "spling.xml", read at every opening
   DetailActions actions;
+  // A change that went out is said in the window's line and here too.
+  std::function<void(const QString&)> announce = {};
   SentChanges* sent = nullptr;  // the desk's changes waiting for the hub's answer
   QString agent;                // who is logged in: the delivery note's 发货人
 };
@@ -75,6 +77,8 @@ class OrderDetailWindow : public QDialog {
   void confirmOrder();
   void ship();
   void confirmReceipt();
+  // What went out, in the window's line and the main window's.
+  void announce(const QString& what);
   void printWaybill();
   void exportDeliveryNote();
   void openTracking();
