@@ -55,7 +55,9 @@ bool OrderDetailLauncher::requestGoods(const QString& orderId, Arrived arrived) 
 }
 
 void OrderDetailLauncher::orderChanged(const QString& user, const DeskOrder& order) {
-  sent_.written(order.gbk(proto::OrderField::OrderId));
+  // Another agent's change of the order answers none of this desk's.
+  if (!services_ || !services_->agent || services_->agent() == user)
+    sent_.written(order.gbk(proto::OrderField::OrderId));
   if (open_ && open_->detail().order().gbk(proto::OrderField::OrderId) == order.gbk(proto::OrderField::OrderId))
     open_->showChange(user, order);
 }
