@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <functional>
 #include <string_view>
 
 #include "desk/core/desk_app.h"
@@ -99,10 +100,11 @@ int main(int argc, char** argv) {
   options.batch = &batch;
   options.windowMemory = desk::WindowMemory::defaultFile();
   desk::DeskApp desk(*config, options);
+  const std::function<QString()> agent = [&desk] { return desk.session().login().user(); };
   detail.attach({desk.orders(), desk.channel(), desk.boxes(), &desk.mainWindow(),
-                 [&desk](const QString& text) { desk.mainWindow().showStatus(text); }});
+                 [&desk](const QString& text) { desk.mainWindow().showStatus(text); }, agent});
   // Goods for the batches come the detail window's way.
-  batch.attach({desk.orders(), detail, desk.boxes(), &desk.mainWindow()});
+  batch.attach({desk.orders(), detail, desk.boxes(), &desk.mainWindow(), agent});
   QObject::connect(&desk.mainWindow(), &desk::DeskMainWindow::quitRequested, &application, &QApplication::quit);
   if (!desk.start()) return 0;
   return application.exec();

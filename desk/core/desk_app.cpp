@@ -38,6 +38,7 @@ struct DeskApp::Impl {
         login(session.login(), connection, boxes, &main) {
     actions.setLoginWindow(&login);
     if (options.hubLayers) connection.useLayers(options.hubLayers);
+    login.setReopen([this] { return open(); });
     if (!options.windowMemory.isEmpty()) main.rememberIn(options.windowMemory);
   }
 

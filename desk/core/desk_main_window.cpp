@@ -332,7 +332,17 @@ void DeskMainWindow::buildStatusBar() {
   connect(onlineButton_, &QPushButton::clicked, this, [this] { parts_.session.onlineClicked(); });
 }
 
+void DeskMainWindow::setOfflineReason(const QString& reason) {
+  setOnlineLook(false);
+  online_->setToolTip(reason);
+  onlineButton_->setToolTip(reason);
+}
+
 void DeskMainWindow::setOnlineLook(bool online) {
+  if (online) {
+    online_->setToolTip(QString());
+    onlineButton_->setToolTip(QString());
+  }
   online_->setText(online ? QStringLiteral("在线") : QStringLiteral("离线"));
   QPalette palette = online_->palette();
   palette.setColor(QPalette::WindowText, online ? QColor(255, 0, 0) : QColor(0, 0, 0));

@@ -60,6 +60,8 @@ class DeskMainWindow : public QWidget {
   DeskTray& tray() { return *tray_; }
 
   void setOnlineLook(bool online);
+  // Offline for a reason the hub gave: "离线", the reason in its tip.
+  void setOfflineReason(const QString& reason);
   void setUserName(const QString& name);
   // The status line: what the agent's last change did, with its time.
   void showStatus(const QString& text);

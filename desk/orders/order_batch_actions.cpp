@@ -37,6 +37,7 @@ void OrderBatchActions::exportDeliveryNotes(const std::vector<OrderKey>& keys) {
   std::vector<BatchNoteOrder> batch;
   for (const DeskOrder& order : orders(keys))
     batch.push_back({order.text(proto::OrderField::OrderId), deliveryNoteOf(order, {})});
+    if (services_->agent) batch.back().note.agent = services_->agent();
   if (batch.empty()) return;
   desk::exportDeliveryNotes(std::move(batch), services_->parent, notesFolder_, services_->goods, services_->boxes,
                             setup_.notes);

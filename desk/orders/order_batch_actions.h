@@ -3,6 +3,7 @@
 // selected orders in one print job, their delivery notes into one folder,
 // and the list exported as shown.
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct OrderBatchServices {
   GoodsSource& goods;  // the desk's download path (OrderDetailLauncher)
   MessageBoxes& boxes;
   QWidget* parent;  // the main window
+  std::function<QString()> agent = {};  // who is logged in (the delivery notes' 发货人)
 };
 
 class OrderBatchActions final : public OrderBatchHost {

@@ -147,6 +147,11 @@ class CalcSession:
             return
         numbers = {n for n in numbers if 0 <= n < width}
 
+        if len(rows) == 1 and width == 1 and not numbers:
+            # One cell, perhaps the first of merged ones, which a data array
+            # cannot be set on.
+            self.sheet.getCellByPosition(column, row).setString(str(rows[0][0]))
+            return
         # Strings in a data array are texts: nothing is read as a number,
         # a date or a formula. A number column's plain numbers go in as
         # floats, so a spreadsheet can sum them.

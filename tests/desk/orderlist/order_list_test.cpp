@@ -171,15 +171,15 @@ TEST(OrderListRows, GbkTrailByteEqualToTheBarStaysInItsField) {
   EXPECT_EQ(row.text(22), "2.00");
 }
 
-TEST(DeskOrder, SourceDecidesTheTimeButNotTheWords) {
+TEST(DeskOrder, EveryRowShowsItsTimeAndTheSameWords) {
   const auto fields = proto::splitText("neworder|" + summaryRow({{0, "0"}, {11, "5"}}));
   const DeskOrder live = DeskOrder::fromFields(fields, 1, RowSource::LiveNewOrder);
   const DeskOrder backlog = DeskOrder::fromFields(fields, 1, RowSource::Backlog);
-  EXPECT_EQ(orderColumnText(live, 0), "1970-01-01");
+  EXPECT_EQ(orderColumnText(live, 0), "1970-01-01 16:00");  // list, pop-up, 下单时间 and exports alike
   EXPECT_EQ(orderColumnText(live, 12), "发货中");
   EXPECT_EQ(orderColumnText(backlog, 0), "1970-01-01 16:00");
   EXPECT_EQ(orderColumnText(backlog, 12), "发货中");
-  EXPECT_EQ(popupColumns(live), (std::array<QString, 4>{"1970-01-01", "2012011512345", "货到付款", "未付款"}));
+  EXPECT_EQ(popupColumns(live), (std::array<QString, 4>{"1970-01-01 16:00", "2012011512345", "货到付款", "未付款"}));
 }
 
 TEST(DeskOrder, ChangesKeepTheOtherFields) {

@@ -47,6 +47,16 @@ DeliveryNote threeLineOrder() {
   note.address = "广州市天河区体育西路100号";
   note.phone = "020-87654321";
   note.mobile = "13912345678";
+  note.shippingFee = "10";
+  note.total = "255";
+  note.amountToCollect = "255";
+  note.paymentMethod = "货到付款";
+  note.courier = "顺丰速运";
+  note.trackingNumber = "0012345678901";
+  note.agent = "kefu1";
+  note.shopName = "示例小店";
+  note.shopAddress = "广州市天河区中山大道1号";
+  note.shopPhone = "020-12345678";
   return note;
 }
 
@@ -147,6 +157,12 @@ TEST_F(DeliveryNoteCalc, ThreeLinesFillTheTemplateAndLeaveEverythingElseAsItWas)
                         {"B36", "text", "020-87654321 13912345678"},
                         // the template's own formula, computed over the filled lines
                         {"F31", "number", 245},
+                        {"B29", "text", "货到付款"}, {"B30", "text", "顺丰速运"},
+                        {"B31", "text", "0012345678901"},  // a number keeps its digits
+                        {"B32", "number", 255},      {"F32", "number", 10},
+                        {"F33", "number", 255},      {"B38", "text", "kefu1"},
+                        {"A1", "text", "示例小店出货单"},
+                        {"A40", "text", "示例小店    地址：广州市天河区中山大道1号    客服电话：020-12345678"},
                     });
 
   // Every cell of the template keeps its formatting; the ones the note does

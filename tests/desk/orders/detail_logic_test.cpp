@@ -94,6 +94,30 @@ TEST(CourierList, ShippedFileStartsWithTheWaybillCouriersAndUsesTableNames) {
   EXPECT_EQ(QSet<QString>(items.begin(), items.end()).size(), items.size());
 }
 
+TEST(CourierList, StartsAtTheRecordedCourierElseTheOneTheShippingMethodNames) {
+  const QStringList items = loadCourierList(QStringLiteral(OD_SHIPPED_COURIER_LIST));
+  const struct {
+    const char* recorded;
+    const char* method;
+    const char* selected;  // "" for none
+  } cases[] = {
+      {"申通快递", "顺丰速运", "申通快递"},
+      {"未发货", "顺丰速运", "顺丰速运"},
+      {"", "EMS 国内邮政特快专递", "EMS快递"},
+      {"", "顺丰快递", "顺丰速运"},
+      {"", "天天快递", "天天"},
+      {"", " 韵达快运 ", "韵达快运"},
+      {"", "城际快递", ""},
+      {"", "运费到付", ""},
+      {"", "", ""},
+      {"中通", "", ""},
+  };
+  for (const auto& c : cases) {
+    const int index = startingCourier(items, u(c.recorded), u(c.method));
+    EXPECT_EQ(index < 0 ? QString() : items[index], u(c.selected)) << c.recorded << " / " << c.method;
+  }
+}
+
 QByteArray reply(const char* status, const char* state, const char* events = "") {
   return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xml><message>ok</message><status>") + status +
          "</status><state>" + state + "</state>" + events + "</xml>";
