@@ -13,9 +13,11 @@ std::optional<HubMetrics::Kind> HubMetrics::kindOf(DeskCommand command) {
     case DeskCommand::CheckOrders: return kList;
     case DeskCommand::OrderInfo: return kGoods;
     case DeskCommand::FindOrders: return kSearch;
+    case DeskCommand::OrderHistory: return kHistory;
     case DeskCommand::Confirm:
     case DeskCommand::Ship:
-    case DeskCommand::Receipt: return kChange;
+    case DeskCommand::Receipt:
+    case DeskCommand::OrderNote: return kChange;
     case DeskCommand::Chat: return kChat;
     case DeskCommand::Heartbeat: return kHeartbeat;
     default: return std::nullopt;

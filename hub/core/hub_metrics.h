@@ -20,9 +20,9 @@ namespace hub {
 
 class HubMetrics {
  public:
-  enum Kind { kLogin, kList, kGoods, kSearch, kChange, kChat, kHeartbeat, kKinds };
-  static constexpr std::array<std::string_view, kKinds> kKindNames = {"login", "list",   "goods",    "search",
-                                                                      "change", "chat", "heartbeat"};
+  enum Kind { kLogin, kList, kGoods, kSearch, kHistory, kChange, kChat, kHeartbeat, kKinds };
+  static constexpr std::array<std::string_view, kKinds> kKindNames = {"login",  "list", "goods",    "search",
+                                                                      "history", "change", "chat", "heartbeat"};
   // Upper bounds of the histogram's buckets, seconds (+Inf beyond).
   static constexpr std::array<double, 12> kBuckets = {0.001, 0.0025, 0.005, 0.01, 0.025, 0.05,
                                                       0.1,   0.25,   0.5,   1.0,  2.5,   10.0};

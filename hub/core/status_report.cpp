@@ -109,8 +109,8 @@ std::pair<int, std::string> healthOf(const StatusReport& r) {
 }
 
 std::string statusPage(const StatusReport& r, const HubMetrics& m, const std::string& now) {
-  static constexpr const char* kKindTitles[HubMetrics::kKinds] = {"登录", "订单列表", "商品列表", "搜索",
-                                                                  "订单修改", "聊天", "心跳"};
+  static constexpr const char* kKindTitles[HubMetrics::kKinds] = {"登录",     "订单列表", "商品列表", "搜索",
+                                                                  "订单历史", "订单修改", "聊天",     "心跳"};
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
       "<meta http-equiv=\"refresh\" content=\"5\"><title>订单台服务端状态</title>"

@@ -98,7 +98,7 @@ TEST_F(StatusPort, MetricsCountWhatTheDesksAskedAndWhatTheHubHolds) {
   EXPECT_EQ(sample(m, "orderhub_requests_total{kind=\"list\"}"), 1);
   EXPECT_EQ(sample(m, "orderhub_requests_total{kind=\"heartbeat\"}"), 2);
   EXPECT_EQ(sample(m, "orderhub_requests_total{kind=\"change\"}"), 0);
-  for (const char* kind : {"goods", "search", "chat"})
+  for (const char* kind : {"goods", "search", "history", "chat"})
     EXPECT_EQ(sample(m, "orderhub_requests_total{kind=\"" + std::string(kind) + "\"}"), 0) << kind;
   EXPECT_EQ(sample(m, "orderhub_request_seconds_count{kind=\"list\"}"), 1);
   EXPECT_EQ(sample(m, "orderhub_request_seconds_bucket{kind=\"list\",le=\"+Inf\"}"), 1);
@@ -121,6 +121,17 @@ TEST_F(StatusPort, MetricsCountWhatTheDesksAskedAndWhatTheHubHolds) {
   EXPECT_EQ(sample(get(port, "/metrics").body, "orderhub_desks_online"), 0);
 }
 
+TEST_F(StatusPort, AnOrdersHistoryAndANoteCountAsHistoryAndChange) {
+  h->db().insert("ecs_order_info", {{"order_id", "12"}, {"order_sn", "2012010312"}, {"add_time", "1325581507"}});
+  auto desk = h->loggedIn("kefu1");
+  ASSERT_TRUE(desk->send(msg::buildOrderHistory("12")));
+  ASSERT_TRUE(desk->nextWith(std::string(msg::kOrderHistory)));
+  const std::string m = get(port, "/metrics").body;
+  EXPECT_EQ(sample(m, "orderhub_requests_total{kind=\"history\"}"), 1);
+  EXPECT_EQ(sample(m, "orderhub_request_seconds_count{kind=\"history\"}"), 1);
+  EXPECT_EQ(sample(m, "orderhub_requests_total{kind=\"list\"}"), 0);
+  EXPECT_EQ(hub::HubMetrics::kindOf(msg::DeskCommand::OrderNote), hub::HubMetrics::kChange);
+}
 TEST_F(StatusPort, ThePageShowsAgentsLinksAndTheLogAsTextAndRefreshesItself) {
   auto desk = h->loggedIn("<b>kefu</b>");
   const Answer a = get(port, "/");
