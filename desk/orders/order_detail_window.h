@@ -11,6 +11,7 @@
 #include "desk/core/desk_config.h"
 #include "desk/core/desk_services.h"
 #include "desk/core/message_boxes.h"
+#include "desk/orders/electronic_waybill_launcher.h"
 #include "desk/orders/order_detail.h"
 
 class QComboBox;
@@ -26,6 +27,7 @@ struct DetailActions {
   std::function<void(int courierPosition, const WaybillOrder&, QWidget*)> printWaybill;
   std::function<void(const DeliveryNote&, QWidget*)> exportNote;
   std::function<void(const QString& courier, const QString& trackingNumber, QWidget*)> track;
+  std::function<void(const LabelOpening&)> electronicWaybill;
 
   // The real waybill forms, delivery note and tracking window, with the
   // settings of `config`.
@@ -61,7 +63,11 @@ class OrderDetailWindow : public QDialog {
   void confirmOrder();
   void ship();
   void confirmReceipt();
+  // The paper form of the selected courier; for a courier without one,
+  // the offer of an electronic waybill.
   void printWaybill();
+  // "电子面单": the selected courier's number for this order, printed, shipped.
+  void openElectronicWaybill();
   void exportDeliveryNote();
   void openTracking();
 

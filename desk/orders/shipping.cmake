@@ -1,0 +1,6 @@
+# electronic waybills, scan to ship, the courier's sheet, pick lists
+target_sources(desk_orders PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/electronic_waybill_job.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/electronic_waybill_launcher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/electronic_waybill_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/order_shipment.cpp)
