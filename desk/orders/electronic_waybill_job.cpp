@@ -1,8 +1,8 @@
 #include "desk/orders/electronic_waybill_job.h"
 
-#include "desk/core/order_amounts.h"
-#include "desk/core/order_list_columns.h"
-#include "desk/core/order_status.h"
+#include "desk/orderlist/order_amounts.h"
+#include "desk/orderlist/order_list_columns.h"
+#include "desk/orderlist/order_status.h"
 #include "desk/orders/courier_code_table.h"
 #include "desk/orders/order_documents.h"
 #include "desk/orders/order_shipment.h"
@@ -67,6 +67,8 @@ void ElectronicWaybillJob::start() {
   next_ = 0;
   answeredCount_ = 0;
   const bool serviceSet = setup_.settings.configured();
+  const SenderProfile& s = setup_.sender;
+  const bool senderSet = !s.name.isEmpty() && !s.address1.isEmpty() && !(s.phone1.isEmpty() && s.phone2.isEmpty());
   for (std::size_t i = 0; i < results_.size(); ++i) {
     LabelJobResult& r = results_[i];
     const std::optional<DeskOrder> order = store_.find(r.key);
@@ -91,6 +93,8 @@ void ElectronicWaybillJob::start() {
       r.problem = QStringLiteral("配送方式“%1”不是已知的快递公司，请选定快递公司").arg(order->text(F::ShippingName));
     } else if (!serviceSet) {
       r.problem = LabelAnswer{LabelAnswer::Outcome::NotConfigured}.clerkText();
+    } else if (!senderSet) {
+      r.problem = QStringLiteral("寄件人未设置（config.ini 的 name、address1、phone1 或 phone2）");
     } else if (!setup_.settings.account(courierCode(r.courier)).configured()) {
       r.problem = QStringLiteral("%1 没有电子面单账号（config.ini 的 LABELID_%2）").arg(r.courier, courierCode(r.courier));
     } else {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "desk/core/desk_services.h"
-#include "desk/core/order_store.h"
+#include "desk/orderlist/order_store.h"
 #include "desk/waybills/label_layout.h"
 #include "desk/waybills/label_service.h"
 #include "desk/waybills/sender_profile.h"

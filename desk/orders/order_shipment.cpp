@@ -1,7 +1,7 @@
 #include "desk/orders/order_shipment.h"
 
 #include "desk/core/gbk.h"
-#include "desk/core/order_status.h"
+#include "desk/orderlist/order_status.h"
 #include "protocol/messages.h"
 #include "protocol/order_rows.h"
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "desk/core/desk_order.h"
+#include "desk/orderlist/desk_order.h"
 #include "desk/core/desk_services.h"
-#include "desk/core/order_store.h"
+#include "desk/orderlist/order_store.h"
 
 namespace desk {
 
