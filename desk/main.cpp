@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   desk::DeskApp desk(*config, options);
   detail.attach({desk.orders(), desk.channel(), desk.boxes(), &desk.mainWindow()});
   // Goods for the batches come the detail window's way.
-  batch.attach({desk.orders(), detail, desk.boxes(), &desk.mainWindow()});
+  batch.attach({desk.orders(), detail, desk.boxes(), &desk.mainWindow(), &desk.channel()});
   QObject::connect(&desk.mainWindow(), &desk::DeskMainWindow::quitRequested, &application, &QApplication::quit);
   if (!desk.start()) return 0;
   return application.exec();

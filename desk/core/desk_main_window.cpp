@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -62,6 +63,7 @@ constexpr Growth kGrowth[] = {
     {"列表框1", 1, kListShare, 0, kChatShare},
     {"编辑框1", 0, 1, 1, 0},
     {"按钮_发送", 1, 1, 0, 0},
+    {"按钮_操作", 1, 1, 0, 0},
     {"标签_用户名", 1, 1, 0, 0},
     {"标签2", 1, 1, 0, 0},
     {"标签_在线状态", 1, 1, 0, 0},
@@ -210,9 +212,36 @@ void DeskMainWindow::buildBatchActions() {
       connect(action, &QAction::enabledChanged, b, &QPushButton::setEnabled);
       batchActions_ << action;
     }
-    // The same three on the list's context menu.
+    // Shipping work: on the "操作" menu with the three above, and on the
+    // list's context menu.
+    struct Work {
+      const char16_t* caption;
+      QKeySequence keys;
+      std::function<void()> run;
+    };
+    const Work work[] = {
+        {u"批量电子面单", {}, [this, batch] { batch->printElectronicWaybills(selectedOrders()); }},
+        {u"扫描发货", QKeySequence(Qt::Key_F9), [batch] { batch->scanToShip(); }},
+        {u"导入发货", {}, [batch] { batch->importShipments(); }},
+    };
+    QList<QAction*> shipping;
+    for (const Work& w : work) {
+      auto* action = new QAction(QString::fromUtf16(w.caption), this);
+      action->setShortcut(w.keys);
+      action->setShortcutContext(Qt::WindowShortcut);
+      connect(action, &QAction::triggered, this, w.run);
+      addAction(action);
+      shipping << action;
+    }
+    selectionActions_ = {batchActions_[0], batchActions_[1], shipping[0]};
+    auto* menu = new QMenu(this);
+    menu->addActions(batchActions_);
+    menu->addSeparator();
+    menu->addActions(shipping);
+    auto* operations = button(QStringLiteral("操作"), "按钮_操作", {470, 533, 60, 25}, this);
+    operations->setMenu(menu);
     list_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    list_->addActions(batchActions_);
+    list_->addActions(batchActions_ + shipping);
   }
   showSelectionCount();
 }
@@ -220,8 +249,8 @@ void DeskMainWindow::buildBatchActions() {
 void DeskMainWindow::showSelectionCount() {
   const qsizetype count = list_->selectionModel()->selectedRows().size();
   selected_->setText(count > 0 ? QStringLiteral("已选 %1 单").arg(count) : QString());
-  // The first two need orders; the list can be exported as it stands.
-  for (int i = 0; i < batchActions_.size() && i < 2; ++i) batchActions_[i]->setEnabled(count > 0);
+  // These need orders; the list can be exported as it stands.
+  for (QAction* action : selectionActions_) action->setEnabled(count > 0);
 }
 
 std::vector<OrderKey> DeskMainWindow::selectedOrders() const {

@@ -134,6 +134,7 @@ class DeskMainWindow : public QWidget {
   QTableView* list_ = nullptr;
   QLabel* selected_ = nullptr;
   QList<QAction*> batchActions_;  // buttons and context menu alike
+  QList<QAction*> selectionActions_;  // those that need selected orders
   QTextEdit* history_ = nullptr;
   QLineEdit* input_ = nullptr;
   QListWidget* roster_ = nullptr;

@@ -4,6 +4,7 @@
 #include "desk/orderlist/order_list_columns.h"
 #include "desk/orderlist/order_status.h"
 #include "desk/orders/courier_code_table.h"
+#include "desk/orders/courier_guess.h"
 #include "desk/orders/order_documents.h"
 #include "desk/orders/order_shipment.h"
 #include "protocol/order_rows.h"
@@ -14,30 +15,13 @@ using F = proto::OrderField;
 
 namespace {
 
-// How ECSHOP's shipping plugins name the couriers the tracking table
-// spells otherwise.
-struct ShippingAlias {
-  const char16_t* shipping;
-  const char16_t* courier;
-};
-constexpr ShippingAlias kShippingAliases[] = {
-    {u"中通速递", u"中通快递"},  {u"中通", u"中通快递"},       {u"圆通快递", u"圆通速递"},
-    {u"圆通", u"圆通速递"},      {u"申通", u"申通快递"},       {u"韵达快递", u"韵达快运"},
-    {u"韵达", u"韵达快运"},      {u"顺丰快递", u"顺丰速运"},   {u"顺丰", u"顺丰速运"},
-    {u"EMS 国内邮政特快专递", u"EMS快递"}, {u"EMS", u"EMS快递"}, {u"汇通快递", u"汇通快运"},
-};
-
 bool cancelledOrDone(const DeskOrder& o) { return shipBlocker(o).has_value(); }
 
 }  // namespace
 
 QString labelCourierFor(const DeskOrder& order, const QString& chosen) {
   if (!chosen.isEmpty()) return chosen;
-  const QString shipping = order.text(F::ShippingName).trimmed();
-  if (!courierCode(shipping).isEmpty()) return shipping;
-  for (const ShippingAlias& a : kShippingAliases)
-    if (shipping == QString::fromUtf16(a.shipping)) return QString::fromUtf16(a.courier);
-  return {};
+  return knownCourierName(order.text(F::ShippingName));
 }
 
 ElectronicWaybillJob::ElectronicWaybillJob(OrderStore& store, HubChannel& channel, LabelProvider& provider,

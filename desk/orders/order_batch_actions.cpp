@@ -3,7 +3,11 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include "desk/orders/courier_list.h"
+#include "desk/orders/electronic_waybill_launcher.h"
 #include "desk/orders/list_export.h"
+#include "desk/orders/scan_ship_window.h"
+#include "desk/orders/shipping_sheet_window.h"
 #include "desk/orders/order_documents.h"
 #include "desk/waybills/waybill_launcher.h"
 #include "desk/waybills/waybill_printing.h"
@@ -46,6 +50,25 @@ void OrderBatchActions::exportList(const QTableView& view) {
   if (!services_) return;
   exportOrderList(shownTable(view, *view.horizontalHeader()), services_->parent, listFolder_, services_->boxes,
                   setup_.notes.makeEngine);
+}
+
+void OrderBatchActions::printElectronicWaybills(const std::vector<OrderKey>& keys) {
+  if (!services_ || !services_->channel || keys.empty()) return;
+  openElectronicWaybills(
+      LabelOpening{services_->store, *services_->channel, services_->boxes, keys, {}, false, services_->parent},
+      setup_.config, setup_.dialogs);
+}
+
+void OrderBatchActions::scanToShip() {
+  if (!services_ || !services_->channel) return;
+  ScanShipWindow window(services_->store, *services_->channel, loadCourierList(courierListPath()), {},
+                        services_->parent);
+  window.exec();
+}
+
+void OrderBatchActions::importShipments() {
+  if (!services_ || !services_->channel) return;
+  desk::importShipments(services_->store, *services_->channel, services_->parent);
 }
 
 }  // namespace desk

@@ -25,10 +25,11 @@ struct OrderBatchSetup {
 };
 
 struct OrderBatchServices {
-  const OrderStore& store;
+  OrderStore& store;
   GoodsSource& goods;  // the desk's download path (OrderDetailLauncher)
   MessageBoxes& boxes;
-  QWidget* parent;  // the main window
+  QWidget* parent;                // the main window
+  HubChannel* channel = nullptr;  // shipping; nullptr: no shipping work
 };
 
 class OrderBatchActions final : public OrderBatchHost {
@@ -41,6 +42,9 @@ class OrderBatchActions final : public OrderBatchHost {
   void printWaybills(const std::vector<OrderKey>& keys) override;
   void exportDeliveryNotes(const std::vector<OrderKey>& keys) override;
   void exportList(const QTableView& view) override;
+  void printElectronicWaybills(const std::vector<OrderKey>& keys) override;
+  void scanToShip() override;
+  void importShipments() override;
 
  private:
   std::vector<DeskOrder> orders(const std::vector<OrderKey>& keys) const;
