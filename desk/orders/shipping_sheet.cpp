@@ -86,9 +86,11 @@ std::vector<SheetRow> readShippingSheet(const QByteArray& bytes) {
       }
     }
     auto at = [&](int c) { return place[c] >= 0 ? fields.value(place[c]).trimmed() : QString(); };
-    // Spreadsheets write long numbers as ="..." to keep their digits.
+    // Spreadsheets write long numbers as ="..." to keep their digits (the
+    // quotes are gone by now).
     auto plain = [](QString v) {
-      if (v.startsWith(u"=\"") && v.endsWith(u'"')) v = v.mid(2, v.size() - 3);
+      if (v.startsWith(u'=')) v = v.mid(1);
+      if (v.size() >= 2 && v.startsWith(u'"') && v.endsWith(u'"')) v = v.mid(1, v.size() - 2);
       return v.trimmed();
     };
     rows.push_back({line, plain(at(kOrder)), plain(at(kCourier)), plain(at(kNumber))});
