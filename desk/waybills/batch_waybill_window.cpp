@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "desk/waybills/waybill_buttons.h"
 #include "desk/waybills/waybill_launcher.h"
 
 namespace desk {
@@ -20,26 +21,11 @@ BatchWaybillWindow::BatchWaybillWindow(BatchWaybillInputs inputs, PrintDialogs& 
   auto* count = new QLabel(QStringLiteral("共%1张快递单").arg(inputs_.orders.size()), this);
   count->setObjectName(QStringLiteral("标签_张数"));
 
-  auto* printButton = new QPushButton(QStringLiteral("打印"), this);
-  printButton->setObjectName(QStringLiteral("按钮_打印"));
-  auto* previewButton = new QPushButton(QStringLiteral("预览"), this);
-  previewButton->setObjectName(QStringLiteral("按钮_预览"));
-  auto* exitButton = new QPushButton(QStringLiteral("退出"), this);
-  exitButton->setObjectName(QStringLiteral("按钮_退出"));
-  for (QPushButton* b : {printButton, previewButton, exitButton}) b->setAutoDefault(false);
-  connect(printButton, &QPushButton::clicked, this, &BatchWaybillWindow::print);
-  connect(previewButton, &QPushButton::clicked, this, &BatchWaybillWindow::preview);
-  connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
-
   auto* choice = new QHBoxLayout;
   choice->addWidget(new QLabel(QStringLiteral("快递单"), this));
   choice->addWidget(courier_, 1);
   choice->addWidget(count);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(printButton);
-  buttons->addWidget(previewButton);
-  buttons->addWidget(exitButton);
+  QBoxLayout* buttons = waybillButtons(this, QBoxLayout::LeftToRight, [this] { print(); }, [this] { preview(); });
   auto* main = new QVBoxLayout(this);
   main->addLayout(choice);
   main->addLayout(buttons);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "desk/waybills/print_font.h"
+#include "desk/waybills/waybill_buttons.h"
 
 namespace desk {
 
@@ -71,24 +72,7 @@ void WaybillForm::build() {
     }
   }
 
-  auto* printButton = new QPushButton(QStringLiteral("打印"), this);
-  printButton->setObjectName(QStringLiteral("按钮1"));
-  auto* previewButton = new QPushButton(QStringLiteral("预览"), this);
-  previewButton->setObjectName(QStringLiteral("按钮_预览"));
-  auto* exitButton = new QPushButton(QStringLiteral("退出"), this);
-  exitButton->setObjectName(QStringLiteral("按钮2"));
-  // No default button: Enter in a field must not print (or, on a form
-  // that closes after printing, lose the agent's corrections).
-  for (QPushButton* b : {printButton, previewButton, exitButton}) b->setAutoDefault(false);
-  connect(printButton, &QPushButton::clicked, this, &WaybillForm::print);
-  connect(previewButton, &QPushButton::clicked, this, &WaybillForm::preview);
-  connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
-
-  auto* buttons = new QVBoxLayout;
-  buttons->addWidget(printButton);
-  buttons->addWidget(previewButton);
-  buttons->addWidget(exitButton);
-  buttons->addStretch(1);
+  QBoxLayout* buttons = waybillButtons(this, QBoxLayout::TopToBottom, [this] { print(); }, [this] { preview(); });
 
   auto* groups = new QHBoxLayout;
   groups->addWidget(senderBox, 1);

@@ -119,7 +119,7 @@ class BatchEndToEndTest : public QObject {
       auto* window = qobject_cast<BatchWaybillWindow*>(QApplication::activeModalWidget());
       if (!window) return;
       window->findChild<QComboBox*>(u("组合框_快递公司"))->setCurrentIndex(kWaybillLht);
-      QTest::mouseClick(window->findChild<QPushButton*>(u("按钮_打印")), Qt::LeftButton);
+      QTest::mouseClick(window->findChild<QPushButton*>(u("按钮1")), Qt::LeftButton);
     });
     QTest::mouseClick(button(main, "按钮_批量打快递单"), Qt::LeftButton);
     QCOMPARE(dialogs.asked, 1);

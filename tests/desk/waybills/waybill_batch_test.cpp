@@ -131,7 +131,7 @@ class WaybillBatchTest : public QObject {
   // the layout's points, the amount to collect only on the first.
   void lhtBatchPrintsOnePagePerOrder() {
     BatchRun run;
-    run.open(threeOrders(), clicks(kWaybillLht, "按钮_打印"));
+    run.open(threeOrders(), clicks(kWaybillLht, "按钮1"));
     QVERIFY(run.ran);
     QCOMPARE(run.dialogs.asked, 1);
     QVERIFY(run.boxes.texts.isEmpty());
@@ -163,7 +163,7 @@ class WaybillBatchTest : public QObject {
   void everyFormsPagesAreTheSingleForms() {
     QFETCH(int, position);
     BatchRun run;
-    run.open(threeOrders(), clicks(position, "按钮_打印"));
+    run.open(threeOrders(), clicks(position, "按钮1"));
     QVERIFY(run.ran);
     expectPagesAreTheSingleForms(run.pdf, position, threeOrders(), run.ini);
   }
@@ -184,7 +184,7 @@ class WaybillBatchTest : public QObject {
     orders.insert(orders.begin() + 1, order("2011122304", "", "荔湾区1号", "10", "货到付款"));
     orders.push_back(order("2011122305", "钱七", "  ", "10", "货到付款"));
     BatchRun run;
-    run.open(orders, clicks(kWaybillLht, "按钮_打印"));
+    run.open(orders, clicks(kWaybillLht, "按钮1"));
     QVERIFY(run.ran);
     QCOMPARE(run.boxes.texts, QStringList{u("以下订单没有收件人或收货地址，不打快递单：\n2011122304\n2011122305")});
     expectPagesAreTheSingleForms(run.pdf, kWaybillLht, threeOrders(), run.ini);
@@ -193,7 +193,7 @@ class WaybillBatchTest : public QObject {
   // Returns without a window (one would wait here for a click).
   void nothingPrintableOpensNoWindow() {
     BatchRun run;
-    run.open({order("2011122304", "", "", "10", "货到付款")}, clicks(kWaybillLht, "按钮_打印"));
+    run.open({order("2011122304", "", "", "10", "货到付款")}, clicks(kWaybillLht, "按钮1"));
     QCOMPARE(run.boxes.texts.size(), 1);
     QVERIFY(!run.ran);
     QCOMPARE(run.dialogs.asked + run.dialogs.previews, 0);
@@ -203,7 +203,7 @@ class WaybillBatchTest : public QObject {
     BatchRun run(false);
     bool stillOpen = false;
     run.open(threeOrders(), [&stillOpen](BatchWaybillWindow& w) {
-      choose(w, kWaybillHt, "按钮_打印");
+      choose(w, kWaybillHt, "按钮1");
       stillOpen = w.isVisible();
     });
     QVERIFY(run.ran);
