@@ -221,6 +221,7 @@ void DeskMainWindow::buildBatchActions() {
     };
     const Work work[] = {
         {u"批量电子面单", {}, [this, batch] { batch->printElectronicWaybills(selectedOrders()); }},
+        {u"拣货单", {}, [this, batch] { batch->printPickList(selectedOrders()); }},
         {u"扫描发货", QKeySequence(Qt::Key_F9), [batch] { batch->scanToShip(); }},
         {u"导入发货", {}, [batch] { batch->importShipments(); }},
     };
@@ -233,7 +234,7 @@ void DeskMainWindow::buildBatchActions() {
       addAction(action);
       shipping << action;
     }
-    selectionActions_ = {batchActions_[0], batchActions_[1], shipping[0]};
+    selectionActions_ = {batchActions_[0], batchActions_[1], shipping[0], shipping[1]};
     auto* menu = new QMenu(this);
     menu->addActions(batchActions_);
     menu->addSeparator();

@@ -43,6 +43,7 @@ class OrderBatchActions final : public OrderBatchHost {
   void exportDeliveryNotes(const std::vector<OrderKey>& keys) override;
   void exportList(const QTableView& view) override;
   void printElectronicWaybills(const std::vector<OrderKey>& keys) override;
+  void printPickList(const std::vector<OrderKey>& keys) override;
   void scanToShip() override;
   void importShipments() override;
 

@@ -8,4 +8,5 @@ target_sources(desk_orders PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/electronic_waybill_job.cpp
   ${CMAKE_CURRENT_LIST_DIR}/electronic_waybill_launcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/electronic_waybill_window.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/order_shipment.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/order_shipment.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pick_list.cpp)

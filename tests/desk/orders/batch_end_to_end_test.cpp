@@ -112,7 +112,7 @@ class BatchEndToEndTest : public QObject {
     QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(count->text(), u("已选 3 单"));
     // the context menu: "复制收货信息", the three, and the shipping work
-    QCOMPARE(list.actions().size(), 7);
+    QCOMPARE(list.actions().size(), 8);
 
     // 批量打快递单: 联昊通, one job of three pages; the money to collect on
     // the cash-on-delivery order only.

@@ -7,3 +7,4 @@ endfunction()
 # The window over the stand-in: numbers, one print job read back, orders shipped.
 od_shipping_test(electronic_waybill_test)
 od_shipping_test(scan_and_sheet_test)
+od_shipping_test(pick_list_test)

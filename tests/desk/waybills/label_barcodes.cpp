@@ -30,11 +30,16 @@ QStringList barcodesOnPage(const QString& pdf, int page, int dpi) {
   // search for several codes in one image trips over linear codes.
   QStringList found;
   const int strip = std::max(1, image.height() / 10);
+  // Whole width, then each half: papers set codes side by side.
+  const int w = image.width();
+  const std::pair<int, int> spans[] = {{0, w}, {0, w / 2}, {w / 2, w - w / 2}};
   for (int top = 0; top + strip <= image.height(); top += strip / 3) {
-    const ZXing::ImageView view(image.constScanLine(top), image.width(), strip, ZXing::ImageFormat::Lum,
-                                static_cast<int>(image.bytesPerLine()));
-    const ZXing::Result r = ZXing::ReadBarcode(view, hints);
-    if (r.isValid() && !found.contains(QString::fromStdString(r.text()))) found << QString::fromStdString(r.text());
+    for (const auto& [left, width] : spans) {
+      const ZXing::ImageView view(image.constScanLine(top) + left, width, strip, ZXing::ImageFormat::Lum,
+                                  static_cast<int>(image.bytesPerLine()));
+      const ZXing::Result r = ZXing::ReadBarcode(view, hints);
+      if (r.isValid() && !found.contains(QString::fromStdString(r.text()))) found << QString::fromStdString(r.text());
+    }
   }
   found.sort();
   return found;
