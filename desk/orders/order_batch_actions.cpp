@@ -8,6 +8,7 @@
 #include "desk/orders/courier_list.h"
 #include "desk/orders/electronic_waybill_launcher.h"
 #include "desk/orders/list_export.h"
+#include "desk/orders/order_shipment.h"
 #include "desk/orders/pick_list.h"
 #include "desk/waybills/print_font.h"
 #include "desk/core/gbk.h"
@@ -35,7 +36,8 @@ std::vector<DeskOrder> OrderBatchActions::orders(const std::vector<OrderKey>& ke
 void OrderBatchActions::printWaybills(const std::vector<OrderKey>& keys) {
   std::vector<BatchWaybillOrder> batch;
   for (const DeskOrder& order : orders(keys))
-    batch.push_back({order.text(proto::OrderField::OrderSn), waybillOrderOf(order)});
+    batch.push_back({order.text(proto::OrderField::OrderSn), waybillOrderOf(order), courierOfOrder(order),
+                     goesNowhere(order).value_or(QString())});
   if (batch.empty()) return;
   StandardPrintDialogs standard;
   openBatchWaybills(batch, setup_.config, services_->parent, services_->boxes,

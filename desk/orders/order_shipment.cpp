@@ -2,6 +2,7 @@
 
 #include "desk/core/gbk.h"
 #include "desk/orderlist/order_status.h"
+#include "desk/orders/courier_guess.h"
 #include "protocol/messages.h"
 #include "protocol/order_rows.h"
 
@@ -32,6 +33,17 @@ std::optional<QString> shipBlocker(const DeskOrder& order) {
     return number.isEmpty() ? QStringLiteral("订单已发货") : QStringLiteral("已发货：%1 %2").arg(courier, number);
   }
   return std::nullopt;
+}
+
+std::optional<QString> goesNowhere(const DeskOrder& order) {
+  const int shipping = order.code(StatusKind::Shipping);
+  if (shipping == kShipped || shipping == kShipping) return std::nullopt;
+  return shipBlocker(order);
+}
+
+QString courierOfOrder(const DeskOrder& order) {
+  const QString shipped = knownCourierName(order.text(F::InvoiceName));
+  return shipped.isEmpty() ? knownCourierName(order.text(F::ShippingName)) : shipped;
 }
 
 bool shippedAs(const DeskOrder& order, const QString& courier, const QString& number) {

@@ -17,6 +17,14 @@ namespace desk {
 // be: cancelled, invalid or returned orders, and orders shipped or signed
 // for already (with their courier and number).
 std::optional<QString> shipBlocker(const DeskOrder& order);
+// Why an order goes nowhere any more (cancelled, invalid, returned, signed
+// for); none for orders still to ship or shipped (their waybill may still
+// be printed).
+std::optional<QString> goesNowhere(const DeskOrder& order);
+// The order's courier: the one it was shipped with, else its shipping
+// method where that names a courier of ours; empty when neither.
+QString courierOfOrder(const DeskOrder& order);
+
 // Shipped already with exactly this courier and number: doing it again
 // changes nothing.
 bool shippedAs(const DeskOrder& order, const QString& courier, const QString& number);

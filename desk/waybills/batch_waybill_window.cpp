@@ -18,17 +18,39 @@ BatchWaybillWindow::BatchWaybillWindow(BatchWaybillInputs inputs, PrintDialogs& 
   courier_ = new QComboBox(this);
   courier_->setObjectName(QStringLiteral("组合框_快递公司"));
   for (int position = kWaybillHt; position <= kWaybillSf; ++position) courier_->addItem(waybillCourierName(position));
-  auto* count = new QLabel(QStringLiteral("共%1张快递单").arg(inputs_.orders.size()), this);
-  count->setObjectName(QStringLiteral("标签_张数"));
+  count_ = new QLabel(this);
+  count_->setObjectName(QStringLiteral("标签_张数"));
+  others_ = new QLabel(this);
+  others_->setObjectName(QStringLiteral("标签_其他快递"));
+  others_->setWordWrap(true);
+  others_->setTextFormat(Qt::PlainText);
+  // The form most of the orders go with.
+  int best = kWaybillHt, bestCount = -1;
+  for (int position = kWaybillHt; position <= kWaybillSf; ++position) {
+    const int n = static_cast<int>(ordersOf(inputs_.orders, waybillCourierName(position), nullptr).size());
+    if (n > bestCount) best = position, bestCount = n;
+  }
+  courier_->setCurrentIndex(best);
+  connect(courier_, &QComboBox::currentIndexChanged, this, &BatchWaybillWindow::showChoice);
+  showChoice();
 
   auto* choice = new QHBoxLayout;
   choice->addWidget(new QLabel(QStringLiteral("快递单"), this));
   choice->addWidget(courier_, 1);
-  choice->addWidget(count);
+  choice->addWidget(count_);
   QBoxLayout* buttons = waybillButtons(this, QBoxLayout::LeftToRight, [this] { print(); }, [this] { preview(); });
   auto* main = new QVBoxLayout(this);
   main->addLayout(choice);
+  main->addWidget(others_);
   main->addLayout(buttons);
+}
+
+void BatchWaybillWindow::showChoice() {
+  QStringList others;
+  const std::size_t n = ordersOf(inputs_.orders, waybillCourierName(courier_->currentIndex()), &others).size();
+  count_->setText(QStringLiteral("共%1张快递单").arg(n));
+  others_->setText(others.isEmpty() ? QString()
+                                    : QStringLiteral("不是这家快递的订单不打印：") + others.join(QStringLiteral("，")));
 }
 
 Courier BatchWaybillWindow::courier() const {
@@ -36,10 +58,12 @@ Courier BatchWaybillWindow::courier() const {
 }
 
 std::vector<FieldValues> BatchWaybillWindow::pages() const {
-  return batchPages(courier(), inputs_.orders, inputs_.sender, inputs_.today);
+  return batchPages(courier(), ordersOf(inputs_.orders, waybillCourierName(courier_->currentIndex()), nullptr),
+                    inputs_.sender, inputs_.today);
 }
 
 void BatchWaybillWindow::print() {
+  if (pages().empty()) return;
   if (printWaybill(waybillLayout(courier()), pages(), inputs_.printFont, dialogs_, this)) accept();
 }
 

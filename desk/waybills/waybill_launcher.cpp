@@ -55,6 +55,7 @@ void openBatchWaybills(const std::vector<BatchWaybillOrder>& orders, const DeskC
                        MessageBoxes& boxes, PrintDialogs& dialogs) {
   BatchSelection selection = selectPrintable(orders);
   if (!selection.leftOut.isEmpty()) boxes.inform(parent, leftOutMessage(selection.leftOut));
+  if (!selection.done.isEmpty()) boxes.inform(parent, doneMessage(selection.done));
   if (selection.printable.empty()) return;
   const WaybillInputs settings = settingsInputs(config);
   BatchWaybillWindow window({std::move(selection.printable), settings.sender, settings.today,

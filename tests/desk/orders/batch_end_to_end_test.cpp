@@ -48,6 +48,9 @@ proto::OrderSummary order(const char* id, const char* number, const char* consig
   o[F::Consignee] = toGbk(u(consignee));
   o[F::PayName] = toGbk(u(payment));
   o[F::Address] = toGbk(u(address));
+  // All going with 联昊通, whose form the batch prints.
+  o[F::ShippingName] = toGbk(u("联昊通"));
+  o[F::InvoiceName] = toGbk(u("联昊通"));
   return o;
 }
 
