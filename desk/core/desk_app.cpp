@@ -27,7 +27,7 @@ struct DeskApp::Impl {
         sound(options.sound ? *options.sound : static_cast<SoundPlayer&>(ownSound)),
         fetcher(options.fetcher ? *options.fetcher : static_cast<ExchangeFetcher&>(ownFetcher)),
         main(DeskMainWindow::Parts{connection, boxes, session, orders, options.detail, [this] { return open(); },
-                                   options.batch}),
+                                   options.batch, options.printed}),
         actions(main, orders, boxes, options.detail),
         gui(&main),
         dispatcher(DeskDispatcher::Parts{actions, gui, session, connection, fetcher, sound,

@@ -145,6 +145,7 @@ void DeskMainWindow::buildQueryBar() {
 
 void DeskMainWindow::buildOrderList() {
   list_ = place(new QTableView(this), "超级列表框1", {0, 48, 896, 288});
+  model_->showPrinted(parts_.printed);
   shown_->setSourceModel(model_);
   shown_->setMarked([this](int row) { return marks_->isMarked(parts_.orders.at(row)); });
   list_->setModel(shown_);
@@ -168,6 +169,7 @@ void DeskMainWindow::buildOrderList() {
   header->setSortIndicatorShown(true);
   for (std::size_t i = 0; i < kOrderListColumnTable.size(); ++i)
     header->resizeSection(static_cast<int>(i), kOrderListColumnTable[i].width);
+  header->resizeSection(OrderListModel::kPrintedColumn, 40);
   // Measured in bold: a new order's row is.
   QFont bold = list_->font();
   bold.setBold(true);

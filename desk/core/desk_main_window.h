@@ -34,6 +34,7 @@ class QTextEdit;
 namespace desk {
 
 class OrderFinder;
+class PrintedMarks;
 
 class DeskMainWindow : public QWidget {
   Q_OBJECT
@@ -48,6 +49,7 @@ class DeskMainWindow : public QWidget {
     OrderDetailHost* detail;               // nullptr: an empty placeholder dialog
     std::function<bool()> openConnection;  // HubLink with the dispatcher
     OrderBatchHost* batch = nullptr;       // nullptr: no batch buttons
+    const PrintedMarks* printed = nullptr;  // the "打单" column; nullptr: empty
   };
   explicit DeskMainWindow(Parts parts, QWidget* parent = nullptr);
   ~DeskMainWindow() override;

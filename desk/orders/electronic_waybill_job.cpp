@@ -181,6 +181,7 @@ void ElectronicWaybillJob::reprint(std::size_t index, PrintDialogs& dialogs, QWi
     const std::optional<ElectronicLabel> label = labelOf(r);
     if (!label || !printLabels({*label}, setup_.paper, setup_.font, dialogs, parent)) return done(QStringLiteral("未打印"));
     r.printed = true;
+    if (setup_.marks) setup_.marks->mark({r.orderNumber});
     done({});
   });
 }
@@ -200,9 +201,11 @@ void ElectronicWaybillJob::voidWaybill(std::size_t index, std::function<void(QSt
 
 bool ElectronicWaybillJob::printAndShip(PrintDialogs& dialogs, QWidget* parent) {
   if (!printLabels(labels(), setup_.paper, setup_.font, dialogs, parent)) return false;
+  QStringList printed;
   for (LabelJobResult& r : results_) {
     if (r.number.isEmpty() || r.shipped) continue;
     r.printed = true;
+    printed << r.orderNumber;
     const std::optional<DeskOrder> order = store_.find(r.key);
     if (order && shippedAs(*order, r.courier, r.number)) {
       r.shipped = true;
@@ -215,6 +218,7 @@ bool ElectronicWaybillJob::printAndShip(PrintDialogs& dialogs, QWidget* parent) 
     r.shipped = shipOrder(store_, r.key, channel_, r.courier, r.number);
     if (!r.shipped) r.problem = QStringLiteral("已打印，发货未送出（通讯失败），请重试");
   }
+  if (setup_.marks) setup_.marks->mark(printed);
   return true;
 }
 

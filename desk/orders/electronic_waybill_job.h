@@ -13,6 +13,7 @@
 
 #include "desk/core/desk_services.h"
 #include "desk/orderlist/order_store.h"
+#include "desk/orderlist/printed_marks.h"
 #include "desk/waybills/label_layout.h"
 #include "desk/waybills/label_service.h"
 #include "desk/waybills/sender_profile.h"
@@ -32,6 +33,7 @@ struct LabelJobSetup {
   LabelPaper paper = LabelPaper::Mm76x130;
   QFont font;
   QString courier;  // empty: each order's own shipping method
+  PrintedMarks* marks = nullptr;  // the printed orders marked; nullptr: not kept
 };
 
 struct LabelJobResult {

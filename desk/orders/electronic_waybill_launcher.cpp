@@ -18,6 +18,7 @@ void openElectronicWaybills(const LabelOpening& o, const DeskConfig& config, Pri
   setup.sender = SenderProfile::from(config);
   setup.font = waybillFont(fromGbk(config.printFont()));
   setup.courier = o.courier;
+  setup.marks = o.marks;
   setup.paper = fromGbk(config.setting("LABELPAPER")).contains(QStringLiteral("100")) ? LabelPaper::Mm100x150
                                                                                       : LabelPaper::Mm76x130;
   Kuaidi100LabelProvider kuaidi100(setup.settings);

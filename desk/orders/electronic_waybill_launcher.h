@@ -15,6 +15,7 @@ namespace desk {
 
 class LabelProvider;
 class PrintDialogs;
+class PrintedMarks;
 
 struct LabelOpening {
   OrderStore& store;
@@ -24,6 +25,7 @@ struct LabelOpening {
   QString courier;     // chosen; empty: each order's shipping method
   bool fetchAtOnce;    // from the detail window: the one order's number asked at opening
   QWidget* parent;
+  PrintedMarks* marks = nullptr;  // the printed orders marked; nullptr: not kept
 };
 
 // Modal; returns when it closed. The label service and sender come from

@@ -41,7 +41,7 @@ void OrderBatchActions::printWaybills(const std::vector<OrderKey>& keys) {
   if (batch.empty()) return;
   StandardPrintDialogs standard;
   openBatchWaybills(batch, setup_.config, services_->parent, services_->boxes,
-                    setup_.dialogs ? *setup_.dialogs : standard);
+                    setup_.dialogs ? *setup_.dialogs : standard, setup_.marks);
 }
 
 void OrderBatchActions::exportDeliveryNotes(const std::vector<OrderKey>& keys) {
@@ -62,7 +62,8 @@ void OrderBatchActions::exportList(const QTableView& view) {
 void OrderBatchActions::printElectronicWaybills(const std::vector<OrderKey>& keys) {
   if (!services_ || !services_->channel || keys.empty()) return;
   openElectronicWaybills(
-      LabelOpening{services_->store, *services_->channel, services_->boxes, keys, {}, false, services_->parent},
+      LabelOpening{services_->store, *services_->channel, services_->boxes, keys, {}, false, services_->parent,
+                   setup_.marks},
       setup_.config, setup_.dialogs);
 }
 

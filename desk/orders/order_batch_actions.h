@@ -17,11 +17,13 @@ class QWidget;
 namespace desk {
 
 class PrintDialogs;
+class PrintedMarks;
 
 struct OrderBatchSetup {
   DeskConfig config;
   PrintDialogs* dialogs = nullptr;  // nullptr: the standard print dialogs
   DeliveryNoteSetup notes = {};     // the template and spreadsheet engine of notes and list
+  PrintedMarks* marks = nullptr;    // waybills printed are marked
 };
 
 struct OrderBatchServices {

@@ -98,10 +98,10 @@ QString utf8(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace
 
-DetailActions DetailActions::standard(const DeskConfig& config) {
+DetailActions DetailActions::standard(const DeskConfig& config, PrintedMarks* marks) {
   return DetailActions{
-      [config](int position, const WaybillOrder& order, QWidget* parent) {
-        openWaybillForm(position, order, config, parent);
+      [config, marks](int position, const WaybillOrder& order, QWidget* parent) {
+        openWaybillForm(position, order, config, parent, marks);
       },
       // Where the last note went, kept for the desk's run by every copy.
       [lastFolder = std::make_shared<QString>()](const DeliveryNote& note, QWidget* parent) {
@@ -110,7 +110,11 @@ DetailActions DetailActions::standard(const DeskConfig& config) {
       [config](const QString& courier, const QString& number, QWidget* parent) {
         TrackingWindow::open(courier, number, config, parent);
       },
-      [config](const LabelOpening& opening) { openElectronicWaybills(opening, config); },
+      [config, marks](const LabelOpening& opening) {
+        LabelOpening marked = opening;
+        marked.marks = marks;
+        openElectronicWaybills(marked, config);
+      },
   };
 }
 

@@ -13,6 +13,7 @@
 #include "desk/core/message_boxes.h"
 #include "desk/orders/electronic_waybill_launcher.h"
 #include "desk/orders/order_detail.h"
+#include "desk/orderlist/printed_marks.h"
 
 class QComboBox;
 class QLabel;
@@ -31,7 +32,7 @@ struct DetailActions {
 
   // The real waybill forms, delivery note and tracking window, with the
   // settings of `config`.
-  static DetailActions standard(const DeskConfig& config);
+  static DetailActions standard(const DeskConfig& config, PrintedMarks* marks = nullptr);
 };
 
 struct OrderDetailParts {

@@ -64,7 +64,14 @@ std::vector<FieldValues> BatchWaybillWindow::pages() const {
 
 void BatchWaybillWindow::print() {
   if (pages().empty()) return;
-  if (printWaybill(waybillLayout(courier()), pages(), inputs_.printFont, dialogs_, this)) accept();
+  if (!printWaybill(waybillLayout(courier()), pages(), inputs_.printFont, dialogs_, this)) return;
+  if (inputs_.marks) {
+    QStringList printed;
+    for (const BatchWaybillOrder& o : inputs_.orders)
+      if (o.courier == waybillCourierName(courier_->currentIndex())) printed << o.orderNumber;
+    inputs_.marks->mark(printed);
+  }
+  accept();
 }
 
 void BatchWaybillWindow::preview() {

@@ -18,6 +18,7 @@ struct BatchWaybillInputs {
   SenderProfile sender;
   QDate today;
   QFont printFont;
+  PrintedMarks* marks = nullptr;  // the printed orders marked; nullptr: not kept
 };
 
 class BatchWaybillWindow final : public QDialog {

@@ -88,6 +88,8 @@ void WaybillForm::build() {
 
 void WaybillForm::fill(const WaybillInputs& inputs) {
   printFont_ = waybillFont(inputs.printFont);
+  marks_ = inputs.marks;
+  orderNumber_ = inputs.order.orderNumber;
   const FieldValues values = firstFieldValues(design_, inputs);
   for (const FormField& f : design_.fields) field(utf8(f.name))->setText(values.value(utf8(f.name)));
 }
@@ -119,7 +121,8 @@ FieldValues WaybillForm::fieldValues() const {
 }
 
 void WaybillForm::print() {
-  printWaybill(waybillLayout(design_.courier), {fieldValues()}, printFont_, dialogs_, this);
+  if (printWaybill(waybillLayout(design_.courier), {fieldValues()}, printFont_, dialogs_, this) && marks_)
+    marks_->mark({orderNumber_});
   if (design_.closesAfterPrint) accept();
 }
 

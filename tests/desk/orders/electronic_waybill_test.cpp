@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "desk/core/gbk.h"
+#include "desk/orderlist/order_list_model.h"
 #include "desk/orders/electronic_waybill_launcher.h"
 #include "desk/orders/electronic_waybill_window.h"
 #include "desk/waybills/barcode.h"
@@ -106,8 +107,9 @@ class ElectronicWaybillTest : public QObject {
       for (std::size_t i = 0; i < job.results().size(); ++i) seen += resultOf(job, i) + u'\n';
       window->accept();
     });
-    openElectronicWaybills(LabelOpening{shop.store, channel, boxes, shop.keys, {}, false, nullptr}, config, &dialogs,
-                           nullptr, QStringLiteral(OD_SHIPPED_COURIER_LIST));
+    PrintedMarks marks(dir.filePath(QStringLiteral("printed.txt")));
+    openElectronicWaybills(LabelOpening{shop.store, channel, boxes, shop.keys, {}, false, nullptr, &marks}, config,
+                           &dialogs, nullptr, QStringLiteral(OD_SHIPPED_COURIER_LIST));
     const QStringList rows = seen.split(u'\n');
     QCOMPARE(rows.size(), 7);
     QCOMPARE(rows[0], u("shipped"));
@@ -134,6 +136,17 @@ class ElectronicWaybillTest : public QObject {
     QCOMPARE(shop.at(0).code(StatusKind::Shipping), kShipped);
     QCOMPARE(standIn.waybillsOf(QStringLiteral("zhongtong"), QStringLiteral("2027010200001")), 1);
     QVERIFY(shop.at(2).text(F::InvoiceNo).isEmpty());
+
+    // The two printed orders are marked, in the list's "打单" column, and
+    // still after a restart.
+    OrderListModel model(shop.store);
+    model.showPrinted(&marks);
+    QCOMPARE(model.headerData(OrderListModel::kPrintedColumn, Qt::Horizontal).toString(), u("打单"));
+    QCOMPARE(model.text(0, OrderListModel::kPrintedColumn), u("已打"));
+    QCOMPARE(model.text(2, OrderListModel::kPrintedColumn), QString());
+    const PrintedMarks again(dir.filePath(QStringLiteral("printed.txt")));
+    QCOMPARE(again.size(), 2);
+    QVERIFY(again.isMarked(u("2027010200002")));
   }
 
   // A time-out leaves the order with its reason; asked again, the same

@@ -99,13 +99,14 @@ struct BatchRun {
   explicit BatchRun(bool accept = true) : dialogs(pdf, accept) {}
   void open(const std::vector<BatchWaybillOrder>& orders, const std::function<void(BatchWaybillWindow&)>& clerk) {
     withBatchWindow(&context, clerk, &ran);
-    openBatchWaybills(orders, config(ini), nullptr, boxes, dialogs);
+    openBatchWaybills(orders, config(ini), nullptr, boxes, dialogs, &marks);
   }
   QTemporaryDir dir;
   QString ini = writeConfig(dir);
   QString pdf = dir.filePath(QStringLiteral("batch.pdf"));
   testing::PdfPrintDialogs dialogs;
   test::RecordingBoxes boxes;
+  PrintedMarks marks;
   bool ran = false;
   QObject context;
 };
@@ -229,6 +230,8 @@ class WaybillBatchTest : public QObject {
     QCOMPARE(run.boxes.texts, QStringList{u("以下订单已签收或不发货，不打快递单：\n2011122306（订单已签收）")});
     QCOMPARE(count, u("共2张快递单"));
     QCOMPARE(others, u("不是这家快递的订单不打印：2011122302（中通快递）"));
+    QVERIFY(run.marks.isMarked(u("2011122301")) && run.marks.isMarked(u("2011122303")));
+    QCOMPARE(run.marks.size(), 2);
     expectPagesAreTheSingleForms(run.pdf, kWaybillHt, {threeOrders()[0], threeOrders()[2]}, run.ini);
   }
 
