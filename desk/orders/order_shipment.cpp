@@ -10,15 +10,6 @@ namespace desk {
 
 using F = proto::OrderField;
 
-namespace {
-
-// ECSHOP's order_status of orders that will not go out.
-constexpr int kOrderCancelled = 2;
-constexpr int kOrderInvalid = 3;
-constexpr int kOrderReturned = 4;
-
-}  // namespace
-
 std::optional<QString> shipBlocker(const DeskOrder& order) {
   switch (order.code(StatusKind::Order)) {
     case kOrderCancelled: return QStringLiteral("订单已取消");
