@@ -40,6 +40,8 @@ struct Recorded {
   WaybillOrder waybill;
   std::optional<DeliveryNote> note;
   QString trackedCourier, trackedNumber;
+  QString labelCourier;  // "电子面单": the courier it opened with
+  int labels = 0;
 };
 
 DetailActions recordingActions(Recorded& r) {
@@ -52,6 +54,10 @@ DetailActions recordingActions(Recorded& r) {
       [&r](const QString& courier, const QString& number, QWidget*) {
         r.trackedCourier = courier;
         r.trackedNumber = number;
+      },
+      [&r](const LabelOpening& opening) {
+        r.labelCourier = opening.courier;
+        ++r.labels;
       },
   };
 }
@@ -382,6 +388,13 @@ class OrderDetailWindowTest : public QObject {
     child<QPushButton>(s.window, "按钮_打快递单")->click();
     QCOMPARE(s.recorded.waybillPosition, 3);
     QCOMPARE(s.boxes.confirms.back(), QStringLiteral("中通快递 没有纸质快递单。用电子面单打印吗？"));
+    QCOMPARE(s.recorded.labels, 0);  // the agent said no
+    s.boxes.confirmAnswer = true;
+    child<QPushButton>(s.window, "按钮_打快递单")->click();
+    QCOMPARE(s.recorded.labels, 1);
+    QCOMPARE(s.recorded.labelCourier, QStringLiteral("中通快递"));
+    child<QPushButton>(s.window, "按钮_电子面单")->click();
+    QCOMPARE(s.recorded.labels, 2);
   }
 
   void realPrintButtonOpensNothingWithoutACourier() {
