@@ -156,7 +156,8 @@ void DeskMainWindow::buildOrderList() {
   header->setSortIndicatorShown(true);
   for (std::size_t i = 0; i < kOrderListColumnTable.size(); ++i)
     header->resizeSection(static_cast<int>(i), kOrderListColumnTable[i].width);
-  header->resizeSection(OrderListModel::kPrintedColumn, 40);
+  // "打单" only where this desk keeps the marks.
+  header->resizeSection(OrderListModel::kPrintedColumn, parts_.printed ? 40 : 0);
   // Measured in bold: a new order's row is.
   QFont bold = list_->font();
   bold.setBold(true);
