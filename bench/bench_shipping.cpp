@@ -5,6 +5,8 @@
 // beside the same "fhorder|" sent straight by a protocol peer (the floor).
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_pdf_dialogs.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -36,19 +38,7 @@ namespace {
 using namespace desk;
 using F = proto::OrderField;
 
-class PdfDialogs final : public PrintDialogs {
- public:
-  explicit PdfDialogs(QString path) : path_(std::move(path)) {}
-  bool choosePrinter(QPrinter& printer, QWidget*) override {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path_);
-    return true;
-  }
-  void preview(QPrinter&, QWidget*, const std::function<void(QPrinter&)>&) override {}
-
- private:
-  QString path_;
-};
+using benchdesk::PdfDialogs;
 
 template <class Done>
 bool runUntil(Done done, int timeoutMs) {
