@@ -108,7 +108,7 @@ void OrderBatchActions::scanToShip() {
 
 void OrderBatchActions::importShipments() {
   if (!services_ || !services_->channel) return;
-  desk::importShipments(services_->store, *services_->channel, services_->parent);
+  desk::importShipments(services_->store, *services_->channel, services_->boxes, services_->parent);
 }
 
 }  // namespace desk

@@ -1,6 +1,12 @@
 #include "desk/orders/shipping_sheet.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QStringDecoder>
 
 #include "desk/core/gbk.h"
@@ -96,6 +102,31 @@ std::vector<SheetRow> readShippingSheet(const QByteArray& bytes) {
     rows.push_back({line, plain(at(kOrder)), plain(at(kCourier)), plain(at(kNumber))});
   }
   return rows;
+}
+
+QByteArray shippingSheetBytes(const QString& path, QString* error, const QString& soffice) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix != u"xls" && suffix != u"xlsx") {
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) return f.readAll();
+    if (error) *error = QStringLiteral("无法读取文件：%1").arg(path);
+    return {};
+  }
+  QTemporaryDir work;
+  QProcess calc;
+  // UTF-8 (76), comma and quote, the cells as shown: long numbers keep
+  // their digits.
+  calc.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
+                       QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                       QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"), QStringLiteral("--outdir"),
+                       work.path(), path});
+  if (!calc.waitForFinished(120000)) calc.kill();
+  QFile csv(QDir(work.path()).filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".csv")));
+  if (calc.exitStatus() != QProcess::NormalExit || !csv.open(QIODevice::ReadOnly)) {
+    if (error) *error = QStringLiteral("无法读取表格（需要 LibreOffice Calc）：%1").arg(path);
+    return {};
+  }
+  return QByteArray("\xEF\xBB\xBF") + csv.readAll();
 }
 
 std::vector<SheetPlan> planShipments(const std::vector<SheetRow>& rows, const OrderStore& store) {

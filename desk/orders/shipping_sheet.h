@@ -25,6 +25,12 @@ std::vector<SheetRow> readShippingSheet(const QByteArray& bytes);
 // The text of a sheet's bytes: UTF-8 after its BOM, else GBK.
 QString sheetText(const QByteArray& bytes);
 
+// The sheet file's bytes as readShippingSheet takes them: a CSV or text
+// file as it is; an .xls or .xlsx converted to CSV by LibreOffice Calc
+// (headless, a profile of its own) with `soffice`. Empty with `error` set
+// when it cannot be read.
+QByteArray shippingSheetBytes(const QString& path, QString* error, const QString& soffice = QStringLiteral("soffice"));
+
 struct SheetPlan {
   enum Action { Ship, AlreadyShipped, Cancelled, UnknownOrder, NumberTwice, UnknownCourier, Incomplete };
   SheetRow row;

@@ -8,6 +8,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "desk/core/message_boxes.h"
+
 namespace desk {
 
 ShippingSheetWindow::ShippingSheetWindow(OrderStore& store, HubChannel& channel, QWidget* parent)
@@ -38,10 +40,10 @@ ShippingSheetWindow::ShippingSheetWindow(OrderStore& store, HubChannel& channel,
   main->addLayout(bottom);
 }
 
-bool ShippingSheetWindow::load(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  plans_ = planShipments(readShippingSheet(f.readAll()), store_);
+bool ShippingSheetWindow::load(const QString& path, QString* error) {
+  const QByteArray bytes = shippingSheetBytes(path, error);
+  if (bytes.isEmpty()) return false;
+  plans_ = planShipments(readShippingSheet(bytes), store_);
   show(false);
   return true;
 }
@@ -65,12 +67,16 @@ void ShippingSheetWindow::show(bool shipped) {
   ship_->setEnabled(!shipped && toShip > 0);
 }
 
-void importShipments(OrderStore& store, HubChannel& channel, QWidget* parent) {
+void importShipments(OrderStore& store, HubChannel& channel, MessageBoxes& boxes, QWidget* parent) {
   const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("导入发货"), QString(),
-                                                    QStringLiteral("快递公司的发货表 (*.csv *.txt)"));
+                                                    QStringLiteral("快递公司的发货表 (*.csv *.txt *.xls *.xlsx)"));
   if (path.isEmpty()) return;
   ShippingSheetWindow window(store, channel, parent);
-  if (!window.load(path)) return;
+  QString error;
+  if (!window.load(path, &error)) {
+    boxes.inform(parent, error.isEmpty() ? QStringLiteral("表格是空的") : error);
+    return;
+  }
   window.exec();
 }
 

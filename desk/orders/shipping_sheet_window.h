@@ -12,13 +12,16 @@ class QTreeWidget;
 
 namespace desk {
 
+class MessageBoxes;
+
 class ShippingSheetWindow final : public QDialog {
   Q_OBJECT
  public:
   ShippingSheetWindow(OrderStore& store, HubChannel& channel, QWidget* parent = nullptr);
 
-  // The sheet's rows, previewed; false when the file cannot be read.
-  bool load(const QString& path);
+  // The sheet's rows, previewed; false (and `error` set) when the file
+  // cannot be read.
+  bool load(const QString& path, QString* error = nullptr);
   // "发货".
   void ship();
   const std::vector<SheetPlan>& plans() const { return plans_; }
@@ -35,6 +38,6 @@ class ShippingSheetWindow final : public QDialog {
 };
 
 // The file dialog, then the window; returns when it closed.
-void importShipments(OrderStore& store, HubChannel& channel, QWidget* parent);
+void importShipments(OrderStore& store, HubChannel& channel, MessageBoxes& boxes, QWidget* parent);
 
 }  // namespace desk

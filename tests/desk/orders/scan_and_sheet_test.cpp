@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -154,6 +157,37 @@ class ScanAndSheetTest : public QObject {
     QCOMPARE(shop.bySn("2027010200001").text(F::InvoiceName), u("中通快递"));
     QCOMPARE(plans[0].result, u("已发货"));
     QVERIFY(shop.bySn("2027010200005").text(F::InvoiceNo).isEmpty());
+  }
+
+  // A courier's .xls (made here by LibreOffice from a CSV, as couriers'
+  // systems export it) read into the same rows.
+  void anXlsSheetReadsLikeItsCsv() {
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) QSKIP("no LibreOffice");
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("courier.csv"));
+    {
+      QFile f(csv);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray("\xEF\xBB\xBF") +
+              u("订单编号,快递公司,快递单号\r\n2027010200001,中通快递,75000000000001\r\n"
+                "2027010200002,圆通速递,YT1234567890123\r\n").toUtf8());
+    }
+    QProcess calc;
+    calc.start(QStringLiteral("soffice"),
+               {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("p"))).toString(),
+                QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:44,34,76,1,1/2/2/2/3/2"),
+                QStringLiteral("--convert-to"), QStringLiteral("xls"), QStringLiteral("--outdir"), dir.path(), csv});
+    QVERIFY(calc.waitForFinished(120000));
+    const QString xls = dir.filePath(QStringLiteral("courier.xls"));
+    QVERIFY2(QFile::exists(xls), calc.readAllStandardError().constData());
+    QFile::remove(csv);
+    QString error;
+    const std::vector<SheetRow> rows = readShippingSheet(shippingSheetBytes(xls, &error));
+    QVERIFY2(rows.size() == 2, qPrintable(error));
+    QCOMPARE(rows[0].orderNumber, u("2027010200001"));
+    QCOMPARE(rows[0].courier, u("中通快递"));
+    QCOMPARE(rows[0].number, u("75000000000001"));
+    QCOMPARE(rows[1].number, u("YT1234567890123"));
   }
 };
 
