@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+class QImage;
 class QPainter;
 
 namespace desk {
@@ -31,5 +32,9 @@ Barcode code128(std::string_view text);
 // The bars in black over `area` (no quiet zone added: leave ten modules'
 // room on each side).
 void paintBarcode(QPainter& painter, const Barcode& code, const QRectF& area);
+
+// The code as a picture: `pixelsPerModule` wide bars, `heightPx` high, ten
+// modules of white on each side; a null image for an empty code.
+QImage barcodeImage(const Barcode& code, int pixelsPerModule, int heightPx);
 
 }  // namespace desk

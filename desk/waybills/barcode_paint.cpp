@@ -1,3 +1,4 @@
+#include <QImage>
 #include <QPainter>
 
 #include "desk/waybills/barcode.h"
@@ -11,6 +12,17 @@ void paintBarcode(QPainter& painter, const Barcode& code, const QRectF& area) {
   for (const Barcode::Bar& bar : code.bars)
     painter.drawRect(QRectF(area.left() + bar.x * area.width(), area.top(), bar.width * area.width(), area.height()));
   painter.restore();
+}
+
+QImage barcodeImage(const Barcode& code, int pixelsPerModule, int heightPx) {
+  if (code.empty()) return {};
+  const int quiet = 10 * pixelsPerModule;
+  QImage image(code.modules * pixelsPerModule + 2 * quiet, heightPx, QImage::Format_Grayscale8);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  paintBarcode(painter, code, QRectF(quiet, 0, code.modules * pixelsPerModule, heightPx));
+  painter.end();
+  return image;
 }
 
 }  // namespace desk
