@@ -42,6 +42,8 @@ struct OrderDetailParts {
   MessageBoxes& boxes;
   QString courierListPath;  // "spling.xml", read at every opening
   DetailActions actions;
+  // A change that went out is said in the window's line and here too.
+  std::function<void(const QString&)> announce = {};
 };
 
 class OrderDetailWindow : public QDialog {
@@ -64,6 +66,8 @@ class OrderDetailWindow : public QDialog {
   void confirmOrder();
   void ship();
   void confirmReceipt();
+  // What went out, in the window's line and the main window's.
+  void announce(const QString& what);
   // The paper form of the selected courier; for a courier without one,
   // the offer of an electronic waybill.
   void printWaybill();
