@@ -176,6 +176,38 @@ class ElectronicWaybillTest : public QObject {
     QCOMPARE(standIn.waybillsOf(QStringLiteral("zhongtong"), QStringLiteral("2027010200011")), 1);
   }
 
+  // "取消" while the numbers come: no more are asked, the answers already
+  // on their way are kept, the rest are listed as not asked.
+  void cancelStopsTheAsking() {
+    test::WaybillStandIn standIn({QStringLiteral("--delay-ms"), QStringLiteral("100")});
+    QVERIFY(standIn.running());
+    QTemporaryDir dir;
+    const DeskConfig config = DeskConfig::forFile(writeConfig(dir, standIn.configLines({"zhongtong"})).toStdU16String());
+    Shop shop;
+    for (int n = 0; n < 20; ++n)
+      shop.add(orderOf(QStringLiteral("20270102001%1").arg(n, 2, 10, QLatin1Char('0')).toLatin1().constData(), "中通速递",
+                       "1", "0"));
+    test::RecordingChannel channel;
+    Kuaidi100LabelProvider provider(LabelSettings::from(config));
+    LabelJobSetup setup;
+    setup.settings = LabelSettings::from(config);
+    setup.sender = SenderProfile::from(config);
+    ElectronicWaybillJob job(shop.store, channel, provider, shop.keys, setup);
+    QSignalSpy done(&job, &ElectronicWaybillJob::numbersDone);
+    connect(&job, &ElectronicWaybillJob::progress, &job, [&job](int answered) {
+      if (answered == 1) job.cancel();
+    });
+    job.start();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.size(), 1);
+    const int numbered = job.withNumber();
+    QVERIFY2(numbered >= 1 && numbered <= ElectronicWaybillJob::kInFlight, qPrintable(QString::number(numbered)));
+    int notAsked = 0;
+    for (std::size_t i = 0; i < job.results().size(); ++i) notAsked += resultOf(job, i) == u("已取消，未取号") ? 1 : 0;
+    QCOMPARE(notAsked, 20 - ElectronicWaybillJob::kInFlight);
+    QCOMPARE(standIn.state().value(QStringLiteral("requests")).toInt(), ElectronicWaybillJob::kInFlight);
+  }
+
   // Each failure of the service reaches the clerk's list in words.
   void failuresAreListedPerOrder_data() {
     QTest::addColumn<QString>("mode");
