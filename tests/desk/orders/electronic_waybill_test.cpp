@@ -63,6 +63,23 @@ QString writeConfig(const QTemporaryDir& dir, const std::string& lines) {
   return ini;
 }
 
+// The stand-in with the shop's 中通 account in a config.ini, and the
+// desk's provider and job settings over it.
+struct ZhongtongService {
+  explicit ZhongtongService(const QStringList& standInArguments = {})
+      : standIn(standInArguments),
+        config(DeskConfig::forFile(writeConfig(dir, standIn.configLines({"zhongtong"})).toStdU16String())),
+        provider(LabelSettings::from(config)) {
+    setup.settings = LabelSettings::from(config);
+    setup.sender = SenderProfile::from(config);
+  }
+  test::WaybillStandIn standIn;
+  QTemporaryDir dir;
+  DeskConfig config;
+  Kuaidi100LabelProvider provider;
+  LabelJobSetup setup;
+};
+
 QString resultOf(const ElectronicWaybillJob& job, std::size_t i) {
   const LabelJobResult& r = job.results()[i];
   return r.problem.isEmpty() ? (r.shipped ? QStringLiteral("shipped") : QStringLiteral("number")) : r.problem;
@@ -152,20 +169,14 @@ class ElectronicWaybillTest : public QObject {
   // A time-out leaves the order with its reason; asked again, the same
   // waybill comes back and nothing is made twice.
   void aRetryAfterATimeOutMakesNoSecondWaybill() {
-    test::WaybillStandIn standIn;
-    QVERIFY(standIn.running());
-    QTemporaryDir dir;
-    const DeskConfig config = DeskConfig::forFile(writeConfig(dir, standIn.configLines({"zhongtong"})).toStdU16String());
+    ZhongtongService service;
+    QVERIFY(service.standIn.running());
     Shop shop;
     shop.add(orderOf("2027010200011", "中通速递", "1", "0"));
     test::RecordingChannel channel;
-    Kuaidi100LabelProvider provider(LabelSettings::from(config));
-    provider.setTimeoutMs(1000);
-    LabelJobSetup setup;
-    setup.settings = LabelSettings::from(config);
-    setup.sender = SenderProfile::from(config);
-    QVERIFY(standIn.fail(QStringLiteral("timeout")));
-    ElectronicWaybillJob job(shop.store, channel, provider, shop.keys, setup);
+    service.provider.setTimeoutMs(1000);
+    QVERIFY(service.standIn.fail(QStringLiteral("timeout")));
+    ElectronicWaybillJob job(shop.store, channel, service.provider, shop.keys, service.setup);
     QSignalSpy done(&job, &ElectronicWaybillJob::numbersDone);
     job.start();
     QVERIFY(done.wait(10000));
@@ -173,26 +184,20 @@ class ElectronicWaybillTest : public QObject {
     job.start();
     QVERIFY(done.wait(10000));
     QCOMPARE(resultOf(job, 0), u("number"));
-    QCOMPARE(standIn.waybillsOf(QStringLiteral("zhongtong"), QStringLiteral("2027010200011")), 1);
+    QCOMPARE(service.standIn.waybillsOf(QStringLiteral("zhongtong"), QStringLiteral("2027010200011")), 1);
   }
 
   // "取消" while the numbers come: no more are asked, the answers already
   // on their way are kept, the rest are listed as not asked.
   void cancelStopsTheAsking() {
-    test::WaybillStandIn standIn({QStringLiteral("--delay-ms"), QStringLiteral("100")});
-    QVERIFY(standIn.running());
-    QTemporaryDir dir;
-    const DeskConfig config = DeskConfig::forFile(writeConfig(dir, standIn.configLines({"zhongtong"})).toStdU16String());
+    ZhongtongService service({QStringLiteral("--delay-ms"), QStringLiteral("100")});
+    QVERIFY(service.standIn.running());
     Shop shop;
     for (int n = 0; n < 20; ++n)
       shop.add(orderOf(QStringLiteral("20270102001%1").arg(n, 2, 10, QLatin1Char('0')).toLatin1().constData(), "中通速递",
                        "1", "0"));
     test::RecordingChannel channel;
-    Kuaidi100LabelProvider provider(LabelSettings::from(config));
-    LabelJobSetup setup;
-    setup.settings = LabelSettings::from(config);
-    setup.sender = SenderProfile::from(config);
-    ElectronicWaybillJob job(shop.store, channel, provider, shop.keys, setup);
+    ElectronicWaybillJob job(shop.store, channel, service.provider, shop.keys, service.setup);
     QSignalSpy done(&job, &ElectronicWaybillJob::numbersDone);
     connect(&job, &ElectronicWaybillJob::progress, &job, [&job](int answered) {
       if (answered == 1) job.cancel();
@@ -205,7 +210,7 @@ class ElectronicWaybillTest : public QObject {
     int notAsked = 0;
     for (std::size_t i = 0; i < job.results().size(); ++i) notAsked += resultOf(job, i) == u("已取消，未取号") ? 1 : 0;
     QCOMPARE(notAsked, 20 - ElectronicWaybillJob::kInFlight);
-    QCOMPARE(standIn.state().value(QStringLiteral("requests")).toInt(), ElectronicWaybillJob::kInFlight);
+    QCOMPARE(service.standIn.state().value(QStringLiteral("requests")).toInt(), ElectronicWaybillJob::kInFlight);
   }
 
   // Each failure of the service reaches the clerk's list in words.
@@ -219,20 +224,14 @@ class ElectronicWaybillTest : public QObject {
   void failuresAreListedPerOrder() {
     QFETCH(QString, mode);
     QFETCH(QString, told);
-    test::WaybillStandIn standIn;
-    QVERIFY(standIn.running());
-    QTemporaryDir dir;
-    const DeskConfig config = DeskConfig::forFile(writeConfig(dir, standIn.configLines({"zhongtong"})).toStdU16String());
+    ZhongtongService service;
+    QVERIFY(service.standIn.running());
     Shop shop;
     shop.add(orderOf("2027010200021", "中通速递", "1", "0"));
     shop.add(orderOf("2027010200022", "中通速递", "1", "0"));
     test::RecordingChannel channel;
-    Kuaidi100LabelProvider provider(LabelSettings::from(config));
-    LabelJobSetup setup;
-    setup.settings = LabelSettings::from(config);
-    setup.sender = SenderProfile::from(config);
-    ElectronicWaybillJob job(shop.store, channel, provider, shop.keys, setup);
-    QVERIFY(standIn.fail(mode, 2));
+    ElectronicWaybillJob job(shop.store, channel, service.provider, shop.keys, service.setup);
+    QVERIFY(service.standIn.fail(mode, 2));
     QSignalSpy done(&job, &ElectronicWaybillJob::numbersDone);
     job.start();
     QVERIFY(done.wait(10000));
