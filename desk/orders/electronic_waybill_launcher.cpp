@@ -1,6 +1,6 @@
 #include "desk/orders/electronic_waybill_launcher.h"
 
-#include <QTimer>
+#include <QMetaObject>
 
 #include "desk/core/gbk.h"
 #include "desk/orders/courier_list.h"
@@ -27,7 +27,8 @@ void openElectronicWaybills(const LabelOpening& o, const DeskConfig& config, Pri
   ElectronicWaybillWindow window({o.store, o.channel, provider ? *provider : kuaidi100, dialogs ? *dialogs : standard,
                                   o.boxes, loadCourierList(list)},
                                  o.keys, setup, o.parent);
-  if (o.fetchAtOnce) QTimer::singleShot(0, &window, &ElectronicWaybillWindow::fetch);
+  // A posted call, not a timer: the opening may itself run in a timer.
+  if (o.fetchAtOnce) QMetaObject::invokeMethod(&window, &ElectronicWaybillWindow::fetch, Qt::QueuedConnection);
   window.exec();
 }
 

@@ -6,13 +6,19 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
+#include <QTableView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "desk/core/desk_app.h"
+#include "desk/core/desk_main_window.h"
 #include "desk/core/gbk.h"
+#include "desk/orders/order_detail_launcher.h"
+#include "tests/support/desk_driver.h"
+#include "tests/support/scripted_hub.h"
 #include "desk/orderlist/order_list_model.h"
 #include "desk/orders/electronic_waybill_launcher.h"
 #include "desk/orders/electronic_waybill_window.h"
@@ -164,6 +170,75 @@ class ElectronicWaybillTest : public QObject {
     const PrintedMarks again(dir.filePath(QStringLiteral("printed.txt")));
     QCOMPARE(again.size(), 2);
     QVERIFY(again.isMarked(u("2027010200002")));
+  }
+
+  // The whole desk on a real link: a live new order opened from the list,
+  // "电子面单" in its detail window, the label printed, "fhorder|" at the hub
+  // with the number, the detail window and the list row showing it.
+  void fromTheDetailWindowOverTheRealLink() {
+    ZhongtongService service;
+    QVERIFY(service.standIn.running());
+    test::ScriptedHub hub;
+    test::RecordingBoxes boxes;
+    test::RecordingSound sound;
+    const QString pdf = service.dir.filePath(QStringLiteral("label.pdf"));
+    testing::PdfPrintDialogs dialogs(pdf, true);
+    PrintedMarks marks;
+    DetailActions actions;
+    actions.electronicWaybill = [&](const LabelOpening& opening) {
+      LabelOpening marked = opening;
+      marked.marks = &marks;
+      openElectronicWaybills(marked, service.config, &dialogs, nullptr, QStringLiteral(OD_SHIPPED_COURIER_LIST));
+    };
+    OrderDetailLauncher detail(OrderDetailSetup{OD_SHIPPED_COURIER_LIST, {}, actions});
+    DeskApp app(DeskConfig::fromValues("127.0.0.1", "http://127.0.0.1:9", "/x/", test::kTestKeyText),
+                DeskAppOptions{hub.port(), "/snd", &detail, &boxes, &sound});
+    detail.attach(OrderDetailServices{app.orders(), app.channel(), boxes, &app.mainWindow()});
+    hub.setLoginReply(proto::msg::buildLoginOk());
+    QVERIFY(test::startAs(app, "agent", "secret"));
+    proto::OrderSummary order = orderOf("2027010200031", "中通速递", "1", "0");
+    hub.send(proto::msg::buildNewOrder(order.toRow()));
+    QTRY_COMPARE(app.mainWindow().orderModel().rowCount(), 1);
+    app.mainWindow().orderView()->selectRow(0);
+
+    std::string shipped;
+    QString shownAfter;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+      OrderDetailWindow* window = detail.openWindow();
+      if (!window || !window->isVisible()) return;
+      poll.stop();
+      auto* couriers = window->findChild<QComboBox*>(u("组合框_快递公司"));
+      couriers->setCurrentIndex(couriers->findText(u("中通快递")));
+      QTimer::singleShot(0, [&] {
+        auto* labels = qobject_cast<ElectronicWaybillWindow*>(QApplication::activeModalWidget());
+        if (!labels) return;
+        // The numbers come once the window's own loop runs.
+        connect(labels, &ElectronicWaybillWindow::numbersDone, labels, [labels] {
+          labels->findChild<QPushButton*>(u("按钮_打印发货"))->click();
+          labels->accept();
+        });
+      });
+      window->findChild<QPushButton*>(u("按钮_电子面单"))->click();
+      shipped = hub.waitFor("fhorder|");
+      shownAfter = window->findChild<QPushButton*>(u("按钮_发货"))->text();
+      window->findChild<QPushButton*>(u("按钮_退出"))->click();
+    });
+    poll.start();
+    app.mainWindow().openSelectedOrder();
+
+    const auto message = proto::msg::checkRequest(shipped, proto::msg::kShipPieces);
+    QVERIFY2(message.has_value(), shipped.c_str());
+    QCOMPARE((*message)[1], std::string("00031"));
+    QCOMPARE((*message)[2], toGbk(u("中通快递")));
+    const QString number = QString::fromStdString((*message)[3]);
+    QVERIFY(number.startsWith(u("75")));
+    QCOMPARE(testing::barcodesOnPage(pdf, 1).contains(number), true);
+    QCOMPARE(app.orders().at(0).text(F::InvoiceNo), number);
+    QCOMPARE(app.orders().at(0).code(StatusKind::Shipping), kShipped);
+    QVERIFY(marks.isMarked(u("2027010200031")));
+    QVERIFY2(shownAfter == u("修改"), qPrintable(shownAfter));
   }
 
   // A time-out leaves the order with its reason; asked again, the same
