@@ -111,7 +111,8 @@ QString grouped(const QString& number) {
 }
 
 constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr int kWrap = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
+// Unicode line breaking: between Chinese characters, never inside a number.
+constexpr int kWrap = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
 }  // namespace
 

@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     image.fill(Qt::white);
     QPainter p(&image);
     ElectronicLabel l{QStringLiteral("中通快递"), QStringLiteral("75312175460790"), QStringLiteral("上海 790"),
-                      QStringLiteral("上海包"), {QStringLiteral("王小明"), QStringLiteral("13800138000"), {}, QStringLiteral("上海市浦东新区世纪大道100号"), {}},
+                      QStringLiteral("上海包"), {QStringLiteral("王小明"), QStringLiteral("13800138000"), {}, QStringLiteral("上海市浦东新区张江镇东方明珠小区2栋5单元2509室（近地铁2号线）"), {}},
                       setup.sender.name.isEmpty() ? LabelParty{} : LabelParty{setup.sender.name, setup.sender.phone2, {}, setup.sender.address1, setup.sender.company},
                       QStringLiteral("2027010200001"), QStringLiteral("110"), {}};
     paintLabel(p, l, waybillFont());
