@@ -19,6 +19,7 @@ class HubConnection;
 class LoginWindow;
 class MessageBoxes;
 class OrderStore;
+class PrintedMarks;
 
 struct DeskAppOptions {
   int hubPort = 3124;
@@ -29,6 +30,7 @@ struct DeskAppOptions {
   SoundPlayer* sound = nullptr;
   ExchangeFetcher* fetcher = nullptr;
   OrderBatchHost* batch = nullptr;  // nullptr: no batch work
+  const PrintedMarks* printed = nullptr;  // waybills printed at this desk, shown in the list
   // The QSettings ini file of the main window's size and columns; empty: not kept.
   QString windowMemory;
   // The TLS layers of the hub's port (desk_tls); empty: plain.

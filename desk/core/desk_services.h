@@ -85,6 +85,13 @@ class OrderBatchHost {
   virtual void exportDeliveryNotes(const std::vector<OrderKey>& keys) = 0;
   // "导出列表": the list as `view` shows it.
   virtual void exportList(const QTableView& view) = 0;
+  // "批量电子面单" for the store's orders of `keys`; "扫描发货" and
+  // "导入发货" over the store's orders.
+  virtual void printElectronicWaybills(const std::vector<OrderKey>& /*keys*/) {}
+  // "拣货单" for the store's orders of `keys`.
+  virtual void printPickList(const std::vector<OrderKey>& /*keys*/) {}
+  virtual void scanToShip() {}
+  virtual void importShipments() {}
 };
 
 }  // namespace desk

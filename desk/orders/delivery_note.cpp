@@ -3,9 +3,13 @@
 #include "platform/files.h"
 
 #include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QString>
 #include <filesystem>
 #include <system_error>
+
+#include "desk/waybills/barcode.h"
 
 namespace desk {
 
@@ -13,6 +17,9 @@ namespace {
 
 // The first line of goods goes to row 5.
 constexpr int kFirstGoodsRow = 5;
+// Where the order number's barcode goes: the free row between the totals
+// and the consignee, right of "收货信息".
+constexpr char kBarcodeCell[] = "B33";
 // Year-month-day at the start of the order time label.
 constexpr int kDateLength = 10;
 
@@ -86,6 +93,12 @@ bool saveDeliveryNote(const DeliveryNote& note, const QString& targetPath, Sprea
     else
       engine.setCellAsTyped(cell.cell, cell.text);
   }
+  // The order number as a barcode beside its text, for "扫描发货".
+  QTemporaryDir pictures;
+  const QImage barcode = barcodeImage(code128(note.orderNumber.toStdString()), 4, 80);
+  const QString png = pictures.filePath(QStringLiteral("barcode.png"));
+  if (!barcode.isNull() && barcode.save(png))
+    engine.placeImage(QString::fromLatin1(kBarcodeCell), png, barcode.width() / 4 * 0.3, 5.0);  // 0.3 mm a module
   const bool saved = engine.saveAs(targetPath);
   engine.closeWorkbook();
   return saved;

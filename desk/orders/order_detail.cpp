@@ -4,6 +4,7 @@
 #include "desk/orderlist/order_amounts.h"
 #include "desk/orderlist/order_list_columns.h"
 #include "desk/orders/order_documents.h"
+#include "desk/orders/order_shipment.h"
 #include "protocol/messages.h"
 #include "protocol/order_rows.h"
 
@@ -97,11 +98,7 @@ bool OrderDetail::ship(const QString& courier, const QString& number) {
   // The order keeps what was recorded: reopened before the next query, the
   // window would otherwise show no courier and number, and "修改" would
   // overwrite the shop's record with those empty values.
-  change([&](DeskOrder& o) {
-    o.setCode(StatusKind::Shipping, kShipped);
-    o.setText(F::InvoiceName, gbkCourier);
-    o.setText(F::InvoiceNo, gbkNumber);
-  });
+  change([&](DeskOrder& o) { recordShipment(o, gbkCourier, gbkNumber); });
   buttons_.shipEnabled = false;
   return true;
 }

@@ -17,7 +17,8 @@ OrderDetailLauncher::OrderDetailLauncher(OrderDetailSetup setup)
     : courierListPath_(setup.courierListPath.isEmpty() ? courierListPath() : setup.courierListPath),
       actions_(setup.actions ? *setup.actions
                              : DetailActions::standard(setup.config ? *setup.config
-                                                                    : DeskConfig::forFile(DeskConfig::defaultFile()))) {
+                                                                    : DeskConfig::forFile(DeskConfig::defaultFile()),
+                                                       setup.marks)) {
 }
 
 void OrderDetailLauncher::attach(const OrderDetailServices& services) { services_.emplace(services); }

@@ -30,6 +30,7 @@ struct OrderDetailSetup {
   QString courierListPath;               // empty: "spling.xml" beside the program
   std::optional<DeskConfig> config;      // none: "config.ini" beside the program
   std::optional<DetailActions> actions;  // none: the real windows
+  PrintedMarks* marks = nullptr;         // the real windows mark what they print
 };
 
 // Also the goods source of the batches: a batch runs under an application-

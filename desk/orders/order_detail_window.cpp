@@ -100,10 +100,10 @@ constexpr std::array<LabelPlace, 19> kLabels{{
 
 }  // namespace
 
-DetailActions DetailActions::standard(const DeskConfig& config) {
+DetailActions DetailActions::standard(const DeskConfig& config, PrintedMarks* marks) {
   return DetailActions{
-      [config](int position, const WaybillOrder& order, QWidget* parent) {
-        openWaybillForm(position, order, config, parent);
+      [config, marks](int position, const WaybillOrder& order, QWidget* parent) {
+        openWaybillForm(position, order, config, parent, marks);
       },
       // Where the last note went, kept for the desk's run by every copy.
       [lastFolder = std::make_shared<QString>(), config](const DeliveryNote& note, QWidget* parent) {
@@ -113,6 +113,11 @@ DetailActions DetailActions::standard(const DeskConfig& config) {
       },
       [config](const QString& courier, const QString& number, QWidget* parent) {
         TrackingWindow::open(courier, number, config, parent);
+      },
+      [config, marks](const LabelOpening& opening) {
+        LabelOpening marked = opening;
+        marked.marks = marks;
+        openElectronicWaybills(marked, config);
       },
   };
 }
@@ -216,7 +221,9 @@ void OrderDetailWindow::buildActions() {
   QPushButton* waybill = placeButton(panel, "按钮_打快递单", QStringLiteral("打快递单"), {363, 7, 60, 25});
   QPushButton* note = placeButton(panel, "按钮_打出货单", QStringLiteral("出货单"), {432, 7, 60, 25});
   QPushButton* tracking = placeButton(panel, "按钮_快递追踪", QStringLiteral("快递追踪"), {504, 7, 60, 25});
+  QPushButton* label = placeButton(panel, "按钮_电子面单", QStringLiteral("电子面单"), {570, 7, 60, 25});
   QPushButton* exit = placeButton(panel, "按钮_退出", QStringLiteral("退出"), {696, 8, 60, 25});
+  connect(label, &QPushButton::clicked, this, &OrderDetailWindow::openElectronicWaybill);
   connect(ship_, &QPushButton::clicked, this, &OrderDetailWindow::ship);
   connect(waybill, &QPushButton::clicked, this, &OrderDetailWindow::printWaybill);
   connect(note, &QPushButton::clicked, this, &OrderDetailWindow::exportDeliveryNote);
@@ -357,7 +364,28 @@ void OrderDetailWindow::announce(const QString& what) {
 }
 
 void OrderDetailWindow::printWaybill() {
-  if (parts_.actions.printWaybill) parts_.actions.printWaybill(courier_->currentIndex(), detail_.waybillOrder(), this);
+  const int position = courier_->currentIndex();
+  if (waybillCourierAt(position)) {
+    if (parts_.actions.printWaybill) parts_.actions.printWaybill(position, detail_.waybillOrder(), this);
+    return;
+  }
+  if (position < 0) {
+    parts_.boxes.inform(this, QStringLiteral("请先选择快递公司"));
+    return;
+  }
+  if (parts_.boxes.confirm(this, QStringLiteral("%1 没有纸质快递单。用电子面单打印吗？").arg(selectedCourier())))
+    openElectronicWaybill();
+}
+
+void OrderDetailWindow::openElectronicWaybill() {
+  if (!parts_.actions.electronicWaybill) return;
+  parts_.actions.electronicWaybill(
+      LabelOpening{parts_.store, parts_.channel, parts_.boxes, {parts_.order}, selectedCourier(), true, this});
+  // What the waybill did to the order (shipped with its number) shows here.
+  if (const std::optional<DeskOrder> now = parts_.store.find(parts_.order);
+      now && now->code(StatusKind::Shipping) != detail_.order().code(StatusKind::Shipping)) {
+    showChange(QStringLiteral("本机"), *now);
+  }
 }
 
 void OrderDetailWindow::exportDeliveryNote() {

@@ -12,7 +12,9 @@
 #include "desk/core/desk_services.h"
 #include "desk/core/message_boxes.h"
 #include "desk/orders/delivery_note_export.h"
+#include "desk/orders/electronic_waybill_launcher.h"
 #include "desk/orders/order_detail.h"
+#include "desk/orderlist/printed_marks.h"
 
 class QComboBox;
 class QLabel;
@@ -28,10 +30,11 @@ struct DetailActions {
   std::function<void(int courierPosition, const WaybillOrder&, QWidget*)> printWaybill;
   std::function<DeliveryNoteSaved(const DeliveryNote&, QWidget*)> exportNote;
   std::function<void(const QString& courier, const QString& trackingNumber, QWidget*)> track;
+  std::function<void(const LabelOpening&)> electronicWaybill;
 
   // The real waybill forms, delivery note and tracking window, with the
   // settings of `config`.
-  static DetailActions standard(const DeskConfig& config);
+  static DetailActions standard(const DeskConfig& config, PrintedMarks* marks = nullptr);
 };
 
 struct OrderDetailParts {
@@ -79,7 +82,11 @@ class OrderDetailWindow : public QDialog {
   void confirmReceipt();
   // What went out, in the window's line and the main window's.
   void announce(const QString& what);
+  // The paper form of the selected courier; for a courier without one,
+  // the offer of an electronic waybill.
   void printWaybill();
+  // "电子面单": the selected courier's number for this order, printed, shipped.
+  void openElectronicWaybill();
   void exportDeliveryNote();
   void openTracking();
 

@@ -14,7 +14,7 @@ QString orderTotalText(const DeskOrder& order) {
 WaybillOrder waybillOrderOf(const DeskOrder& o) {
   return WaybillOrder{o.text(F::Consignee), o.text(F::UserName),  fullAddress(o),       o.text(F::Mobile),
                       o.text(F::Tel),       o.text(F::Provinces), o.text(F::Zipcode),   orderTotalText(o),
-                      o.text(F::PayName)};
+                      o.text(F::PayName),   o.text(F::OrderSn)};
 }
 
 std::vector<DeliveryNoteLine> deliveryNoteLines(const std::vector<GoodsListRow>& rows) {

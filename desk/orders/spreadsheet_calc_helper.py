@@ -7,6 +7,7 @@ One JSON request per line on stdin, one JSON answer per line on stdout:
   {"op": "set", "cell": "B2", "text": TEXT}
   {"op": "texts", "cell": "A1", "rows": [[TEXT, ...], ...], "numbers": [COLUMN, ...]}
   {"op": "sheet", "name": TEXT}
+  {"op": "image", "cell": "D2", "path": PNG, "width": MM, "height": MM}
   {"op": "close"}
   {"op": "save", "path": PATH}
   {"op": "quit"}
@@ -179,6 +180,21 @@ class CalcSession:
                 self.sheet = None
                 self.formatter = None
 
+    def place_image(self, name, path, width, height):
+        from com.sun.star.awt import Size
+
+        column, row = cell_position(name)
+        cell = self.sheet.getCellByPosition(column, row)
+        provider = self.context.ServiceManager.createInstanceWithContext(
+            "com.sun.star.graphic.GraphicProvider", self.context)
+        graphic = provider.queryGraphic((self._property("URL", self._url(path)),))
+        shape = self.current.createInstance("com.sun.star.drawing.GraphicObjectShape")
+        shape.Graphic = graphic
+        self.sheet.DrawPage.add(shape)
+        shape.setPosition(cell.Position)
+        shape.setSize(Size(int(width * 100), int(height * 100)))  # hundredths of a millimetre
+        shape.Anchor = cell
+
     def save(self, path):
         self.current.storeToURL(self._url(path), (
             self._property("FilterName", "MS Excel 97"), self._property("Overwrite", True)))
@@ -225,6 +241,11 @@ class CalcSession:
             if self.sheet is None:
                 raise RuntimeError("no workbook")
             self.sheet.Name = str(request["name"])
+        elif op == "image":
+            if self.sheet is None:
+                raise RuntimeError("no workbook")
+            self.place_image(str(request["cell"]), str(request["path"]), float(request["width"]),
+                             float(request["height"]))
         elif op == "close":
             if self.current is None:
                 raise RuntimeError("no workbook")

@@ -211,7 +211,7 @@ TEST(OrderStore, AnUpdateChangesOneRowInPlaceAndTheModelSaysWhich) {
   s.store.replaceAll(ordersOfListFile(summaryRow({{1, "A"}}) + "\r\n" + summaryRow({{1, "B"}}) + "\r\n" +
                                       summaryRow({{1, "C"}}) + "\r\n"));
   EXPECT_EQ(s.reset.size(), 1);
-  EXPECT_EQ(s.model.columnCount(), 23);
+  EXPECT_EQ(s.model.columnCount(), 24);  // the 23, then "打单"
   EXPECT_EQ(kOrderListColumnTable[17].width, 0);
   EXPECT_EQ(s.model.data(s.model.index(0, 17)).toString(), "1024");  // hidden, still text
   EXPECT_EQ(s.model.headerData(14, Qt::Horizontal).toString(), "地址");
@@ -223,7 +223,7 @@ TEST(OrderStore, AnUpdateChangesOneRowInPlaceAndTheModelSaysWhich) {
   EXPECT_EQ(from.row(), 1);
   EXPECT_EQ(to.row(), 1);
   EXPECT_EQ(from.column(), 0);
-  EXPECT_EQ(to.column(), 22);
+  EXPECT_EQ(to.column(), OrderListModel::kPrintedColumn);
   EXPECT_EQ(s.model.text(1, 12), "已发货");
   EXPECT_EQ(s.model.text(0, 12), "未发货");
   EXPECT_EQ(s.model.text(2, 12), "未发货");

@@ -19,6 +19,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QUrl>
+
+#include "desk/waybills/barcode.h"
+#include "label_barcodes.h"
+
 #include <csignal>
 #include <set>
 
@@ -93,7 +99,7 @@ class ScopedVariable {
   QByteArray previous_;
 };
 
-class DeliveryNoteCalc : public testing::Test {
+class DeliveryNoteCalc : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(work_.isValid());
@@ -192,6 +198,22 @@ TEST_F(DeliveryNoteCalc, ThreeLinesFillTheTemplateAndLeaveEverythingElseAsItWas)
 
   EXPECT_EQ(digestOf(kTemplate), templateBefore);
   EXPECT_EQ(QFileInfo(kTemplate).dir().entryList(QDir::AllEntries | QDir::Hidden), besideTemplate);
+}
+
+// The note carries its order number as a Code 128 barcode: the saved .xls
+// printed to PDF by Calc and read back by zxing.
+TEST_F(DeliveryNoteCalc, TheOrderNumberIsABarcodeOnThePrintedNote) {
+  if (!barcodesBuiltIn()) GTEST_SKIP() << "built without barcodes";
+  ASSERT_TRUE(write(threeLineOrder())) << lastError_.toStdString();
+  QProcess calc;
+  calc.start(QStringLiteral("soffice"),
+             {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(work_.filePath("pdf-profile")).toString(),
+              QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+              QStringLiteral("--outdir"), work_.path(), target_});
+  ASSERT_TRUE(calc.waitForFinished(120000));
+  const QString pdf = QDir(work_.path()).filePath(QFileInfo(target_).completeBaseName() + ".pdf");
+  ASSERT_TRUE(QFile::exists(pdf)) << calc.readAllStandardError().toStdString();
+  EXPECT_EQ(desk::testing::barcodesOnPage(pdf, 1), QStringList{"2024050112345"});
 }
 
 TEST_F(DeliveryNoteCalc, TwentySixLinesRunToRowThirtyWithBonusAndPointsWrittenLast) {
@@ -358,6 +380,6 @@ TEST_F(DeliveryNoteCalc, ASpreadsheetProgramThatDiesFailsTheNextStepsQuickly) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  testing::InitGoogleTest(&argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

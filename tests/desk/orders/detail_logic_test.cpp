@@ -21,18 +21,18 @@ namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
 
-TEST(CourierCodeTable, HoldsSixtyEightDistinctNamesAndLooksThemUpExactly) {
+TEST(CourierCodeTable, HoldsSixtyNineDistinctNamesAndLooksThemUpExactly) {
   QSet<QString> names;
   for (const CourierCode& entry : courierCodeTable()) names.insert(u(entry.name));
-  EXPECT_EQ(courierCodeTable().size(), 68u);
-  EXPECT_EQ(names.size(), 68);
+  EXPECT_EQ(courierCodeTable().size(), 69u);
+  EXPECT_EQ(names.size(), 69);
 
   const struct {
     const char* name;
     const char* code;
   } cases[] = {
       {"顺丰速运", "shunfeng"}, {"汇通快运", "huitongkuaidi"}, {"联昊通", "lianhaowuliu"},
-      {"EMS快递", "ems"},       {"中邮物流", "zhongyouwuliu"}, {"AAE全球专递", "aae"},
+      {"EMS快递", "ems"},       {"中邮物流", "zhongyouwuliu"}, {"中通快递", "zhongtong"}, {"AAE全球专递", "aae"},
       {"fedex", "fedex"},       {"FedEx", ""},                 {"顺丰快递", ""},
       {" 顺丰速运", ""},        {"", ""},
   };

@@ -43,6 +43,8 @@ struct Recorded {
   std::optional<DeliveryNote> note;
   QString trackedCourier, trackedNumber;
   DeliveryNoteSaved noteSaved;  // what the note's export gives back
+  QString labelCourier;  // "电子面单": the courier it opened with
+  int labels = 0;
 };
 
 DetailActions recordingActions(Recorded& r) {
@@ -58,6 +60,10 @@ DetailActions recordingActions(Recorded& r) {
       [&r](const QString& courier, const QString& number, QWidget*) {
         r.trackedCourier = courier;
         r.trackedNumber = number;
+      },
+      [&r](const LabelOpening& opening) {
+        r.labelCourier = opening.courier;
+        ++r.labels;
       },
   };
 }
@@ -571,9 +577,24 @@ class OrderDetailWindowTest : public QObject {
     child<QPushButton>(s.window, "按钮_快递追踪")->click();
     QCOMPARE(s.recorded.trackedCourier, QStringLiteral("顺丰速运"));
     QCOMPARE(s.recorded.trackedNumber, QStringLiteral("SF000"));
-    child<QComboBox>(s.window, "组合框_快递公司")->setCurrentIndex(-1);
+    // Without a courier, or with one that has no paper form, no form opens
+    // and the agent is told why (the latter offered the electronic waybill).
+    auto* couriers = child<QComboBox>(s.window, "组合框_快递公司");
+    couriers->setCurrentIndex(-1);
     child<QPushButton>(s.window, "按钮_打快递单")->click();
-    QCOMPARE(s.recorded.waybillPosition, -1);
+    QCOMPARE(s.recorded.waybillPosition, 3);
+    QCOMPARE(s.boxes.texts.back(), QStringLiteral("请先选择快递公司"));
+    couriers->setCurrentIndex(couriers->findText(QStringLiteral("中通快递")));
+    child<QPushButton>(s.window, "按钮_打快递单")->click();
+    QCOMPARE(s.recorded.waybillPosition, 3);
+    QCOMPARE(s.boxes.confirms.back(), QStringLiteral("中通快递 没有纸质快递单。用电子面单打印吗？"));
+    QCOMPARE(s.recorded.labels, 0);  // the agent said no
+    s.boxes.confirmAnswer = true;
+    child<QPushButton>(s.window, "按钮_打快递单")->click();
+    QCOMPARE(s.recorded.labels, 1);
+    QCOMPARE(s.recorded.labelCourier, QStringLiteral("中通快递"));
+    child<QPushButton>(s.window, "按钮_电子面单")->click();
+    QCOMPARE(s.recorded.labels, 2);
   }
 
   void realPrintButtonOpensNothingWithoutACourier() {
