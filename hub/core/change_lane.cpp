@@ -73,8 +73,8 @@ void ChangeLane::submit(proto::msg::DeskCommand command, std::string request, st
       answer = changes_.change(command, request, pieces, userName);
     }
     if (!answer.empty()) desks_.send(reply, answer);
-    announce();
     if (metrics_) metrics_->requestDone(HubMetrics::kChange, std::chrono::steady_clock::now() - came);
+    announce();
     --pending_;
   });
   if (!posted) --pending_;
