@@ -20,6 +20,7 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
       noticeJournal_(exchange_.pathOf(NewOrderIntake::kJournalName), cipher, log),
       online_(desks_, rosterObserver),
       login_(db),
+      searchKeeper_(searchIndex_, log),
       orders_(changeDb_, exchange_, changeJournal_, log),
       reads_(orders_, exchange_, desks_, log),
       changes_(changeLinkLock_, orders_, desks_, [this] { announceChanges(); }),
@@ -32,6 +33,8 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
   // whoever reconnected it (the timer, a statement, a list's look). The
   // reconnecting thread holds that link's lock, not the hub lock: what needs
   // the roster goes on the event loop.
+  orders_.setSearchIndex(&searchIndex_);
+  intake_.setSearchIndex(&searchIndex_);
   db_.setReopenedListener([this] {
     asio::post(io_, [this] {
       std::scoped_lock lock(hubLock_, linkLock_);
@@ -93,6 +96,7 @@ bool HubService::start(const HubOptions& options) {
     if (std::unique_lock lock(changeLinkLock_, std::try_to_lock); lock.owns_lock()) changeDb_.reopenIfDown();
   });
   reads_.start(db_.params(), options.readLinks);
+  searchKeeper_.start(db_.params());
   changes_.start();
   work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_.get_executor());
   ioThread_ = std::thread([this] { io_.run(); });
@@ -177,6 +181,7 @@ void HubService::stop() {
   desks_.stop();
   changes_.stop();
   reads_.stop();
+  searchKeeper_.stop();
   if (work_) {
     work_.reset();
     io_.stop();

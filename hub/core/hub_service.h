@@ -37,8 +37,10 @@
 #include "hub/core/new_order_listener.h"
 #include "hub/core/online_desks.h"
 #include "hub/core/waiting_journal.h"
+#include "hub/core/order_search_index.h"
 #include "hub/core/order_service.h"
 #include "hub/core/read_workers.h"
+#include "hub/core/search_index_keeper.h"
 #include "hub/core/session_dispatcher.h"
 #include "protocol/desk_listener.h"
 #include "protocol/payload_cipher.h"
@@ -110,6 +112,9 @@ class HubService {
   std::size_t listQueriesRun() const { return reads_.queriesRun(); }
   // Order changes received and not yet written.
   std::size_t changesPending() const { return changes_.pending(); }
+  // The order search's index, and one load of it now (true: loaded).
+  const OrderSearchIndex& searchIndex() const { return searchIndex_; }
+  bool reloadSearchIndex() { return searchKeeper_.reloadNow(); }
 
   // For the console, each under the hub lock.
   std::vector<RosterEntry> rosterSnapshot() const;
@@ -139,6 +144,8 @@ class HubService {
   proto::DeskListener desks_;
   OnlineDesks online_;
   LoginCheck login_;
+  OrderSearchIndex searchIndex_;
+  SearchIndexKeeper searchKeeper_;
   OrderService orders_;
   ReadWorkers reads_;
   ChangeLane changes_;

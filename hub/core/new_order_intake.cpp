@@ -6,6 +6,7 @@
 #include "hub/core/hub_texts.h"
 #include "hub/core/online_desks.h"
 #include "hub/core/order_queries.h"
+#include "hub/core/order_search_index.h"
 #include "hub/core/waiting_journal.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
@@ -22,7 +23,11 @@ std::optional<std::string> NewOrderIntake::summaryRow(const std::string& orderSn
   proto::OrderSummary row;
   if (auto rows = db_.query(orderSummarySelectAtOnce("WHERE a.order_sn = ?"), {std::string_view(orderSn)})) {
     OrderSummaryReader reader(*rows);
-    if (rows->next()) reader.read(*rows, row);
+    if (rows->next()) {
+      reader.read(*rows, row);
+      if (searchIndex_)
+        if (auto indexed = IndexedOrder::fromRow(row)) searchIndex_->put(std::move(*indexed));
+    }
   } else if (db_.lastFailedForLink()) {
     return std::nullopt;
   }

@@ -15,6 +15,7 @@
 #include "hub/core/waiting_journal.h"
 #include "hub/core/order_queries.h"
 #include "hub/core/order_search.h"
+#include "hub/core/order_search_index.h"
 #include "protocol/gbk_text.h"
 #include "protocol/time_encoding.h"
 
@@ -91,7 +92,7 @@ std::string OrderService::ListQuery::key() const {
 void OrderService::writeList(DatabaseLink& link, const ListQuery& query, ListFileWriter& out) const {
   if (query.command == DeskCommand::CheckOrders) listOrders(link, query.pieces, out);
   // At most a thousand rows: read whole, then written.
-  else if (query.command == DeskCommand::FindOrders) out.append(findOrders(link, query.pieces[1]));
+  else if (query.command == DeskCommand::FindOrders) out.append(findOrders(link, query.pieces[1], searchIndex_));
   else listGoods(link, query.pieces, out);
 }
 
@@ -276,6 +277,8 @@ bool OrderService::write(const OrderChange& c) {
     return true;
   }
   if (!writer_.addHistory(c, row)) return false;
+  if (searchIndex_)
+    if (auto indexed = IndexedOrder::fromRow(row)) searchIndex_->put(std::move(*indexed));
   fillStandIns(row);
   std::string announcement = proto::msg::buildOrderChanged(c.user, row.toRow());
   std::lock_guard lock(announcementsLock_);

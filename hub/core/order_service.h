@@ -25,6 +25,7 @@ class DatabaseLink;
 class ExchangeDirectory;
 class HubLog;
 class ListFileWriter;
+class OrderSearchIndex;
 class RegionNames;
 class WaitingJournal;
 
@@ -38,6 +39,8 @@ class OrderService {
 
   // SHOPLOG: the shop's history row and times with every change.
   void setShopLog(bool on) { writer_.setShopLog(on); }
+  // Searches use it once loaded, and every change read back is put in it.
+  void setSearchIndex(OrderSearchIndex* index) { searchIndex_ = index; }
 
   // A list still to be written, and how its name is answered.
   struct ListQuery {
@@ -115,6 +118,7 @@ class OrderService {
   mutable BuyerNames buyers_;  // shared by the read workers; locks itself
   mutable OrderTimeIndex timeIndex_;  // the same
   bool replaying_ = false;
+  OrderSearchIndex* searchIndex_ = nullptr;
 };
 
 }  // namespace hub

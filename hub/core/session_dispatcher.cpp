@@ -153,7 +153,8 @@ void SessionDispatcher::listGoods(const Request& r) {
 // Its text may hold "|", so it has no fixed count of pieces to check.
 void SessionDispatcher::findOrders(const Request& r) {
   const std::optional<std::string> text = proto::msg::parseFindOrders(r.text);
-  if (!text) {
+  // Nobody types more into the box; longer ones only cost the hub memory.
+  if (!text || text->size() > kMaxSearchBytes) {
     refuseIncomplete(r.reply);
     return;
   }

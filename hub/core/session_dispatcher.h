@@ -72,6 +72,7 @@ class SessionDispatcher {
   void listOrders(const Request& r);
   void listGoods(const Request& r);
   void findOrders(const Request& r);
+  static constexpr std::size_t kMaxSearchBytes = 100;
   void removeFetched(const Request& r);
   void changeOrder(const Request& r);
   void chat(const Request& r);

@@ -1,0 +1,53 @@
+#pragma once
+// Keeps the order search index loaded: a thread of its own with a database
+// link of its own (a read link, quiet in the log) loads it at start and
+// again every ten minutes, for the shop's edits that the hub hears nothing
+// of; while the database is away it tries again every 20 s.
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "hub/core/mariadb_connection.h"
+
+namespace hub {
+
+class DatabaseLink;
+class HubLog;
+class OrderSearchIndex;
+
+class SearchIndexKeeper {
+ public:
+  static constexpr std::chrono::milliseconds kReloadPeriod = std::chrono::minutes(10);
+  static constexpr std::chrono::milliseconds kRetryPeriod = std::chrono::seconds(20);
+
+  SearchIndexKeeper(OrderSearchIndex& index, HubLog& log);
+  ~SearchIndexKeeper();  // stops
+  SearchIndexKeeper(const SearchIndexKeeper&) = delete;
+  SearchIndexKeeper& operator=(const SearchIndexKeeper&) = delete;
+
+  void start(const db::ConnectParams& params, std::chrono::milliseconds period = kReloadPeriod);
+  // Waits for a load under way to end.
+  void stop();
+  // Loads completed so far.
+  std::size_t loads() const;
+  // One load more, now; returns when it has ended (true: loaded).
+  bool reloadNow();
+
+ private:
+  void run(std::chrono::milliseconds period);
+
+  OrderSearchIndex& index_;
+  HubLog& log_;
+  std::unique_ptr<DatabaseLink> link_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  bool stopping_ = false;
+  std::size_t loads_ = 0;
+  std::size_t asked_ = 0, served_ = 0;  // loads asked for by reloadNow, and the last served
+  bool lastLoaded_ = false;
+  std::thread thread_;
+};
+
+}  // namespace hub
