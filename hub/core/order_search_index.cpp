@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <queue>
+#include <thread>
 
 #include "hub/core/database_link.h"
 #include "hub/core/search_text.h"
@@ -24,6 +25,8 @@ constexpr std::size_t kTextFields = 4;
 constexpr std::size_t kDigitFields = 3;
 constexpr std::size_t kBlock = 128;
 constexpr std::size_t kSnDigitField = 0;
+// A search of a large index runs on this many threads at once.
+constexpr std::size_t kSearchThreads = 4;
 // A removed order's bytes: no folded text holds 0x01, no digit is nibble E.
 constexpr char kGoneText = '\x01';
 
@@ -65,6 +68,10 @@ class Newest {
       heap_.push(h);
     }
   }
+  // The other's hits offered here; the other is left empty.
+  void take(Newest& other) {
+    for (; !other.heap_.empty(); other.heap_.pop()) offer(other.heap_.top());
+  }
   std::vector<std::uint32_t> ids() {
     std::vector<Hit> all;
     while (!heap_.empty()) {
@@ -86,59 +93,84 @@ class Newest {
   std::priority_queue<Hit, std::vector<Hit>, Older> heap_;
 };
 
-// What a search looks for, worked out once.
-struct Query {
-  std::string text;                   // folded
-  std::optional<std::string> phone;   // digits, when the text is a phone
-  bool numberToo = false;             // the digits are the text itself (an order number's too)
-  explicit Query(std::string_view raw) : text(foldForSearch(raw)), phone(phoneOfQuery(text)) {
-    numberToo = phone && *phone == text;
-  }
-};
-
 bool containsAtCharacter(std::string_view field, std::string_view needle) {
   for (std::size_t at = field.find(needle); at != std::string_view::npos; at = field.find(needle, at + 1))
     if (startsCharacter(field, at)) return true;
   return false;
 }
 
-// Byte offsets (in [from, to)) of the bytes holding the first digit of
-// each match of `q`, ascending; a match never spans fields, since no field
-// end holds a digit where a match needs one.
-std::vector<std::size_t> digitMatches(const std::string& arena, std::size_t from, std::size_t to, std::string_view q) {
-  std::vector<std::size_t> found;
-  auto high = [&](std::size_t i) { return static_cast<unsigned char>(arena[i]) >> 4; };
-  auto low = [&](std::size_t i) { return static_cast<unsigned char>(arena[i]) & 0x0F; };
-  for (std::size_t align = 0; align < 2 && align < q.size(); ++align) {
-    // align 1: the first digit is the low nibble of the first byte.
-    const std::string_view core = q.substr(align);
-    const std::size_t coreBytes = core.size() / 2;
-    const bool tail = core.size() % 2 == 1;
-    const int lead = align == 1 ? q[0] - '0' : -1;
-    const int last = tail ? core.back() - '0' : -1;
-    auto edgesMatch = [&](std::size_t coreAt) {
-      if (lead >= 0 && (coreAt == from || low(coreAt - 1) != lead)) return false;
-      if (last >= 0 && (coreAt + coreBytes >= to || high(coreAt + coreBytes) != last)) return false;
-      return true;
-    };
-    if (coreBytes == 0) {
-      for (std::size_t i = from + align; i < to; ++i)
-        if (edgesMatch(i)) found.push_back(i - align);
-      continue;
-    }
-    std::string packed;
-    for (std::size_t i = 0; i + 1 < core.size(); i += 2)
-      packed += static_cast<char>((core[i] - '0') << 4 | (core[i + 1] - '0'));
-    const NeedleFinder finder(packed);
-    const char* base = arena.data();
-    for (const char* p = finder.find(base + from + align, base + to); p != nullptr; p = finder.find(p + 1, base + to)) {
-      const auto at = static_cast<std::size_t>(p - base);
-      if (edgesMatch(at)) found.push_back(at - align);
+// Digits as the digit arena packs them, looked for at both nibble
+// alignments: at 0 a match starts at a byte's high nibble, at 1 at its low
+// nibble. A match never spans fields, since no field end holds a digit
+// where a match needs one.
+class DigitNeedle {
+ public:
+  explicit DigitNeedle(std::string_view q) {
+    for (std::size_t align = 0; align < 2 && align < q.size(); ++align) {
+      const std::string_view core = q.substr(align);
+      Aligned a;
+      a.align = align;
+      a.coreBytes = core.size() / 2;
+      a.lead = align == 1 ? q[0] - '0' : -1;
+      a.last = core.size() % 2 == 1 ? core.back() - '0' : -1;
+      std::string packed;
+      for (std::size_t i = 0; i + 1 < core.size(); i += 2)
+        packed += static_cast<char>((core[i] - '0') << 4 | (core[i + 1] - '0'));
+      a.finder.emplace(packed);
+      aligned_.push_back(std::move(a));
     }
   }
-  std::sort(found.begin(), found.end());
-  return found;
-}
+
+  // Offsets (in [from, to)) of the bytes holding the first digit of each
+  // match, ascending, into `found` (cleared first).
+  void matches(const std::string& arena, std::size_t from, std::size_t to, std::vector<std::size_t>& found) const {
+    found.clear();
+    const char* base = arena.data();
+    for (const Aligned& a : aligned_) {
+      auto edgesMatch = [&](std::size_t coreAt) {
+        if (a.lead >= 0 && (coreAt == from || (static_cast<unsigned char>(arena[coreAt - 1]) & 0x0F) != a.lead))
+          return false;
+        if (a.last >= 0 &&
+            (coreAt + a.coreBytes >= to || static_cast<unsigned char>(arena[coreAt + a.coreBytes]) >> 4 != a.last))
+          return false;
+        return true;
+      };
+      if (a.coreBytes == 0) {
+        // One or two digits: every byte looked at.
+        for (std::size_t i = from + a.align; i < to + (a.last < 0 ? 1 : 0); ++i)
+          if (edgesMatch(i)) found.push_back(i - a.align);
+        continue;
+      }
+      for (const char* p = a.finder->find(base + from + a.align, base + to); p != nullptr;
+           p = a.finder->find(p + 1, base + to)) {
+        const auto at = static_cast<std::size_t>(p - base);
+        if (edgesMatch(at)) found.push_back(at - a.align);
+      }
+    }
+    if (aligned_.size() > 1) std::sort(found.begin(), found.end());
+  }
+
+ private:
+  struct Aligned {
+    std::size_t align = 0, coreBytes = 0;
+    int lead = -1, last = -1;  // the nibbles outside the whole bytes, -1: none
+    std::optional<NeedleFinder> finder;
+  };
+  std::vector<Aligned> aligned_;
+};
+
+// What a search looks for, worked out once.
+struct Query {
+  std::string text;                   // folded
+  std::optional<std::string> phone;   // digits, when the text is a phone
+  bool numberToo = false;             // the digits are the text itself (an order number's too)
+  NeedleFinder textFinder;
+  std::optional<DigitNeedle> digits;
+  explicit Query(std::string_view raw) : text(foldForSearch(raw)), phone(phoneOfQuery(text)), textFinder(text) {
+    numberToo = phone && *phone == text;
+    if (phone) digits.emplace(*phone);
+  }
+};
 
 }  // namespace
 
@@ -250,19 +282,54 @@ struct OrderSearchIndex::Loaded {
     return ids;
   }
 
-  void search(const Query& q, Newest& newest) const {
-    const std::vector<std::uint32_t> buyers = buyersWith(q.text);
-    const NeedleFinder finder(q.text);
-    for (std::size_t b = blocks(); b-- > 0;) {
+  // The blocks are searched in a few parts at once, each from its newest
+  // block down, and their newest merged.
+  void search(const Query& q, Newest& newest, std::size_t limit) const {
+    const BuyerSet buyers(buyersWith(q.text));
+    const std::size_t parts = std::clamp<std::size_t>(blocks() / 256, 1, kSearchThreads);
+    std::vector<Newest> found(parts, Newest(limit));
+    auto searchPart = [&](std::size_t part) {
+      searchBlocks(q, buyers, blocks() * part / parts, blocks() * (part + 1) / parts, found[part]);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(searchPart, part);
+    searchPart(0);
+    for (auto& t : helpers) t.join();
+    for (Newest& part : found) newest.take(part);
+  }
+
+  // The user_ids whose name holds the text.
+  class BuyerSet {
+   public:
+    explicit BuyerSet(std::vector<std::uint32_t> sorted) : sorted_(std::move(sorted)) {
+      if (!sorted_.empty() && sorted_.back() < (1u << 26)) {
+        bits_.resize(sorted_.back() + 1);
+        for (std::uint32_t id : sorted_) bits_[id] = true;
+      }
+    }
+    bool empty() const { return sorted_.empty(); }
+    bool holds(std::uint32_t id) const {
+      if (!bits_.empty()) return id < bits_.size() && bits_[id];
+      return std::binary_search(sorted_.begin(), sorted_.end(), id);
+    }
+
+   private:
+    std::vector<std::uint32_t> sorted_;
+    std::vector<bool> bits_;
+  };
+
+  void searchBlocks(const Query& q, const BuyerSet& buyers, std::size_t from, std::size_t to, Newest& newest) const {
+    std::vector<std::size_t> digitHits;
+    for (std::size_t b = to; b-- > from;) {
       const std::size_t first = b * kBlock;
       const std::size_t count = std::min(kBlock, orderIds.size() - first);
       if (newest.excludes(blockNewest[b], orderIds[first + count - 1])) continue;
       std::bitset<kBlock> hits;
-      searchText(b, finder, hits);
-      if (q.phone) searchDigits(b, q, hits);
+      searchText(b, q.textFinder, hits);
+      if (q.digits) searchDigits(b, q, digitHits, hits);
       if (!buyers.empty())
         for (std::size_t r = 0; r < count; ++r)
-          if (std::binary_search(buyers.begin(), buyers.end(), userIds[first + r])) hits.set(r);
+          if (buyers.holds(userIds[first + r])) hits.set(r);
       for (std::size_t r = 0; r < count; ++r)
         if (hits.test(r)) newest.offer({addTimes[first + r], orderIds[first + r]});
     }
@@ -288,10 +355,11 @@ struct OrderSearchIndex::Loaded {
     }
   }
 
-  void searchDigits(std::size_t b, const Query& q, std::bitset<kBlock>& hits) const {
+  void searchDigits(std::size_t b, const Query& q, std::vector<std::size_t>& found, std::bitset<kBlock>& hits) const {
     const std::size_t start = digitStarts[b];
     std::size_t at = start, field = 0;
-    for (std::size_t match : digitMatches(digits, start, blockEnd(digitStarts, digits, b), *q.phone)) {
+    q.digits->matches(digits, start, blockEnd(digitStarts, digits, b), found);
+    for (std::size_t match : found) {
       for (; at < match; ++at)
         if (endsDigitField(digits[at])) ++field;
       if (q.numberToo || field % kDigitFields != kSnDigitField) hits.set(field / kDigitFields);
@@ -404,7 +472,7 @@ std::optional<std::vector<std::uint32_t>> OrderSearchIndex::find(std::string_vie
   if (!loaded_) return std::nullopt;
   Newest newest(limit);
   if (q.text.empty()) return newest.ids();
-  loaded_->search(q, newest);
+  loaded_->search(q, newest, limit);
   for (const auto& [id, r] : recent_) {
     bool hit = containsAtCharacter(r.userName, q.text) ||
                std::any_of(std::begin(r.text), std::end(r.text),

@@ -40,7 +40,7 @@ struct IndexedOrder {
 
 class OrderSearchIndex {
  public:
-  static constexpr std::size_t kLoadChunkRows = 20000;
+  static constexpr std::size_t kLoadChunkRows = 10000;
 
   OrderSearchIndex();
   ~OrderSearchIndex();

@@ -166,18 +166,29 @@ TEST_F(IndexTest, ALoadThatFailsKeepsTheIndex) {
   ASSERT_TRUE(h->db().sql().exec("RENAME TABLE gone TO ecs_order_info"));
 }
 
-TEST_F(IndexTest, BulkShopByMobileAndBuyer) {
+// Large enough to be searched in parts at once; each answer as the database's own LIKE gives it.
+TEST_F(IndexTest, BulkShopAsTheDatabaseFindsIt) {
   testsupport::BulkOrders bulk;
-  bulk.count = 20000;
+  bulk.count = 70000;
   bulk.goods = false;
+  bulk.spacing = -30;  // add times against the id order
+  bulk.firstAddTime = 1324600000 + 30 * 70000;
   ASSERT_TRUE(testsupport::insertBulkOrders(h->db().sql(), bulk)) << h->db().sql().error();
   ASSERT_TRUE(index.load(*link));
-  EXPECT_EQ(index.orderCount(), 20000u);
+  EXPECT_EQ(index.orderCount(), 70000u);
+  auto like = [&](const std::string& where) {
+    std::vector<std::uint32_t> out;
+    for (const auto& id : h->db().sql().rows("SELECT a.order_id FROM ecs_order_info a LEFT JOIN ecs_users b ON "
+                                              "b.user_id = a.user_id WHERE " + where +
+                                              " ORDER BY a.add_time DESC, a.order_id DESC LIMIT 1000"))
+      out.push_back(static_cast<std::uint32_t>(std::stoul(id[0].value_or("0"))));
+    return out;
+  };
   const std::string mobile = h->db().sql().scalar("SELECT mobile FROM ecs_order_info WHERE order_id = 12345");
-  const auto found = find(mobile);
-  EXPECT_NE(std::find(found.begin(), found.end(), 12345u), found.end());
-  EXPECT_EQ(find("buyer" + h->db().sql().scalar("SELECT user_id FROM ecs_order_info WHERE order_id = 7")).empty(),
-            false);
+  EXPECT_EQ(find(mobile), like("a.mobile LIKE '%" + mobile + "%'"));
+  EXPECT_EQ(find("buyer12"), like("b.user_name LIKE '%buyer12%'"));
+  EXPECT_EQ(find("0005"), like("a.order_sn LIKE '%0005%' OR a.mobile LIKE '%0005%' OR REPLACE(a.tel, '-', '') LIKE "
+                               "'%0005%' OR a.invoice_no LIKE '%0005%' OR a.address LIKE '%0005%'"));
 }
 
 }  // namespace
