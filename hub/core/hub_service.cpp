@@ -28,11 +28,23 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
       intake_(online_, db, exchange_, noticeJournal_, log),
       reconnectTimer_(io_),
       heldLoginsTimer_(io_),
-      sweepTimer_(io_) {
+      sweepTimer_(io_),
+      rosterTimer_(io_) {
   // What waited for the database goes on as soon as its link is back,
   // whoever reconnected it (the timer, a statement, a list's look). The
   // reconnecting thread holds that link's lock, not the hub lock: what needs
   // the roster goes on the event loop.
+  // Under the hub lock; the timer's work takes it again on the event loop.
+  online_.setRosterTimer([this](std::chrono::milliseconds after) {
+    asio::post(io_, [this, after] {
+      rosterTimer_.expires_after(after);
+      rosterTimer_.async_wait([this](const asio::error_code& ec) {
+        if (ec) return;
+        std::lock_guard lock(hubLock_);
+        online_.sendWantedRoster();
+      });
+    });
+  });
   orders_.setSearchIndex(&searchIndex_);
   intake_.setSearchIndex(&searchIndex_);
   db_.setReopenedListener([this] {

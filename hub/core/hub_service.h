@@ -157,6 +157,7 @@ class HubService {
   asio::steady_timer reconnectTimer_;
   asio::steady_timer heldLoginsTimer_;
   asio::steady_timer sweepTimer_;
+  asio::steady_timer rosterTimer_;
   std::thread ioThread_;
   std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work_;
   bool runReconnectTimer_ = true;

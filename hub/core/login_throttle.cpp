@@ -20,6 +20,8 @@ std::string pairOf(std::string_view user, std::string_view address) {
 
 }  // namespace
 
+LoginThrottle::LoginThrottle(const Clock& clock) : clock_(clock), since_(clock.steady()) {}
+
 LoginThrottle::Ms LoginThrottle::delayAfter(int failures) {
   if (failures < kFreeFailures) return Ms(0);
   const int doublings = failures - kFreeFailures;
@@ -31,7 +33,7 @@ LoginThrottle::Ms LoginThrottle::now() const { return clock_.steady(); }
 
 int LoginThrottle::recentFailures(Record& r) const {
   const Ms since = now() - kWindow;
-  while (r.count > 0 && Ms(static_cast<std::int64_t>(r.failures[r.first]) * 100) <= since) {
+  while (r.count > 0 && timeOf(r.failures[r.first]) <= since) {
     r.first = static_cast<std::uint8_t>((r.first + 1) % kRemembered);
     --r.count;
   }

@@ -13,6 +13,7 @@
 // What is held is a callback per connection, run by runDue() once it is
 // due; a connection holds at most one. Nothing here sleeps: the hub calls
 // runDue() from a timer. Used under the hub lock only.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -35,7 +36,7 @@ class LoginThrottle {
   static constexpr Ms kFirstDelay = std::chrono::seconds(1);
   static constexpr Ms kMaxDelay = std::chrono::seconds(60);
 
-  explicit LoginThrottle(const Clock& clock) : clock_(clock) {}
+  explicit LoginThrottle(const Clock& clock);
 
   // The delay after `failures` recent refusals: none up to kFreeFailures,
   // then 1 s, 2 s, 4 s ... 60 s.
@@ -93,8 +94,12 @@ class LoginThrottle {
     std::unordered_map<std::string, Record> records;
     std::size_t pruneAbove = 4096;
   };
-  // Rounded up: a refusal counts a little longer, never shorter.
-  static std::uint32_t tick(Ms at) { return static_cast<std::uint32_t>((at.count() + 99) / 100); }
+  // Since the throttle began, rounded up: a refusal counts a little longer,
+  // never shorter.
+  std::uint32_t tick(Ms at) const {
+    return static_cast<std::uint32_t>((std::max<std::int64_t>((at - since_).count(), 0) + 99) / 100);
+  }
+  Ms timeOf(std::uint32_t tick) const { return since_ + Ms(static_cast<std::int64_t>(tick) * 100); }
 
   Ms now() const;
   int recentFailures(Record& r) const;
@@ -105,6 +110,7 @@ class LoginThrottle {
   void checkDone(const Held& h);
 
   const Clock& clock_;
+  Ms since_;
   Keys users_;
   Keys addresses_;
   Keys pairs_;  // name and address: who waits for whose turn

@@ -51,6 +51,8 @@ void SearchIndexKeeper::run(std::chrono::milliseconds period) {
     }
     if (!link_->isOpen()) link_->reconnectTick();
     const bool loaded = link_->isOpen() && index_.load(*link_);
+    // Idle for ten minutes: no connection of the server's held meanwhile.
+    link_->close();
     std::unique_lock lock(mutex_);
     if (loaded) ++loads_;
     lastLoaded_ = loaded;

@@ -1,8 +1,9 @@
 #pragma once
 // Keeps the order search index loaded: a thread of its own with a database
-// link of its own (a read link, quiet in the log) loads it at start and
-// again every ten minutes, for the shop's edits that the hub hears nothing
-// of; while the database is away it tries again every 20 s.
+// link of its own (a read link, quiet in the log, open only while it
+// loads) loads it at start and again every ten minutes, for the shop's
+// edits that the hub hears nothing of; while the database is away it tries
+// again every 20 s.
 #include <chrono>
 #include <condition_variable>
 #include <memory>

@@ -84,7 +84,7 @@ void SessionDispatcher::onGone(long long connection) {
   if (!desks_.leave(connection, &name)) return;
   log_.line("  " + name + std::string(text::kLeftSuffix));
   desks_.refreshList();
-  desks_.broadcastRoster();
+  desks_.rosterWanted();
 }
 
 void SessionDispatcher::onMessage(const proto::LinkEvent& event) {
@@ -178,7 +178,7 @@ void SessionDispatcher::changeOrder(const Request& r) {
 }
 
 void SessionDispatcher::sendRoster(const Request&) {
-  desks_.broadcastRoster();
+  desks_.rosterWanted();
 }
 
 void SessionDispatcher::answerHeartbeat(const Request& r) {

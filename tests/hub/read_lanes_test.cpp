@@ -47,6 +47,8 @@ struct ReadLanes : ::testing::Test {
     ASSERT_TRUE(testsupport::insertBulkOrders(h->db().sql(), bulk)) << h->db().sql().error();
     locker = std::make_unique<testsupport::SqlSession>(h->db().server(), h->db().name());
     ASSERT_TRUE(locker->ok()) << locker->error();
+    // Its link is closed once loaded, so that only the read links remain.
+    ASSERT_TRUE(h->service().reloadSearchIndex());
   }
   void TearDown() override {
     if (locker) locker->exec("UNLOCK TABLES");
