@@ -306,6 +306,31 @@ TEST_F(SessionTest, RosterMessageGoesToEveryDeskInLoginOrder) {
   EXPECT_EQ(entries[2].userName, gbk("张三"));
 }
 
+TEST_F(SessionTest, RostersAskedForAtOnceGoOnceTheLatest) {
+  HubHarness h;
+  std::vector<std::unique_ptr<testsupport::DeskPeer>> desks;
+  std::string all = "recordonline|";
+  for (int i = 0; i < 20; ++i) {
+    desks.push_back(h.loggedIn("d" + std::to_string(i)));
+    all += "d" + std::to_string(i) + "|";
+  }
+  // Twenty desks ask at once, as after a restart of the hub.
+  for (auto& d : desks) ASSERT_TRUE(d->send(msg::buildRecordOnlineRequest()));
+  for (auto& d : desks) {
+    int rosters = 0;
+    for (;;) {
+      auto m = d->nextWith("recordonline|");
+      ASSERT_TRUE(m);
+      ++rosters;
+      if (*m == all) break;
+    }
+    // The first at once, the rest within the spacing as one, the latest.
+    EXPECT_LE(rosters, 3);
+    ASSERT_TRUE(d->send(msg::buildHeartbeat("x")));
+    EXPECT_EQ(d->nextWith("youhere|").value_or(""), "youhere|") << "no roster after the latest";
+  }
+}
+
 TEST_F(SessionTest, LeavingIsLoggedAndTheRosterSentAgain) {
   HubHarness h;
   auto a = h.loggedIn("a");
