@@ -81,6 +81,9 @@ inline constexpr std::string_view kIncomplete = proto::msg::kTextIncomplete;
 inline constexpr std::string_view kWrongPassword = proto::msg::kTextWrongPassword;
 inline constexpr std::string_view kNoSuchUser = proto::msg::kTextNoSuchUser;
 inline constexpr std::string_view kDatabaseUnavailable = kDatabaseUnavailableLog.substr(2);
+// "请求过多，请稍后再试": a desk with too many requests unanswered
+inline constexpr std::string_view kTooManyRequests =
+    "\xc7\xeb\xc7\xf3\xb9\xfd\xb6\xe0\xa3\xac\xc7\xeb\xc9\xd4\xba\xf3\xd4\xd9\xca\xd4";
 // "数据库暂不可用，修改已记下，数据库恢复后自动写入": an order change kept in the journal
 inline constexpr std::string_view kChangeKept =
     "\xca\xfd\xbe\xdd\xbf\xe2\xd4\xdd\xb2\xbb\xbf\xc9\xd3\xc3\xa3\xac\xd0\xde\xb8\xc4\xd2\xd1\xbc\xc7\xcf\xc2\xa3\xac"

@@ -7,7 +7,11 @@
 // order lists waiting together on a shop that scans the whole order table
 // for each share one scan. A
 // desk's list answers go out in the order it asked (the list it shows is
-// the last it asked for); other answers may pass them.
+// the last it asked for); other answers may pass them. The workers take the
+// desks in turn, so one desk's many requests hold up another's one only
+// once; a desk with kMaxWaitingPerDesk unanswered is told to wait instead
+// of queueing more. A list the database could not give for want of a link
+// is answered as a login is then, not with an empty file.
 // A link opens when its worker first needs it and reopens as the main
 // link does (a lost link is reconnected and the statement run again);
 // it writes nothing to the log, the main link speaks for the database.
@@ -23,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "hub/core/fair_queue.h"
 #include "hub/core/mariadb_connection.h"
 #include "hub/core/order_service.h"
 
@@ -50,6 +55,7 @@ class ReadWorkers {
 
   // The list goes to `reply` (the desk of `userName`) once written.
   void submit(OrderService::ListQuery query, std::string reply, std::string userName);
+  static constexpr std::size_t kMaxWaitingPerDesk = 8;
 
   // At most this many waiting lists share one scan of the order table
   // (OrderService::sharedScanKey), so that the idle workers take the rest.
@@ -91,7 +97,7 @@ class ReadWorkers {
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::shared_ptr<Job>> waiting_;
+  FairQueue<long long, std::shared_ptr<Job>> waiting_;  // by the connection that asked first
   // Jobs waiting or running, by key: a request with the same key joins.
   std::unordered_map<std::string, std::shared_ptr<Job>> open_;
   // Each connection's list answers in the order asked.
