@@ -137,11 +137,25 @@ void OrderService::listOrders(DatabaseLink& link, const std::vector<std::string>
   std::string where = "WHERE a.add_time >= ? AND a.add_time <= ? ";
   where.append(*filter);
   where.append("ORDER BY a.add_time DESC");
-  const bool whole = link.stream(orderSummaryByRegionIdSelect(where), {integerOrText(p[1]), integerOrText(p[2])},
-                                 [&](db::Rows& rows) {
-                                   out.restart();
-                                   appendOrderListRows(rows, &regions, [&](std::string_view text) { out.append(text); });
-                                 });
+  // The buyers' names read apart, before the rows: ecs_users joined once
+  // per order was most of a long list's time in the database.
+  BuyerNames::Names names;
+  const bool named = buyers_.all(link, names);
+  const bool whole = link.stream(
+      named ? orderSummaryByRegionIdWithoutBuyerSelect(where) : orderSummaryByRegionIdSelect(where),
+      {integerOrText(p[1]), integerOrText(p[2])}, [&](db::Rows& rows) {
+        out.restart();
+        if (!named) return appendOrderListRows(rows, &regions, [&](std::string_view text) { out.append(text); });
+        const int buyer = rows.column("user_id");
+        std::string line;
+        forEachOrderListRow(rows, &regions, [&](proto::OrderSummary& row) {
+          const auto it = names.find(rows.int64(buyer));
+          if (it != names.end()) row[proto::OrderField::UserName] = it->second;
+          line = row.toRow();
+          line.append("\r\n");
+          out.append(line);
+        });
+      });
   // Rows that broke off are no list: none, as when the statement failed.
   if (!whole) out.restart();
 }

@@ -82,7 +82,9 @@ class OrderService {
 
   // Lists of a range shorter than this (two days) may be held
   // (ShortListRows), their buyers' names from BuyerNames; longer ones are
-  // ordered by the database and join ecs_users, as their rows are not held.
+  // ordered by the database and take every buyer's name from BuyerNames
+  // first (joining ecs_users only on a shop of very many buyers), as their
+  // rows are not held.
   static constexpr std::int64_t kShortListSeconds = 2 * 86400;
 
   // The WHERE condition of a state code, nothing for a code that lists no orders.
