@@ -48,6 +48,43 @@ void BM_IdleDesksHeartbeat(benchmark::State& state) {
   }
 }
 
+// A mass re-login (a hub restart, a network blip): every desk logs in at
+// once and asks for the roster, as a desk does after each login. Time until
+// every desk has logged in, then until the rosters stop, rosters each desk
+// got, and the hub's peak resident size.
+void BM_MassReloginRosters(benchmark::State& state) {
+  if (!testsupport::MysqlServer::fromEnvironment()) return state.SkipWithError("no test MariaDB (OD_TEST_MYSQL_*)");
+  const int count = static_cast<int>(state.range(0));
+  benchhub::HubProcess hub(count);
+  if (!hub.ready()) return state.SkipWithError("hub process did not start");
+  for (auto _ : state) {
+    testsupport::DeskFleet desks(hub.deskPort(), testsupport::gbk("青松白鹤5172"), count, "desk");
+    const auto start = std::chrono::steady_clock::now();
+    if (!desks.loginAll(std::chrono::seconds(60))) return state.SkipWithError("not every desk logged in");
+    const double loggedIn = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long long before = desks.received();
+    for (std::size_t d = 0; d < desks.size(); ++d) desks.send(d, proto::msg::buildRecordOnlineRequest());
+    // Quiet for a second: the last roster has come.
+    long long seen = desks.received();
+    auto lastChange = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - lastChange < std::chrono::seconds(1)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (const long long now = desks.received(); now != seen) {
+        seen = now;
+        lastChange = std::chrono::steady_clock::now();
+      }
+    }
+    const double done = std::chrono::duration<double>(lastChange - start).count();
+    state.SetIterationTime(done);
+    state.counters["logged_in_s"] = loggedIn;
+    state.counters["rosters_done_s"] = done;
+    state.counters["rosters_per_desk"] = static_cast<double>(seen - before) / count;
+    state.counters["hub_peak_rss_MiB"] = static_cast<double>(hub.peakRssKb()) / 1024.0;
+  }
+}
+
+BENCHMARK(BM_MassReloginRosters)->Arg(2000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
 BENCHMARK(BM_IdleDesksHeartbeat)->Arg(60000)->Arg(1000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
