@@ -174,6 +174,8 @@ int main(int argc, char** argv) {
                                       "SELECT user_id, user_name FROM ecs_users",
                                       hub::orderSummaryByRegionIdWithoutBuyerSelect(tail)},
                                      "the hub's own statements");
+    databaseOwnMs(h, {std::string(hub::kRegionNamesSelect), hub::orderSummaryByRegionIdSelect(tail)},
+                  "the statements before, ecs_users joined");
     resetPeak();
     const long long before = statusKb("VmRSS:");
     Bystanders by(h, *bystander, orders);
