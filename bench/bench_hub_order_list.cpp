@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "bench/bench_shop.h"
+#include "hub/core/buyer_names.h"
 #include "hub/core/order_queries.h"
 #include "hub/core/order_time_index.h"
 #include "protocol/messages.h"
@@ -38,10 +39,16 @@ Shop& shop() {
 // Lists the range that range(i) gives for the i-th iteration; returns the
 // size of the last exchange file.
 template <typename Range>
-std::size_t listEach(benchmark::State& state, Shop& s, Range range) {
+std::size_t listEach(benchmark::State& state, Shop& s, Range range, bool coldNames = false) {
   std::size_t bytes = 0;
   std::int64_t i = 0;
   for (auto _ : state) {
+    if (coldNames) {
+      // No buyer's name kept: each list reads all of its own.
+      state.PauseTiming();
+      s.hub.clock().advance(std::chrono::duration_cast<std::chrono::seconds>(hub::BuyerNames::kKeep).count());
+      state.ResumeTiming();
+    }
     const auto [from, to] = range(i++);
     s.desk->send(proto::msg::buildCheckOrders(from, to, "-1"));
     auto answer = s.desk->next(std::chrono::seconds(60));
@@ -67,7 +74,7 @@ void BM_HubOrderList100k(benchmark::State& state) {
 
 // Days in turn across the shop, so that no day is served from a warm cache
 // the others would not have.
-void oneDay(benchmark::State& state, bool timeIndex) {
+void oneDay(benchmark::State& state, bool timeIndex, bool coldNames = false) {
   Shop& s = shop();
   if (!s.ready) return state.SkipWithError("no test MariaDB (OD_TEST_MYSQL_*)");
   const char* index = timeIndex ? "ALTER TABLE ecs_order_info ADD INDEX add_time (add_time)"
@@ -80,11 +87,15 @@ void oneDay(benchmark::State& state, bool timeIndex) {
     const std::int64_t from = kFirstAddTime + (i % days) * kDay;
     return std::pair<std::int64_t, std::int64_t>(from, from + kDay - 1);
   };
-  state.counters["file_bytes"] = static_cast<double>(listEach(state, s, day));
+  state.counters["file_bytes"] = static_cast<double>(listEach(state, s, day, coldNames));
 }
 
 void BM_HubOrderListOneDay(benchmark::State& state) { oneDay(state, false); }
 void BM_HubOrderListOneDayTimeIndex(benchmark::State& state) { oneDay(state, true); }
+// The same with no buyer's name kept from an earlier list (the hub's first
+// lists, or ten minutes after the last).
+void BM_HubOrderListOneDayColdNames(benchmark::State& state) { oneDay(state, false, true); }
+void BM_HubOrderListOneDayTimeIndexColdNames(benchmark::State& state) { oneDay(state, true, true); }
 
 void mariadbClient(benchmark::State& state, const std::string& statements) {
   Shop& s = shop();
@@ -106,7 +117,9 @@ BENCHMARK(BM_HubOrderList100k)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 BENCHMARK(BM_MariadbClientHubStatements)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_MariadbClientJoinedSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_HubOrderListOneDay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
+BENCHMARK(BM_HubOrderListOneDayColdNames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 BENCHMARK(BM_HubOrderListOneDayTimeIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
+BENCHMARK(BM_HubOrderListOneDayTimeIndexColdNames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 
 }  // namespace
 
