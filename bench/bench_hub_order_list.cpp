@@ -1,8 +1,10 @@
 // Order lists over a 100,000-order shop, from the desk's request to the hub's
 // answer (file written): all of them, beside the mariadb client running into
-// /dev/null both the hub's own statements (region names, then the orders by
-// region id) and the three-join SELECT they replace, and one day of them (about 2,900 orders, what
-// an agent usually asks for) without and with an index on add_time.
+// /dev/null a plain read of the list's columns (the floor), the hub's own
+// statements (region names, buyers' names, then the orders by region id and
+// buyer id) and the joined SELECT they replace, and one day of them (about 2,900 orders, what
+// an agent usually asks for) without and with an index on add_time, with the
+// buyers' names kept from earlier lists and with none kept.
 // Needs the test MariaDB (OD_TEST_MYSQL_*).
 #include <benchmark/benchmark.h>
 
@@ -77,7 +79,7 @@ void BM_HubOrderList100k(benchmark::State& state) {
 void oneDay(benchmark::State& state, bool timeIndex, bool coldNames = false) {
   Shop& s = shop();
   if (!s.ready) return state.SkipWithError("no test MariaDB (OD_TEST_MYSQL_*)");
-  const char* index = timeIndex ? "ALTER TABLE ecs_order_info ADD INDEX add_time (add_time)"
+  const char* index = timeIndex ? "ALTER TABLE ecs_order_info ADD INDEX IF NOT EXISTS add_time (add_time)"
                                 : "ALTER TABLE ecs_order_info DROP INDEX IF EXISTS add_time";
   if (!s.hub.db().sql().exec(index)) return state.SkipWithError("could not change the index");
   // The hub sees the index added or dropped when it next asks.
@@ -108,12 +110,20 @@ void mariadbClient(benchmark::State& state, const std::string& statements) {
     if (std::system(command.c_str()) != 0) return state.SkipWithError("mariadb client failed");
 }
 
+// The hub's own statements for a long list: region names, buyers' names, the rows.
 void BM_MariadbClientHubStatements(benchmark::State& state) {
-  mariadbClient(state, std::string(hub::kRegionNamesSelect) + "; " + hub::orderSummaryByRegionIdSelect(kWhere));
+  mariadbClient(state, std::string(hub::kRegionNamesSelect) +
+                           "; SELECT COUNT(*) FROM ecs_users; SELECT user_id, user_name FROM ecs_users; " +
+                           hub::orderSummaryByRegionIdWithoutBuyerSelect(kWhere));
+}
+// The floor: a plain read of the list's columns, no join.
+void BM_MariadbClientPlainRead(benchmark::State& state) {
+  mariadbClient(state, hub::orderSummaryByRegionIdWithoutBuyerSelect(kWhere));
 }
 void BM_MariadbClientJoinedSelect(benchmark::State& state) { mariadbClient(state, hub::orderSummarySelect(kWhere)); }
 
 BENCHMARK(BM_HubOrderList100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_MariadbClientPlainRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_MariadbClientHubStatements)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_MariadbClientJoinedSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_HubOrderListOneDay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
