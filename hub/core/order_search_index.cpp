@@ -403,7 +403,7 @@ OrderSearchIndex::Recent OrderSearchIndex::recentOf(const IndexedOrder& o, std::
   return r;
 }
 
-bool OrderSearchIndex::load(DatabaseLink& link, std::size_t chunkRows) {
+bool OrderSearchIndex::load(DatabaseLink& link, std::size_t chunkRows, const std::atomic<bool>* abandon) {
   std::uint64_t generation;
   {
     std::unique_lock lock(lock_);
@@ -412,7 +412,9 @@ bool OrderSearchIndex::load(DatabaseLink& link, std::size_t chunkRows) {
   auto fresh = std::make_unique<Loaded>();
   const auto chunk = static_cast<std::int64_t>(std::max<std::size_t>(chunkRows, 1));
   std::int64_t after = 0;
+  auto abandoned = [abandon] { return abandon && abandon->load(std::memory_order_relaxed); };
   for (;;) {
+    if (abandoned()) return false;
     auto rows = link.query("SELECT user_id, user_name FROM ecs_users WHERE user_id > ? ORDER BY user_id LIMIT ?",
                            {after, chunk});
     if (!rows) return false;
@@ -424,6 +426,7 @@ bool OrderSearchIndex::load(DatabaseLink& link, std::size_t chunkRows) {
   }
   after = 0;
   for (;;) {
+    if (abandoned()) return false;
     auto rows = link.query(
         "SELECT order_id, add_time, user_id, order_sn, consignee, address, tel, mobile, invoice_no "
         "FROM ecs_order_info WHERE order_id > ? ORDER BY order_id LIMIT ?",

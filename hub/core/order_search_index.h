@@ -12,6 +12,7 @@
 // that a search stops once no older block can make the newest 1,000; what
 // came since the last load lies beside them (and hides the loaded copy).
 // Thread-safe: searches run at once, a put or a finished load waits for them.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,7 +51,8 @@ class OrderSearchIndex {
   // Reads buyers and orders from `link`, each chunk one short statement,
   // and puts the result in place of the loaded orders; what was put since
   // the load began stays. False (the index as it was) when a statement failed.
-  bool load(DatabaseLink& link, std::size_t chunkRows = kLoadChunkRows);
+  // `abandon`, when given and set, ends a load between two chunks (false).
+  bool load(DatabaseLink& link, std::size_t chunkRows = kLoadChunkRows, const std::atomic<bool>* abandon = nullptr);
   bool loaded() const;
 
   // An order as it now reads: a new one, or a changed one.

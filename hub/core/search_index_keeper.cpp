@@ -13,6 +13,7 @@ void SearchIndexKeeper::start(const db::ConnectParams& params, std::chrono::mill
   std::lock_guard lock(mutex_);
   if (thread_.joinable()) return;
   stopping_ = false;
+  abandon_ = false;
   link_ = std::make_unique<DatabaseLink>(params, log_, /*logsConnects=*/false);
   thread_ = std::thread([this, period] { run(period); });
 }
@@ -22,6 +23,7 @@ void SearchIndexKeeper::stop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
+  abandon_ = true;
   wake_.notify_all();
   done_.notify_all();
   if (thread_.joinable()) thread_.join();
@@ -50,7 +52,7 @@ void SearchIndexKeeper::run(std::chrono::milliseconds period) {
       serving = asked_;
     }
     if (!link_->isOpen()) link_->reconnectTick();
-    const bool loaded = link_->isOpen() && index_.load(*link_);
+    const bool loaded = link_->isOpen() && index_.load(*link_, OrderSearchIndex::kLoadChunkRows, &abandon_);
     // Idle for ten minutes: no connection of the server's held meanwhile.
     link_->close();
     std::unique_lock lock(mutex_);

@@ -4,6 +4,7 @@
 // loads) loads it at start and again every ten minutes, for the shop's
 // edits that the hub hears nothing of; while the database is away it tries
 // again every 20 s.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -45,6 +46,7 @@ class SearchIndexKeeper {
   mutable std::mutex mutex_;
   std::condition_variable wake_, done_;
   bool stopping_ = false;
+  std::atomic<bool> abandon_{false};  // stop(): a load under way ends after its chunk
   std::size_t loads_ = 0;
   std::size_t asked_ = 0, served_ = 0;  // loads asked for by reloadNow, and the last served
   bool lastLoaded_ = false;
