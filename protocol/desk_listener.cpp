@@ -396,11 +396,15 @@ void DeskListener::Impl::Server::keepWithinCeiling() {
   std::size_t most = 0;
   {
     std::lock_guard lock(connMutex);
-    for (const auto& [number, c] : connections)
+    for (const auto& [number, c] : connections) {
+      // What an ended connection held is freed on the event loop a moment
+      // later (it then leaves `connections`): nobody else goes meanwhile.
+      if (c->stream->endedAsFull()) return;
       if (const std::size_t bytes = c->stream->queuedBytes(); bytes > most) {
         most = bytes;
         furthest = c->stream;
       }
+    }
   }
   if (furthest) furthest->endAsFull();
 }

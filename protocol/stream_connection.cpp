@@ -52,7 +52,12 @@ void StreamConnection::countOwn(std::int64_t bytes) {
 
 std::size_t StreamConnection::queuedBytes() {
   std::lock_guard lock(mutex_);
-  return queuedBytes_;
+  return closing_ || full_ ? 0 : queuedBytes_;
+}
+
+bool StreamConnection::endedAsFull() {
+  std::lock_guard lock(mutex_);
+  return full_;
 }
 
 void StreamConnection::endAsFull() {

@@ -70,7 +70,8 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   // A message framed once for many connections, sent under `id`: the
   // queue holds the shared bytes, not a copy.
   bool queueShared(std::shared_ptr<const frame::SharedWire> wire, const frame::MessageId& id, std::uint64_t tag = 0);
-  // Bytes queued and not yet sent (a shared message counted whole).
+  // Bytes queued and not yet sent (a shared message counted whole); 0 once
+  // the connection is ending (closed, or ended for a full queue).
   std::size_t queuedBytes();
   // Told the size of each message of this connection's own as it is
   // queued (positive) and as it leaves the queue (negative), so that an
@@ -78,6 +79,8 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   void setOwnBytesCounter(std::shared_ptr<std::atomic<std::int64_t>> counter) { ownBytes_ = std::move(counter); }
   // Ends the connection as a full queue does (a lost callback, the peer is reset).
   void endAsFull();
+  // Ended for a full queue (or by endAsFull), its queue not necessarily freed yet.
+  bool endedAsFull();
   // A message refused for the budget ends the connection (a lost callback,
   // and the peer is reset) instead of being skipped while later ones pass.
   // Before start().

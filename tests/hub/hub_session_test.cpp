@@ -343,12 +343,12 @@ TEST_F(SessionTest, LeavingIsLoggedAndTheRosterSentAgain) {
 
   // Connections that never logged in leave no log line and send no roster:
   // the next thing b hears is the answer to its heartbeat.
-  const std::size_t rosterLists = h.roster().snapshots().size();
+  const std::size_t rosterLists = h.roster().snapshots();
   for (int i = 0; i < 20; ++i) h.connect()->close();
   ASSERT_TRUE(b->send(msg::buildHeartbeat("b")));
   EXPECT_EQ(b->next().value_or(""), "youhere|");
   EXPECT_EQ(h.logTexts().size(), 1u);
-  EXPECT_EQ(h.roster().snapshots().size(), rosterLists) << "the console's roster list was refreshed";
+  EXPECT_EQ(h.roster().snapshots(), rosterLists) << "the console's roster list was refreshed";
 }
 
 TEST_F(SessionTest, ChatIsRelayedToEveryoneWithTheHubsTime) {

@@ -527,11 +527,13 @@ TEST(Transport, QueuesTogetherStayWithinTheCeilingTheDeskFurthestBehindEndedFirs
   for (int i = 0; i < 16; ++i) ASSERT_TRUE(hub.send(furthest, big));
   for (int i = 0; i < 64; ++i) {
     hub.sendToEach({reader, furthest, next}, big);
-    // Each broadcast is held once, however many queues hold it.
-    EXPECT_LE(hub.queuedBytesInAll(), kCeiling + (2u << 20)) << i;
+    // Each broadcast is held once, however many queues hold it; an ended
+    // queue is freed on the event loop a moment later.
+    EXPECT_LE(hub.queuedBytesInAll(), kCeiling + (16u << 20)) << i;
   }
   ASSERT_TRUE(hubEvents.waitKind(DeskListener::kGone, 10s));
   EXPECT_EQ(hubEvents.firstOf(DeskListener::kGone).connection, furthest);
+  EXPECT_TRUE(hubEvents.waitFor([&](const auto&) { return hub.queuedBytesInAll() <= kCeiling; }, 10s));
   // The desk that reads got every one.
   ASSERT_TRUE(deskEvents.waitCount(64, 30s));
   for (const auto& e : deskEvents.events()) EXPECT_TRUE(e.data == big);
