@@ -3,13 +3,14 @@
 // on the selected order and hands it the goods reply it waits for.
 #include <QString>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 
 #include "desk/core/desk_config.h"
 #include "desk/core/desk_services.h"
 #include "desk/core/message_boxes.h"
-#include "desk/core/order_store.h"
+#include "desk/orderlist/order_store.h"
 #include "desk/orders/goods_source.h"
 #include "desk/orders/order_detail_window.h"
 
@@ -20,6 +21,8 @@ struct OrderDetailServices {
   HubChannel& channel;
   MessageBoxes& boxes;
   QWidget* parent;  // the main window
+  // Where a change that went out is said (the main window's status line).
+  std::function<void(const QString&)> announce = {};
 };
 
 struct OrderDetailSetup {

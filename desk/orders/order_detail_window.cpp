@@ -13,7 +13,8 @@
 #include <memory>
 
 #include "desk/core/desk_font.h"
-#include "desk/core/list_style.h"
+#include "desk/core/utf8_text.h"
+#include "desk/orderlist/list_style.h"
 #include "desk/orders/courier_list.h"
 #include "desk/orders/delivery_note_export.h"
 #include "desk/orders/tracking_window.h"
@@ -93,8 +94,6 @@ constexpr std::array<LabelPlace, 19> kLabels{{
     {kAmounts, "标签_积分抵扣", {617, 8, 34, 20}, DetailValue::PointsAmount},
     {kAmounts, "标签_实收", {695, 8, 63, 20}, DetailValue::Received, false},
 }};
-
-QString utf8(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace
 
@@ -258,19 +257,24 @@ void OrderDetailWindow::showChange(const QString& user, const DeskOrder& changed
 
 void OrderDetailWindow::confirmOrder() {
   if (!sent(detail_.confirm())) return;
-  parts_.boxes.inform(this, QStringLiteral("确认成功"));
-  applyButtonStates();
+  announce(QStringLiteral("确认成功"));
 }
 
 void OrderDetailWindow::ship() {
   if (!sent(detail_.ship(selectedCourier(), trackingNumber()))) return;
-  parts_.boxes.inform(this, QStringLiteral("发货成功"));
-  applyButtonStates();
+  announce(QStringLiteral("发货成功"));
 }
 
 void OrderDetailWindow::confirmReceipt() {
   if (!sent(detail_.confirmReceipt())) return;
-  parts_.boxes.inform(this, QStringLiteral("签收成功"));
+  announce(QStringLiteral("签收成功"));
+}
+
+void OrderDetailWindow::announce(const QString& what) {
+  // Said, not asked to be clicked away: an agent confirms and ships all day.
+  findChild<QLabel*>(QStringLiteral("标签_操作"))->setText(what);
+  if (parts_.announce)
+    parts_.announce(QStringLiteral("订单 %1 %2").arg(detail_.order().text(proto::OrderField::OrderSn), what));
   applyButtonStates();
 }
 

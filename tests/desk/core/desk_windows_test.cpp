@@ -1,7 +1,11 @@
 // The desk's windows under the offscreen platform, driven as an agent would,
 // against a scripted hub (a real DeskListener) and a real HTTP server.
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QToolButton>
 #include <QElapsedTimer>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <QLabel>
@@ -27,6 +31,8 @@
 #include "desk/core/gbk.h"
 #include "desk/core/login_window.h"
 #include "desk/core/popups.h"
+#include "desk/orderlist/overdue_orders.h"
+#include "protocol/time_encoding.h"
 #include "desk/core/qt_sound_player.h"
 #include "tests/support/desk_driver.h"
 #include "tests/support/http_root.h"
@@ -35,6 +41,8 @@
 #include "protocol/payload_cipher.h"
 #include "tests/support/recording_fakes.h"
 #include "tests/support/scripted_hub.h"
+#include "tests/support/socket_probe.h"
+#include "tests/support/thread_probe.h"
 
 using namespace desk;
 using desk::test::kTestKeyText;
@@ -120,6 +128,7 @@ class DeskWindowsTest : public QObject {
   void onlineButtonStopsTheTimerOnlyWhenItConnects();
   void heartbeatCarriesTheStoredUser();
   void queryAndRefillFromAnExchangeFile();
+  void quickRangesAndWhatTheListHolds();
   void newOrdersWithThePopupClosedAndOpen();
   void backlogAtLogin();
   void messageBoxHoldsUpLaterMessages();
@@ -158,7 +167,7 @@ void DeskWindowsTest::loginRefusedThenAccepted() {
   QCOMPARE(login, proto::msg::buildLogin(toGbk("张三"), "pw|1"));
   QVERIFY(!proto::msg::checkRequest(login, proto::msg::kLoginPieces));
   QVERIFY(!d.hub.waitFor("recordonline|").empty());
-  QVERIFY(d.app->session().loggedIn());
+  QVERIFY(d.app->session().login().loggedIn());
   QVERIFY(!d.app->loginWindow().isVisible());
   QVERIFY(d.main().isVisible());
   QCOMPARE(d.mainChild<QLabel>("标签_用户名")->text(), QString("张三"));
@@ -196,20 +205,20 @@ void DeskWindowsTest::hubNotRunningAtStart() {
 void DeskWindowsTest::reconnectsAfterTheHubDropsTheConnection() {
   Desk d;
   d.loggedIn();
-  QVERIFY(!d.main().reconnectTimer().isActive());
+  QVERIFY(!d.app->session().reconnectTimer().isActive());
   d.hub.dropConnection();
   QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "离线"; }, 5000));
   QCOMPARE(d.onlineLabel()->palette().color(QPalette::WindowText), QColor(0, 0, 0));
   QVERIFY(d.mainChild<QPushButton>("按钮_上线")->isEnabled());
-  QVERIFY(d.main().reconnectTimer().isActive());
-  QCOMPARE(d.main().reconnectTimer().interval(), 10000);
+  QVERIFY(d.app->session().reconnectTimer().isActive());
+  QCOMPARE(d.app->session().reconnectTimer().interval(), 10000);
   QCOMPARE(d.detail.lost, 1);  // goods requests of the old link are owed nothing
 
-  d.main().reconnectTick();  // what 时钟1 does every 10 s
+  d.app->session().reconnectTick();  // what 时钟1 does every 10 s
   QVERIFY(d.hub.waitForConnects(2));
   QCOMPARE(d.hub.waitFor("velmorlogin|"), proto::msg::buildLogin("agent", "secret"));
   QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "在线"; }, 5000));
-  QVERIFY(!d.main().reconnectTimer().isActive());
+  QVERIFY(!d.app->session().reconnectTimer().isActive());
   QVERIFY(d.boxes.texts.isEmpty());
   // The list shown is from before: the desk asks for the hub's current one.
   QVERIFY(!d.hub.waitFor("recordonline|").empty());
@@ -238,7 +247,7 @@ void DeskWindowsTest::serverOfflineNeverHoldsUpTheTicks() {
 
   hub.reset();  // the hub goes away
   QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "离线"; }, 5000));
-  QTimer& timer = d.main().reconnectTimer();
+  QTimer& timer = d.app->session().reconnectTimer();
   QCOMPARE(timer.interval(), 10000);
   timer.start(50);  // 时钟1 itself, faster
   QSignalSpy ticks(&timer, &QTimer::timeout);
@@ -269,30 +278,145 @@ void DeskWindowsTest::serverOfflineNeverHoldsUpTheTicks() {
 void DeskWindowsTest::onlineButtonStopsTheTimerOnlyWhenItConnects() {
   {
     Desk d(test::deadPort());
-    d.main().reconnectTimer().start(10000);
+    d.app->session().reconnectTimer().start(10000);
     QTest::mouseClick(d.mainChild<QPushButton>("按钮_上线"), Qt::LeftButton);
     QCOMPARE(d.boxes.texts, QStringList{"服务器不在线"});
-    QVERIFY(d.main().reconnectTimer().isActive());
+    QVERIFY(d.app->session().reconnectTimer().isActive());
   }
   Desk d;
-  d.main().reconnectTimer().start(10000);
+  d.app->session().reconnectTimer().start(10000);
   QTest::mouseClick(d.mainChild<QPushButton>("按钮_上线"), Qt::LeftButton);
   QVERIFY(d.hub.waitForConnects(1));
-  QVERIFY(!d.main().reconnectTimer().isActive());  // even though the hub never answers
+  QVERIFY(!d.app->session().reconnectTimer().isActive());  // even though the hub never answers
   // Connected but not logged in: the next attempt cannot open a second link.
-  d.main().reconnectTick();
+  d.app->session().reconnectTick();
   QCOMPARE(d.boxes.texts, QStringList{"服务器不在线"});
 }
 
 void DeskWindowsTest::heartbeatCarriesTheStoredUser() {
   Desk d;
-  QCOMPARE(d.main().heartbeatTimer().interval(), 60000);
-  QVERIFY(d.main().heartbeatTimer().isActive());  // from creation, before any login
+  QCOMPARE(d.app->session().heartbeatTimer().interval(), 60000);
+  QVERIFY(d.app->session().heartbeatTimer().isActive());  // from creation, before any login
   d.loggedIn("lisi");
-  d.main().heartbeatTick();
+  d.app->session().heartbeatTick();
   QCOMPARE(d.hub.waitFor("ihere|"), std::string("ihere|lisi"));
   d.hub.send(proto::msg::buildYouHere());
   QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "在线"; }, 5000));
+}
+
+// The quick ranges' days, a range typed backwards, 超时未发货's orders, and
+// the caption in the dates' place while the list holds a search's answer.
+void DeskWindowsTest::quickRangesAndWhatTheListHolds() {
+  Desk d;
+  d.loggedIn();
+  auto* quick = d.mainChild<QToolButton>("按钮_快捷");
+  QStringList texts;
+  for (QAction* a : quick->menu()->actions()) texts << a->text();
+  QCOMPARE(texts, (QStringList{"今天", "昨天", "近7天", "超时未发货"}));
+  auto* from = d.mainChild<QDateEdit>("日期框1");
+  auto* to = d.mainChild<QDateEdit>("日期框2");
+  const QDate today = QDate::currentDate();
+  int answers = 0;
+  // The query's first and last second, answered with `rows`.
+  const auto answer = [&](const std::string& rows) {
+    const auto query = proto::msg::checkRequest(d.hub.waitFor("checkorders|"), proto::msg::kCheckOrdersPieces);
+    const std::string name = "q" + std::to_string(++answers) + ".txt";
+    d.http.put(name, d.cipher.encrypt(rows));
+    d.hub.send(proto::msg::buildOrdersList(name));
+    [&] { QVERIFY(!d.hub.waitFor("plsdel|" + name).empty()); }();
+    return query.value_or(std::vector<std::string>{});
+  };
+  const auto dayStart = [](QDate day) {
+    return std::to_string(proto::countFromTime({day.year(), day.month(), day.day(), 0, 0, 0}));
+  };
+  const auto dayEnd = [](QDate day) {
+    return std::to_string(proto::countFromTime({day.year(), day.month(), day.day(), 23, 59, 59}));
+  };
+
+  quick->menu()->actions()[1]->trigger();  // 昨天
+  std::vector<std::string> query = answer(summary("Y1") + "\r\n");
+  QCOMPARE(from->date(), today.addDays(-1));
+  QCOMPARE(to->date(), today.addDays(-1));
+  QCOMPARE(query[1], dayStart(today.addDays(-1)));
+  QCOMPARE(query[2], dayEnd(today.addDays(-1)));
+
+  // Backwards: the same days, the boxes put right.
+  from->setDate(today);
+  to->setDate(today.addDays(-3));
+  QTest::mouseClick(d.mainChild<QPushButton>("按钮_查询"), Qt::LeftButton);
+  query = answer("");
+  QCOMPARE(query[1], dayStart(today.addDays(-3)));
+  QCOMPARE(query[2], dayEnd(today));
+  QCOMPARE(from->date(), today.addDays(-3));
+  QCOMPARE(to->date(), today);
+
+  // 超时未发货: every state of thirty days, only what is overdue kept.
+  const std::int64_t now = proto::countFromTime(proto::localNow());
+  const auto row = [&](const char* sn, std::int64_t ageHours, const char* order, const char* shipping,
+                       const char* pay, const char* payment) {
+    std::vector<std::string> f = proto::splitText(summary(sn, std::to_string(now - ageHours * 3600)));
+    f[9] = toGbk(payment);
+    f[10] = order;
+    f[11] = shipping;
+    f[12] = pay;
+    return proto::joinPieces(f, 0, f.size()) + "\r\n";
+  };
+  d.mainChild<QComboBox>("组合框_状态")->setCurrentIndex(3);
+  quick->menu()->actions()[3]->trigger();
+  query = answer(row("PAID", 72, "1", "0", "2", "支付宝") + row("NEW", 2, "1", "0", "2", "支付宝") +
+                 row("SENT", 72, "1", "1", "2", "支付宝") + row("GONE", 72, "2", "0", "2", "支付宝") +
+                 row("COD", 50, "0", "5", "0", "货到付款") + row("OWED", 72, "1", "0", "0", "支付宝"));
+  QCOMPARE(query[3], std::string("-1"));
+  QCOMPARE(query[1], dayStart(today.addDays(-kOverdueLookBackDays)));
+  QCOMPARE(d.rows(), 2);
+  QStringList kept{d.main().orderModel().text(0, 1), d.main().orderModel().text(1, 1)};
+  kept.sort();
+  QCOMPARE(kept, (QStringList{"COD", "PAID"}));
+  auto* caption = d.mainChild<QLabel>("标签_列表内容");
+  QVERIFY(caption->isVisible());
+  QCOMPARE(caption->text(), QString("超时未发货（下单超过48小时）"));
+  QVERIFY(!from->isVisible());
+  QTest::mouseClick(caption, Qt::LeftButton);
+  QVERIFY(from->isVisible() && to->isVisible() && !caption->isVisible());
+
+  // A search that finds nothing says so; its answer has its caption.
+  auto* box = d.mainChild<QLineEdit>("编辑框_筛选");
+  box->setText("zzz9");
+  QTest::keyClick(box, Qt::Key_Return);
+  QVERIFY(!d.hub.waitFor("findorders|zzz9|").empty());
+  d.http.put("s1.txt", d.cipher.encrypt(""));
+  d.hub.send(proto::msg::buildOrdersList("s1.txt"));
+  QVERIFY(QTest::qWaitFor([&] { return caption->isVisible(); }, 5000));
+  QCOMPARE(caption->text(), QString("搜索结果：zzz9"));
+  QVERIFY(d.boxes.texts.contains("未找到：zzz9"));
+  // The next query's answer brings the dates back.
+  QTest::mouseClick(d.mainChild<QPushButton>("按钮_查询"), Qt::LeftButton);
+  answer("");
+  QVERIFY(QTest::qWaitFor([&] { return !caption->isVisible() && from->isVisible(); }, 5000));
+
+  // A part of a date box clicked into takes what is typed: the click lands
+  // on the box's line edit, the keys go to the box, which has the focus.
+  QLineEdit* line = from->findChild<QLineEdit*>();
+  const auto typeAt = [&](const QString& before, const char* typed) {
+    const int at = line->fontMetrics().horizontalAdvance(before) + 2;  // just inside that part
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(at, line->height() / 2));
+    QVERIFY(QTest::qWaitFor([&] { return line->hasSelectedText(); }, 2000));
+    QTest::keyClicks(QApplication::focusWidget(), typed);
+  };
+  from->setDate(QDate(2027, 1, 2));
+  typeAt(QString(), "2025");
+  QCOMPARE(from->date(), QDate(2025, 1, 2));
+  typeAt(QStringLiteral("2025-"), "11");
+  QCOMPARE(from->date(), QDate(2025, 11, 2));
+  typeAt(QStringLiteral("2025-11-"), "15");
+  QCOMPARE(from->date(), QDate(2025, 11, 15));
+
+  // The calendars' 今天.
+  from->setDate(today.addDays(-9));
+  auto* todayButton = from->calendarWidget()->findChild<QToolButton*>(QStringLiteral("按钮_今天"));
+  QVERIFY(todayButton);
+  todayButton->click();
+  QCOMPARE(from->date(), today);
 }
 
 void DeskWindowsTest::queryAndRefillFromAnExchangeFile() {
@@ -317,7 +441,7 @@ void DeskWindowsTest::queryAndRefillFromAnExchangeFile() {
   QCOMPARE(m.text(0, 11), QString("未确认"));
   QCOMPARE(m.text(0, 12), QString("发货中"));
   QCOMPARE(m.text(0, 14), QString("cida"));
-  QCOMPARE(m.text(0, 7), QString("0"));
+  QCOMPARE(m.text(0, 7), QString("0.00"));
   auto* view = d.mainChild<QTableView>("超级列表框1");
   QCOMPARE(view->columnWidth(17), 0);
   QCOMPARE(view->columnWidth(0), 110);
@@ -351,7 +475,7 @@ void DeskWindowsTest::newOrdersWithThePopupClosedAndOpen() {
   QCOMPARE(popup->cell(0, 0), QString("1970-01-01"));  // live: the date only
   QCOMPARE(popup->cell(0, 3), QString("已付款"));
   QCOMPARE(d.main().orderModel().text(0, 0), QString("1970-01-01"));
-  QCOMPARE(d.main().orderModel().text(0, 12), QString(""));  // "5" has no word for a live order
+  QCOMPARE(d.main().orderModel().text(0, 12), QString("发货中"));
   QCOMPARE(d.app->orders().rowOf(popup->orderKey(1)), std::optional<int>(1));  // the pop-up's row names its order
   QCOMPARE(d.sound.playedNames(), (QStringList{"dingdong.wav", "dingdong.wav"}));
 
@@ -392,17 +516,35 @@ void DeskWindowsTest::backlogAtLogin() {
 }
 
 void DeskWindowsTest::messageBoxHoldsUpLaterMessages() {
+  std::atomic<pid_t> delivery{0};  // outlives the desk's threads
   Desk d;
   d.loggedIn();
-  bool rosterWhileOpen = true;
+  // A chat line of another agent first: its ring names the delivery thread.
+  d.sound.onPlay = [&] { delivery = testsupport::currentThreadId(); };
+  d.hub.send(proto::msg::buildChatRelay("09:00:01", toGbk("小王"), "hi"));
+  QVERIFY(QTest::qWaitFor([&] { return delivery != 0; }, 5000));
+  const int deskSocket = testsupport::socketTo(d.hub.port());
+  QVERIFY(deskSocket >= 0);
+  bool rosterTaken = false, rosterWhileOpen = true;
   d.boxes.onInform = [&](const QString&) {
-    QTest::qWait(300);  // the roster has long arrived on the wire
+    // The roster is sent while the box is open, which stays open (events
+    // go on) until the desk has read it off its socket and the delivery
+    // thread sleeps again.
+    const std::uint64_t before = testsupport::bytesReceivedOn(deskSocket);
+    d.hub.send(proto::msg::buildRoster({"x"}));
+    rosterTaken = QTest::qWaitFor(
+        [&] {
+          return testsupport::bytesReceivedOn(deskSocket) > before && testsupport::unreadBytesOn(deskSocket) == 0 &&
+                 testsupport::threadSleeps(delivery);
+        },
+        5000);
+    QCoreApplication::processEvents();
     rosterWhileOpen = d.mainChild<QListWidget>("列表框1")->count() != 0;
   };
   d.hub.send("msg|one msg|two");
-  d.hub.send(proto::msg::buildRoster({"x"}));
   QVERIFY(QTest::qWaitFor([&] { return d.mainChild<QListWidget>("列表框1")->count() == 1; }, 5000));
   QCOMPARE(d.boxes.texts, QStringList{"one two"});
+  QVERIFY(rosterTaken);
   QVERIFY(!rosterWhileOpen);
 }
 
@@ -569,12 +711,21 @@ void DeskWindowsTest::soundsNeverWaitNorComplain() {
 }
 
 void DeskWindowsTest::closingWhileTheDispatcherWaitsForTheGuiThread() {
+  std::atomic<pid_t> delivery{0};  // outlives the desk's threads
   Desk d;
   d.loggedIn();
-  // The GUI thread is busy (no events processed) while a message arrives:
-  // the delivery thread waits for it. Ending the desk now must not hang.
+  // The GUI thread is busy (no events processed) while a chat line of
+  // another agent arrives: the delivery thread rings, hands the line to the
+  // GUI thread and sleeps until it is taken. A message waits behind it.
+  // Ending the desk now must not hang, and the message's box never opens.
+  d.sound.onPlay = [&] { delivery = testsupport::currentThreadId(); };
+  d.hub.send(proto::msg::buildChatRelay("09:00:01", toGbk("小王"), "hi"));
   d.hub.send("msg|late");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto handedOver = [&] { return delivery != 0 && testsupport::threadSleeps(delivery); };
+  QElapsedTimer waited;
+  waited.start();
+  while (!handedOver() && waited.elapsed() < 5000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  QVERIFY(handedOver());
   QElapsedTimer clock;
   clock.start();
   d.app.reset();

@@ -90,12 +90,16 @@ class OrderDetailWindowTest : public QObject {
         : fixture(order), launcher(OrderDetailSetup{OD_SHIPPED_COURIER_LIST, {}, recordingActions(recorded)}) {
       if (attached) attach();
     }
-    void attach() { launcher.attach(OrderDetailServices{fixture.store, channel, boxes, nullptr}); }
+    void attach() {
+      launcher.attach(OrderDetailServices{fixture.store, channel, boxes, nullptr,
+                                          [this](const QString& text) { announced << text; }});
+    }
     void open() { launcher.openDetail(fixture.key); }
     OrderStoreFixture fixture;
     RecordingChannel channel;
     RecordingBoxes boxes;
     Recorded recorded;
+    QStringList announced;
     OrderDetailLauncher launcher;
   };
 
@@ -123,14 +127,14 @@ class OrderDetailWindowTest : public QObject {
     QCOMPARE(label(s.window, "标签_省份"), QStringLiteral("上海"));
     QCOMPARE(label(s.window, "标签_收货地址"), QStringLiteral("上海市浦东新区世纪大道100号"));
     QCOMPARE(label(s.window, "标签_邮编"), QStringLiteral("200120"));
-    QCOMPARE(label(s.window, "标签_商品金额"), QStringLiteral("100"));
-    QCOMPARE(label(s.window, "标签_快递费用"), QStringLiteral("10"));
-    QCOMPARE(label(s.window, "标签_支付费用"), QStringLiteral("0"));
-    QCOMPARE(label(s.window, "标签_总金额"), QStringLiteral("110"));
-    QCOMPARE(label(s.window, "标签_红包"), QStringLiteral("20"));
-    QCOMPARE(label(s.window, "标签_积分抵扣"), QStringLiteral("5"));
+    QCOMPARE(label(s.window, "标签_商品金额"), QStringLiteral("100.00"));
+    QCOMPARE(label(s.window, "标签_快递费用"), QStringLiteral("10.00"));
+    QCOMPARE(label(s.window, "标签_支付费用"), QStringLiteral("0.00"));
+    QCOMPARE(label(s.window, "标签_总金额"), QStringLiteral("110.00"));
+    QCOMPARE(label(s.window, "标签_红包"), QStringLiteral("20.00"));
+    QCOMPARE(label(s.window, "标签_积分抵扣"), QStringLiteral("5.00"));
     // Bonus and points both come off: 110 - 20 - 5.
-    QCOMPARE(label(s.window, "标签_实收"), QStringLiteral("85"));
+    QCOMPARE(label(s.window, "标签_实收"), QStringLiteral("85.00"));
     // Tips repeat the order's own texts, not the computed ones.
     QCOMPARE(child<QLabel>(s.window, "标签_收件人")->toolTip(), QStringLiteral("王小明"));
     QVERIFY(child<QLabel>(s.window, "标签_实收")->toolTip().isEmpty());
@@ -151,8 +155,8 @@ class OrderDetailWindowTest : public QObject {
   void amountsWithoutBonusOrPoints() {
     Setup s(orderWith({{proto::OrderField::Bonus, "0"}, {proto::OrderField::IntegralMoney, "0"}}));
     s.window.start();
-    QCOMPARE(label(s.window, "标签_总金额"), QStringLiteral("110"));
-    QCOMPARE(label(s.window, "标签_实收"), QStringLiteral("110"));
+    QCOMPARE(label(s.window, "标签_总金额"), QStringLiteral("110.00"));
+    QCOMPARE(label(s.window, "标签_实收"), QStringLiteral("110.00"));
   }
 
   void courierBoxFromTheListFile() {
@@ -219,14 +223,15 @@ class OrderDetailWindowTest : public QObject {
     s.window.start();
     QCOMPARE(s.boxes.texts, QStringList{"通讯失败"});
     QVERIFY(!s.window.detail().awaitingGoods());
-    QCOMPARE(label(s.window, "标签_总金额"), QStringLiteral("110"));
+    QCOMPARE(label(s.window, "标签_总金额"), QStringLiteral("110.00"));
   }
 
   void confirmOrder() {
     Setup s;
     s.window.start();
     child<QPushButton>(s.window, "按钮_确认订单")->click();
-    QCOMPARE(s.boxes.texts, QStringList{"确认成功"});
+    QVERIFY(s.boxes.texts.isEmpty());  // said in the window's line, no box to click
+    QCOMPARE(label(s.window, "标签_操作"), QStringLiteral("确认成功"));
     const auto request = proto::msg::checkRequest(s.channel.sent.back(), proto::msg::kConfirmPieces);
     QVERIFY(request.has_value());
     QCOMPARE((*request)[0] + "|" + (*request)[1], std::string("qrorder|4711"));
@@ -253,7 +258,8 @@ class OrderDetailWindowTest : public QObject {
     child<QComboBox>(s.window, "组合框_快递公司")->setCurrentIndex(4);
     child<QLineEdit>(s.window, "编辑框_快递单号")->setText("ST 998877");
     child<QPushButton>(s.window, "按钮_发货")->click();
-    QCOMPARE(s.boxes.texts, QStringList{"发货成功"});
+    QVERIFY(s.boxes.texts.isEmpty());  // said in the window's line, no box to click
+    QCOMPARE(label(s.window, "标签_操作"), QStringLiteral("发货成功"));
     const auto request = proto::msg::checkRequest(s.channel.sent.back(), proto::msg::kShipPieces);
     QVERIFY(request.has_value());
     QCOMPARE(fromGbk((*request)[2]), QStringLiteral("申通快递"));
@@ -296,7 +302,8 @@ class OrderDetailWindowTest : public QObject {
                        {proto::OrderField::PayName, payment.toUtf8().constData()}}));
     s.window.start();
     child<QPushButton>(s.window, "按钮_确认收货")->click();
-    QCOMPARE(s.boxes.texts, QStringList{"签收成功"});
+    QVERIFY(s.boxes.texts.isEmpty());  // said in the window's line, no box to click
+    QCOMPARE(label(s.window, "标签_操作"), QStringLiteral("签收成功"));
     const auto request = proto::msg::checkRequest(s.channel.sent.back(), proto::msg::kReceiptPieces);
     QVERIFY(request.has_value());
     QCOMPARE((*request)[0], std::string("qsorder"));
@@ -395,14 +402,14 @@ class OrderDetailWindowTest : public QObject {
     s.window.showGoods(goodsListRows(toGbk(QStringLiteral("A01|真丝围巾|99|88.5|2\r\nB07|茶杯|15|12.5|3\r\n"))));
     const QTreeWidget* list = child<QTreeWidget>(s.window, "超级列表框1");
     QCOMPARE(list->topLevelItemCount(), 2);
-    const QStringList first = {"A01", QStringLiteral("真丝围巾"), "2", "99", "88.5", "177"};
+    const QStringList first = {"A01", QStringLiteral("真丝围巾"), "2", "99.00", "88.50", "177.00"};
     for (int c = 0; c < kGoodsColumnCount; ++c) QCOMPARE(list->topLevelItem(0)->text(c), first[c]);
-    QCOMPARE(list->topLevelItem(1)->text(kSubtotalColumn), QStringLiteral("37.5"));
+    QCOMPARE(list->topLevelItem(1)->text(kSubtotalColumn), QStringLiteral("37.50"));
 
     // The delivery note is made of the list as shown.
     child<QPushButton>(s.window, "按钮_打出货单")->click();
     QCOMPARE(s.recorded.note->goods.size(), std::size_t{2});
-    QCOMPARE(s.recorded.note->goods[1].subtotal, QStringLiteral("37.5"));
+    QCOMPARE(s.recorded.note->goods[1].subtotal, QStringLiteral("37.50"));
 
     // An empty reply empties the list.
     s.window.showGoods({});
@@ -532,7 +539,9 @@ class OrderDetailWindowTest : public QObject {
     Seen third = openAndDo([](OrderDetailWindow&) {});
     QVERIFY(!third.receiptShown);
     QVERIFY(!third.shipEnabled);
-    QCOMPARE(s.boxes.texts, (QStringList{"发货成功", "签收成功"}));
+    QVERIFY(s.boxes.texts.isEmpty());
+    const QString sn = s.fixture.text(1);
+    QCOMPARE(s.announced, (QStringList{"订单 " + sn + " 发货成功", "订单 " + sn + " 签收成功"}));
   }
 };
 
