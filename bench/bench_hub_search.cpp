@@ -152,6 +152,44 @@ void BM_StatementsByMobile(benchmark::State& state) {
   quantiles(state, ms);
 }
 
+// One desk sends 3,000 searches of different texts at once; another desk's
+// one-day list beside them, against the same list alone (its floor). The
+// flooding desk's answers (most of them "too many requests") are counted.
+void BM_ListBesideAFloodOfSearches(benchmark::State& state) {
+  Shop& s = shop();
+  if (!s.ready || !s.indexed) return state.SkipWithError("no index");
+  auto flooder = s.hub.loggedIn("flooder");
+  auto lister = s.hub.loggedIn("lister");
+  const std::int64_t day = 1324600000 + 86400 * 100;
+  auto listOnce = [&] {
+    const auto t0 = Clock::now();
+    lister->send(proto::msg::buildCheckOrders(day, day + 86399, "-1"));
+    const auto answer = lister->nextWith("orderslist|", std::chrono::seconds(300));
+    if (answer) std::filesystem::remove(s.hub.road() + proto::msg::payloadOf(*answer, proto::msg::kOrdersList));
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  };
+  double alone = 0, beside = 0;
+  std::size_t refused = 0;
+  for (auto _ : state) {
+    alone = listOnce();
+    for (int i = 0; i < 3000; ++i) flooder->send(proto::msg::buildFindOrders(std::to_string(100000 + i * 7)));
+    beside = listOnce();
+    state.PauseTiming();
+    for (int i = 0; i < 3000; ++i) {
+      const auto answer = flooder->next(std::chrono::seconds(60));
+      if (!answer) break;
+      if (proto::hasToken(*answer, proto::msg::kOrdersList))
+        std::filesystem::remove(s.hub.road() + proto::msg::payloadOf(*answer, proto::msg::kOrdersList));
+      else
+        ++refused;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["list_alone_ms"] = alone;
+  state.counters["list_beside_flood_ms"] = beside;
+  state.counters["searches_told_to_wait"] = static_cast<double>(refused);
+}
+
 // The whole index read in chunks by primary key; each chunk's statement is timed.
 void BM_IndexLoad(benchmark::State& state) {
   Shop& s = shop();
@@ -184,6 +222,7 @@ BENCHMARK(BM_IndexedByMobileSpoken)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_IndexedByMemberName)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 BENCHMARK(BM_IndexedByNumberTail)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 BENCHMARK(BM_IndexLookupByMobile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_ListBesideAFloodOfSearches)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_StatementsByMobile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
