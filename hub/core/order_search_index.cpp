@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <queue>
+#include <system_error>
 #include <thread>
 
 #include "hub/core/database_link.h"
@@ -292,7 +293,13 @@ struct OrderSearchIndex::Loaded {
       searchBlocks(q, buyers, blocks() * part / parts, blocks() * (part + 1) / parts, found[part]);
     };
     std::vector<std::thread> helpers;
-    for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(searchPart, part);
+    for (std::size_t part = 1; part < parts; ++part) {
+      try {
+        helpers.emplace_back(searchPart, part);
+      } catch (const std::system_error&) {
+        searchPart(part);  // no thread to be had: the same answer, later
+      }
+    }
     searchPart(0);
     for (auto& t : helpers) t.join();
     for (Newest& part : found) newest.take(part);
