@@ -4,7 +4,6 @@
 #include <array>
 #include <bitset>
 #include <cstring>
-#include <mutex>
 #include <queue>
 #include <system_error>
 #include <thread>
@@ -413,7 +412,7 @@ OrderSearchIndex::Recent OrderSearchIndex::recentOf(const IndexedOrder& o, std::
 bool OrderSearchIndex::load(DatabaseLink& link, std::size_t chunkRows, const std::atomic<bool>* abandon) {
   std::uint64_t generation;
   {
-    std::unique_lock lock(lock_);
+    WriterLock lock(lock_);
     generation = ++generation_;
   }
   auto fresh = std::make_unique<Loaded>();
@@ -457,7 +456,7 @@ bool OrderSearchIndex::load(DatabaseLink& link, std::size_t chunkRows, const std
     if (static_cast<std::int64_t>(rows->count()) < chunk) break;
   }
   fresh->finish();
-  std::unique_lock lock(lock_);
+  WriterLock lock(lock_);
   // What was put before this load began is in what it read.
   std::erase_if(recent_, [&](const auto& entry) { return entry.second.generation < generation; });
   for (const auto& [id, recent] : recent_) fresh->hide(id);
@@ -466,19 +465,19 @@ bool OrderSearchIndex::load(DatabaseLink& link, std::size_t chunkRows, const std
 }
 
 bool OrderSearchIndex::loaded() const {
-  std::shared_lock lock(lock_);
+  ReaderLock lock(lock_);
   return loaded_ != nullptr;
 }
 
 void OrderSearchIndex::put(IndexedOrder order) {
-  std::unique_lock lock(lock_);
+  WriterLock lock(lock_);
   if (loaded_) loaded_->hide(order.orderId);
   recent_[order.orderId] = recentOf(order, generation_);
 }
 
 std::optional<std::vector<std::uint32_t>> OrderSearchIndex::find(std::string_view text, std::size_t limit) const {
   const Query q(text);
-  std::shared_lock lock(lock_);
+  ReaderLock lock(lock_);
   if (!loaded_) return std::nullopt;
   Newest newest(limit);
   if (q.text.empty()) return newest.ids();
@@ -496,12 +495,12 @@ std::optional<std::vector<std::uint32_t>> OrderSearchIndex::find(std::string_vie
 }
 
 std::size_t OrderSearchIndex::orderCount() const {
-  std::shared_lock lock(lock_);
+  ReaderLock lock(lock_);
   return recent_.size() + (loaded_ ? loaded_->orderIds.size() : 0);
 }
 
 std::size_t OrderSearchIndex::memoryBytes() const {
-  std::shared_lock lock(lock_);
+  ReaderLock lock(lock_);
   std::size_t n = loaded_ ? loaded_->bytes() : 0;
   for (const auto& [id, r] : recent_) {
     n += sizeof(r) + sizeof(id) + 2 * sizeof(void*) + r.userName.capacity();

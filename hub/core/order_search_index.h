@@ -17,12 +17,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "hub/core/annotated_mutex.h"
 #include "protocol/order_rows.h"
 
 namespace hub {
@@ -52,21 +52,22 @@ class OrderSearchIndex {
   // and puts the result in place of the loaded orders; what was put since
   // the load began stays. False (the index as it was) when a statement failed.
   // `abandon`, when given and set, ends a load between two chunks (false).
-  bool load(DatabaseLink& link, std::size_t chunkRows = kLoadChunkRows, const std::atomic<bool>* abandon = nullptr);
-  bool loaded() const;
+  bool load(DatabaseLink& link, std::size_t chunkRows = kLoadChunkRows, const std::atomic<bool>* abandon = nullptr)
+      EXCLUDES(lock_);
+  bool loaded() const EXCLUDES(lock_);
 
   // An order as it now reads: a new one, or a changed one.
-  void put(IndexedOrder order);
+  void put(IndexedOrder order) EXCLUDES(lock_);
 
   // The ids of the orders with `text` in one of their fields (phones with
   // spaces and "-" ignored, letters of either case and width alike), newest
   // first (add_time, then order id), at most `limit`. Nothing until loaded.
-  std::optional<std::vector<std::uint32_t>> find(std::string_view text, std::size_t limit) const;
+  std::optional<std::vector<std::uint32_t>> find(std::string_view text, std::size_t limit) const EXCLUDES(lock_);
 
   // Orders loaded plus those put since (a changed one counted twice).
-  std::size_t orderCount() const;
+  std::size_t orderCount() const EXCLUDES(lock_);
   // Bytes held by the loaded arenas and what was put since.
-  std::size_t memoryBytes() const;
+  std::size_t memoryBytes() const EXCLUDES(lock_);
 
   struct Loaded;  // the arenas (order_search_index.cpp)
 
@@ -78,10 +79,10 @@ class OrderSearchIndex {
   };
   static Recent recentOf(const IndexedOrder& order, std::uint64_t generation);
 
-  mutable std::shared_mutex lock_;
-  std::unique_ptr<Loaded> loaded_;
-  std::unordered_map<std::uint32_t, Recent> recent_;  // by order id
-  std::uint64_t generation_ = 0;  // of loads begun
+  mutable SharedMutex lock_;
+  std::unique_ptr<Loaded> loaded_ GUARDED_BY(lock_);
+  std::unordered_map<std::uint32_t, Recent> recent_ GUARDED_BY(lock_);  // by order id
+  std::uint64_t generation_ GUARDED_BY(lock_) = 0;  // of loads begun
 };
 
 }  // namespace hub

@@ -10,8 +10,9 @@ SearchIndexKeeper::SearchIndexKeeper(OrderSearchIndex& index, HubLog& log) : ind
 SearchIndexKeeper::~SearchIndexKeeper() { stop(); }
 
 void SearchIndexKeeper::start(const db::ConnectParams& params, std::chrono::milliseconds period) {
-  std::lock_guard lock(mutex_);
-  if (thread_.joinable()) return;
+  MutexLock lock(mutex_);
+  if (running_) return;
+  running_ = true;
   stopping_ = false;
   abandon_ = false;
   link_ = std::make_unique<DatabaseLink>(params, log_, /*logsConnects=*/false);
@@ -20,27 +21,30 @@ void SearchIndexKeeper::start(const db::ConnectParams& params, std::chrono::mill
 
 void SearchIndexKeeper::stop() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
+    if (!running_) return;
     stopping_ = true;
   }
   abandon_ = true;
   wake_.notify_all();
   done_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  thread_.join();
   link_.reset();
+  MutexLock lock(mutex_);
+  running_ = false;
 }
 
 std::size_t SearchIndexKeeper::loads() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return loads_;
 }
 
 bool SearchIndexKeeper::reloadNow() {
-  std::unique_lock lock(mutex_);
-  if (!thread_.joinable() || stopping_) return false;
+  MutexLock lock(mutex_);
+  if (!running_ || stopping_) return false;
   const std::size_t ask = ++asked_;
   wake_.notify_all();
-  done_.wait(lock, [&] { return stopping_ || served_ >= ask; });
+  while (!stopping_ && served_ < ask) done_.wait(mutex_);
   return !stopping_ && lastLoaded_;
 }
 
@@ -48,20 +52,21 @@ void SearchIndexKeeper::run(std::chrono::milliseconds period) {
   for (;;) {
     std::size_t serving;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       serving = asked_;
     }
     if (!link_->isOpen()) link_->reconnectTick();
     const bool loaded = link_->isOpen() && index_.load(*link_, OrderSearchIndex::kLoadChunkRows, &abandon_);
     // Idle for ten minutes: no connection of the server's held meanwhile.
     link_->close();
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     if (loaded) ++loads_;
     lastLoaded_ = loaded;
     served_ = serving;
     done_.notify_all();
-    wake_.wait_for(lock, loaded ? period : std::min(period, kRetryPeriod),
-                   [this] { return stopping_ || asked_ > served_; });
+    const auto until = std::chrono::steady_clock::now() + (loaded ? period : std::min(period, kRetryPeriod));
+    while (!stopping_ && asked_ <= served_)
+      if (wake_.wait_until(mutex_, until) == std::cv_status::timeout) break;
     if (stopping_) return;
   }
 }

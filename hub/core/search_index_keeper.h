@@ -6,10 +6,10 @@
 // again every 20 s.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
+
+#include "hub/core/annotated_mutex.h"
 
 #include "hub/core/mariadb_connection.h"
 
@@ -29,27 +29,30 @@ class SearchIndexKeeper {
   SearchIndexKeeper(const SearchIndexKeeper&) = delete;
   SearchIndexKeeper& operator=(const SearchIndexKeeper&) = delete;
 
-  void start(const db::ConnectParams& params, std::chrono::milliseconds period = kReloadPeriod);
+  void start(const db::ConnectParams& params, std::chrono::milliseconds period = kReloadPeriod) EXCLUDES(mutex_);
   // Waits for a load under way to end.
-  void stop();
+  void stop() EXCLUDES(mutex_);
   // Loads completed so far.
-  std::size_t loads() const;
+  std::size_t loads() const EXCLUDES(mutex_);
   // One load more, now; returns when it has ended (true: loaded).
-  bool reloadNow();
+  bool reloadNow() EXCLUDES(mutex_);
 
  private:
-  void run(std::chrono::milliseconds period);
+  void run(std::chrono::milliseconds period) EXCLUDES(mutex_);
 
   OrderSearchIndex& index_;
   HubLog& log_;
-  std::unique_ptr<DatabaseLink> link_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  bool stopping_ = false;
+  std::unique_ptr<DatabaseLink> link_;  // the keeper's thread's, between start and stop
+  mutable Mutex mutex_;
+  CondVar wake_, done_;
+  bool stopping_ GUARDED_BY(mutex_) = false;
   std::atomic<bool> abandon_{false};  // stop(): a load under way ends after its chunk
-  std::size_t loads_ = 0;
-  std::size_t asked_ = 0, served_ = 0;  // loads asked for by reloadNow, and the last served
-  bool lastLoaded_ = false;
+  std::size_t loads_ GUARDED_BY(mutex_) = 0;
+  // Loads asked for by reloadNow, and the last served.
+  std::size_t asked_ GUARDED_BY(mutex_) = 0;
+  std::size_t served_ GUARDED_BY(mutex_) = 0;
+  bool lastLoaded_ GUARDED_BY(mutex_) = false;
+  bool running_ GUARDED_BY(mutex_) = false;
   std::thread thread_;
 };
 
