@@ -66,6 +66,7 @@ class DatabaseLink {
   bool lastFailedForLink() const { return failedForLink_; }
 
   unsigned lastError() const { return connection_.lastError(); }
+  const std::string& lastErrorText() const { return connection_.lastErrorText(); }
   unsigned long serverThreadId() const { return connection_.serverThreadId(); }
 
  private:

@@ -58,6 +58,7 @@ bool HubService::start(const HubOptions& options) {
   {
     std::lock_guard lock(hubLock_);
     orders_.setShopLog(options.shopLog);
+    orders_.setShopShip(options.shopShip);
   }
   newOrders_ = std::make_unique<NewOrderListener>(
       io_,

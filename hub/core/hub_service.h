@@ -58,6 +58,8 @@ struct HubOptions {
   bool sampleKeyText = false;
   // SHOPLOG: each order change also writes the shop's history row and times.
   bool shopLog = true;
+  // SHOPSHIP: a shipment also writes the back office's delivery order, stock, points, bonus.
+  bool shopShip = true;
   // A connection that has not logged in by then is closed (tests shorten it).
   std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline;
   // READLINKS: the read workers and their database links.

@@ -13,20 +13,18 @@ namespace {
 
 using proto::msg::DeskCommand;
 
-// The first `chars` characters: a longer text would be refused by a strict
-// server, or cut inside a character by a lax one.
-std::string leadingChars(std::string_view text, std::size_t chars) {
-  std::size_t end = 0;
-  for (std::size_t n = 0; end < text.size() && n < chars; ++n) end += proto::charLength(text, end);
-  return std::string(text.substr(0, end));
-}
-
 // A field of a row read back, as the number it is.
 std::int64_t number(const proto::OrderSummary& row, proto::OrderField field) {
   return proto::parseInteger(row[field]).value_or(0);
 }
 
 }  // namespace
+
+std::string leadingChars(std::string_view text, std::size_t chars) {
+  std::size_t end = 0;
+  for (std::size_t n = 0; end < text.size() && n < chars; ++n) end += proto::charLength(text, end);
+  return std::string(text.substr(0, end));
+}
 
 OrderChangeWriter::OrderChangeWriter(DatabaseLink& db, HubLog& log) : db_(db), log_(log) {}
 

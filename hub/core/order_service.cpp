@@ -44,7 +44,8 @@ bool showsChange(DeskCommand command, const proto::OrderSummary& row) {
     case DeskCommand::Confirm:
       return row[OrderField::OrderStatus] == "5";
     case DeskCommand::Ship:
-      return row[OrderField::ShippingStatus] == "1";
+      // A correction leaves an order received as it is.
+      return row[OrderField::ShippingStatus] == "1" || row[OrderField::ShippingStatus] == "2";
     case DeskCommand::Receipt:
       return row[OrderField::PayStatus] == "2" && row[OrderField::ShippingStatus] == "2";
     default:
@@ -65,7 +66,11 @@ bool readRegions(DatabaseLink& link, RegionNames& regions) {
 }  // namespace
 
 OrderService::OrderService(DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal, HubLog& log)
-    : db_(db), exchange_(exchange), journal_(journal), log_(log), writer_(db, log), buyers_(log.clock()), timeIndex_(log.clock()) {}
+    : db_(db), exchange_(exchange), journal_(journal), log_(log), writer_(db, log),
+      shopSettings_(log.clock()),
+      shipment_(db, log, shopSettings_),
+      buyers_(log.clock()),
+      timeIndex_(log.clock()) {}
 
 std::optional<std::string_view> OrderService::stateFilter(std::string_view stateCode) {
   for (const auto& s : kStateCodes)
@@ -218,7 +223,8 @@ std::string OrderService::change(DeskCommand command, std::string_view request, 
   // or an older one written later would overwrite it.
   const bool waiting = !journal_.empty();
   if (!waiting) {
-    if (write(c)) return {};
+    bool refused = false;
+    if (write(c, refused)) return refused ? proto::msg::buildMsg(text::kShipRefused) : std::string();
     if (!db_.lastFailedForLink()) {
       noteLostChange(text);
       return proto::msg::buildMsg(text::kChangeFailed);
@@ -246,10 +252,12 @@ void OrderService::replayJournal() {
     const std::string entry = journal_.entries().front().text;
     const auto parts = parseJournalEntry(entry);
     const auto c = parts ? OrderChange::fromRequest(parts->request, parts->user, parts->at) : std::nullopt;
+    bool refused = false;
     if (!c) {
       noteLostChange(parts ? parts->request : entry);
-    } else if (write(*c)) {
-      log_.line(std::string(text::kOrderChangeReplayedPrefix) + c->text());
+    } else if (write(*c, refused)) {
+      // The desk that sent it heard it was kept: now only the log can tell.
+      log_.line(std::string(refused ? text::kShipRefusedLogPrefix : text::kOrderChangeReplayedPrefix) + c->text());
     } else if (db_.lastFailedForLink()) {
       break;  // down again: the rest waits, in order
     } else {
@@ -260,11 +268,27 @@ void OrderService::replayJournal() {
   replaying_ = false;
 }
 
-bool OrderService::write(const OrderChange& c) {
+bool OrderService::write(const OrderChange& c, bool& refused) {
   // Writing a change a second time (its acknowledgement lost with the link,
   // or the hub stopped before the journal said it was written) leaves the
   // order and its history as once.
-  if (!writer_.update(c)) return false;
+  bool asDeskChange = true;
+  if (c.command == DeskCommand::Ship && shopShip_) {
+    switch (shipment_.ship(c)) {
+      case ShopShipment::Outcome::Refused:
+        refused = true;
+        return true;
+      case ShopShipment::Outcome::LinkLost:
+      case ShopShipment::Outcome::Failed:
+        return false;
+      case ShopShipment::Outcome::Written:
+        asDeskChange = false;
+        break;
+      case ShopShipment::Outcome::AsDeskChange:
+        break;
+    }
+  }
+  if (asDeskChange && !writer_.update(c)) return false;
   // Read back as a new order is: what the desks show is what the shop holds.
   auto rows = db_.query(orderSummarySelect("WHERE a.order_id = ?"), {integerOrText(c.pieces[1])});
   if (!rows) return !db_.lastFailedForLink();

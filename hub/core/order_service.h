@@ -17,6 +17,8 @@
 #include "hub/core/buyer_names.h"
 #include "hub/core/order_change_writer.h"
 #include "hub/core/order_time_index.h"
+#include "hub/core/shop_settings.h"
+#include "hub/core/shop_shipment.h"
 #include "protocol/messages.h"
 
 namespace hub {
@@ -38,6 +40,8 @@ class OrderService {
 
   // SHOPLOG: the shop's history row and times with every change.
   void setShopLog(bool on) { writer_.setShopLog(on); }
+  // SHOPSHIP: a shipment also writes what the back office's does (ShopShipment).
+  void setShopShip(bool on) { shopShip_ = on; }
 
   // A list still to be written, and how its name is answered.
   struct ListQuery {
@@ -100,8 +104,10 @@ class OrderService {
   void listGoods(DatabaseLink& link, const std::vector<std::string>& pieces, ListFileWriter& out) const;
   // Writes it; once the order's row shows it, its history row follows and
   // its announcement waits for takeAnnouncements(). False when the database
-  // did not take it or the link went before the change was complete.
-  bool write(const OrderChange& change);
+  // did not take it or the link went before the change was complete;
+  // `refused` set (and nothing written) for a shipment of an order
+  // cancelled, invalid or returned.
+  bool write(const OrderChange& change, bool& refused);
   // Logs a change that the database refused or that could not be kept.
   void noteLostChange(std::string_view change);
 
@@ -112,6 +118,9 @@ class OrderService {
   std::mutex announcementsLock_;  // taken last, held for no statement
   std::vector<std::string> announcements_;
   OrderChangeWriter writer_;
+  ShopSettings shopSettings_;
+  ShopShipment shipment_;
+  bool shopShip_ = true;
   mutable BuyerNames buyers_;  // shared by the read workers; locks itself
   mutable OrderTimeIndex timeIndex_;  // the same
   bool replaying_ = false;

@@ -106,6 +106,7 @@ void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noti
   options.noticeFrom = std::move(noticeFrom);
   options.loginDeadline = loginDeadline;
   options.shopLog = shopLog_;
+  options.shopShip = shopShip_;
   options.readLinks = readLinks;
   ASSERT_TRUE(service_->start(options));
 }

@@ -91,6 +91,8 @@ class HubHarness {
              std::size_t readLinks = hub::HubConfig::kDefaultReadLinks);
   // SHOPLOG for the next start.
   void setShopLog(bool on) { shopLog_ = on; }
+  // SHOPSHIP for the next start.
+  void setShopShip(bool on) { shopShip_ = on; }
   // A connected desk peer, not logged in, from the local address `from`.
   std::unique_ptr<testsupport::DeskPeer> connect(const std::string& from = "127.0.0.1");
   // A desk logged in as an account added with password "pw" (added when new).
@@ -129,6 +131,7 @@ class HubHarness {
   std::unique_ptr<hub::HubService> service_;
   std::vector<std::string> admins_;
   bool shopLog_ = true;
+  bool shopShip_ = true;
 };
 
 }  // namespace hubtest
