@@ -43,6 +43,9 @@ struct DatabaseRestart : ::testing::Test {
     ASSERT_TRUE(server.start()) << server.error();
     server.exportEnvironment();
     h = std::make_unique<hubtest::HubHarness>(false);
+    // These count the UPDATEs of each change: a shipment as the back office
+    // writes one has statements of its own, cut in shipment_cut_test.
+    h->setShopShip(false);
     // Time-outs short enough for a test; the hub's own are 30 s.
     params = h->params();
     params.connectTimeoutSeconds = 2;
