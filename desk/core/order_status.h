@@ -12,6 +12,9 @@ inline constexpr int kUnknownStatus = -1;
 // order_status
 inline constexpr int kOrderUnconfirmed = 0;
 inline constexpr int kOrderConfirmed = 1;
+inline constexpr int kOrderCancelled = 2;
+inline constexpr int kOrderInvalid = 3;
+inline constexpr int kOrderReturned = 4;
 inline constexpr int kOrderSplit = 5;
 // shipping_status
 inline constexpr int kNotShipped = 0;

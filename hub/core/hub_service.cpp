@@ -86,6 +86,11 @@ bool HubService::start(const HubOptions& options) {
     changeDb_.open();
   }
   announceChanges();
+  if (options.watchShop) {
+    watcher_ = std::make_unique<ShopWatcher>(db_.params(), log_, exchange_.pathOf(ShopWatcher::kMarkName),
+                                             static_cast<ShopWatcher::Sink&>(*this));
+    watcher_->start();
+  }
   exchange_.sweep();
   // A list needs neither link, but it is the moment to see whether the
   // database is back for what waits in the journals; a link in use is open.
@@ -175,6 +180,8 @@ void HubService::noteCrowded(const std::string& address) {
 void HubService::stop() {
   if (!started_) return;
   started_ = false;
+  if (watcher_) watcher_->stop();
+  watcher_.reset();
   desks_.stop();
   changes_.stop();
   reads_.stop();
@@ -201,6 +208,17 @@ void HubService::announceChanges() {
 
 void HubService::sendAnnouncementsLocked() {
   for (const std::string& message : orders_.takeAnnouncements()) online_.sendToAll(message);
+}
+
+void HubService::orderChanged(const std::string& actionUser, const proto::OrderSummary& row) {
+  const std::string message = proto::msg::buildOrderChanged(actionUser, row.toRow());
+  std::lock_guard lock(hubLock_);
+  online_.sendToAll(message);
+}
+
+void HubService::orderFound(const std::string& orderSn) {
+  std::scoped_lock lock(hubLock_, linkLock_);
+  intake_.announceFound(orderSn);
 }
 
 int HubService::deskPort() const { return desks_.port(); }

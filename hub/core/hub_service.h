@@ -40,6 +40,7 @@
 #include "hub/core/order_service.h"
 #include "hub/core/read_workers.h"
 #include "hub/core/session_dispatcher.h"
+#include "hub/core/shop_watcher.h"
 #include "protocol/desk_listener.h"
 #include "protocol/payload_cipher.h"
 
@@ -60,13 +61,16 @@ struct HubOptions {
   bool shopLog = true;
   // SHOPSHIP: a shipment also writes the back office's delivery order, stock, points, bonus.
   bool shopShip = true;
+  // What others write to the shop (ShopWatcher) reaches the desks; off in
+  // tests that count the desks' messages.
+  bool watchShop = true;
   // A connection that has not logged in by then is closed (tests shorten it).
   std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline;
   // READLINKS: the read workers and their database links.
   std::size_t readLinks = HubConfig::kDefaultReadLinks;
 };
 
-class HubService {
+class HubService : private ShopWatcher::Sink {
  public:
   // `road`: the exchange directory as a prefix of file names (ROAD).
   HubService(DatabaseLink& db, HubLog& log, std::string road, const proto::PayloadCipher& cipher,
@@ -127,6 +131,9 @@ class HubService {
   // The order changes written meanwhile, told to every desk.
   void announceChanges();
   void sendAnnouncementsLocked();  // the hub lock held
+  // ShopWatcher's news, on its thread.
+  void orderChanged(const std::string& actionUser, const proto::OrderSummary& row) override;
+  void orderFound(const std::string& orderSn) override;
 
   mutable std::mutex hubLock_;   // the roster, the intake, the login throttle
   mutable std::mutex linkLock_;        // the main database link, the notice journal
@@ -149,6 +156,7 @@ class HubService {
 
   asio::io_context io_;
   std::unique_ptr<NewOrderListener> newOrders_;
+  std::unique_ptr<ShopWatcher> watcher_;
   asio::steady_timer reconnectTimer_;
   asio::steady_timer heldLoginsTimer_;
   asio::steady_timer sweepTimer_;

@@ -91,6 +91,11 @@ inline constexpr std::string_view kShipRefusedLogPrefix =
 // The points' account row: "订单 " then the order number and " 赠送的积分"
 inline constexpr std::string_view kPointsNotePrefix = "\xb6\xa9\xb5\xa5 ";
 inline constexpr std::string_view kPointsNoteSuffix = " \xd4\xf9\xcb\xcd\xb5\xc4\xbb\xfd\xb7\xd6";
+// "  新订单未收到通知, 已补发: " then the order number: an order the watcher found
+inline constexpr std::string_view kNewOrderFoundPrefix =
+    "  \xd0\xc2\xb6\xa9\xb5\xa5\xce\xb4\xca\xd5\xb5\xbd\xcd\xa8\xd6\xaa, \xd2\xd1\xb2\xb9\xb7\xa2: ";
+// The hub's own history rows begin with it: "订单台"
+inline constexpr std::string_view kDeskNotePrefix = "\xb6\xa9\xb5\xa5\xcc\xa8";
 
 // The notes of the order history rows a desk's change writes.
 inline constexpr std::string_view kConfirmNote = "\xb6\xa9\xb5\xa5\xcc\xa8\xc8\xb7\xc8\xcf";  // 订单台确认

@@ -107,6 +107,7 @@ void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noti
   options.loginDeadline = loginDeadline;
   options.shopLog = shopLog_;
   options.shopShip = shopShip_;
+  options.watchShop = watchShop_;
   options.readLinks = readLinks;
   ASSERT_TRUE(service_->start(options));
 }

@@ -93,6 +93,9 @@ class HubHarness {
   void setShopLog(bool on) { shopLog_ = on; }
   // SHOPSHIP for the next start.
   void setShopShip(bool on) { shopShip_ = on; }
+  // ShopWatcher for the next start (off unless asked: it sends the desks
+  // what tests write to the shop by hand).
+  void setWatchShop(bool on) { watchShop_ = on; }
   // A connected desk peer, not logged in, from the local address `from`.
   std::unique_ptr<testsupport::DeskPeer> connect(const std::string& from = "127.0.0.1");
   // A desk logged in as an account added with password "pw" (added when new).
@@ -132,6 +135,7 @@ class HubHarness {
   std::vector<std::string> admins_;
   bool shopLog_ = true;
   bool shopShip_ = true;
+  bool watchShop_ = false;
 };
 
 }  // namespace hubtest
