@@ -19,17 +19,17 @@
 #include <fstream>
 #include <string>
 
-#include "desk/core/gbk.h"
 #include "desk/core/desk_dispatcher.h"
 #include "desk/core/desk_main_window.h"
 #include "desk/core/desk_window_actions.h"
+#include "desk/core/gbk.h"
 #include "desk/core/http_exchange_fetcher.h"
 #include "desk/core/message_boxes.h"
-#include "desk/core/order_list_model.h"
+#include "desk/orderlist/order_list_model.h"
 #include "platform/working_set.h"
-#include "tests/support/http_root.h"
 #include "protocol/gbk_text.h"
 #include "protocol/payload_cipher.h"
+#include "tests/support/http_root.h"
 #include "tests/support/scripted_hub.h"
 
 namespace {

@@ -22,11 +22,11 @@
 
 #include "desk/core/desk_font.h"
 #include "desk/core/gbk.h"
-#include "desk/core/list_style.h"
-#include "desk/core/order_finder.h"
-#include "desk/core/order_list_clipboard.h"
-#include "desk/core/order_query.h"
 #include "desk/core/window_memory.h"
+#include "desk/orderlist/list_style.h"
+#include "desk/orderlist/order_finder.h"
+#include "desk/orderlist/order_list_clipboard.h"
+#include "desk/orderlist/order_query.h"
 #include "protocol/messages.h"
 
 namespace desk {

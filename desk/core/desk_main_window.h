@@ -15,11 +15,11 @@
 #include "desk/core/desk_tray.h"
 #include "desk/core/message_boxes.h"
 #include "desk/core/new_order_marks.h"
-#include "desk/core/order_filter_model.h"
-#include "desk/core/order_list_model.h"
-#include "desk/core/order_list_request.h"
 #include "desk/core/relogin.h"
 #include "desk/core/window_growth.h"
+#include "desk/orderlist/order_filter_model.h"
+#include "desk/orderlist/order_list_model.h"
+#include "desk/orderlist/order_list_request.h"
 
 class QAction;
 class QComboBox;

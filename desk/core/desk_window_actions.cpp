@@ -1,6 +1,6 @@
 #include "desk/core/desk_window_actions.h"
 
-#include "desk/core/order_list_columns.h"
+#include "desk/orderlist/order_list_columns.h"
 
 namespace desk {
 

@@ -5,8 +5,8 @@
 #include "desk/core/desk_actions.h"
 #include "desk/core/desk_main_window.h"
 #include "desk/core/login_window.h"
-#include "desk/core/order_store.h"
 #include "desk/core/popups.h"
+#include "desk/orderlist/order_store.h"
 
 namespace desk {
 

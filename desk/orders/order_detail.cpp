@@ -1,8 +1,8 @@
 #include "desk/orders/order_detail.h"
 
 #include "desk/core/gbk.h"
-#include "desk/core/order_amounts.h"
-#include "desk/core/order_list_columns.h"
+#include "desk/orderlist/order_amounts.h"
+#include "desk/orderlist/order_list_columns.h"
 #include "desk/orders/order_documents.h"
 #include "protocol/messages.h"
 #include "protocol/order_rows.h"

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "desk/core/desk_font.h"
-#include "desk/core/list_style.h"
+#include "desk/orderlist/list_style.h"
 #include "desk/orders/courier_list.h"
 #include "desk/orders/delivery_note_export.h"
 #include "desk/orders/tracking_window.h"

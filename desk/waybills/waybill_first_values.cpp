@@ -1,7 +1,7 @@
 #include "desk/waybills/waybill_first_values.h"
 
 #include "desk/core/gbk.h"
-#include "desk/core/order_amounts.h"
+#include "desk/orderlist/order_amounts.h"
 #include "desk/waybills/cod_amount.h"
 
 namespace desk {

@@ -11,8 +11,8 @@
 #include <QToolButton>
 
 #include "desk/core/desk_main_window.h"
-#include "desk/core/order_store.h"
 #include "desk/core/message_boxes.h"
+#include "desk/orderlist/order_store.h"
 #include "gui/chinese_qt.h"
 #include "hub/hub_window.h"
 #include "tests/support/recording_fakes.h"

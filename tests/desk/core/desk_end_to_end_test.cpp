@@ -13,12 +13,12 @@
 #include "desk/core/desk_window_actions.h"
 #include "desk/core/gbk.h"
 #include "desk/core/popups.h"
+#include "protocol/time_encoding.h"
 #include "tests/support/desk_driver.h"
 #include "tests/support/http_root.h"
-#include "protocol/time_encoding.h"
-#include "tests/support/recording_fakes.h"
 #include "tests/support/hub_harness.h"
-#include "shop_orders.h"
+#include "tests/support/recording_fakes.h"
+#include "tests/support/shop_orders.h"
 
 namespace desk {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "desk/core/desk_dispatcher.h"
 #include "desk/core/gbk.h"
-#include "desk/core/order_list_columns.h"
+#include "desk/orderlist/order_list_columns.h"
 #include "protocol/gbk_text.h"
 #include "protocol/hub_link.h"
 #include "protocol/messages.h"

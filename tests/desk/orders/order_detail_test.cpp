@@ -6,10 +6,10 @@
 #include <QSignalSpy>
 
 #include "desk/core/gbk.h"
-#include "desk/core/order_list_model.h"
+#include "desk/orderlist/order_list_model.h"
 #include "desk/orders/order_detail.h"
-#include "tests/support/detail_test_support.h"
 #include "protocol/messages.h"
+#include "tests/support/detail_test_support.h"
 
 namespace desk {
 namespace {

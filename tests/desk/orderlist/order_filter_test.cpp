@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "desk/core/gbk.h"
-#include "desk/core/order_filter_model.h"
-#include "desk/core/order_list_model.h"
-#include "desk/core/order_store.h"
+#include "desk/orderlist/order_filter_model.h"
+#include "desk/orderlist/order_list_model.h"
+#include "desk/orderlist/order_store.h"
 #include "protocol/gbk_text.h"
 
 namespace desk {

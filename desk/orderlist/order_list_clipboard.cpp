@@ -1,4 +1,4 @@
-#include "desk/core/order_list_clipboard.h"
+#include "desk/orderlist/order_list_clipboard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -8,7 +8,7 @@
 #include <QTableView>
 #include <algorithm>
 
-#include "desk/core/order_list_columns.h"
+#include "desk/orderlist/order_list_columns.h"
 
 namespace desk {
 

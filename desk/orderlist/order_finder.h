@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "desk/core/desk_services.h"
-#include "desk/core/order_list_request.h"
+#include "desk/orderlist/order_list_request.h"
 
 class QLabel;
 class QLineEdit;

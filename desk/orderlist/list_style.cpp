@@ -1,4 +1,4 @@
-#include "desk/core/list_style.h"
+#include "desk/orderlist/list_style.h"
 
 #include <QAbstractItemView>
 #include <QProxyStyle>

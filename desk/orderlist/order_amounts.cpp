@@ -1,4 +1,4 @@
-#include "desk/core/order_amounts.h"
+#include "desk/orderlist/order_amounts.h"
 
 #include "protocol/gbk_text.h"
 

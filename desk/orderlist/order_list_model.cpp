@@ -1,6 +1,6 @@
-#include "desk/core/order_list_model.h"
+#include "desk/orderlist/order_list_model.h"
 
-#include "desk/core/order_filter_model.h"
+#include "desk/orderlist/order_filter_model.h"
 
 namespace desk {
 

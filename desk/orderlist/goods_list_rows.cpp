@@ -1,7 +1,7 @@
-#include "desk/core/goods_list_rows.h"
+#include "desk/orderlist/goods_list_rows.h"
 
 #include "desk/core/gbk.h"
-#include "desk/core/order_amounts.h"
+#include "desk/orderlist/order_amounts.h"
 #include "protocol/gbk_text.h"
 #include "protocol/order_rows.h"
 

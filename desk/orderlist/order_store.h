@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "desk/core/desk_order.h"
+#include "desk/orderlist/desk_order.h"
 
 namespace desk {
 

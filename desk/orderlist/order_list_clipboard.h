@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "desk/core/desk_order.h"
+#include "desk/orderlist/desk_order.h"
 
 class QAction;
 class QTableView;

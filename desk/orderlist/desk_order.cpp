@@ -1,4 +1,4 @@
-#include "desk/core/desk_order.h"
+#include "desk/orderlist/desk_order.h"
 
 #include <algorithm>
 #include <system_error>

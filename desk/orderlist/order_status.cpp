@@ -1,4 +1,4 @@
-#include "desk/core/order_status.h"
+#include "desk/orderlist/order_status.h"
 
 #include <array>
 #include <charconv>

@@ -1,9 +1,9 @@
-#include "desk/core/order_list_columns.h"
+#include "desk/orderlist/order_list_columns.h"
 
 #include <charconv>
 #include <cstdint>
 
-#include "desk/core/order_amounts.h"
+#include "desk/orderlist/order_amounts.h"
 #include "protocol/time_encoding.h"
 
 namespace desk {

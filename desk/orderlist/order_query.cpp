@@ -1,4 +1,4 @@
-#include "desk/core/order_query.h"
+#include "desk/orderlist/order_query.h"
 
 #include "protocol/messages.h"
 #include "protocol/time_encoding.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "desk/core/desk_order.h"
+#include "desk/orderlist/desk_order.h"
 
 namespace desk {
 

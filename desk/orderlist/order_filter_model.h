@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "desk/core/desk_order.h"
+#include "desk/orderlist/desk_order.h"
 
 namespace desk {
 

@@ -1,4 +1,4 @@
-#include "desk/core/order_list_request.h"
+#include "desk/orderlist/order_list_request.h"
 
 namespace desk {
 

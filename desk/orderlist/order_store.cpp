@@ -1,4 +1,4 @@
-#include "desk/core/order_store.h"
+#include "desk/orderlist/order_store.h"
 
 namespace desk {
 

@@ -1,12 +1,12 @@
-#include "desk/core/order_filter_model.h"
+#include "desk/orderlist/order_filter_model.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QFont>
 
 #include "desk/core/desk_font.h"
-#include "desk/core/order_amounts.h"
-#include "desk/core/order_list_columns.h"
+#include "desk/orderlist/order_amounts.h"
+#include "desk/orderlist/order_list_columns.h"
 
 namespace desk {
 namespace {

@@ -5,8 +5,8 @@
 #include <QAbstractTableModel>
 #include <QString>
 
-#include "desk/core/order_list_columns.h"
-#include "desk/core/order_store.h"
+#include "desk/orderlist/order_list_columns.h"
+#include "desk/orderlist/order_store.h"
 
 namespace desk {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "desk/core/order_status.h"
+#include "desk/orderlist/order_status.h"
 #include "protocol/order_rows.h"
 
 namespace desk {

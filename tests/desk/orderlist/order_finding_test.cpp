@@ -20,9 +20,9 @@
 #include "desk/core/desk_app.h"
 #include "desk/core/desk_main_window.h"
 #include "desk/core/desk_window_actions.h"
-#include "desk/core/order_finder.h"
-#include "desk/core/order_store.h"
 #include "desk/core/popups.h"
+#include "desk/orderlist/order_finder.h"
+#include "desk/orderlist/order_store.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
 #include "protocol/time_encoding.h"
@@ -32,8 +32,8 @@
 #include "tests/support/hub_harness.h"
 #include "tests/support/recording_fakes.h"
 #include "tests/support/scripted_hub.h"
+#include "tests/support/shop_orders.h"
 #include "tests/support/temp_dir.h"
-#include "shop_orders.h"
 
 namespace desk {
 namespace {

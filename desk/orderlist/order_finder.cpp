@@ -1,4 +1,4 @@
-#include "desk/core/order_finder.h"
+#include "desk/orderlist/order_finder.h"
 
 #include <QAction>
 #include <QLabel>
@@ -8,7 +8,7 @@
 
 #include "desk/core/gbk.h"
 #include "desk/core/message_boxes.h"
-#include "desk/core/order_filter_model.h"
+#include "desk/orderlist/order_filter_model.h"
 #include "protocol/messages.h"
 
 namespace desk {

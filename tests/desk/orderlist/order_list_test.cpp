@@ -5,10 +5,10 @@
 #include <QSignalSpy>
 
 #include "desk/core/gbk.h"
-#include "desk/core/goods_list_rows.h"
-#include "desk/core/order_amounts.h"
-#include "desk/core/order_list_model.h"
-#include "desk/core/order_query.h"
+#include "desk/orderlist/goods_list_rows.h"
+#include "desk/orderlist/order_amounts.h"
+#include "desk/orderlist/order_list_model.h"
+#include "desk/orderlist/order_query.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
 #include "protocol/time_encoding.h"
