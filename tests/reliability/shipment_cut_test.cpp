@@ -31,12 +31,7 @@ struct ShipmentCut : ::testing::Test {
     db = testsupport::TestDatabase::create(server.server());
     ASSERT_TRUE(db);
     testsupport::fillShop(*db, {});
-    hub::db::ConnectParams p;
-    p.host = server.server().host;
-    p.port = server.server().port;
-    p.user = server.server().user;
-    p.password = server.server().password;
-    p.database = db->name();
+    hub::db::ConnectParams p = hubtest::paramsOf(*db);
     p.connectTimeoutSeconds = p.readTimeoutSeconds = p.writeTimeoutSeconds = 2;
     link = std::make_unique<hub::DatabaseLink>(p, hubLog);
     ASSERT_TRUE(link->open());

@@ -59,6 +59,9 @@ class RecordingRoster final : public hub::RosterObserver {
 // gives what was answered before the connection closed.
 std::string sendNotice(int port, const std::string& bytes, const std::string& from = "127.0.0.1");
 
+// The hub's account on a test database: its server's test account.
+hub::db::ConnectParams paramsOf(const testsupport::TestDatabase& db);
+
 // 2012-01-03 09:05:07, the stamp the log lines carry.
 inline constexpr const char* kStamp = "2012-01-03 09:05:07";
 
