@@ -89,7 +89,8 @@ bool HubService::start(const HubOptions& options) {
   if (options.watchShop) {
     watcher_ = std::make_unique<ShopWatcher>(db_.params(), log_, exchange_.pathOf(ShopWatcher::kMarkName),
                                              static_cast<ShopWatcher::Sink&>(*this));
-    watcher_->start();
+    // A database that is away must not hold up the desks' listener.
+    watcher_->start(/*firstLookNow=*/db_.isOpen());
   }
   exchange_.sweep();
   // A list needs neither link, but it is the moment to see whether the

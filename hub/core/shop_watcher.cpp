@@ -16,17 +16,20 @@ ShopWatcher::ShopWatcher(db::ConnectParams params, HubLog& log, std::string mark
 
 ShopWatcher::~ShopWatcher() { stop(); }
 
-void ShopWatcher::start() {
+void ShopWatcher::start(bool firstLookNow) {
   if (thread_.joinable()) return;
   stopping_ = false;
-  // The first look before start returns: what is written from then on is news.
-  look();
-  thread_ = std::thread([this] {
+  if (firstLookNow) look();
+  thread_ = std::thread([this, skip = firstLookNow] {
     std::unique_lock lock(mutex_);
+    bool looked = skip;
     while (!stopping_) {
-      lock.unlock();
-      look();
-      lock.lock();
+      if (!looked) {
+        lock.unlock();
+        look();
+        lock.lock();
+      }
+      looked = false;
       wake_.wait_for(lock, kPeriod, [this] { return stopping_; });
     }
   });

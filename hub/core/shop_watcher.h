@@ -57,9 +57,10 @@ class ShopWatcher {
   ShopWatcher& operator=(const ShopWatcher&) = delete;
 
   // The catch-up of the orders placed while stopped and the first look
-  // (before it returns: what is written from then on is news), then a look
-  // every kPeriod on the watcher's thread.
-  void start();
+  // (with `firstLookNow`, before it returns: what is written from then on
+  // is news; without, when the database may be away, on the thread), then a
+  // look every kPeriod on the watcher's thread.
+  void start(bool firstLookNow);
   void stop();
 
   // One look (the thread's, or a test's while it is not started): the

@@ -287,7 +287,8 @@ class HubWindowTest : public QObject {
     QCOMPARE(h.ended, 0);
     QVERIFY(desk->send(proto::msg::buildHeartbeat("a")));
     QCOMPARE(desk->nextWith("youhere|").has_value(), true);
-    QCOMPARE(h.hubSessions(), 2);  // the main link and the change link (read links open when needed)
+    // The main link, the change link and the shop watcher's (read links open when needed).
+    QCOMPARE(h.hubSessions(), 3);
   }
 
   void closeConfirmedEndsTheHub() {
@@ -297,7 +298,7 @@ class HubWindowTest : public QObject {
     auto a = h.desk("a");
     auto b = h.desk("b");
     QVERIFY(a && b);
-    QCOMPARE(h.hubSessions(), 2);
+    QCOMPARE(h.hubSessions(), 3);
     h.answerQuit = true;
     QVERIFY(h.window().close());
     QCOMPARE(h.askedQuit, 1);
