@@ -86,12 +86,6 @@ bool HubService::start(const HubOptions& options) {
     changeDb_.open();
   }
   announceChanges();
-  if (options.watchShop) {
-    watcher_ = std::make_unique<ShopWatcher>(db_.params(), log_, exchange_.pathOf(ShopWatcher::kMarkName),
-                                             static_cast<ShopWatcher::Sink&>(*this));
-    // A database that is away must not hold up the desks' listener.
-    watcher_->start(/*firstLookNow=*/db_.isOpen());
-  }
   exchange_.sweep();
   // A list needs neither link, but it is the moment to see whether the
   // database is back for what waits in the journals; a link in use is open.
@@ -118,6 +112,13 @@ bool HubService::start(const HubOptions& options) {
   ok = desks_.listen(options.deskPort, [this](const proto::LinkEvent& event) { onDeskEvent(event); },
                      options.address) &&
        ok;
+  // After the listeners: its first look (with the database there) is done
+  // before start returns, and a database that is away holds up nothing.
+  if (options.watchShop) {
+    watcher_ = std::make_unique<ShopWatcher>(db_.params(), log_, exchange_.pathOf(ShopWatcher::kMarkName),
+                                             static_cast<ShopWatcher::Sink&>(*this));
+    watcher_->start(/*firstLookNow=*/db_.isOpen());
+  }
   return ok;
 }
 
