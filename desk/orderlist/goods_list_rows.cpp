@@ -26,9 +26,10 @@ std::vector<GoodsListRow> goodsListRows(std::string_view gbkFileText) {
     row[kGoodsNumberColumn] = fromGbk((*goods)[GoodsField::GoodsSn]);
     row[kGoodsNameColumn] = fromGbk((*goods)[GoodsField::GoodsName]);
     row[kQuantityColumn] = fromGbk((*goods)[GoodsField::GoodsNumber]);
-    row[kMarketPriceColumn] = fromGbk((*goods)[GoodsField::MarketPrice]);
-    row[kPriceColumn] = fromGbk((*goods)[GoodsField::GoodsPrice]);
-    row[kSubtotalColumn] = subtotalText(row[kPriceColumn], row[kQuantityColumn]);
+    const QString price = fromGbk((*goods)[GoodsField::GoodsPrice]);
+    row[kMarketPriceColumn] = displayAmount(fromGbk((*goods)[GoodsField::MarketPrice]));
+    row[kPriceColumn] = displayAmount(price);
+    row[kSubtotalColumn] = displayAmount(subtotalText(price, row[kQuantityColumn]));
     rows.push_back(std::move(row));
   }
   return rows;

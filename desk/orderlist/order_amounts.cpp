@@ -14,6 +14,13 @@ double amountOf(const QString& text) {
   return proto::parseAmount(std::string_view(latin.constData(), static_cast<std::size_t>(latin.size())));
 }
 
+QString displayAmount(double value) {
+  if (value == 0) value = 0;  // no "-0.00"
+  return QString::number(value, 'f', 2);
+}
+
+QString displayAmount(const QString& text) { return displayAmount(amountOf(text)); }
+
 QString orderTotalText(const QString& shippingFee, const QString& paymentFee, const QString& goodsAmount) {
   return amountText(amountOf(shippingFee) + amountOf(paymentFee) + amountOf(goodsAmount));
 }

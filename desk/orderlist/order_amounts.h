@@ -9,6 +9,12 @@ namespace desk {
 QString amountText(double value);
 double amountOf(const QString& text);
 
+// An amount as a person reads it: two decimals ("248.60", "9030.00"),
+// whatever the locale. Only for showing: what goes to the hub keeps
+// amountText.
+QString displayAmount(double value);
+QString displayAmount(const QString& text);
+
 // 总金额: shipping fee + payment fee + goods amount.
 QString orderTotalText(const QString& shippingFee, const QString& paymentFee, const QString& goodsAmount);
 

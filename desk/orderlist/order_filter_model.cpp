@@ -23,14 +23,8 @@ QVariant orderSortValue(const DeskOrder& order, int column) {
   switch (c.shows) {
     case ColumnShows::OrderTime: return order.text(F::AddTime).toLongLong();
     case ColumnShows::AmountDue: return amountOf(order.text(F::GoodsAmount)) - amountOf(order.text(F::MoneyPaid));
-    case ColumnShows::Field: break;
-    default: return {};
-  }
-  switch (c.field) {
-    case F::GoodsAmount: case F::MoneyPaid: case F::ShippingFee: case F::PayFee: case F::Bonus:
-    case F::IntegralMoney:
-      return amountOf(order.text(c.field));
-    case F::OrderId: return order.text(c.field).toLongLong();
+    case ColumnShows::Amount: return amountOf(order.text(c.field));
+    case ColumnShows::Field: return c.field == F::OrderId ? QVariant(order.text(c.field).toLongLong()) : QVariant();
     default: return {};
   }
 }

@@ -18,7 +18,7 @@ const std::array<OrderListColumn, kOrderListColumns> kOrderListColumnTable = {{
     {u"收货人", 60, S::Field, F::Consignee},
     {u"电话号码", 80, S::Field, F::Tel},
     {u"手机号码", 80, S::Field, F::Mobile},
-    {u"总金额", 60, S::Field, F::GoodsAmount},
+    {u"总金额", 60, S::Amount, F::GoodsAmount},
     {u"应收", 0, S::AmountDue, F::GoodsAmount},
     {u"配送方式", 60, S::Field, F::ShippingName},
     {u"支付方式", 60, S::Field, F::PayName},
@@ -27,14 +27,14 @@ const std::array<OrderListColumn, kOrderListColumns> kOrderListColumnTable = {{
     {u"发货状态", 60, S::ShippingWord, F::ShippingStatus},
     {u"省份", 0, S::Field, F::Provinces},
     {u"地址", 0, S::FullAddress, F::Address},
-    {u"快递费", 0, S::Field, F::ShippingFee},
-    {u"支付费", 0, S::Field, F::PayFee},
+    {u"快递费", 0, S::Amount, F::ShippingFee},
+    {u"支付费", 0, S::Amount, F::PayFee},
     {u"id", 0, S::Field, F::OrderId},
     {u"快递公司", 0, S::Field, F::InvoiceName},
     {u"快递单号", 0, S::Field, F::InvoiceNo},
     {u"邮编", 0, S::Field, F::Zipcode},
-    {u"红包", 0, S::Field, F::Bonus},
-    {u"积分", 0, S::Field, F::IntegralMoney},
+    {u"红包", 0, S::Amount, F::Bonus},
+    {u"积分", 0, S::Amount, F::IntegralMoney},
 }};
 
 QString orderColumnText(const DeskOrder& order, int column) {
@@ -42,12 +42,13 @@ QString orderColumnText(const DeskOrder& order, int column) {
   const OrderListColumn& c = kOrderListColumnTable[static_cast<std::size_t>(column)];
   switch (c.shows) {
     case S::Field: return order.text(c.field);
+    case S::Amount: return displayAmount(order.text(c.field));
     case S::OrderTime: return orderTimeText(order);
     case S::AmountDue:
-      return amountText(amountOf(order.text(F::GoodsAmount)) - amountOf(order.text(F::MoneyPaid)));
-    case S::PayWord: return statusWord(StatusKind::Pay, order.code(StatusKind::Pay), order.source());
-    case S::OrderWord: return statusWord(StatusKind::Order, order.code(StatusKind::Order), order.source());
-    case S::ShippingWord: return statusWord(StatusKind::Shipping, order.code(StatusKind::Shipping), order.source());
+      return displayAmount(amountOf(order.text(F::GoodsAmount)) - amountOf(order.text(F::MoneyPaid)));
+    case S::PayWord: return statusWord(StatusKind::Pay, order.code(StatusKind::Pay));
+    case S::OrderWord: return statusWord(StatusKind::Order, order.code(StatusKind::Order));
+    case S::ShippingWord: return statusWord(StatusKind::Shipping, order.code(StatusKind::Shipping));
     case S::FullAddress: return fullAddress(order);
   }
   return {};
@@ -72,7 +73,7 @@ QString fullAddress(const DeskOrder& order) {
 
 std::array<QString, 4> popupColumns(const DeskOrder& order) {
   return {orderTimeText(order), order.text(F::OrderSn), order.text(F::PayName),
-          statusWord(StatusKind::Pay, order.code(StatusKind::Pay), order.source())};
+          statusWord(StatusKind::Pay, order.code(StatusKind::Pay))};
 }
 
 }  // namespace desk

@@ -15,6 +15,7 @@ inline constexpr std::size_t kOrderListColumns = 23;
 // What one column shows.
 enum class ColumnShows {
   Field,         // the field as it stands
+  Amount,        // the field as an amount with two decimals
   OrderTime,     // add_time as date-time (orderTimeText)
   AmountDue,     // goods_amount - money_paid
   PayWord,       // the pay_status word

@@ -72,7 +72,7 @@ TEST(DeskEndToEnd, LoginQueryNewOrderAndChatBetweenTwoDesks) {
   const OrderListModel& list = a.main().orderModel();
   EXPECT_EQ(list.text(0, 1), "2012010301");
   EXPECT_EQ(list.text(0, 3), "李四");
-  EXPECT_EQ(list.text(0, 7), "100");
+  EXPECT_EQ(list.text(0, 7), "100.00");
   EXPECT_EQ(list.text(0, 11), "未确认");
   EXPECT_EQ(list.text(0, 17), "1");
   EXPECT_FALSE(list.text(0, 13).isEmpty());  // the province's name from ecs_region

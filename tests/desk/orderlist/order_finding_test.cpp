@@ -216,9 +216,9 @@ TEST(OrderFinding, WindowAndColumnsSurviveARestart) {
 TEST(OrderFinding, CopyRowsAndTheShippingLine) {
   test::RecordingChannel channel;
   test::RecordingBoxes boxes;
-  DeskSession session;
+  DeskSession session({channel, boxes, [] { return false; }});
   OrderStore orders;
-  DeskMainWindow main({channel, boxes, session, orders, nullptr, [] { return false; }});
+  DeskMainWindow main({channel, boxes, session, orders, nullptr});
   std::string file;
   for (const auto& [id, time, consignee, amount] :
        {std::tuple{"1", "1000", "李四", "9.9"}, {"2", "3000", "王五", "10"}, {"3", "2000", "赵六", "100"}}) {
@@ -257,7 +257,7 @@ TEST(OrderFinding, CopyRowsAndTheShippingLine) {
   ASSERT_EQ(cells.size(), 12) << QApplication::clipboard()->text().toStdString();  // the columns not hidden
   EXPECT_EQ(cells[1], "20120102");
   EXPECT_EQ(cells[3], "王五");
-  EXPECT_EQ(cells[6], "10");
+  EXPECT_EQ(cells[6], "10.00");
 
   // The context menu's "复制收货信息" on the row a right click selected.
   QTest::mouseClick(list.viewport(), Qt::RightButton, {}, list.visualRect(list.model()->index(2, 3)).center());

@@ -40,10 +40,11 @@ Columns onlyRow(const std::string& text) {
 
 TEST(OrderListRows, ColumnsFromTheSummaryFields) {
   const Columns row = onlyRow(summaryRow() + "\r\n");
-  const QStringList expected = {proto::formatStamp(proto::timeFromCount(1326590000)).substr(0, 16).c_str(),
-                                "2012011512345", "张三", "李四", "0571-1234", "13800000000", "120", "100",
-                                "顺丰", "货到付款", "未付款", "确认", "未发货", "浙江",
-                                "杭州西湖区文一路1号", "10", "0", "1024", "顺丰速运", "SF123", "310000", "5", "2"};
+  // 1326590000 s after 1970-01-01 16:00:00, to the minute.
+  const QStringList expected = {"2012-01-15 17:13", "2012011512345", "张三", "李四", "0571-1234", "13800000000",
+                                "120.00", "100.00", "顺丰", "货到付款", "未付款", "确认", "未发货", "浙江",
+                                "杭州西湖区文一路1号", "10.00", "0.00", "1024", "顺丰速运", "SF123", "310000", "5.00",
+                                "2.00"};
   for (int c = 0; c < 23; ++c) EXPECT_EQ(row.text(c), expected[c]) << "column " << c;
 }
 
@@ -56,9 +57,11 @@ struct StatusCase {
 
 TEST(OrderListRows, StatusWordsComeFromEachRowsOwnCodes) {
   const StatusCase cases[] = {
-      {10, "0", 11, "未确认"}, {10, "1", 11, "确认"},   {10, "5", 11, "已分单"}, {10, "2", 11, ""},
-      {11, "0", 12, "未发货"}, {11, "1", 12, "已发货"}, {11, "2", 12, "已签收"}, {11, "5", 12, "发货中"},
-      {11, "3", 12, ""},       {12, "0", 10, "未付款"}, {12, "2", 10, "已付款"}, {12, "1", 10, ""},
+      {10, "0", 11, "未确认"}, {10, "1", 11, "确认"},     {10, "2", 11, "已取消"}, {10, "3", 11, "无效"},
+      {10, "4", 11, "退货"},   {10, "5", 11, "已分单"},   {10, "6", 11, "部分分单"}, {10, "7", 11, ""},
+      {11, "0", 12, "未发货"}, {11, "1", 12, "已发货"},   {11, "2", 12, "已签收"}, {11, "3", 12, "配货中"},
+      {11, "4", 12, "部分发货"}, {11, "5", 12, "发货中"}, {11, "6", 12, ""},
+      {12, "0", 10, "未付款"}, {12, "1", 10, "付款中"},   {12, "2", 10, "已付款"}, {12, "3", 10, ""},
       // Only a plain decimal number is a code.
       {10, "00", 11, ""},      {10, " 1", 11, ""},     {11, "+1", 12, ""},     {12, "2x", 10, ""},
       {12, "", 10, ""},        {11, "99999999999", 12, ""},
@@ -71,10 +74,19 @@ TEST(OrderListRows, StatusWordsComeFromEachRowsOwnCodes) {
   }
 }
 
+TEST(OrderStatusLine, WordsJoinedWithoutADanglingDash) {
+  EXPECT_EQ(statusLine(kOrderConfirmed, kPaid, kNotShipped), "确认-已付款-未发货");
+  EXPECT_EQ(statusLine(kOrderCancelled, kUnpaid, kPreparing), "已取消-未付款-配货中");
+  EXPECT_EQ(statusLine(kOrderConfirmed, kPaid, kUnknownStatus), "确认-已付款");
+  EXPECT_EQ(statusLine(kUnknownStatus, kPaying, 9), "付款中");
+  EXPECT_EQ(statusLine(kUnknownStatus, kUnknownStatus, kUnknownStatus), "");
+}
+
 TEST(OrderListRows, AmountDueAndTimes) {
   struct Case {
     std::string goods, paid, due;
-  } cases[] = {{"100", "100", "0"}, {"99.9", "0", "99.9"}, {"35.5", "abc", "35.5"}, {"x", "1", "-1"}};
+  } cases[] = {{"100", "100", "0.00"}, {"99.9", "0", "99.90"}, {"35.5", "abc", "35.50"}, {"x", "1", "-1.00"},
+               {"0.1", "0.3", "-0.20"}, {"0", "0", "0.00"}, {"9030", "0", "9030.00"}};
   for (const Case& c : cases)
     EXPECT_EQ(onlyRow(summaryRow({{6, c.goods}, {7, c.paid}})).text(7).toStdString(), c.due);
   EXPECT_EQ(onlyRow(summaryRow({{0, "0"}})).text(0), "1970-01-01 16:00");
@@ -128,15 +140,15 @@ TEST(OrderListRows, GbkTrailByteEqualToTheBarStaysInItsField) {
   const Columns row = onlyRow(summaryRow({{3, toGbk("億")}, {16, toGbk("億路")}}));
   EXPECT_EQ(row.text(3), "億");
   EXPECT_EQ(row.text(14), "杭州西湖区億路");
-  EXPECT_EQ(row.text(22), "2");
+  EXPECT_EQ(row.text(22), "2.00");
 }
 
-TEST(DeskOrder, SourceDecidesTheTimeAndTheWordForShippingFive) {
+TEST(DeskOrder, SourceDecidesTheTimeButNotTheWords) {
   const auto fields = proto::splitText("neworder|" + summaryRow({{0, "0"}, {11, "5"}}));
   const DeskOrder live = DeskOrder::fromFields(fields, 1, RowSource::LiveNewOrder);
   const DeskOrder backlog = DeskOrder::fromFields(fields, 1, RowSource::Backlog);
   EXPECT_EQ(orderColumnText(live, 0), "1970-01-01");
-  EXPECT_EQ(orderColumnText(live, 12), "");
+  EXPECT_EQ(orderColumnText(live, 12), "发货中");
   EXPECT_EQ(orderColumnText(backlog, 0), "1970-01-01 16:00");
   EXPECT_EQ(orderColumnText(backlog, 12), "发货中");
   EXPECT_EQ(popupColumns(live), (std::array<QString, 4>{"1970-01-01", "2012011512345", "货到付款", "未付款"}));
@@ -275,8 +287,8 @@ TEST(GoodsListRows, TakesFiveFieldLinesInFileOrder) {
                                                 "B07|茶杯|15|12.5|3\r\n"));
   const std::vector<GoodsListRow> rows = goodsListRows(file);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], (GoodsListRow{"A01", QStringLiteral("真丝围巾"), "2", "99", "88.5", "177"}));
-  EXPECT_EQ(rows[1], (GoodsListRow{"B07", QStringLiteral("茶杯"), "3", "15", "12.5", "37.5"}));
+  EXPECT_EQ(rows[0], (GoodsListRow{"A01", QStringLiteral("真丝围巾"), "2", "99.00", "88.50", "177.00"}));
+  EXPECT_EQ(rows[1], (GoodsListRow{"B07", QStringLiteral("茶杯"), "3", "15.00", "12.50", "37.50"}));
   EXPECT_TRUE(goodsListRows(toGbk(QStringLiteral("A|b|1|2\r\nA|b|1|2|3|4\r\n"))).empty());
   EXPECT_TRUE(goodsListRows("").empty());
 }

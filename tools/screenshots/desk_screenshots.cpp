@@ -48,10 +48,10 @@ int main(int argc, char** argv) {
   const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
   test::RecordingChannel channel;
   test::RecordingBoxes boxes;
-  DeskSession session;
-  session.storeCredentials(QStringLiteral("张伟"), QStringLiteral("x"));
+  DeskSession session({channel, boxes, [] { return true; }});
+  session.login().storeCredentials(QStringLiteral("张伟"), QStringLiteral("x"));
 
-  LoginWindow login(session, channel, boxes);
+  LoginWindow login(session.login(), channel, boxes);
   login.findChild<QLineEdit*>(QStringLiteral("编辑框_姓名"))->setText(QStringLiteral("张伟"));
   login.findChild<QLineEdit*>(QStringLiteral("编辑框_密码"))->setText(QStringLiteral("secret"));
   login.show();
@@ -59,22 +59,23 @@ int main(int argc, char** argv) {
   save(login, out, "login.png");
 
   OrderStore orders;
-  DeskMainWindow main({channel, boxes, session, orders, nullptr, [] { return true; }});
+  DeskMainWindow main({channel, boxes, session, orders, nullptr});
   std::string file;
   for (int i = 0; i < 40; ++i) file += sampleRow(i) + "\r\n";
   orders.replaceAll(ordersOfListFile(file));
-  main.setUserName(session.user());
+  main.setUserName(session.login().user());
   main.setOnlineLook(true);
   main.setRoster({QStringLiteral("张伟"), QStringLiteral("王芳"), QStringLiteral("客服小李")});
   for (auto [time, sender, text] : {std::tuple{"09:01:12", "王芳", "早上好，今天的订单我来确认"},
                                     std::tuple{"09:01:40", "张伟", "好的，发货的我来处理"},
                                     std::tuple{"09:02:05", "客服小李", "2012011510003 顾客要求改地址"}}) {
-    const auto view = chatLineView(proto::msg::buildChatRelay(time, toGbk(sender), toGbk(text)), session.user());
+    const auto view =
+        chatLineView(proto::msg::buildChatRelay(time, toGbk(sender), toGbk(text)), session.login().user());
     main.appendChat(view.history);
   }
   // Two orders that came by "neworder|" and are not opened yet.
-  main.newOrderMarks().mark(orders.at(0));
-  main.newOrderMarks().mark(orders.at(1));
+  session.newOrderMarks().mark(orders.at(0));
+  session.newOrderMarks().mark(orders.at(1));
   main.show();
   QApplication::processEvents();
   save(main, out, "main.png");
@@ -86,8 +87,8 @@ int main(int argc, char** argv) {
   // Grown, filtered, after a full shop-wide search.
   main.resize(1200, 760);
   main.findChild<QLineEdit*>(QStringLiteral("编辑框_筛选"))->setText(QStringLiteral("李娜"));
-  main.listRequest().begin(OrderListRequest::Kind::Search);
-  main.listRequest().answered(OrderListRequest::kSearchLimit);
+  session.listRequest().begin(OrderListRequest::Kind::Search);
+  session.listRequest().answered(OrderListRequest::kSearchLimit);
   QApplication::processEvents();
   save(main, out, "main_filtered.png");
   main.findChild<QLineEdit*>(QStringLiteral("编辑框_筛选"))->clear();

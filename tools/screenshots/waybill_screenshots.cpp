@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "desk/waybills/waybill_form.h"
-#include "pdf_capture.h"
+#include "tests/desk/waybills/pdf_capture.h"
 
 using namespace desk;
 
