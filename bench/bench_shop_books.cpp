@@ -6,6 +6,8 @@
 // 100,000 orders of one to three lines. Needs the test MariaDB.
 #include <benchmark/benchmark.h>
 
+#include <iostream>
+
 #include "bench/bench_shop.h"
 #include "hub/core/shop_watcher.h"
 #include "protocol/messages.h"
@@ -82,8 +84,10 @@ void shipEach(benchmark::State& state, ShipShop& s) {
   for (auto _ : state) {
     const std::string id = std::to_string(s.next++);
     s.desk->send(proto::msg::buildShip(id, "EMS", "EA" + id));
-    if (!s.desk->nextWith(std::string(proto::msg::kOrderChanged), std::chrono::seconds(30)))
+    if (!s.desk->nextWith(std::string(proto::msg::kOrderChanged), std::chrono::seconds(30))) {
+      for (const auto& line : s.hub.logTexts()) std::cerr << line << "\n";
       return state.SkipWithError("no orderchanged");
+    }
   }
 }
 

@@ -82,9 +82,9 @@ void ShopShipment::tellOnce(const std::string& line) {
   if (told_.insert(line).second) log_.line(line);
 }
 
-ShopShipment::Step ShopShipment::run(const std::function<bool()>& statement) {
+ShopShipment::Step ShopShipment::run(const std::function<bool()>& statement, bool linkRetries) {
   const std::size_t index = writes_++;
-  const bool twice = hook_ && hook_(index);
+  const bool twice = hook_ && hook_(index) && linkRetries;
   bool ok = statement();
   if (ok && twice) ok = statement();
   if (ok) return Step::Done;
@@ -163,18 +163,19 @@ ShopShipment::Outcome ShopShipment::fresh(const OrderChange& c, const Order& o, 
 
   // 1: the delivery order, copied from the order, at status 2 until step 8.
   if (deliveryId == 0) {
+    // Looked for when the change began (none): not sent again after a lost
+    // answer, the change's next writing finds it.
     const Step st = run([&] {
-      return db_.execute(
+      return db_.executeOnce(
           "INSERT INTO ecs_delivery_order (delivery_sn, order_sn, order_id, add_time, user_id, how_oos, shipping_id, "
           "shipping_name, shipping_fee, insure_fee, consignee, address, country, province, city, district, "
           "sign_building, email, zipcode, tel, mobile, best_time, postscript, agency_id, action_user, update_time, "
           "suppliers_id, invoice_no, status) "
           "SELECT ?, order_sn, order_id, add_time, user_id, how_oos, shipping_id, shipping_name, shipping_fee, "
           "insure_fee, consignee, address, country, province, city, district, sign_building, email, zipcode, tel, "
-          "mobile, best_time, postscript, agency_id, ?, ?, 0, ?, ? FROM ecs_order_info WHERE order_id = ? "
-          "AND NOT EXISTS (SELECT 1 FROM ecs_delivery_order WHERE order_id = ? AND delivery_sn = ?)",
-          {s, u, c.at, number, kDeliveryMade, o.id, o.id, s});
-    });
+          "mobile, best_time, postscript, agency_id, ?, ?, 0, ?, ? FROM ecs_order_info WHERE order_id = ?",
+          {s, u, c.at, number, kDeliveryMade, o.id});
+    }, /*linkRetries=*/false);
     if (st == Step::Lost || st == Step::Failed) return outcome(st);
     if (st == Step::Done) {
       auto rows = db_.query("SELECT delivery_id FROM ecs_delivery_order WHERE order_id = ? AND delivery_sn = ?",
@@ -184,18 +185,23 @@ ShopShipment::Outcome ShopShipment::fresh(const OrderChange& c, const Order& o, 
     }
   }
   // 2: its goods, a line for each of the order's.
+  std::int64_t goodsLines = 0;
   if (deliveryId != 0) {
+    auto rows = db_.query("SELECT COUNT(*) FROM ecs_delivery_goods WHERE delivery_id = ?", {deliveryId});
+    if (!rows) return db_.lastFailedForLink() ? Outcome::LinkLost : Outcome::Failed;
+    if (rows->next()) goodsLines = rows->int64(0);
+  }
+  if (deliveryId != 0 && goodsLines == 0) {
     const Step st = run([&] {
-      return db_.execute(
+      return db_.executeOnce(
           "INSERT INTO ecs_delivery_goods (delivery_id, goods_id, product_id, product_sn, goods_name, brand_name, "
           "goods_sn, is_real, parent_id, send_number, goods_attr) "
           "SELECT ?, og.goods_id, og.product_id, IFNULL(p.product_sn, ''), og.goods_name, '', og.goods_sn, og.is_real, 0, "
           "og.goods_number, og.goods_attr FROM ecs_order_goods og "
           "LEFT JOIN ecs_products p ON p.product_id = og.product_id AND og.product_id > 0 "
-          "WHERE og.order_id = ? AND NOT EXISTS (SELECT 1 FROM ecs_delivery_goods WHERE delivery_id = ?) "
-          "ORDER BY og.rec_id",
-          {deliveryId, o.id, deliveryId});
-    });
+          "WHERE og.order_id = ? ORDER BY og.rec_id",
+          {deliveryId, o.id});
+    }, /*linkRetries=*/false);
     if (st == Step::Lost || st == Step::Failed) return outcome(st);
   }
   // 3: stock, line by line, each line's send_number its mark.
@@ -283,14 +289,20 @@ ShopShipment::Outcome ShopShipment::fresh(const OrderChange& c, const Order& o, 
   if (pointsGiven) {
     const std::string note = std::string(text::kPointsNotePrefix) + o.sn + std::string(text::kPointsNoteSuffix);
     const std::string_view n(note);
-    const Step st = run([&] {
-      return db_.execute(
-          "INSERT INTO ecs_account_log (user_id, user_money, frozen_money, rank_points, pay_points, change_time, "
-          "change_desc, change_type) SELECT ?, 0, 0, ?, ?, ?, ?, ? FROM DUAL WHERE NOT EXISTS "
-          "(SELECT 1 FROM ecs_account_log WHERE user_id = ? AND change_time = ? AND change_desc = ? AND change_type = ?)",
-          {o.userId, rankPoints, payPoints, c.at, n, kAccountOther, o.userId, c.at, n, kAccountOther});
-    });
-    if (st == Step::Lost || st == Step::Failed) return outcome(st);
+    auto rows = db_.query(
+        "SELECT COUNT(*) FROM ecs_account_log WHERE user_id = ? AND change_time = ? AND change_desc = ? AND "
+        "change_type = ?",
+        {o.userId, c.at, n, kAccountOther});
+    if (!rows) return db_.lastFailedForLink() ? Outcome::LinkLost : Outcome::Failed;
+    if (rows->next() && rows->int64(0) == 0) {
+      const Step st = run([&] {
+        return db_.executeOnce(
+            "INSERT INTO ecs_account_log (user_id, user_money, frozen_money, rank_points, pay_points, change_time, "
+            "change_desc, change_type) VALUES (?, 0, 0, ?, ?, ?, ?, ?)",
+            {o.userId, rankPoints, payPoints, c.at, n, kAccountOther});
+      }, /*linkRetries=*/false);
+      if (st == Step::Lost || st == Step::Failed) return outcome(st);
+    }
   }
   if (deliveryId == 0) return Outcome::Written;  // no delivery order to keep the steps' count
   // 7: the bonus, marked until step 9.
@@ -353,11 +365,10 @@ ShopShipment::Step ShopShipment::giveBonus(const OrderChange& c, const Order& o)
     if (st != Step::Done) return st;
   }
   // The numbers are the shop's own (type ids and counts), not a desk's.
-  const std::string sql = "INSERT INTO ecs_user_bonus (bonus_type_id, user_id, order_id) SELECT x.t, ?, ? FROM (" +
-                          units +
-                          ") x WHERE NOT EXISTS (SELECT 1 FROM ecs_user_bonus WHERE user_id = ? AND order_id = ? AND "
-                          "used_time = 0)";
-  return run([&] { return db_.execute(sql, {o.userId, o.id, o.userId, o.id}); });
+  // No marked row was there (above).
+  const std::string sql =
+      "INSERT INTO ecs_user_bonus (bonus_type_id, user_id, order_id) SELECT x.t, ?, ? FROM (" + units + ") x";
+  return run([&] { return db_.executeOnce(sql, {o.userId, o.id}); }, /*linkRetries=*/false);
 }
 
 ShopShipment::Step ShopShipment::clearBonusMarks(const Order& o) {

@@ -9,7 +9,7 @@
 //
 //   1  the delivery order, status 2 (made, not shipped), its delivery_sn
 //      worked out from the change, so the change finds it again; inserted
-//      only when not there (one statement)
+//      only when not there
 //   2  its goods, only when it has none
 //   3  per real line, with stock taken at shipping: the line's send_number
 //      and the goods' (and product's) stock in one statement, only while
@@ -25,6 +25,10 @@
 //
 // A change that finds its delivery order at status 2 goes on from step 2
 // (each step guarded as above); at status 0 only step 9 is left to do.
+// The inserts (1, 2, 6, 7) look for their rows first and are never sent a
+// second time after a lost answer (the change is then written again, and
+// looks again); an INSERT ... SELECT that names its own table in a
+// subquery crashed MariaDB 10.11 (Aria temporary table), so none does.
 // docs/reliability.md follows each cut.
 #include <cstddef>
 #include <cstdint>
@@ -79,7 +83,9 @@ class ShopShipment {
   Step clearBonusMarks(const Order& o);
   // One write with the rules around it: a refusal for want of a grant (or
   // of a table) is told once, naming the table and the grant, and skipped.
-  Step run(const std::function<bool()>& statement);
+  // `linkRetries`: the link may send it again after a lost answer (an
+  // INSERT whose row was looked for first is not: DatabaseLink::executeOnce).
+  Step run(const std::function<bool()>& statement, bool linkRetries = true);
   void tellOnce(const std::string& line);
 
   DatabaseLink& db_;

@@ -66,6 +66,13 @@ void withDetailOpen(Agent& agent, std::function<void()> whileOpen) {
   agent.detail.openDetail(agent.app->orders().keyAt(0));
 }
 
+// Logs the agent in and presses "查询": the shop's one order is listed.
+void logInAndList(Agent& agent, const char* user) {
+  ASSERT_TRUE(test::startAs(*agent.app, user, "pw"));
+  QTest::mouseClick(test::childOf<QPushButton>(agent.app->mainWindow(), "按钮_查询"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return agent.app->mainWindow().orderModel().rowCount() == 1; }, 5000));
+}
+
 TEST(OrdersInStep, WhatOneDeskDoesTheOtherSeesInItsListAndOpenDetailWindow) {
   OD_REQUIRE_MYSQL();
   hubtest::HubHarness hub;
@@ -81,12 +88,8 @@ TEST(OrdersInStep, WhatOneDeskDoesTheOtherSeesInItsListAndOpenDetailWindow) {
   ASSERT_TRUE(http.ready());
   Agent a(http, hub.service().deskPort());
   Agent b(http, hub.service().deskPort());
-  ASSERT_TRUE(test::startAs(*a.app, "kefu1", "pw"));
-  ASSERT_TRUE(test::startAs(*b.app, "kefu2", "pw"));
-  for (Agent* agent : {&a, &b}) {
-    QTest::mouseClick(test::childOf<QPushButton>(agent->app->mainWindow(), "按钮_查询"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return agent->app->mainWindow().orderModel().rowCount() == 1; }, 5000));
-  }
+  ASSERT_NO_FATAL_FAILURE(logInAndList(a, "kefu1"));
+  ASSERT_NO_FATAL_FAILURE(logInAndList(b, "kefu2"));
 
   struct Step {
     const char* what;
@@ -186,12 +189,8 @@ TEST(OrdersInStep, WhatTheWebShopWritesReachesBothDesks) {
   ASSERT_TRUE(http.ready());
   Agent a(http, hub.service().deskPort());
   Agent b(http, hub.service().deskPort());
-  ASSERT_TRUE(test::startAs(*a.app, "kefu1", "pw"));
-  ASSERT_TRUE(test::startAs(*b.app, "kefu2", "pw"));
-  for (Agent* agent : {&a, &b}) {
-    QTest::mouseClick(test::childOf<QPushButton>(agent->app->mainWindow(), "按钮_查询"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return agent->app->mainWindow().orderModel().rowCount() == 1; }, 5000));
-  }
+  ASSERT_NO_FATAL_FAILURE(logInAndList(a, "kefu1"));
+  ASSERT_NO_FATAL_FAILURE(logInAndList(b, "kefu2"));
   bool ran = false;
   withDetailOpen(b, [&] {
     auto& sql = hub.db().sql();
