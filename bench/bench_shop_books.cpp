@@ -6,7 +6,9 @@
 // 100,000 orders of one to three lines. Needs the test MariaDB.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <iostream>
+#include <vector>
 
 #include "bench/bench_shop.h"
 #include "hub/core/shop_watcher.h"
@@ -65,7 +67,7 @@ struct ShipShop {
   std::unique_ptr<testsupport::DeskPeer> desk;
   bool ready = false;
   int next = 1;
-  explicit ShipShop(bool shopShip) {
+  explicit ShipShop(bool shopShip, bool watch = false) {
     if (!testsupport::MysqlServer::fromEnvironment()) return;
     testsupport::BulkOrders bulk;
     bulk.count = 100000;
@@ -73,6 +75,7 @@ struct ShipShop {
     for (int g = 1; g <= 6; ++g)
       hub.db().insert("ecs_goods", {{"goods_id", std::to_string(g)}, {"goods_number", "60000"}, {"goods_desc", ""}});
     hub.setShopShip(shopShip);
+    hub.setWatchShop(watch);
     hub.start(hub.params());
     desk = hub.loggedIn("admin");
     ready = true;
@@ -101,8 +104,32 @@ void BM_ShipmentOrderOnly(benchmark::State& state) {
   shipEach(state, s);
 }
 
+// A buyer's cancel written by the web shop, until a desk hears of it: the
+// watcher's look once a second bounds it (p99 target < 3 s).
+void BM_WebShopChangeToDesk(benchmark::State& state) {
+  static ShipShop s(true, /*watch=*/true);
+  if (!s.ready) return state.SkipWithError("no test MariaDB (OD_TEST_MYSQL_*)");
+  auto& sql = s.hub.db().sql();
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const std::string id = std::to_string(s.next++);
+    const auto sent = std::chrono::steady_clock::now();
+    sql.exec("UPDATE ecs_order_info SET order_status = 2 WHERE order_id = " + id);
+    sql.exec("INSERT INTO ecs_order_action (order_id, action_user, order_status, action_note, log_time) VALUES (" +
+             id + ", 'buyer', 2, '', 0)");
+    if (!s.desk->nextWith(std::string(proto::msg::kOrderChanged), std::chrono::seconds(30)))
+      return state.SkipWithError("no orderchanged");
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  state.counters["p50_ms"] = ms[ms.size() / 2];
+  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  state.counters["max_ms"] = ms.back();
+}
+
 }  // namespace
 
+BENCHMARK(BM_WebShopChangeToDesk)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_OneStatementFloor)->Unit(benchmark::kMillisecond)->Iterations(2000);
 BENCHMARK(BM_WatcherLook1MOrders)->Unit(benchmark::kMillisecond)->Iterations(2000);
 BENCHMARK(BM_ShipmentOrderOnly)->Unit(benchmark::kMillisecond)->Iterations(2000);
