@@ -117,6 +117,7 @@ bool HubService::start(const HubOptions& options) {
   if (options.watchShop) {
     watcher_ = std::make_unique<ShopWatcher>(db_.params(), log_, exchange_.pathOf(ShopWatcher::kMarkName),
                                              static_cast<ShopWatcher::Sink&>(*this));
+    for (ShopWatcher::Sink* sink : shopSinks_) watcher_->subscribe(*sink);
     watcher_->start(/*firstLookNow=*/db_.isOpen());
   }
   return ok;

@@ -114,6 +114,9 @@ class HubService : private ShopWatcher::Sink {
 
   // Order and goods list queries run so far (identical requests share one).
   std::size_t listQueriesRun() const { return reads_.queriesRun(); }
+  // Another subscriber of what others write to the shop (ShopWatcher), told
+  // on the watcher's thread after the desks; before start, outliving stop.
+  void subscribeToShop(ShopWatcher::Sink& sink) { shopSinks_.push_back(&sink); }
   // Order changes received and not yet written.
   std::size_t changesPending() const { return changes_.pending(); }
 
@@ -157,6 +160,7 @@ class HubService : private ShopWatcher::Sink {
   asio::io_context io_;
   std::unique_ptr<NewOrderListener> newOrders_;
   std::unique_ptr<ShopWatcher> watcher_;
+  std::vector<ShopWatcher::Sink*> shopSinks_;
   asio::steady_timer reconnectTimer_;
   asio::steady_timer heldLoginsTimer_;
   asio::steady_timer sweepTimer_;

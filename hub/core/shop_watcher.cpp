@@ -12,7 +12,7 @@
 namespace hub {
 
 ShopWatcher::ShopWatcher(db::ConnectParams params, HubLog& log, std::string markPath, Sink& sink)
-    : link_(std::move(params), log, /*logsConnects=*/false), log_(log), markPath_(std::move(markPath)), sink_(sink) {}
+    : link_(std::move(params), log, /*logsConnects=*/false), log_(log), markPath_(std::move(markPath)), sinks_{&sink} {}
 
 ShopWatcher::~ShopWatcher() { stop(); }
 
@@ -88,7 +88,8 @@ bool ShopWatcher::catchUp() {
       lastOrder_ = std::max(lastOrder_, rows->int64(0));
       if (rows->int64(2) >= since) missed.emplace_back(rows->text(1));
     }
-    for (const auto& sn : missed) sink_.orderFound(sn);
+    for (const auto& sn : missed)
+      for (Sink* sink : sinks_) sink->orderFound(sn);
   }
   caughtUp_ = true;
   saveMark();
@@ -125,7 +126,7 @@ void ShopWatcher::lookAtHistory() {
     proto::OrderSummary row;
     OrderSummaryReader(*rows).read(*rows, row);
     fillStandIns(row);
-    sink_.orderChanged(c.user, row);
+    for (Sink* sink : sinks_) sink->orderChanged(c.user, row);
   }
 }
 
@@ -141,7 +142,7 @@ void ShopWatcher::lookAtOrders() {
   }
   // Its notice had time to come: the sink knows whether it did.
   while (!waiting_.empty() && now - waiting_.front().at >= kNoticeGrace) {
-    sink_.orderFound(waiting_.front().orderSn);
+    for (Sink* sink : sinks_) sink->orderFound(waiting_.front().orderSn);
     waiting_.pop_front();
   }
   saveMark();

@@ -52,6 +52,8 @@ class ShopWatcher {
 
   // Whether an order found came with its notice is the sink's to know.
   ShopWatcher(db::ConnectParams params, HubLog& log, std::string markPath, Sink& sink);
+  // One more sink, told the same after the first; before start.
+  void subscribe(Sink& sink) { sinks_.push_back(&sink); }
   ~ShopWatcher();  // stops
   ShopWatcher(const ShopWatcher&) = delete;
   ShopWatcher& operator=(const ShopWatcher&) = delete;
@@ -81,7 +83,7 @@ class ShopWatcher {
   DatabaseLink link_;
   HubLog& log_;
   std::string markPath_;
-  Sink& sink_;
+  std::vector<Sink*> sinks_;
   bool caughtUp_ = false;
   std::int64_t lastAction_ = -1;  // -1: not read yet
   std::int64_t lastOrder_ = 0;

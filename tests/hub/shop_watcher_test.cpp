@@ -108,4 +108,27 @@ TEST_F(ShopWatcherTest, OrdersPlacedWhileTheHubWasStoppedAreAnnouncedAtItsStart)
   EXPECT_EQ(proto::splitRows(h->exchangeText(std::string(msg::kBacklogName))).size(), 2u);
 }
 
+// Other parts of the hub subscribe to the same news: each sink is told
+// every change and every order found, in the order they happened.
+TEST_F(ShopWatcherTest, EverySubscriberHearsTheSameNews) {
+  struct Recording final : hub::ShopWatcher::Sink {
+    std::vector<std::string> heard;
+    void orderChanged(const std::string& user, const proto::OrderSummary& row) override {
+      heard.push_back(user + " " + row[OrderField::OrderId] + " " + row[OrderField::OrderStatus]);
+    }
+    void orderFound(const std::string& sn) override { heard.push_back("found " + sn); }
+  } first, second;
+  hub::ShopWatcher watcher(h->params(), h->hubLog(), h->road() + std::string(hub::ShopWatcher::kMarkName), first);
+  watcher.subscribe(second);
+  watcher.look();  // from now on
+  auto& sql = h->db().sql();
+  ASSERT_TRUE(sql.exec("INSERT INTO ecs_order_action (order_id, action_user, order_status, action_note, log_time) "
+                       "VALUES (1, 'buyer', 1, '', 0), (1, 'kefu1', 5, " + sql.quote(gbk("订单台确认")) + ", 0)"));
+  addOrder(2, kNow);
+  watcher.look();
+  const std::vector<std::string> changed{"buyer 1 1"};
+  EXPECT_EQ(first.heard, changed);  // the hub's own row is not news
+  EXPECT_EQ(second.heard, changed);
+}
+
 }  // namespace
