@@ -206,7 +206,7 @@ TEST(OrdersInStep, WhatTheWebShopWritesReachesBothDesks) {
   });
   EXPECT_TRUE(ran);
   for (Agent* agent : {&a, &b})
-    EXPECT_TRUE(QTest::qWaitFor([&] { return agent->app->orders().size() == 1 && agent->cell(kOrderWord).isEmpty(); },
+    EXPECT_TRUE(QTest::qWaitFor([&] { return agent->cell(kOrderWord) == QStringLiteral("已取消"); },
                                 5000));
   addOrder("2");  // the hook failed: seen two seconds later, without its notice
   for (Agent* agent : {&a, &b})
