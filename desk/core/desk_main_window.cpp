@@ -25,6 +25,7 @@
 #include <algorithm>
 
 #include "desk/core/column_share.h"
+#include "desk/core/date_box.h"
 #include "desk/core/desk_font.h"
 #include "desk/core/split_handle.h"
 #include "desk/core/gbk.h"
@@ -132,7 +133,7 @@ DeskMainWindow::~DeskMainWindow() {
 
 void DeskMainWindow::buildQueryBar() {
   for (auto [edit, name, x] : {std::tuple{&from_, "日期框1", 8}, std::tuple{&to_, "日期框2", 151}}) {
-    *edit = place(new QDateEdit(QDate::currentDate(), this), name, {x, 16, 112, 20});
+    *edit = place(new DateBox(QDate::currentDate(), this), name, {x, 16, 112, 20});
     (*edit)->setCalendarPopup(true);
     (*edit)->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
   }

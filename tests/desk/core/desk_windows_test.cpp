@@ -394,6 +394,23 @@ void DeskWindowsTest::quickRangesAndWhatTheListHolds() {
   answer("");
   QVERIFY(QTest::qWaitFor([&] { return !caption->isVisible() && from->isVisible(); }, 5000));
 
+  // A part of a date box clicked into takes what is typed: the click lands
+  // on the box's line edit, the keys go to the box, which has the focus.
+  QLineEdit* line = from->findChild<QLineEdit*>();
+  const auto typeAt = [&](const QString& before, const char* typed) {
+    const int at = line->fontMetrics().horizontalAdvance(before) + 2;  // just inside that part
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(at, line->height() / 2));
+    QVERIFY(QTest::qWaitFor([&] { return line->hasSelectedText(); }, 2000));
+    QTest::keyClicks(QApplication::focusWidget(), typed);
+  };
+  from->setDate(QDate(2027, 1, 2));
+  typeAt(QString(), "2025");
+  QCOMPARE(from->date(), QDate(2025, 1, 2));
+  typeAt(QStringLiteral("2025-"), "11");
+  QCOMPARE(from->date(), QDate(2025, 11, 2));
+  typeAt(QStringLiteral("2025-11-"), "15");
+  QCOMPARE(from->date(), QDate(2025, 11, 15));
+
   // The calendars' 今天.
   from->setDate(today.addDays(-9));
   auto* todayButton = from->calendarWidget()->findChild<QToolButton*>(QStringLiteral("按钮_今天"));
