@@ -106,8 +106,22 @@ void BM_ShipmentOrderOnly(benchmark::State& state) {
 
 // A buyer's cancel written by the web shop, until a desk hears of it: the
 // watcher's look once a second bounds it (p99 target < 3 s).
-void BM_WebShopChangeToDesk(benchmark::State& state) {
+ShipShop& watchedShop() {
   static ShipShop s(true, /*watch=*/true);
+  return s;
+}
+
+// p50, p99 and the largest of the times, as counters.
+void percentiles(benchmark::State& state, std::vector<double> ms) {
+  if (ms.empty()) return;
+  std::sort(ms.begin(), ms.end());
+  state.counters["p50_ms"] = ms[ms.size() / 2];
+  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  state.counters["max_ms"] = ms.back();
+}
+
+void BM_WebShopChangeToDesk(benchmark::State& state) {
+  ShipShop& s = watchedShop();
   if (!s.ready) return state.SkipWithError("no test MariaDB (OD_TEST_MYSQL_*)");
   auto& sql = s.hub.db().sql();
   std::vector<double> ms;
@@ -121,15 +135,33 @@ void BM_WebShopChangeToDesk(benchmark::State& state) {
       return state.SkipWithError("no orderchanged");
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
   }
-  std::sort(ms.begin(), ms.end());
-  state.counters["p50_ms"] = ms[ms.size() / 2];
-  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-  state.counters["max_ms"] = ms.back();
+  percentiles(state, ms);
+}
+
+// An order the shop wrote without its notice (the hook failed), until the
+// desk hears of it as a new order: the notice's grace (2 s) and the look's
+// period bound it (target < 5 s).
+void BM_OrderWithoutNoticeToDesk(benchmark::State& state) {
+  ShipShop& s = watchedShop();
+  if (!s.ready) return state.SkipWithError("no test MariaDB (OD_TEST_MYSQL_*)");
+  static int id = 200000;
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const std::string n = std::to_string(++id);
+    const auto sent = std::chrono::steady_clock::now();
+    s.hub.db().sql().exec("INSERT INTO ecs_order_info (order_id, order_sn, add_time) VALUES (" + n + ", 'NN" + n +
+                          "', 1324600000)");
+    if (!s.desk->nextWith(std::string(proto::msg::kNewOrder), std::chrono::seconds(30)))
+      return state.SkipWithError("no neworder");
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
+  }
+  percentiles(state, ms);
 }
 
 }  // namespace
 
 BENCHMARK(BM_WebShopChangeToDesk)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_OrderWithoutNoticeToDesk)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_OneStatementFloor)->Unit(benchmark::kMillisecond)->Iterations(2000);
 BENCHMARK(BM_WatcherLook1MOrders)->Unit(benchmark::kMillisecond)->Iterations(2000);
 BENCHMARK(BM_ShipmentOrderOnly)->Unit(benchmark::kMillisecond)->Iterations(2000);

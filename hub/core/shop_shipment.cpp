@@ -2,6 +2,7 @@
 
 #include <mysqld_error.h>
 
+#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -41,6 +42,18 @@ std::string grantOf(unsigned error, const std::string& text) {
   return text.substr(0, blank) + " ON " + table;
 }
 
+// The order's columns a delivery order copies besides its number, id, time and buyer.
+constexpr std::array<std::string_view, 19> kCopied = {
+    "how_oos", "shipping_id", "shipping_name", "shipping_fee", "insure_fee", "consignee", "address",
+    "country", "province", "city", "district", "sign_building", "email", "zipcode", "tel", "mobile",
+    "best_time", "postscript", "agency_id"};
+
+std::string copiedColumns() {
+  std::string out;
+  for (const auto name : kCopied) out += ", " + std::string(name);
+  return out;
+}
+
 // The last second of the local day of `at`, as ECSHOP dates a bonus's validity.
 std::int64_t endOfDay(std::int64_t at) {
   proto::LocalDateTime t = proto::timeFromCount(at);
@@ -55,6 +68,7 @@ std::int64_t endOfDay(std::int64_t at) {
 struct ShopShipment::Order {
   std::int64_t id = 0, userId = 0, orderStatus = 0, shippingStatus = 0, shippingTime = 0, confirmTime = 0, addTime = 0;
   std::string sn, extension;
+  std::array<std::string, kCopied.size()> copied;  // as text, for the delivery order
   bool groupBuy() const { return extension == "group_buy"; }
 };
 
@@ -103,7 +117,7 @@ ShopShipment::Outcome ShopShipment::ship(const OrderChange& c) {
   {
     auto rows = db_.query(
         "SELECT order_id, order_sn, user_id, order_status, shipping_status, shipping_time, confirm_time, add_time, "
-        "extension_code FROM ecs_order_info WHERE order_id = ?",
+        "extension_code" + copiedColumns() + " FROM ecs_order_info WHERE order_id = ?",
         {id});
     if (!rows) return db_.lastFailedForLink() ? Outcome::LinkLost : Outcome::Failed;
     if (!rows->next()) return Outcome::Written;  // no such order: nothing to write
@@ -116,6 +130,7 @@ ShopShipment::Outcome ShopShipment::ship(const OrderChange& c) {
     o.confirmTime = rows->int64(rows->column("confirm_time"));
     o.addTime = rows->int64(rows->column("add_time"));
     o.extension = rows->text(rows->column("extension_code"));
+    for (std::size_t i = 0; i < kCopied.size(); ++i) o.copied[i] = rows->text(rows->column(kCopied[i]));
   }
   const std::string sn = deliverySn(c);
   std::int64_t deliveryId = 0, deliveryStatus = -1;
@@ -165,16 +180,21 @@ ShopShipment::Outcome ShopShipment::fresh(const OrderChange& c, const Order& o, 
   if (deliveryId == 0) {
     // Looked for when the change began (none): not sent again after a lost
     // answer, the change's next writing finds it.
+    // The copied values as the order gave them (texts the server converts
+    // back); an INSERT ... SELECT took ten times as long on MyISAM.
+    static const std::string insert = "INSERT INTO ecs_delivery_order (delivery_sn, order_sn, order_id, add_time, "
+                                      "user_id" + copiedColumns() +
+                                      ", action_user, update_time, suppliers_id, invoice_no, status) VALUES (?, ?, ?, "
+                                      "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)";
+    const auto& k = o.copied;
     const Step st = run([&] {
       return db_.executeOnce(
-          "INSERT INTO ecs_delivery_order (delivery_sn, order_sn, order_id, add_time, user_id, how_oos, shipping_id, "
-          "shipping_name, shipping_fee, insure_fee, consignee, address, country, province, city, district, "
-          "sign_building, email, zipcode, tel, mobile, best_time, postscript, agency_id, action_user, update_time, "
-          "suppliers_id, invoice_no, status) "
-          "SELECT ?, order_sn, order_id, add_time, user_id, how_oos, shipping_id, shipping_name, shipping_fee, "
-          "insure_fee, consignee, address, country, province, city, district, sign_building, email, zipcode, tel, "
-          "mobile, best_time, postscript, agency_id, ?, ?, 0, ?, ? FROM ecs_order_info WHERE order_id = ?",
-          {s, u, c.at, number, kDeliveryMade, o.id});
+          insert, {s, std::string_view(o.sn), o.id, o.addTime, o.userId, std::string_view(k[0]), std::string_view(k[1]),
+                   std::string_view(k[2]), std::string_view(k[3]), std::string_view(k[4]), std::string_view(k[5]),
+                   std::string_view(k[6]), std::string_view(k[7]), std::string_view(k[8]), std::string_view(k[9]),
+                   std::string_view(k[10]), std::string_view(k[11]), std::string_view(k[12]), std::string_view(k[13]),
+                   std::string_view(k[14]), std::string_view(k[15]), std::string_view(k[16]), std::string_view(k[17]),
+                   std::string_view(k[18]), u, c.at, number, kDeliveryMade});
     }, /*linkRetries=*/false);
     if (st == Step::Lost || st == Step::Failed) return outcome(st);
     if (st == Step::Done) {

@@ -29,6 +29,8 @@
 // second time after a lost answer (the change is then written again, and
 // looks again); an INSERT ... SELECT that names its own table in a
 // subquery crashed MariaDB 10.11 (Aria temporary table), so none does.
+// The delivery order takes the order's values as read when the change
+// began (an INSERT ... SELECT of them took ten times as long).
 // docs/reliability.md follows each cut.
 #include <cstddef>
 #include <cstdint>
