@@ -115,9 +115,11 @@ ShopShipment::Outcome ShopShipment::ship(const OrderChange& c) {
   const db::Param id = integerOrText(c.pieces[1]);
   Order o;
   {
+    // invoice_name is read too: a shop without it (add_invoice_name.sql) is
+    // told so before anything is written.
     auto rows = db_.query(
         "SELECT order_id, order_sn, user_id, order_status, shipping_status, shipping_time, confirm_time, add_time, "
-        "extension_code" + copiedColumns() + " FROM ecs_order_info WHERE order_id = ?",
+        "extension_code, invoice_name" + copiedColumns() + " FROM ecs_order_info WHERE order_id = ?",
         {id});
     if (!rows) return db_.lastFailedForLink() ? Outcome::LinkLost : Outcome::Failed;
     if (!rows->next()) return Outcome::Written;  // no such order: nothing to write
