@@ -28,7 +28,7 @@ StockRule ShopSettings::ruleOf(std::optional<std::string_view> useStorage, std::
 
 std::optional<StockRule> ShopSettings::stockRule(DatabaseLink& link) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (rule_ && clock_.steady() - readAt_ < kKeptFor) return rule_;
   }
   auto rows = link.query("SELECT code, value FROM ecs_shop_config WHERE code IN ('use_storage', 'stock_dec_time')");
@@ -40,7 +40,7 @@ std::optional<StockRule> ShopSettings::stockRule(DatabaseLink& link) {
     else stockDecTime = std::string(rows->text(value));
   }
   const StockRule rule = ruleOf(useStorage, stockDecTime);
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   rule_ = rule;
   readAt_ = clock_.steady();
   return rule;

@@ -4,9 +4,10 @@
 // most ten seconds, so that an administrator's change in the back office
 // counts from the next shipment but one a second does not ask each time.
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <string_view>
+
+#include "hub/core/annotated_mutex.h"
 
 namespace hub {
 
@@ -30,16 +31,16 @@ class ShopSettings {
   // kKeptFor; nothing when it cannot be read (the link failed). A setting
   // the table lacks reads as ECSHOP's own code reads it: use_storage as
   // not "1", stock_dec_time as 0.
-  std::optional<StockRule> stockRule(DatabaseLink& link);
+  std::optional<StockRule> stockRule(DatabaseLink& link) EXCLUDES(mutex_);
 
   // How ECSHOP compares the two values (PHP: == '1', == 0).
   static StockRule ruleOf(std::optional<std::string_view> useStorage, std::optional<std::string_view> stockDecTime);
 
  private:
   const Clock& clock_;
-  std::mutex mutex_;
-  std::optional<StockRule> rule_;
-  std::chrono::milliseconds readAt_{};
+  Mutex mutex_;  // taken last, held for no statement
+  std::optional<StockRule> rule_ GUARDED_BY(mutex_);
+  std::chrono::milliseconds readAt_ GUARDED_BY(mutex_){};
 };
 
 }  // namespace hub

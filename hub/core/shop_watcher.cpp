@@ -18,26 +18,27 @@ ShopWatcher::~ShopWatcher() { stop(); }
 
 void ShopWatcher::start(bool firstLookNow) {
   if (thread_.joinable()) return;
-  stopping_ = false;
+  {
+    MutexLock held(mutex_);
+    stopping_ = false;
+  }
   if (firstLookNow) look();
-  thread_ = std::thread([this, skip = firstLookNow] {
-    std::unique_lock lock(mutex_);
-    bool looked = skip;
-    while (!stopping_) {
-      if (!looked) {
-        lock.unlock();
-        look();
-        lock.lock();
-      }
+  thread_ = std::thread([this, looked = firstLookNow]() mutable {
+    for (;;) {
+      if (!looked) look();  // no lock held: it reads and tells the sinks
       looked = false;
-      wake_.wait_for(lock, kPeriod, [this] { return stopping_; });
+      MutexLock held(mutex_);
+      const auto until = std::chrono::steady_clock::now() + kPeriod;
+      while (!stopping_ && wake_.wait_until(mutex_, until) != std::cv_status::timeout) {
+      }
+      if (stopping_) return;
     }
   });
 }
 
 void ShopWatcher::stop() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock held(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();

@@ -13,16 +13,15 @@
 // orders placed while the hub was stopped (those of the last 24 hours at
 // most, newest first).
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "hub/core/annotated_mutex.h"
 #include "hub/core/database_link.h"
 #include "protocol/order_rows.h"
 
@@ -62,8 +61,8 @@ class ShopWatcher {
   // (with `firstLookNow`, before it returns: what is written from then on
   // is news; without, when the database may be away, on the thread), then a
   // look every kPeriod on the watcher's thread.
-  void start(bool firstLookNow);
-  void stop();
+  void start(bool firstLookNow) EXCLUDES(mutex_);
+  void stop() EXCLUDES(mutex_);
 
   // One look (the thread's, or a test's while it is not started): the
   // catch-up first if not done yet.
@@ -90,9 +89,9 @@ class ShopWatcher {
   std::int64_t savedOrder_ = -1;
   std::deque<Seen> waiting_;  // seen, the notice's grace not over
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
+  Mutex mutex_;
+  CondVar wake_;
+  bool stopping_ GUARDED_BY(mutex_) = false;
   std::thread thread_;
 };
 
