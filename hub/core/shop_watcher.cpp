@@ -42,7 +42,13 @@ void ShopWatcher::stop() {
     stopping_ = true;
   }
   wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  if (!thread_.joinable()) return;
+  thread_.join();
+  // The orders since the last look, and those within their notice's grace,
+  // are decided now: the sink knows which came with theirs. Else the next
+  // start would take them for orders placed while it was stopped, and
+  // announce those with a notice a second time.
+  if (caughtUp_) lookAtOrders(/*graceOver=*/true);
   link_.close();
 }
 
@@ -131,7 +137,7 @@ void ShopWatcher::lookAtHistory() {
   }
 }
 
-void ShopWatcher::lookAtOrders() {
+void ShopWatcher::lookAtOrders(bool graceOver) {
   const auto now = std::chrono::steady_clock::now();
   if (auto rows = link_.query("SELECT order_id, order_sn FROM ecs_order_info WHERE order_id > ? ORDER BY order_id "
                               "LIMIT " + std::to_string(kMaxPerLook),
@@ -142,7 +148,7 @@ void ShopWatcher::lookAtOrders() {
     }
   }
   // Its notice had time to come: the sink knows whether it did.
-  while (!waiting_.empty() && now - waiting_.front().at >= kNoticeGrace) {
+  while (!waiting_.empty() && (graceOver || now - waiting_.front().at >= kNoticeGrace)) {
     for (Sink* sink : sinks_) sink->orderFound(waiting_.front().orderSn);
     waiting_.pop_front();
   }

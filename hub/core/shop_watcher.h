@@ -62,6 +62,7 @@ class ShopWatcher {
   // is news; without, when the database may be away, on the thread), then a
   // look every kPeriod on the watcher's thread.
   void start(bool firstLookNow) EXCLUDES(mutex_);
+  // Orders still waiting for their notice are told to the sinks at once.
   void stop() EXCLUDES(mutex_);
 
   // One look (the thread's, or a test's while it is not started): the
@@ -76,7 +77,8 @@ class ShopWatcher {
   };
   bool catchUp();
   void lookAtHistory();
-  void lookAtOrders();
+  // `graceOver`: every order seen is told now (at a stop).
+  void lookAtOrders(bool graceOver = false);
   void saveMark();
 
   DatabaseLink link_;

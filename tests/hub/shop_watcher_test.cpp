@@ -108,6 +108,24 @@ TEST_F(ShopWatcherTest, OrdersPlacedWhileTheHubWasStoppedAreAnnouncedAtItsStart)
   EXPECT_EQ(proto::splitRows(h->exchangeText(std::string(msg::kBacklogName))).size(), 2u);
 }
 
+// A stop within an order's grace: one with its notice is not announced
+// again at the next start, one without is announced at the stop.
+TEST_F(ShopWatcherTest, AStopWithinTheNoticesGraceLosesNothingAndDoublesNothing) {
+  start();
+  addOrder(8, kNow);
+  EXPECT_EQ(h->notice("neworder|20120108"), "ok");  // nobody logged in: the backlog
+  addOrder(9, kNow);                                // its hook failed
+  ASSERT_TRUE(h->log().waitForLine(std::string(hub::text::kNewOrderPrefix) + "20120108"));
+  h->service().stop();  // at once, within the two seconds
+  start();
+  std::vector<std::string> ids;
+  for (const auto& line : proto::splitRows(h->exchangeText(std::string(msg::kBacklogName)))) {
+    const auto row = msg::parseNewOrder(line);
+    ids.push_back(row ? (*row)[OrderField::OrderId] : "<bad row>");
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"8", "9"}));
+}
+
 // Other parts of the hub subscribe to the same news: each sink is told
 // every change and every order found, in the order they happened.
 TEST_F(ShopWatcherTest, EverySubscriberHearsTheSameNews) {
