@@ -21,6 +21,7 @@ class HubProcess {
   const std::string& fingerprint() const { return fingerprint_; }
   double cpuSeconds() const;  // user + system
   long long rssKb() const;
+  long long peakRssKb() const;  // the most it was resident so far
 
  private:
   pid_t pid_ = -1;

@@ -37,6 +37,16 @@ void ChangeLane::setShopLog(bool on) {
   changes_.setShopLog(on);
 }
 
+void ChangeLane::setSearchIndex(OrderSearchIndex* index) {
+  MutexLock held(lock_);
+  changes_.setSearchIndex(index);
+}
+
+void ChangeLane::setShopShip(bool on) {
+  MutexLock held(lock_);
+  changes_.setShopShip(on);
+}
+
 void ChangeLane::open() {
   {
     MutexLock held(lock_);

@@ -18,16 +18,37 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
       state_(desks_, rosterObserver, exchange_, noticeJournal_, log),
       changes_(db.params(), exchange_, cipher, desks_, state_, log),
       noticeJournal_(exchange_.pathOf(NewOrderIntake::kJournalName), cipher, log),
+      searchKeeper_(searchIndex_, log),
       main_(db),
       reads_(exchange_, desks_, log),
       dispatcher_(state_, main_, reads_, changes_, exchange_, cipher, log),
       status_(state_, main_, changes_, reads_, exchange_, metrics_, log),
       reconnectTimer_(io_),
       heldLoginsTimer_(io_),
-      sweepTimer_(io_) {
+      sweepTimer_(io_),
+      rosterTimer_(io_) {
   dispatcher_.setMetrics(&metrics_);
   reads_.setMetrics(&metrics_);
   changes_.setMetrics(&metrics_);
+  // New orders read by the intake and changes read back go into the search
+  // index; searches use it once loaded.
+  reads_.setSearchIndex(&searchIndex_);
+  changes_.setSearchIndex(&searchIndex_);
+  {
+    MutexLock hub(state_.lock);
+    state_.intake.setSearchIndex(&searchIndex_);
+    // Called under the hub lock; the timer's work takes it again on the event loop.
+    state_.desks.setRosterTimer([this](std::chrono::milliseconds after) {
+      asio::post(io_, [this, after] {
+        rosterTimer_.expires_after(after);
+        rosterTimer_.async_wait([this](const asio::error_code& ec) {
+          if (ec) return;
+          MutexLock lock(state_.lock);
+          state_.desks.sendWantedRoster();
+        });
+      });
+    });
+  }
   // The notices that waited for the database go on as soon as the main link
   // is back, whoever reconnected it (the timer, a statement, a list's look).
   // The reconnecting thread holds that link's lock, not the hub lock: what
@@ -50,6 +71,7 @@ HubService::~HubService() {
 HubOptions hubOptionsFrom(const HubConfig& config, HubOptions o) {
   o.noticeFrom = config.noticeFrom;
   o.shopLog = config.shopLog;
+  o.shopShip = config.shopShip;
   o.readLinks = static_cast<std::size_t>(config.readLinks);
   o.sampleKeyText = proto::PayloadCipher::isSampleKeyText(config.keyText);
   o.plainDesks = config.plainPort != 0;
@@ -74,6 +96,7 @@ bool HubService::start(const HubOptions& options) {
   // right after the database link's line, as desks and scripts expect.
   const bool tlsReady = startTls(options);
   changes_.setShopLog(options.shopLog);
+  changes_.setShopShip(options.shopShip);
   newOrders_ = std::make_unique<NewOrderListener>(
       io_,
       [this](std::string_view bytes) {
@@ -110,6 +133,7 @@ bool HubService::start(const HubOptions& options) {
   // Before the read workers, whose look at the links may replay changes.
   changes_.start();
   reads_.start(main_.params(), options.readLinks, options.readReplica, options.replicaRetry);
+  searchKeeper_.start(main_.params());
   work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_.get_executor());
   ioThread_ = std::thread([this] { io_.run(); });
   asio::post(io_, [this] {
@@ -131,6 +155,14 @@ bool HubService::start(const HubOptions& options) {
     statusServer_ = std::make_unique<StatusServer>(options.statusFrom,
                                                    [this](std::string_view path) { return status_.page(path); });
     ok = statusServer_->listen(options.statusPort, options.address) && ok;
+  }
+  // After the listeners: its first look (with the database there) is done
+  // before start returns, and a database that is away holds up nothing.
+  if (options.watchShop) {
+    watcher_ = std::make_unique<ShopWatcher>(main_.params(), log_, exchange_.pathOf(ShopWatcher::kMarkName),
+                                             static_cast<ShopWatcher::Sink&>(*this));
+    for (ShopWatcher::Sink* sink : shopSinks_) watcher_->subscribe(*sink);
+    watcher_->start(/*firstLookNow=*/main_.reconnectPeriodMs() == 0);
   }
   return ok;
 }
@@ -213,9 +245,12 @@ void HubService::stop() {
   if (!started_) return;
   started_ = false;
   if (statusServer_) statusServer_->stop();
+  if (watcher_) watcher_->stop();
+  watcher_.reset();
   desks_.stop();
   changes_.stop();
   reads_.stop();
+  searchKeeper_.stop();
   if (work_) {
     work_.reset();
     io_.stop();
@@ -227,6 +262,16 @@ void HubService::stop() {
     main_.close();
   }
   changes_.close();
+}
+
+void HubService::orderChanged(const std::string& actionUser, const proto::OrderSummary& row) {
+  state_.sendToAll({proto::msg::buildOrderChanged(actionUser, row.toRow())});
+}
+
+void HubService::orderFound(const std::string& orderSn) {
+  MutexLock hub(state_.lock);
+  MutexLock link(main_.lock);
+  state_.intake.announceFound(main_.link(), orderSn);
 }
 
 int HubService::deskPort() const { return desks_.port(); }

@@ -40,8 +40,11 @@
 #include "hub/core/new_order_listener.h"
 #include "hub/core/online_desks.h"
 #include "hub/core/waiting_journal.h"
+#include "hub/core/order_search_index.h"
 #include "hub/core/read_workers.h"
+#include "hub/core/search_index_keeper.h"
 #include "hub/core/session_dispatcher.h"
+#include "hub/core/shop_watcher.h"
 #include "protocol/desk_listener.h"
 #include "protocol/payload_cipher.h"
 
@@ -60,6 +63,11 @@ struct HubOptions {
   bool sampleKeyText = false;
   // SHOPLOG: each order change also writes the shop's history row and times.
   bool shopLog = true;
+  // SHOPSHIP: a shipment also writes the back office's delivery order, stock, points, bonus.
+  bool shopShip = true;
+  // What others write to the shop (ShopWatcher) reaches the desks; off in
+  // tests that count the desks' messages.
+  bool watchShop = true;
   // A connection that has not logged in by then is closed (tests shorten it).
   std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline;
   // READLINKS: the read workers and their database links.
@@ -82,7 +90,7 @@ struct HubOptions {
 // The options a front end starts the hub with from its settings.
 HubOptions hubOptionsFrom(const HubConfig& config, HubOptions base = {});
 
-class HubService {
+class HubService : private ShopWatcher::Sink {
  public:
   // `road`: the exchange directory as a prefix of file names (ROAD).
   HubService(DatabaseLink& db, HubLog& log, std::string road, const proto::PayloadCipher& cipher,
@@ -132,8 +140,14 @@ class HubService {
 
   // Order and goods list queries run so far (identical requests share one).
   std::size_t listQueriesRun() const { return reads_.queriesRun(); }
+  // Another subscriber of what others write to the shop (ShopWatcher), told
+  // on the watcher's thread after the desks; before start, outliving stop.
+  void subscribeToShop(ShopWatcher::Sink& sink) { shopSinks_.push_back(&sink); }
   // Order changes received and not yet written.
   std::size_t changesPending() const { return changes_.pending(); }
+  // The order search's index, and one load of it now (true: loaded).
+  const OrderSearchIndex& searchIndex() const { return searchIndex_; }
+  bool reloadSearchIndex() { return searchKeeper_.reloadNow(); }
 
   // For the console, each under the hub lock.
   std::vector<RosterEntry> rosterSnapshot() const EXCLUDES(state_.lock);
@@ -147,12 +161,17 @@ class HubService {
   void onDeskEvent(const proto::LinkEvent& event) EXCLUDES(state_.lock);
   void noteCrowded(const std::string& address);
   bool startTls(const HubOptions& options);
+  // ShopWatcher's news, on its thread.
+  void orderChanged(const std::string& actionUser, const proto::OrderSummary& row) override EXCLUDES(state_.lock);
+  void orderFound(const std::string& orderSn) override EXCLUDES(state_.lock);
 
   HubLog& log_;
   HubMetrics metrics_;
   std::atomic<std::int64_t> crowdedLoggedAt_{INT64_MIN};
   ExchangeDirectory exchange_;
   proto::DeskListener desks_;
+  OrderSearchIndex searchIndex_;
+  SearchIndexKeeper searchKeeper_;
   HubState state_;  // its intake is given noticeJournal_, read after the changes' journal
   ChangeLane changes_;
   WaitingJournal noticeJournal_;
@@ -163,9 +182,12 @@ class HubService {
 
   asio::io_context io_;
   std::unique_ptr<NewOrderListener> newOrders_;
+  std::unique_ptr<ShopWatcher> watcher_;
+  std::vector<ShopWatcher::Sink*> shopSinks_;
   asio::steady_timer reconnectTimer_;
   asio::steady_timer heldLoginsTimer_;
   asio::steady_timer sweepTimer_;
+  asio::steady_timer rosterTimer_;
   std::thread ioThread_;
   std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work_;
   std::unique_ptr<StatusServer> statusServer_;

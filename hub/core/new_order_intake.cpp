@@ -6,6 +6,7 @@
 #include "hub/core/hub_texts.h"
 #include "hub/core/online_desks.h"
 #include "hub/core/order_queries.h"
+#include "hub/core/order_search_index.h"
 #include "hub/core/waiting_journal.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
@@ -21,7 +22,11 @@ std::optional<std::string> NewOrderIntake::summaryRow(DatabaseLink& db, const st
   proto::OrderSummary row;
   if (auto rows = db.query(orderSummarySelectAtOnce("WHERE a.order_sn = ?"), {std::string_view(orderSn)})) {
     OrderSummaryReader reader(*rows);
-    if (rows->next()) reader.read(*rows, row);
+    if (rows->next()) {
+      reader.read(*rows, row);
+      if (searchIndex_)
+        if (auto indexed = IndexedOrder::fromRow(row)) searchIndex_->put(std::move(*indexed));
+    }
   } else if (db.lastFailedForLink()) {
     return std::nullopt;
   }
@@ -48,11 +53,36 @@ void NewOrderIntake::noteRefused(const std::string& address) {
   log_.line(std::string(text::kNoticeRefusedPrefix) + address);
 }
 
+void NewOrderIntake::Remembered::add(const std::string& sn) {
+  if (!set.insert(sn).second) return;
+  order.push_back(sn);
+  if (order.size() > kRememberedOrders) {
+    set.erase(order.front());
+    order.pop_front();
+  }
+}
+
+void NewOrderIntake::announceFound(DatabaseLink& db, const std::string& orderSn) {
+  if (noticed_.has(orderSn) || found_.has(orderSn)) return;
+  found_.add(orderSn);
+  log_.line(std::string(text::kNewOrderFoundPrefix) + orderSn);
+  announceKept(db);
+  if (journal_.empty())
+    if (auto row = summaryRow(db, orderSn)) {
+      announce(orderSn, proto::msg::buildNewOrder(*row));
+      return;
+    }
+  journal_.append(orderSn);  // once the database is back, as a notice's
+}
+
 bool NewOrderIntake::handleNotice(DatabaseLink& db, std::string_view bytes) {
   const std::string text = proto::textFromBytes(bytes);
   if (!proto::hasToken(text, proto::msg::kNewOrder)) return false;
   const std::string orderSn = proto::msg::payloadOf(text, proto::msg::kNewOrder);
   log_.line(std::string(text::kNewOrderPrefix) + orderSn);
+  noticed_.add(orderSn);
+  // Announced already without its notice: once is what the desks need.
+  if (found_.has(orderSn)) return true;
   announceKept(db);  // those before it first
   if (journal_.empty())
     if (auto row = summaryRow(db, orderSn)) return announce(orderSn, proto::msg::buildNewOrder(*row));

@@ -82,16 +82,16 @@ struct StrangerFlood : ::testing::Test {
                    (dir.path() / "hub.err").string()))
       return false;
     if (!hub.waitForText("数据库连接成功")) return false;
-    // The desk port opens a moment after that line: the flood must not come first.
-    for (int i = 0; i < 500; ++i) {
-      const int s = testsupport::connectFrom("127.0.0.1", 3124);
-      if (s >= 0) {
+    // The desk port opens a moment after that line: taken once it answers.
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+      if (const int s = reliability::connectLoopback(3124); s >= 0) {
         ::close(s);
         return true;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(10ms);
     }
-    return false;
   }
 
   reliability::PrivateMariadb server;

@@ -50,10 +50,11 @@ void RecordingLog::clear() {
 
 void RecordingRoster::rosterChanged(const std::vector<hub::RosterEntry>& entries) {
   std::lock_guard lock(mutex_);
-  snapshots_.push_back(entries);
+  last_ = entries;
+  ++snapshots_;
 }
 
-std::vector<std::vector<hub::RosterEntry>> RecordingRoster::snapshots() const {
+std::size_t RecordingRoster::snapshots() const {
   std::lock_guard lock(mutex_);
   return snapshots_;
 }
@@ -61,8 +62,7 @@ std::vector<std::vector<hub::RosterEntry>> RecordingRoster::snapshots() const {
 std::vector<std::string> RecordingRoster::lastNames() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string> names;
-  if (!snapshots_.empty())
-    for (const auto& e : snapshots_.back()) names.push_back(e.userName);
+  for (const auto& e : last_) names.push_back(e.userName);
   return names;
 }
 
@@ -83,16 +83,17 @@ HubHarness::~HubHarness() {
   if (service_) service_->stop();
 }
 
-hub::db::ConnectParams HubHarness::params() const {
+hub::db::ConnectParams paramsOf(const testsupport::TestDatabase& db) {
   hub::db::ConnectParams p;
-  if (!db_) return p;
-  p.host = db_->server().host;
-  p.port = db_->server().port;
-  p.user = db_->server().user;
-  p.password = db_->server().password;
-  p.database = db_->name();
+  p.host = db.server().host;
+  p.port = db.server().port;
+  p.user = db.server().user;
+  p.password = db.server().password;
+  p.database = db.name();
   return p;
 }
+
+hub::db::ConnectParams HubHarness::params() const { return db_ ? paramsOf(*db_) : hub::db::ConnectParams{}; }
 
 void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom,
                        std::chrono::milliseconds loginDeadline, std::size_t readLinks) {
@@ -107,6 +108,8 @@ void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noti
   options.noticeFrom = std::move(noticeFrom);
   options.loginDeadline = loginDeadline;
   options.shopLog = shopLog_;
+  options.shopShip = shopShip_;
+  options.watchShop = watchShop_;
   options.readLinks = readLinks;
   if (tls_) {
     options.tlsPort = 0;

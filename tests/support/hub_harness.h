@@ -49,17 +49,23 @@ class RecordingLog final : public hub::LogSink {
 class RecordingRoster final : public hub::RosterObserver {
  public:
   void rosterChanged(const std::vector<hub::RosterEntry>& entries) override;
-  std::vector<std::vector<hub::RosterEntry>> snapshots() const;
+  // Roster lists told so far (only the last is kept: thousands of desks
+  // logging in would otherwise keep N * N entries).
+  std::size_t snapshots() const;
   std::vector<std::string> lastNames() const;
 
  private:
   mutable std::mutex mutex_;
-  std::vector<std::vector<hub::RosterEntry>> snapshots_;
+  std::vector<hub::RosterEntry> last_;
+  std::size_t snapshots_ = 0;
 };
 
 // One notice to `port` on 127.0.0.1, sent from the local address `from`;
 // gives what was answered before the connection closed.
 std::string sendNotice(int port, const std::string& bytes, const std::string& from = "127.0.0.1");
+
+// The hub's account on a test database: its server's test account.
+hub::db::ConnectParams paramsOf(const testsupport::TestDatabase& db);
 
 // 2012-01-03 09:05:07, the stamp the log lines carry.
 inline constexpr const char* kStamp = "2012-01-03 09:05:07";
@@ -104,6 +110,11 @@ class HubHarness {
   std::string tlsFingerprint() const;
   // A desk peer connected over TLS expecting `fingerprint` (empty: the hub's).
   std::unique_ptr<testsupport::DeskPeer> connectTls(const std::string& fingerprint = "");
+  // SHOPSHIP for the next start.
+  void setShopShip(bool on) { shopShip_ = on; }
+  // ShopWatcher for the next start (off unless asked: it sends the desks
+  // what tests write to the shop by hand).
+  void setWatchShop(bool on) { watchShop_ = on; }
   // A connected desk peer, not logged in, from the local address `from`.
   std::unique_ptr<testsupport::DeskPeer> connect(const std::string& from = "127.0.0.1");
   // A desk logged in as an account added with password "pw" (added when new).
@@ -147,6 +158,8 @@ class HubHarness {
   std::function<void(hub::HubOptions&)> tweak_;
   testsupport::TempDir tlsDir_;
   bool tls_ = false;
+  bool shopShip_ = true;
+  bool watchShop_ = false;
 };
 
 }  // namespace hubtest

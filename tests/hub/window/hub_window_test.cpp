@@ -287,7 +287,10 @@ class HubWindowTest : public QObject {
     QCOMPARE(h.ended, 0);
     QVERIFY(desk->send(proto::msg::buildHeartbeat("a")));
     QCOMPARE(desk->nextWith("youhere|").has_value(), true);
-    QCOMPARE(h.hubSessions(), 2);  // the main link and the change link (read links open when needed)
+    // The search index's link is open only while it loads.
+    QVERIFY(h.hub->service()->reloadSearchIndex());
+    // The main link, the change link and the shop watcher's (read links open when needed).
+    QCOMPARE(h.hubSessions(), 3);
   }
 
   void closeConfirmedEndsTheHub() {
@@ -297,7 +300,8 @@ class HubWindowTest : public QObject {
     auto a = h.desk("a");
     auto b = h.desk("b");
     QVERIFY(a && b);
-    QCOMPARE(h.hubSessions(), 2);
+    QVERIFY(h.hub->service()->reloadSearchIndex());
+    QCOMPARE(h.hubSessions(), 3);
     h.answerQuit = true;
     QVERIFY(h.window().close());
     QCOMPARE(h.askedQuit, 1);
