@@ -21,11 +21,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "desk/core/desk_dispatcher.h"
 #include "desk/core/desk_main_window.h"
@@ -84,6 +88,11 @@ const proto::PayloadCipher& cipher() {
 }
 
 int ordersOf(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 double msSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -162,8 +171,7 @@ std::size_t floorRows(std::string& body) {
 }
 
 // One floor run over a copy of `file` (the copy not timed); its time in ms.
-double floorMs(const std::string& file, std::size_t expected, benchmark::State& state) {
-  std::string body = file;
+double floorMs(std::string body, std::size_t expected, benchmark::State& state) {
   const auto t0 = std::chrono::steady_clock::now();
   const std::size_t rows = floorRows(body);
   const double ms = msSince(t0);
@@ -188,8 +196,15 @@ void BM_RefillOverHttp(benchmark::State& state) {
     state.SkipWithError("no HTTP server");
     return;
   }
-  const std::string file = cipher().encrypt(plainFile(ordersOf(state)));
-  http.put("orders_bench.txt", file);
+  // The floor reads its copy from a file of its own, so the refills' peak
+  // holds no third copy of the list.
+  const std::string floorFile =
+      (std::filesystem::temp_directory_path() / ("od_bench_floor_" + std::to_string(::getpid()))).string();
+  {
+    const std::string file = cipher().encrypt(plainFile(ordersOf(state)));
+    http.put("orders_bench.txt", file);
+    std::ofstream(floorFile, std::ios::binary) << file;
+  }
   desk::HttpExchangeFetcher fetcher(http.address(), http.road(), desk::test::kTestKeyText);
   NullChannel channel;
   SilentSound sound;
@@ -208,7 +223,7 @@ void BM_RefillOverHttp(benchmark::State& state) {
   double refillMs = 0, floorTotal = 0, peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    floorTotal += floorMs(file, static_cast<std::size_t>(ordersOf(state)), state);
+    floorTotal += floorMs(readAll(floorFile), static_cast<std::size_t>(ordersOf(state)), state);
     restartPeakRss();
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
@@ -221,6 +236,7 @@ void BM_RefillOverHttp(benchmark::State& state) {
     state.ResumeTiming();
     if (window.orderModel().rowCount() != ordersOf(state)) state.SkipWithError("rows missing");
   }
+  std::filesystem::remove(floorFile);
   state.counters["floor_ms"] = floorTotal / static_cast<double>(state.iterations());
   state.counters["ratio_to_floor"] = refillMs / floorTotal;
   state.counters["rss_after_MB"] = statusMb("VmRSS:");
