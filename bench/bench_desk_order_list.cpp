@@ -23,13 +23,13 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
 
 #include "desk/core/desk_dispatcher.h"
 #include "desk/core/desk_main_window.h"
@@ -101,44 +101,45 @@ double msSince(std::chrono::steady_clock::time_point t0) {
 // The floor's rows: each line of 25 fields copied into one buffer, the
 // fields' starts beside it. Its own splitter, not the desk's: lines end at
 // "\n" (a "\r" before it dropped), fields at "|" outside a GBK character.
-struct FloorRows {
-  std::string bytes;
-  std::vector<std::uint32_t> starts;  // 26 a row
+// Every run writes into its own part of two buffers made once before the
+// threads start, so no thread leaves memory behind that the desk's refill
+// would find in the heap afterwards.
+struct FloorRun {
+  std::string_view text;
+  char* bytes;            // at most text.size()
+  std::uint32_t* starts;  // at most 2 * text.size() + 32 (26 a row of at least 24 bytes)
   std::size_t rows = 0;
 };
 
-void floorSplit(std::string_view text, FloorRows& out) {
+void floorSplit(FloorRun& run) {
   constexpr std::size_t kFields = 25;
-  out.bytes.reserve(text.size());
-  out.starts.reserve(text.size() / 8);
+  const std::string_view text = run.text;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t at = 0;
+  std::size_t at = 0, bytes = 0, starts = 0;
   while (at < text.size()) {
     const void* nl = std::memchr(p + at, '\n', text.size() - at);
     const std::size_t next = nl ? static_cast<std::size_t>(static_cast<const unsigned char*>(nl) - p) + 1 : text.size();
     std::size_t end = nl ? next - 1 : next;
     if (end > at && p[end - 1] == '\r') --end;
-    const std::size_t base = out.bytes.size(), firstStart = out.starts.size();
-    out.bytes.append(text.data() + at, end - at);
-    out.starts.push_back(static_cast<std::uint32_t>(base));
+    const std::size_t base = bytes, firstStart = starts;
+    std::memcpy(run.bytes + bytes, text.data() + at, end - at);
+    bytes += end - at;
+    run.starts[starts++] = static_cast<std::uint32_t>(base);
     std::size_t fields = 1;
     for (std::size_t i = at; i < end;) {
       if (p[i] >= 0x81 && i + 1 < end) {
         i += 2;
       } else {
-        if (p[i] == '|') {
-          ++fields;
-          out.starts.push_back(static_cast<std::uint32_t>(base + i - at + 1));
-        }
+        if (p[i] == '|' && ++fields <= kFields) run.starts[starts++] = static_cast<std::uint32_t>(base + i - at + 1);
         ++i;
       }
     }
     if (fields == kFields) {
-      out.starts.push_back(static_cast<std::uint32_t>(out.bytes.size()));
-      ++out.rows;
+      run.starts[starts++] = static_cast<std::uint32_t>(bytes);
+      ++run.rows;
     } else {
-      out.bytes.resize(base);
-      out.starts.resize(firstStart);
+      bytes = base;
+      starts = firstStart;
     }
     at = next;
   }
@@ -149,24 +150,26 @@ std::size_t floorRows(std::string& body) {
   if (!cipher().decryptInPlace(body)) return 0;
   const std::string_view text = body;
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<std::string_view> runs;
+  // Left uninitialised: only what is written becomes resident.
+  const std::unique_ptr<char[]> bytes(new char[text.size() + 1]);
+  const std::unique_ptr<std::uint32_t[]> starts(new std::uint32_t[2 * text.size() + 32 * cores]);
+  std::vector<FloorRun> runs;
   for (std::size_t r = 0, from = 0; r < cores && from < text.size(); ++r) {
     std::size_t to = text.size();
     if (r + 1 < cores) {
       const std::size_t nl = text.find('\n', std::max(from, text.size() / cores * (r + 1)));
       if (nl != std::string_view::npos) to = nl + 1;
     }
-    runs.push_back(text.substr(from, to - from));
+    runs.push_back({text.substr(from, to - from), bytes.get() + from, starts.get() + 2 * from + 32 * r});
     from = to;
   }
-  std::vector<FloorRows> rows(runs.size());
   {
     std::vector<std::jthread> threads;
-    for (std::size_t r = 1; r < runs.size(); ++r) threads.emplace_back([&, r] { floorSplit(runs[r], rows[r]); });
-    if (!runs.empty()) floorSplit(runs[0], rows[0]);
+    for (std::size_t r = 1; r < runs.size(); ++r) threads.emplace_back([&, r] { floorSplit(runs[r]); });
+    if (!runs.empty()) floorSplit(runs[0]);
   }
   std::size_t count = 0;
-  for (const FloorRows& r : rows) count += r.rows;
+  for (const FloorRun& r : runs) count += r.rows;
   return count;
 }
 
@@ -199,7 +202,7 @@ void BM_RefillOverHttp(benchmark::State& state) {
   // The floor reads its copy from a file of its own, so the refills' peak
   // holds no third copy of the list.
   const std::string floorFile =
-      (std::filesystem::temp_directory_path() / ("od_bench_floor_" + std::to_string(::getpid()))).string();
+      (std::filesystem::temp_directory_path() / ("od_bench_floor_" + std::to_string(QCoreApplication::applicationPid()))).string();
   {
     const std::string file = cipher().encrypt(plainFile(ordersOf(state)));
     http.put("orders_bench.txt", file);

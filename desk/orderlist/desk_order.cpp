@@ -1,9 +1,8 @@
 #include "desk/orderlist/desk_order.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 
+#include "desk/orderlist/every_core.h"
 #include "platform/gbk.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
@@ -95,7 +94,7 @@ namespace {
 std::vector<std::string_view> linesRuns(std::string_view text) {
   constexpr std::size_t kBytesPerRun = 1 << 20;
   const std::size_t runs =
-      std::clamp<std::size_t>(text.size() / kBytesPerRun, 1, std::max(1u, std::thread::hardware_concurrency()));
+      std::clamp<std::size_t>(text.size() / kBytesPerRun, 1, coreCount());
   std::vector<std::string_view> out;
   std::size_t from = 0;
   for (std::size_t r = 1; r <= runs && from < text.size(); ++r) {
@@ -131,20 +130,6 @@ std::size_t buildOrders(std::string_view run, DeskOrder* out) {
     return true;
   });
   return static_cast<std::size_t>(next - out);
-}
-
-// Runs `work(r)` for every run, on a thread each but the first; what no
-// thread could be started for is done here, with the same result.
-template <class Work>
-void onEveryRun(std::size_t runs, Work work) {
-  std::vector<std::jthread> threads;
-  std::size_t r = 1;
-  try {
-    for (; r < runs; ++r) threads.emplace_back(work, r);
-  } catch (const std::system_error&) {
-    for (; r < runs; ++r) work(r);
-  }
-  if (runs > 0) work(0);
 }
 
 }  // namespace

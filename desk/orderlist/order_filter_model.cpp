@@ -3,18 +3,17 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <algorithm>
+#include <numeric>
 
 #include "desk/core/desk_font.h"
+#include "desk/orderlist/every_core.h"
 #include "desk/orderlist/order_amounts.h"
 #include "desk/orderlist/order_list_columns.h"
+#include "desk/orderlist/order_list_model.h"
+#include "desk/orderlist/order_store.h"
 
 namespace desk {
-namespace {
-
-// Between folded columns: no typed text holds it, so no match spans two.
-constexpr QChar kColumnGap = QChar(0x1F);
-
-}  // namespace
 
 QVariant orderSortValue(const DeskOrder& order, int column) {
   using F = proto::OrderField;
@@ -29,120 +28,309 @@ QVariant orderSortValue(const DeskOrder& order, int column) {
   }
 }
 
-QString foldForFilter(const QString& text) {
-  QString out(text.size(), Qt::Uninitialized);
-  QChar* o = out.data();
-  for (QChar c : text) {
-    char16_t u = c.unicode();
-    if (u >= 0xFF01 && u <= 0xFF5E) u = static_cast<char16_t>(u - 0xFEE0);  // full-width ASCII
-    if (u >= 'A' && u <= 'Z') u = static_cast<char16_t>(u + ('a' - 'A'));
-    *o++ = QChar(u);
-  }
-  return out;
-}
-
-QString foldPhone(const QString& text) {
-  QString out = foldForFilter(text);
-  out.removeIf([](QChar c) { return c == u' ' || c == u'-' || c == QChar(0x3000); });
-  return out;
-}
-
-OrderFilterModel::OrderFilterModel(QObject* parent) : QSortFilterProxyModel(parent) {
-  setDynamicSortFilter(true);
-  setSortRole(kOrderSortRole);
-}
-
-void OrderFilterModel::setSourceModel(QAbstractItemModel* source) {
-  if (sourceModel()) disconnect(sourceModel(), nullptr, this, nullptr);
-  keys_.clear();
-  // Connected before the base class connects its own handlers, so the keys
-  // of a changed or moved row are forgotten before it is filtered again.
-  if (source) {
-    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-      keys_.clear();
-      clearSortKeys();
-    });
-    connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
-            [this](const QModelIndex&, int first, int) { forget(first, static_cast<int>(keys_.size()) - 1); });
-    connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex&, int first, int) { forget(first, static_cast<int>(keys_.size()) - 1); });
-    connect(source, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& a, const QModelIndex& b) { forget(a.row(), b.row()); });
-  }
-  QSortFilterProxyModel::setSourceModel(source);
-}
-
-void OrderFilterModel::forget(int first, int last) {
-  for (int r = std::max(first, 0); r <= last; ++r) {
-    const auto at = static_cast<std::size_t>(r);
-    if (at < keys_.size()) keys_[at].valid = false;
-    if (at < sortStates_.size()) sortStates_[at] = kUnknown;
-  }
-}
-
 namespace {
 
-// The entry of `row`, the vector grown to the source's rows first.
-template <class Key>
-Key& entry(std::vector<Key>& keys, int row, const QAbstractItemModel& source) {
-  const auto at = static_cast<std::size_t>(row);
-  if (keys.size() <= at) keys.resize(std::max(static_cast<std::size_t>(source.rowCount()), at + 1));
-  return keys[at];
+// Fewer rows than this a run are not worth a thread.
+constexpr std::size_t kLeastRowsPerRun = 16384;
+
+// The runs of `count` items: [first(r), first(r + 1)).
+struct Runs {
+  std::size_t count, runs;
+  std::size_t first(std::size_t r) const { return count * r / runs; }
+};
+Runs runsOf(std::size_t count) { return {count, runsFor(count, kLeastRowsPerRun)}; }
+
+// `rows` sorted by `less` on every core: runs sorted apart, then merged in
+// pairs.
+template <class Less>
+void sortOnEveryCore(std::vector<int>& rows, Less less) {
+  std::size_t runs = 1;
+  while (runs * 2 <= runsFor(rows.size(), kLeastRowsPerRun)) runs *= 2;
+  const Runs cut{rows.size(), runs};
+  const auto at = [&](std::size_t r) { return rows.begin() + static_cast<std::ptrdiff_t>(cut.first(r)); };
+  onEveryRun(runs, [&](std::size_t r) { std::sort(at(r), at(r + 1), less); });
+  for (std::size_t width = 1; width < runs; width *= 2)
+    onEveryRun(runs / (2 * width), [&](std::size_t m) {
+      const std::size_t a = 2 * width * m;
+      std::inplace_merge(at(a), at(a + width), at(a + 2 * width), less);
+    });
+}
+
+template <class T>
+void release(std::vector<T>& v) {
+  std::vector<T>().swap(v);
 }
 
 }  // namespace
 
-void OrderFilterModel::clearSortKeys() const {
-  sortStates_.clear();
-  sortNumbers_.clear();
-  sortTexts_.clear();
+OrderFilterModel::OrderFilterModel(QObject* parent)
+    : QAbstractProxyModel(parent),
+      texts_({kTextColumns.begin(), kTextColumns.end()}, {kPhoneColumns.begin(), kPhoneColumns.end()}) {}
+
+void OrderFilterModel::setSourceModel(QAbstractItemModel* source) {
+  beginResetModel();
+  if (sourceModel()) disconnect(sourceModel(), nullptr, this, nullptr);
+  QAbstractProxyModel::setSourceModel(source);
+  const auto* list = qobject_cast<const OrderListModel*>(source);
+  store_ = list ? &list->store() : nullptr;
+  if (source) {
+    const auto startReset = [this] { beginResetModel(); };
+    const auto reset = [this] {
+      onReset();
+      endResetModel();
+      emit countsChanged();
+    };
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, startReset);
+    connect(source, &QAbstractItemModel::modelReset, this, reset);
+    // The store only appends; anything else is taken as a new list.
+    connect(source, &QAbstractItemModel::rowsInserted, this, [this, startReset, reset](const QModelIndex&, int first, int last) {
+      if (first == static_cast<int>(viewRow_.size())) {
+        for (int row = first; row <= last; ++row) placeNew(row);
+        emit countsChanged();
+      } else {
+        startReset();
+        reset();
+      }
+    });
+    connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, startReset);
+    connect(source, &QAbstractItemModel::rowsRemoved, this, reset);
+    connect(source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& a, const QModelIndex& b) {
+      for (int row = a.row(); row <= b.row(); ++row) onChanged(row);
+    });
+  }
+  onReset();
+  endResetModel();
+  emit countsChanged();
 }
 
-OrderFilterModel::KeyState OrderFilterModel::sortKeyOf(int sourceRow, int column) const {
-  if (column != sortKeysColumn_) {
-    clearSortKeys();
-    sortKeysColumn_ = column;
+int OrderFilterModel::storeSize() const { return store_ ? store_->size() : 0; }
+
+bool OrderFilterModel::before(int a, int b) const {
+  if (sortColumn_ < 0) return a < b;
+  if (sortOrder_ == Qt::DescendingOrder) std::swap(a, b);
+  // Equal values keep the order of arrival (the later first when
+  // descending), so newest first stays newest first.
+  const auto at = [](const auto& keys, int row) -> const auto& { return keys[static_cast<std::size_t>(row)]; };
+  if (sortsNumbers_) {
+    const double x = at(sortNumbers_, a), y = at(sortNumbers_, b);
+    return x < y || (x == y && a < b);
   }
-  unsigned char& state = entry(sortStates_, sourceRow, *sourceModel());
-  if (state != kUnknown) return static_cast<KeyState>(state);
-  const QModelIndex at = sourceModel()->index(sourceRow, column);
-  const QVariant value = at.data(kOrderSortRole);
-  if (value.isValid() && value.typeId() != QMetaType::QString) {
-    entry(sortNumbers_, sourceRow, *sourceModel()) = value.toDouble();
-    state = kNumber;
+  const int c = QString::compare(at(sortTexts_, a), at(sortTexts_, b));
+  return c < 0 || (c == 0 && a < b);
+}
+
+void OrderFilterModel::sortKey(int row) {
+  const auto at = static_cast<std::size_t>(row);
+  const QVariant value = orderSortValue(store_->at(row), sortColumn_);
+  if (sortsNumbers_) {
+    if (sortNumbers_.size() <= at) sortNumbers_.resize(at + 1);
+    sortNumbers_[at] = value.toDouble();
   } else {
-    entry(sortTexts_, sourceRow, *sourceModel()) = value.isValid() ? value.toString() : at.data().toString();
-    state = kText;
+    if (sortTexts_.size() <= at) sortTexts_.resize(at + 1);
+    sortTexts_[at] = orderColumnText(store_->at(row), sortColumn_);
   }
-  return static_cast<KeyState>(state);
 }
 
-const OrderFilterModel::RowKeys& OrderFilterModel::keysOf(int sourceRow) const {
-  RowKeys& keys = entry(keys_, sourceRow, *sourceModel());
-  if (keys.valid) return keys;
-  const QAbstractItemModel& m = *sourceModel();
-  QString texts;
-  for (int column : kTextColumns) {
-    texts += m.index(sourceRow, column).data().toString();
-    texts += kColumnGap;
+void OrderFilterModel::computeSortKeys() {
+  release(sortNumbers_);
+  release(sortTexts_);
+  if (sortColumn_ < 0 || !store_) return;
+  // A column sorts by its value where it has one, else by the text shown.
+  sortsNumbers_ = orderSortValue(DeskOrder(), sortColumn_).isValid();
+  const auto rows = static_cast<std::size_t>(storeSize());
+  if (sortsNumbers_) sortNumbers_.resize(rows);
+  else sortTexts_.resize(rows);
+  const Runs cut = runsOf(rows);
+  onEveryRun(cut.runs, [&](std::size_t r) {
+    for (std::size_t row = cut.first(r); row < cut.first(r + 1); ++row) sortKey(static_cast<int>(row));
+  });
+}
+
+void OrderFilterModel::orderAll() {
+  ordered_.resize(static_cast<std::size_t>(storeSize()));
+  std::iota(ordered_.begin(), ordered_.end(), 0);
+  const auto less = [this](int a, int b) { return before(a, b); };
+  // A list comes newest first, as the list shows it by default.
+  if (!std::is_sorted(ordered_.begin(), ordered_.end(), less)) sortOnEveryCore(ordered_, less);
+}
+
+bool OrderFilterModel::accepts(int row) const {
+  return textNeedle_.empty() || texts_.matches(row, textNeedle_, phoneNeedle_);
+}
+
+void OrderFilterModel::filterFrom(const std::vector<int>& rows) {
+  viewRow_.resize(static_cast<std::size_t>(storeSize()), -1);
+  const Runs cut = runsOf(rows.size());
+  std::vector<std::vector<int>> kept(cut.runs);
+  if (!textNeedle_.empty())
+    onEveryRun(cut.runs, [&](std::size_t r) {
+      kept[r].reserve(cut.first(r + 1) - cut.first(r));
+      for (std::size_t i = cut.first(r); i < cut.first(r + 1); ++i) {
+        if (accepts(rows[i])) kept[r].push_back(rows[i]);
+        else viewRow_[static_cast<std::size_t>(rows[i])] = -1;
+      }
+    });
+  std::vector<std::size_t> firsts(cut.runs + 1, 0);
+  for (std::size_t r = 0; r < cut.runs; ++r)
+    firsts[r + 1] = firsts[r] + (textNeedle_.empty() ? cut.first(r + 1) - cut.first(r) : kept[r].size());
+  std::vector<int> shown(firsts.back());
+  onEveryRun(cut.runs, [&](std::size_t r) {
+    const int* from = textNeedle_.empty() ? rows.data() + cut.first(r) : kept[r].data();
+    for (std::size_t i = firsts[r]; i < firsts[r + 1]; ++i) {
+      shown[i] = *from++;
+      viewRow_[static_cast<std::size_t>(shown[i])] = static_cast<int>(i);
+    }
+  });
+  shown_ = std::move(shown);
+}
+
+template <class Change>
+void OrderFilterModel::relayout(Change change) {
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList was = persistentIndexList();
+  std::vector<int> sources;
+  sources.reserve(static_cast<std::size_t>(was.size()));
+  for (const QModelIndex& at : was)
+    sources.push_back(at.row() < rowCount() ? shown_[static_cast<std::size_t>(at.row())] : -1);
+  change();
+  QModelIndexList now;
+  now.reserve(was.size());
+  for (qsizetype i = 0; i < was.size(); ++i) {
+    const int source = sources[static_cast<std::size_t>(i)];
+    const int row = source >= 0 && source < static_cast<int>(viewRow_.size()) ? viewRow_[static_cast<std::size_t>(source)] : -1;
+    now << (row >= 0 ? index(row, was[i].column()) : QModelIndex());
   }
-  QString phones;
-  for (int column : kPhoneColumns) {
-    phones += m.index(sourceRow, column).data().toString();
-    phones += kColumnGap;
+  changePersistentIndexList(was, now);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void OrderFilterModel::renumberFrom(std::size_t at) {
+  for (std::size_t i = at; i < shown_.size(); ++i) viewRow_[static_cast<std::size_t>(shown_[i])] = static_cast<int>(i);
+}
+
+void OrderFilterModel::onReset() {
+  texts_.clear();
+  release(ordered_);
+  release(shown_);
+  release(viewRow_);
+  computeSortKeys();
+  orderAll();
+  if (!textNeedle_.empty() && store_) texts_.build(*store_);
+  filterFrom(ordered_);
+}
+
+void OrderFilterModel::placeNew(int row) {
+  viewRow_.push_back(-1);
+  if (sortColumn_ >= 0) sortKey(row);
+  texts_.fold(row, store_->at(row));
+  const auto less = [this](int a, int b) { return before(a, b); };
+  ordered_.insert(std::lower_bound(ordered_.begin(), ordered_.end(), row, less), row);
+  if (!accepts(row)) return;
+  const auto at = static_cast<std::size_t>(std::lower_bound(shown_.begin(), shown_.end(), row, less) - shown_.begin());
+  beginInsertRows({}, static_cast<int>(at), static_cast<int>(at));
+  shown_.insert(shown_.begin() + static_cast<std::ptrdiff_t>(at), row);
+  renumberFrom(at);
+  endInsertRows();
+}
+
+void OrderFilterModel::onChanged(int row) {
+  if (row < 0 || row >= static_cast<int>(viewRow_.size())) return;
+  texts_.fold(row, store_->at(row));
+  const auto less = [this](int a, int b) { return before(a, b); };
+  ordered_.erase(std::find(ordered_.begin(), ordered_.end(), row));
+  if (sortColumn_ >= 0) sortKey(row);
+  ordered_.insert(std::lower_bound(ordered_.begin(), ordered_.end(), row, less), row);
+  const int was = viewRow_[static_cast<std::size_t>(row)];
+  const bool shown = accepts(row);
+  if (was < 0 && shown) {
+    const auto at = static_cast<std::size_t>(std::lower_bound(shown_.begin(), shown_.end(), row, less) - shown_.begin());
+    beginInsertRows({}, static_cast<int>(at), static_cast<int>(at));
+    shown_.insert(shown_.begin() + static_cast<std::ptrdiff_t>(at), row);
+    renumberFrom(at);
+    endInsertRows();
+    emit countsChanged();
+  } else if (was >= 0 && !shown) {
+    beginRemoveRows({}, was, was);
+    shown_.erase(shown_.begin() + was);
+    viewRow_[static_cast<std::size_t>(row)] = -1;
+    renumberFrom(static_cast<std::size_t>(was));
+    endRemoveRows();
+    emit countsChanged();
+  } else if (was >= 0) {
+    // Its place among the others, which stay in order.
+    const auto first = shown_.begin(), old = first + was;
+    auto to = static_cast<int>(std::lower_bound(first, old, row, less) - first);
+    if (to == was) to = static_cast<int>(std::lower_bound(old + 1, shown_.end(), row, less) - first) - 1;
+    if (to != was) {
+      beginMoveRows({}, was, was, {}, to > was ? to + 1 : to);
+      shown_.erase(old);
+      shown_.insert(shown_.begin() + to, row);
+      renumberFrom(static_cast<std::size_t>(std::min(was, to)));
+      endMoveRows();
+    }
+    emit dataChanged(index(to, 0), index(to, columnCount() - 1));
   }
-  keys.texts = foldForFilter(texts);
-  keys.phones = foldPhone(phones);
-  keys.valid = true;
-  return keys;
 }
 
 void OrderFilterModel::setFilterText(const QString& text) {
-  const QString needle = foldForFilter(text.trimmed());
-  if (needle == needle_) return;
-  needle_ = needle;
-  phoneNeedle_ = foldPhone(needle);
-  invalidateRowsFilter();
+  const QString typed = text.trimmed();
+  std::string texts = foldedUtf8(typed, false), phones = foldedUtf8(typed, true);
+  if (texts == textNeedle_) return;
+  // A longer text lets through only rows shown now: only those are searched.
+  const bool narrows = texts.find(textNeedle_) != std::string::npos &&
+                       (phones.empty() || (!phoneNeedle_.empty() && phones.find(phoneNeedle_) != std::string::npos));
+  textNeedle_ = std::move(texts);
+  phoneNeedle_ = std::move(phones);
+  if (!textNeedle_.empty() && !texts_.built() && store_) texts_.build(*store_);
+  relayout([&] {
+    if (narrows) {
+      const std::vector<int> from = std::move(shown_);
+      filterFrom(from);
+    } else {
+      filterFrom(ordered_);
+    }
+  });
+  emit countsChanged();
+}
+
+void OrderFilterModel::sort(int column, Qt::SortOrder order) {
+  if (column >= columnCount() || (column == sortColumn_ && order == sortOrder_)) return;
+  relayout([&] {
+    sortColumn_ = std::max(column, -1);
+    sortOrder_ = order;
+    computeSortKeys();
+    orderAll();
+    filterFrom(ordered_);
+  });
+}
+
+QModelIndex OrderFilterModel::index(int row, int column, const QModelIndex& parent) const {
+  if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) return {};
+  return createIndex(row, column);
+}
+
+QModelIndex OrderFilterModel::parent(const QModelIndex&) const { return {}; }
+
+int OrderFilterModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(shown_.size());
+}
+
+int OrderFilterModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
+}
+
+bool OrderFilterModel::hasChildren(const QModelIndex& parent) const { return !parent.isValid() && !shown_.empty(); }
+
+QModelIndex OrderFilterModel::mapToSource(const QModelIndex& proxy) const {
+  if (!proxy.isValid() || proxy.model() != this || proxy.row() >= rowCount()) return {};
+  return sourceModel()->index(shown_[static_cast<std::size_t>(proxy.row())], proxy.column());
+}
+
+QModelIndex OrderFilterModel::mapFromSource(const QModelIndex& source) const {
+  if (!source.isValid() || source.model() != sourceModel() || source.row() >= static_cast<int>(viewRow_.size()))
+    return {};
+  const int row = viewRow_[static_cast<std::size_t>(source.row())];
+  return row < 0 ? QModelIndex() : index(row, source.column());
 }
 
 QVariant OrderFilterModel::data(const QModelIndex& index, int role) const {
@@ -153,28 +341,12 @@ QVariant OrderFilterModel::data(const QModelIndex& index, int role) const {
     bold.setBold(true);
     return bold;
   }
-  return QSortFilterProxyModel::data(index, role);
+  return QAbstractProxyModel::data(index, role);
 }
 
-bool OrderFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
-  if (needle_.isEmpty() || sourceParent.isValid()) return true;
-  const RowKeys& keys = keysOf(sourceRow);
-  return keys.texts.contains(needle_) || (!phoneNeedle_.isEmpty() && keys.phones.contains(phoneNeedle_));
-}
-
-bool OrderFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-  const int a = left.row(), b = right.row();
-  const KeyState l = sortKeyOf(a, left.column()), r = sortKeyOf(b, left.column());
-  const auto at = [](const auto& keys, int row) -> const auto& { return keys[static_cast<std::size_t>(row)]; };
-  if (l == kNumber && r == kNumber) {
-    if (at(sortNumbers_, a) != at(sortNumbers_, b)) return at(sortNumbers_, a) < at(sortNumbers_, b);
-  } else if (l == kText && r == kText) {
-    if (const int c = QString::compare(at(sortTexts_, a), at(sortTexts_, b)); c != 0) return c < 0;
-  } else {
-    return l == kNumber;  // a column is one or the other; numbers first if not
-  }
-  // Equal values keep the order of arrival, so newest first stays newest first.
-  return left.row() < right.row();
+QVariant OrderFilterModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && sourceModel()) return sourceModel()->headerData(section, orientation, role);
+  return QAbstractItemModel::headerData(section, orientation, role);
 }
 
 }  // namespace desk
