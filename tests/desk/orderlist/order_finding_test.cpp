@@ -290,5 +290,30 @@ TEST(OrderFinding, AHubWithoutSearchIsToldApart) {
   EXPECT_FALSE(hub.waitFor("checkorders|").empty());
 }
 
+// "已选 N 单" counts the selected orders the list still shows: the filter
+// hides a selected one, and the count says so.
+TEST(OrderFinding, TheSelectedCountFollowsTheFilter) {
+  test::RecordingChannel channel;
+  test::RecordingBoxes boxes;
+  DeskSession session({channel, boxes, [] { return false; }});
+  OrderStore orders;
+  DeskMainWindow main({channel, boxes, session, orders, nullptr});
+  std::string file;
+  for (const char* consignee : {"Li", "Wang", "Zhao"}) {
+    std::vector<std::string> f(proto::OrderSummary::kFieldCount, "0");
+    f[static_cast<std::size_t>(proto::OrderField::Consignee)] = consignee;
+    file += proto::joinPieces(f, 0, f.size()) + "\r\n";
+  }
+  orders.replaceAll(ordersOfListFile(file));
+  main.show();
+  QTableView& list = *main.orderView();
+  list.selectAll();
+  auto* count = test::childOf<QLabel>(main, "标签_已选");
+  EXPECT_EQ(count->text(), "已选 3 单");
+  test::childOf<QLineEdit>(main, "编辑框_筛选")->setText("wang");
+  EXPECT_EQ(list.model()->rowCount(), 1);
+  EXPECT_EQ(count->text(), "已选 1 单");
+}
+
 }  // namespace
 }  // namespace desk
