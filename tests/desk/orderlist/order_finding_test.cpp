@@ -211,14 +211,21 @@ TEST(OrderFinding, WindowAndColumnsSurviveARestart) {
   EXPECT_EQ(b->list().geometry(), QRect(0, 48, 1196, 488));
 }
 
+// A main window over a store of its own, no hub.
+struct LoneMainWindow {
+  test::RecordingChannel channel;
+  test::RecordingBoxes boxes;
+  DeskSession session{{channel, boxes, [] { return false; }}};
+  OrderStore orders;
+  DeskMainWindow main{{channel, boxes, session, orders, nullptr}};
+};
+
 // Keyboard and clipboard on the list, and the selection through a sort,
 // in a main window over a store of three orders (no hub needed).
 TEST(OrderFinding, CopyRowsAndTheShippingLine) {
-  test::RecordingChannel channel;
-  test::RecordingBoxes boxes;
-  DeskSession session({channel, boxes, [] { return false; }});
-  OrderStore orders;
-  DeskMainWindow main({channel, boxes, session, orders, nullptr});
+  LoneMainWindow lone;
+  OrderStore& orders = lone.orders;
+  DeskMainWindow& main = lone.main;
   std::string file;
   for (const auto& [id, time, consignee, amount] :
        {std::tuple{"1", "1000", "李四", "9.9"}, {"2", "3000", "王五", "10"}, {"3", "2000", "赵六", "100"}}) {
@@ -293,11 +300,9 @@ TEST(OrderFinding, AHubWithoutSearchIsToldApart) {
 // "已选 N 单" counts the selected orders the list still shows: the filter
 // hides a selected one, and the count says so.
 TEST(OrderFinding, TheSelectedCountFollowsTheFilter) {
-  test::RecordingChannel channel;
-  test::RecordingBoxes boxes;
-  DeskSession session({channel, boxes, [] { return false; }});
-  OrderStore orders;
-  DeskMainWindow main({channel, boxes, session, orders, nullptr});
+  LoneMainWindow lone;
+  OrderStore& orders = lone.orders;
+  DeskMainWindow& main = lone.main;
   std::string file;
   for (const char* consignee : {"Li", "Wang", "Zhao"}) {
     std::vector<std::string> f(proto::OrderSummary::kFieldCount, "0");
