@@ -152,15 +152,16 @@ FilterTexts::Span FilterTexts::foldInto(const DeskOrder& order, std::string& out
           static_cast<std::uint32_t>(out.size() - start)};
 }
 
-void FilterTexts::foldChunk(const OrderStore& store, std::size_t chunk) {
+void FilterTexts::foldChunk(const OrderStore& store, std::size_t chunk, std::string& scratch) {
   const int first = static_cast<int>(chunk << kChunkShift);
   const int end = std::min(rows_, first + (1 << kChunkShift));
   Chunk& c = chunks_[chunk];
   c.spans.reserve(static_cast<std::size_t>(end - first));
-  c.bytes.reserve(static_cast<std::size_t>(end - first) * 192);
-  std::u16string scratch;
-  for (int row = first; row < end; ++row) c.spans.push_back(foldInto(store.at(row), c.bytes, scratch));
-  c.bytes.shrink_to_fit();
+  scratch.clear();
+  std::u16string units;
+  for (int row = first; row < end; ++row) c.spans.push_back(foldInto(store.at(row), scratch, units));
+  // Kept at its size: a chunk never grows (rows folded again go to extra_).
+  c.bytes = scratch;
 }
 
 void FilterTexts::build(const OrderStore& store) {
@@ -169,7 +170,8 @@ void FilterTexts::build(const OrderStore& store) {
   chunks_.resize((static_cast<std::size_t>(rows_) + (1u << kChunkShift) - 1) >> kChunkShift);
   std::atomic<std::size_t> next{0};
   onEveryRun(std::min(coreCount(), chunks_.size()), [&](std::size_t) {
-    for (std::size_t chunk; (chunk = next.fetch_add(1)) < chunks_.size();) foldChunk(store, chunk);
+    std::string scratch;  // one per thread, reused for its chunks
+    for (std::size_t chunk; (chunk = next.fetch_add(1)) < chunks_.size();) foldChunk(store, chunk, scratch);
   });
   built_ = true;
 }

@@ -65,7 +65,7 @@ class FilterTexts {
   }
   // Appends the folded texts of `order` to `out`; its span, `at` relative.
   Span foldInto(const DeskOrder& order, std::string& out, std::u16string& scratch) const;
-  void foldChunk(const OrderStore& store, std::size_t chunk);
+  void foldChunk(const OrderStore& store, std::size_t chunk, std::string& scratch);
 
   std::vector<int> textColumns_, phoneColumns_;
   std::vector<Chunk> chunks_;
