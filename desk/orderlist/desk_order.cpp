@@ -26,6 +26,33 @@ bool isStatusField(std::size_t field) { return kIsStatusField[field]; }
 
 }  // namespace
 
+DeskOrder::DeskOrder(const DeskOrder& other)
+    : joined_(other.joined_),
+      starts_(other.starts_),
+      wide_(other.wide_ ? std::make_unique<Starts>(*other.wide_) : nullptr),
+      codes_(other.codes_),
+      source_(other.source_) {}
+
+DeskOrder& DeskOrder::operator=(const DeskOrder& other) {
+  if (this != &other) *this = DeskOrder(other);
+  return *this;
+}
+
+DeskOrder::Starts DeskOrder::starts() const {
+  Starts out;
+  for (std::size_t i = 0; i <= kFields; ++i) out[i] = static_cast<quint32>(start(i));
+  return out;
+}
+
+void DeskOrder::setStarts(const Starts& starts) {
+  if (starts[kFields] > 0xFFFF) {
+    wide_ = std::make_unique<Starts>(starts);
+    return;
+  }
+  wide_.reset();
+  for (std::size_t i = 0; i <= kFields; ++i) starts_[i] = static_cast<quint16>(starts[i]);
+}
+
 DeskOrder DeskOrder::fromFields(const FieldViews& gbkFields, RowSource source) {
   DeskOrder order;
   order.source_ = source;
@@ -35,11 +62,13 @@ DeskOrder DeskOrder::fromFields(const FieldViews& gbkFields, RowSource source) {
   for (std::size_t i = 0; i < kFields; ++i)
     if (!isStatusField(i)) bytes += gbkFields[i].size();
   order.joined_.reserve(bytes);
+  Starts starts;
   for (std::size_t i = 0; i < kFields; ++i) {
-    order.starts_[i] = static_cast<quint32>(order.joined_.size());
+    starts[i] = static_cast<quint32>(order.joined_.size());
     if (!isStatusField(i)) order.joined_ += gbkFields[i];
   }
-  order.starts_[kFields] = static_cast<quint32>(order.joined_.size());
+  starts[kFields] = static_cast<quint32>(order.joined_.size());
+  order.setStarts(starts);
   return order;
 }
 
@@ -56,10 +85,9 @@ DeskOrder DeskOrder::fromSummary(const proto::OrderSummary& summary, RowSource s
 }
 
 QString DeskOrder::text(OrderField field) const {
-  const auto f = static_cast<std::size_t>(field);
   // Each field decoded on its own, so a broken trailing byte cannot
   // swallow the next field; GBK never takes more UTF-16 units than bytes.
-  const std::string_view gbk = std::string_view(joined_).substr(starts_[f], starts_[f + 1] - starts_[f]);
+  const std::string_view gbk = this->gbk(field);
   QString text(static_cast<qsizetype>(gbk.size()), Qt::Uninitialized);
   text.resize(static_cast<qsizetype>(platform::gbkToUtf16(gbk, reinterpret_cast<char16_t*>(text.data()))));
   return text;
@@ -75,16 +103,18 @@ void takeStateOf(const DeskOrder& changed, DeskOrder& held) {
 
 std::string_view DeskOrder::gbk(OrderField field) const {
   const auto f = static_cast<std::size_t>(field);
-  return std::string_view(joined_).substr(starts_[f], starts_[f + 1] - starts_[f]);
+  return std::string_view(joined_).substr(start(f), start(f + 1) - start(f));
 }
 
 void DeskOrder::setText(OrderField field, std::string_view gbk) {
   const auto f = static_cast<std::size_t>(field);
   if (isStatusField(f)) return;
-  const std::size_t from = starts_[f], length = starts_[f + 1] - starts_[f];
+  Starts s = starts();
+  const std::size_t from = s[f], length = s[f + 1] - s[f];
   joined_.replace(from, length, gbk);
   const auto shift = static_cast<qint64>(gbk.size()) - static_cast<qint64>(length);
-  for (std::size_t i = f + 1; i <= kFields; ++i) starts_[i] = static_cast<quint32>(starts_[i] + shift);
+  for (std::size_t i = f + 1; i <= kFields; ++i) s[i] = static_cast<quint32>(s[i] + shift);
+  setStarts(s);
 }
 
 namespace {
