@@ -201,8 +201,9 @@ void BM_RefillOverHttp(benchmark::State& state) {
   }
   // The floor reads its copy from a file of its own, so the refills' peak
   // holds no third copy of the list.
-  const std::string floorFile =
-      (std::filesystem::temp_directory_path() / ("od_bench_floor_" + std::to_string(QCoreApplication::applicationPid()))).string();
+  const std::string floorFile = (std::filesystem::temp_directory_path() /
+                                 ("od_bench_floor_" + std::to_string(QCoreApplication::applicationPid())))
+                                    .string();
   {
     const std::string file = cipher().encrypt(plainFile(ordersOf(state)));
     http.put("orders_bench.txt", file);

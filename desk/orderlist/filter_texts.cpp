@@ -127,8 +127,9 @@ bool holds(std::string_view text, std::string_view part) {
 
 std::string foldedUtf8(const QString& text, bool phone) {
   std::string out;
-  appendFolded(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())),
-               phone, out);
+  const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()),
+                                  static_cast<std::size_t>(text.size()));
+  appendFolded(units, phone, out);
   return out;
 }
 

@@ -75,31 +75,34 @@ void OrderFilterModel::setSourceModel(QAbstractItemModel* source) {
   store_ = list ? &list->store() : nullptr;
   if (source) {
     const auto startReset = [this] { beginResetModel(); };
-    const auto reset = [this] {
-      onReset();
-      endResetModel();
-      emit countsChanged();
-    };
+    const auto endReset = [this] { finishReset(); };
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, startReset);
-    connect(source, &QAbstractItemModel::modelReset, this, reset);
-    // The store only appends; anything else is taken as a new list.
-    connect(source, &QAbstractItemModel::rowsInserted, this, [this, startReset, reset](const QModelIndex&, int first, int last) {
-      if (first == static_cast<int>(viewRow_.size())) {
-        for (int row = first; row <= last; ++row) placeNew(row);
-        emit countsChanged();
-      } else {
-        startReset();
-        reset();
-      }
-    });
+    connect(source, &QAbstractItemModel::modelReset, this, endReset);
+    connect(source, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { onInserted(first, last); });
     connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, startReset);
-    connect(source, &QAbstractItemModel::rowsRemoved, this, reset);
+    connect(source, &QAbstractItemModel::rowsRemoved, this, endReset);
     connect(source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& a, const QModelIndex& b) {
       for (int row = a.row(); row <= b.row(); ++row) onChanged(row);
     });
   }
+  finishReset();
+}
+
+void OrderFilterModel::finishReset() {
   onReset();
   endResetModel();
+  emit countsChanged();
+}
+
+void OrderFilterModel::onInserted(int first, int last) {
+  // The store only appends; anything else is taken as a new list.
+  if (first != static_cast<int>(viewRow_.size())) {
+    beginResetModel();
+    finishReset();
+    return;
+  }
+  for (int row = first; row <= last; ++row) placeNew(row);
   emit countsChanged();
 }
 
@@ -197,7 +200,8 @@ void OrderFilterModel::relayout(Change change) {
   now.reserve(was.size());
   for (qsizetype i = 0; i < was.size(); ++i) {
     const int source = sources[static_cast<std::size_t>(i)];
-    const int row = source >= 0 && source < static_cast<int>(viewRow_.size()) ? viewRow_[static_cast<std::size_t>(source)] : -1;
+    const int row =
+        source >= 0 && source < static_cast<int>(viewRow_.size()) ? viewRow_[static_cast<std::size_t>(source)] : -1;
     now << (row >= 0 ? index(row, was[i].column()) : QModelIndex());
   }
   changePersistentIndexList(was, now);
@@ -225,7 +229,11 @@ void OrderFilterModel::placeNew(int row) {
   texts_.fold(row, store_->at(row));
   const auto less = [this](int a, int b) { return before(a, b); };
   ordered_.insert(std::lower_bound(ordered_.begin(), ordered_.end(), row, less), row);
-  if (!accepts(row)) return;
+  if (accepts(row)) show(row);
+}
+
+void OrderFilterModel::show(int row) {
+  const auto less = [this](int a, int b) { return before(a, b); };
   const auto at = static_cast<std::size_t>(std::lower_bound(shown_.begin(), shown_.end(), row, less) - shown_.begin());
   beginInsertRows({}, static_cast<int>(at), static_cast<int>(at));
   shown_.insert(shown_.begin() + static_cast<std::ptrdiff_t>(at), row);
@@ -243,11 +251,7 @@ void OrderFilterModel::onChanged(int row) {
   const int was = viewRow_[static_cast<std::size_t>(row)];
   const bool shown = accepts(row);
   if (was < 0 && shown) {
-    const auto at = static_cast<std::size_t>(std::lower_bound(shown_.begin(), shown_.end(), row, less) - shown_.begin());
-    beginInsertRows({}, static_cast<int>(at), static_cast<int>(at));
-    shown_.insert(shown_.begin() + static_cast<std::ptrdiff_t>(at), row);
-    renumberFrom(at);
-    endInsertRows();
+    show(row);
     emit countsChanged();
   } else if (was >= 0 && !shown) {
     beginRemoveRows({}, was, was);

@@ -78,9 +78,13 @@ class OrderFilterModel : public QAbstractProxyModel {
   void relayout(Change change);
   void renumberFrom(std::size_t at);
   void onReset();
-  void onAppended(int first, int last);
+  // onReset, then the end of the reset, said.
+  void finishReset();
+  void onInserted(int first, int last);
   void onChanged(int row);
   void placeNew(int row);
+  // Shows `row`, which the filter now lets through, in its place.
+  void show(int row);
 
   const OrderStore* store_ = nullptr;
   std::function<bool(int)> marked_;
