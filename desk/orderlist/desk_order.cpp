@@ -88,6 +88,9 @@ QString DeskOrder::text(OrderField field) const {
   // Each field decoded on its own, so a broken trailing byte cannot
   // swallow the next field; GBK never takes more UTF-16 units than bytes.
   const std::string_view gbk = this->gbk(field);
+  // ASCII is itself in GBK: numbers, times and amounts need no converter.
+  if (std::all_of(gbk.begin(), gbk.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return QString::fromLatin1(gbk.data(), static_cast<qsizetype>(gbk.size()));
   QString text(static_cast<qsizetype>(gbk.size()), Qt::Uninitialized);
   text.resize(static_cast<qsizetype>(platform::gbkToUtf16(gbk, reinterpret_cast<char16_t*>(text.data()))));
   return text;
