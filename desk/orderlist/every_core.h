@@ -2,6 +2,7 @@
 // Work on a large list cut into runs, one thread each: building the rows of
 // a refill, folding their texts, filtering and sorting them.
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <system_error>
 #include <thread>
@@ -23,6 +24,17 @@ void onEveryRun(std::size_t runs, Work work) {
     for (; r < runs; ++r) work(r);
   }
   if (runs > 0) work(0);
+}
+
+// Runs `work(p)` for every piece p below `pieces` on at most one thread a
+// core, each thread taking the next piece not yet taken: on a busy machine a
+// thread that waits for its core holds up no more than the piece it has.
+template <class Work>
+void onEveryPiece(std::size_t pieces, Work work) {
+  std::atomic<std::size_t> next{0};
+  onEveryRun(std::min(coreCount(), pieces), [&](std::size_t) {
+    for (std::size_t p; (p = next.fetch_add(1)) < pieces;) work(p);
+  });
 }
 
 // The runs of `items` items, at least `least` each, at most one per core.

@@ -1,7 +1,6 @@
 #include "desk/orderlist/filter_texts.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -169,11 +168,14 @@ void FilterTexts::build(const OrderStore& store) {
   clear();
   rows_ = store.size();
   chunks_.resize((static_cast<std::size_t>(rows_) + (1u << kChunkShift) - 1) >> kChunkShift);
-  std::atomic<std::size_t> next{0};
-  onEveryRun(std::min(coreCount(), chunks_.size()), [&](std::size_t) {
-    std::string scratch;  // one per thread, reused for its chunks
-    for (std::size_t chunk; (chunk = next.fetch_add(1)) < chunks_.size();) foldChunk(store, chunk, scratch);
-  });
+  // One scratch buffer a thread, reused for the chunks it takes; the
+  // calling thread's is given back after.
+  const auto scratch = []() -> std::string& {
+    thread_local std::string bytes;
+    return bytes;
+  };
+  onEveryPiece(chunks_.size(), [&](std::size_t chunk) { foldChunk(store, chunk, scratch()); });
+  std::string().swap(scratch());
   built_ = true;
 }
 

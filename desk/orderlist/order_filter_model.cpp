@@ -32,13 +32,15 @@ namespace {
 
 // Fewer rows than this a run are not worth a thread.
 constexpr std::size_t kLeastRowsPerRun = 16384;
+// Rows in a piece of work, which the threads take one after another.
+constexpr std::size_t kRowsPerPiece = 8192;
 
-// The runs of `count` items: [first(r), first(r + 1)).
-struct Runs {
-  std::size_t count, runs;
-  std::size_t first(std::size_t r) const { return count * r / runs; }
+// The pieces of `count` items: [first(p), first(p + 1)).
+struct Pieces {
+  std::size_t count, pieces;
+  std::size_t first(std::size_t p) const { return count * p / pieces; }
 };
-Runs runsOf(std::size_t count) { return {count, runsFor(count, kLeastRowsPerRun)}; }
+Pieces piecesOf(std::size_t count) { return {count, std::max<std::size_t>(1, count / kRowsPerPiece)}; }
 
 // `rows` sorted by `less` on every core: runs sorted apart, then merged in
 // pairs.
@@ -46,7 +48,7 @@ template <class Less>
 void sortOnEveryCore(std::vector<int>& rows, Less less) {
   std::size_t runs = 1;
   while (runs * 2 <= runsFor(rows.size(), kLeastRowsPerRun)) runs *= 2;
-  const Runs cut{rows.size(), runs};
+  const Pieces cut{rows.size(), runs};
   const auto at = [&](std::size_t r) { return rows.begin() + static_cast<std::ptrdiff_t>(cut.first(r)); };
   onEveryRun(runs, [&](std::size_t r) { std::sort(at(r), at(r + 1), less); });
   for (std::size_t width = 1; width < runs; width *= 2)
@@ -143,9 +145,9 @@ void OrderFilterModel::computeSortKeys() {
   const auto rows = static_cast<std::size_t>(storeSize());
   if (sortsNumbers_) sortNumbers_.resize(rows);
   else sortTexts_.resize(rows);
-  const Runs cut = runsOf(rows);
-  onEveryRun(cut.runs, [&](std::size_t r) {
-    for (std::size_t row = cut.first(r); row < cut.first(r + 1); ++row) sortKey(static_cast<int>(row));
+  const Pieces cut = piecesOf(rows);
+  onEveryPiece(cut.pieces, [&](std::size_t p) {
+    for (std::size_t row = cut.first(p); row < cut.first(p + 1); ++row) sortKey(static_cast<int>(row));
   });
 }
 
@@ -163,26 +165,27 @@ bool OrderFilterModel::accepts(int row) const {
 
 void OrderFilterModel::filterFrom(const std::vector<int>& rows) {
   viewRow_.resize(static_cast<std::size_t>(storeSize()), -1);
-  const Runs cut = runsOf(rows.size());
-  std::vector<std::vector<int>> kept(cut.runs);
+  const Pieces cut = piecesOf(rows.size());
+  std::vector<std::vector<int>> kept(cut.pieces);
   if (!textNeedle_.empty())
-    onEveryRun(cut.runs, [&](std::size_t r) {
-      kept[r].reserve(cut.first(r + 1) - cut.first(r));
-      for (std::size_t i = cut.first(r); i < cut.first(r + 1); ++i) {
-        if (accepts(rows[i])) kept[r].push_back(rows[i]);
+    onEveryPiece(cut.pieces, [&](std::size_t p) {
+      kept[p].reserve(cut.first(p + 1) - cut.first(p));
+      for (std::size_t i = cut.first(p); i < cut.first(p + 1); ++i) {
+        if (accepts(rows[i])) kept[p].push_back(rows[i]);
         else viewRow_[static_cast<std::size_t>(rows[i])] = -1;
       }
     });
-  std::vector<std::size_t> firsts(cut.runs + 1, 0);
-  for (std::size_t r = 0; r < cut.runs; ++r)
-    firsts[r + 1] = firsts[r] + (textNeedle_.empty() ? cut.first(r + 1) - cut.first(r) : kept[r].size());
+  std::vector<std::size_t> firsts(cut.pieces + 1, 0);
+  for (std::size_t p = 0; p < cut.pieces; ++p)
+    firsts[p + 1] = firsts[p] + (textNeedle_.empty() ? cut.first(p + 1) - cut.first(p) : kept[p].size());
   std::vector<int> shown(firsts.back());
-  onEveryRun(cut.runs, [&](std::size_t r) {
-    const int* from = textNeedle_.empty() ? rows.data() + cut.first(r) : kept[r].data();
-    for (std::size_t i = firsts[r]; i < firsts[r + 1]; ++i) {
+  onEveryPiece(cut.pieces, [&](std::size_t p) {
+    const int* from = textNeedle_.empty() ? rows.data() + cut.first(p) : kept[p].data();
+    for (std::size_t i = firsts[p]; i < firsts[p + 1]; ++i) {
       shown[i] = *from++;
       viewRow_[static_cast<std::size_t>(shown[i])] = static_cast<int>(i);
     }
+    std::vector<int>().swap(kept[p]);
   });
   shown_ = std::move(shown);
 }
