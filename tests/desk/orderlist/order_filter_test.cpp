@@ -100,6 +100,21 @@ TEST_F(FilterTest, TextMatchesItsColumns) {
   }
 }
 
+// Typed one character after another: a longer text searches only the rows
+// shown, unless it newly looks in the phones.
+TEST_F(FilterTest, TypingOnNarrowsAndWidensAlike) {
+  const std::pair<QString, Ids> typed[] = {
+      {"1", {"03", "02", "01"}},   {"13", {"03", "02", "01"}},       {"139", {"03", "02"}},
+      {"1391234", {"03", "02"}},   {"13912345", {"02"}},             {"1391234", {"03", "02"}},
+      {"-", {}},                   {"-6", {"02", "01"}},             {"-62", {"01"}},
+      {"-6", {"02", "01"}},        {"", {"03", "02", "01"}},
+  };
+  for (const auto& [text, expected] : typed) {
+    shown.setFilterText(text);
+    EXPECT_EQ(ids(), expected) << text.toStdString();
+  }
+}
+
 TEST_F(FilterTest, ChangedAndNewOrdersAreFilteredAsTheyCome) {
   shown.setFilterText("new123");
   EXPECT_EQ(ids(), Ids{});
