@@ -10,7 +10,8 @@
 // kept with it in the journal) and inserted only when it is not there. A
 // crash or a lost link between them leaves the change without its history
 // row, never the reverse, and writing the change again completes it. Used
-// under the hub lock, which every writer of the desks' rows holds.
+// on the change link, under the change lane's lock: the changes are
+// written one at a time.
 #include <cstddef>
 #include <string>
 
@@ -37,7 +38,8 @@ class OrderChangeWriter {
   // the statement.
   bool update(const OrderChange& change);
   // Its history row, with the codes of `row`, the order as read back once
-  // it shows the change; nothing with the shop's log off. False only when the link was lost (writing the change again
+  // it shows the change; nothing with the shop's log off, save for a note,
+  // which is nothing but its row. False only when the link was lost (writing the change again
   // completes it); a shop without the history table is told once in the
   // log and its changes go on.
   bool addHistory(const OrderChange& change, const proto::OrderSummary& row);
