@@ -84,9 +84,7 @@ void OrderFilterModel::setSourceModel(QAbstractItemModel* source) {
             [this](const QModelIndex&, int first, int last) { onInserted(first, last); });
     connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, startReset);
     connect(source, &QAbstractItemModel::rowsRemoved, this, endReset);
-    connect(source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& a, const QModelIndex& b) {
-      for (int row = a.row(); row <= b.row(); ++row) onChanged(row);
-    });
+    connect(source, &QAbstractItemModel::dataChanged, this, &OrderFilterModel::onSourceChanged);
   }
   finishReset();
 }
@@ -124,15 +122,17 @@ bool OrderFilterModel::before(int a, int b) const {
   return c < 0 || (c == 0 && a < b);
 }
 
+bool OrderFilterModel::sortsModelColumn() const { return sortColumn_ >= static_cast<int>(kOrderListColumns); }
+
 void OrderFilterModel::sortKey(int row) {
   const auto at = static_cast<std::size_t>(row);
-  const QVariant value = orderSortValue(store_->at(row), sortColumn_);
   if (sortsNumbers_) {
     if (sortNumbers_.size() <= at) sortNumbers_.resize(at + 1);
-    sortNumbers_[at] = value.toDouble();
+    sortNumbers_[at] = orderSortValue(store_->at(row), sortColumn_).toDouble();
   } else {
     if (sortTexts_.size() <= at) sortTexts_.resize(at + 1);
-    sortTexts_[at] = orderColumnText(store_->at(row), sortColumn_);
+    sortTexts_[at] = sortsModelColumn() ? sourceModel()->index(row, sortColumn_).data().toString()
+                                        : orderColumnText(store_->at(row), sortColumn_);
   }
 }
 
@@ -141,10 +141,16 @@ void OrderFilterModel::computeSortKeys() {
   release(sortTexts_);
   if (sortColumn_ < 0 || !store_) return;
   // A column sorts by its value where it has one, else by the text shown.
-  sortsNumbers_ = orderSortValue(DeskOrder(), sortColumn_).isValid();
+  sortsNumbers_ = !sortsModelColumn() && orderSortValue(DeskOrder(), sortColumn_).isValid();
   const auto rows = static_cast<std::size_t>(storeSize());
   if (sortsNumbers_) sortNumbers_.resize(rows);
   else sortTexts_.resize(rows);
+  // A column the list model adds after the order's own (the marks it
+  // shows) is read through the model, on this thread.
+  if (sortsModelColumn()) {
+    for (std::size_t row = 0; row < rows; ++row) sortKey(static_cast<int>(row));
+    return;
+  }
   const Pieces cut = piecesOf(rows);
   onEveryPiece(cut.pieces, [&](std::size_t p) {
     for (std::size_t row = cut.first(p); row < cut.first(p + 1); ++row) sortKey(static_cast<int>(row));
@@ -277,6 +283,41 @@ void OrderFilterModel::onChanged(int row) {
     }
     emit dataChanged(index(to, 0), index(to, columnCount() - 1));
   }
+}
+
+bool OrderFilterModel::keysIn(int firstColumn, int lastColumn) const {
+  const auto in = [&](int column) { return column >= firstColumn && column <= lastColumn; };
+  return in(sortColumn_) || std::any_of(kTextColumns.begin(), kTextColumns.end(), in) ||
+         std::any_of(kPhoneColumns.begin(), kPhoneColumns.end(), in);
+}
+
+void OrderFilterModel::onSourceChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+  // An order changed in place moves on its own; more than a few rows (a
+  // column of marks, say) are placed again all at once.
+  constexpr int kFewRows = 64;
+  const int first = topLeft.row(), last = bottomRight.row();
+  const int left = topLeft.column(), right = bottomRight.column();
+  if (first < 0 || last >= static_cast<int>(viewRow_.size())) return;
+  const bool few = last - first < kFewRows;
+  if (keysIn(left, right)) {
+    if (few) {
+      for (int row = first; row <= last; ++row) onChanged(row);
+      return;
+    }
+    relayout([&] {
+      if (texts_.built()) texts_.build(*store_);
+      computeSortKeys();
+      orderAll();
+      filterFrom(ordered_);
+    });
+    emit countsChanged();
+  } else if (few) {
+    for (int row = first; row <= last; ++row)
+      if (const int shown = viewRow_[static_cast<std::size_t>(row)]; shown >= 0)
+        emit dataChanged(index(shown, left), index(shown, right));
+    return;
+  }
+  if (rowCount() > 0) emit dataChanged(index(0, left), index(rowCount() - 1, right));
 }
 
 void OrderFilterModel::setFilterText(const QString& text) {

@@ -67,6 +67,11 @@ class OrderFilterModel : public QAbstractProxyModel {
   // Source row a is shown before b.
   bool before(int a, int b) const;
   void computeSortKeys();
+  // Sorted by a column the list model adds after the order's own.
+  bool sortsModelColumn() const;
+  // The sort column or a searched column lies in [first, last].
+  bool keysIn(int firstColumn, int lastColumn) const;
+  void onSourceChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
   void sortKey(int row);
   void orderAll();
   // `rows` (in the order shown) filtered into shown_ and viewRow_.

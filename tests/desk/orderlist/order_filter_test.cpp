@@ -14,6 +14,7 @@
 #include "desk/orderlist/order_filter_model.h"
 #include "desk/orderlist/order_finder.h"
 #include "desk/orderlist/order_list_request.h"
+#include "desk/orderlist/printed_marks.h"
 #include "tests/support/recording_fakes.h"
 #include "desk/orderlist/order_list_model.h"
 #include "desk/orderlist/order_store.h"
@@ -212,6 +213,25 @@ TEST_F(FilterViewTest, AnOrderChangedInPlaceIsRepaintedOrMovedAndStaysSelected) 
   EXPECT_EQ(ids(), (Ids{"02", "03", "01"}));
   EXPECT_EQ(selected(), Ids{"03"});
   EXPECT_EQ(view.verticalHeader()->count(), 3);
+}
+
+// The "打单" marks: a change over every row repaints that column alone, and
+// sorted by it the marked orders take their places.
+TEST_F(FilterViewTest, MarksOverEveryRowRepaintOnceOrSortAgain) {
+  PrintedMarks marks;  // no file: kept in memory
+  model.showPrinted(&marks);
+  QSignalSpy changed(&shown, &QAbstractItemModel::dataChanged);
+  marks.mark({"2012010302"});
+  ASSERT_FALSE(changed.empty());
+  for (const QList<QVariant>& c : changed) {
+    EXPECT_EQ(c[0].toModelIndex().column(), OrderListModel::kPrintedColumn);
+    EXPECT_EQ(c[1].toModelIndex().column(), OrderListModel::kPrintedColumn);
+  }
+  EXPECT_EQ(ids(), (Ids{"03", "02", "01"}));
+  shown.sort(OrderListModel::kPrintedColumn, Qt::DescendingOrder);
+  EXPECT_EQ(ids().front(), "02");
+  marks.mark({"2012010301"});
+  EXPECT_EQ(ids(), (Ids{"02", "01", "03"}));
 }
 
 // "N / M" beside the box: M counts every loaded order, also one that arrives
