@@ -76,11 +76,13 @@ constexpr Growth kGrowth[] = {
     {"超级编辑框_聊天记录", 0, kListShare, 1, kChatShare, 1, -1},
     {"标签3", 1, kListShare, 0, 0, 1, 0},
     {"列表框1", 1, kListShare, 0, kChatShare, 1, -1},
-    // The chat's input and the status line share the extra width.
-    {"编辑框1", 0, 1, 0.5, 0},
-    {"按钮_发送", 0.5, 1, 0, 0},
-    {"按钮_操作", 0.5, 1, 0, 0},
-    {"标签_状态栏", 0.5, 1, 0.5, 0},
+    {"编辑框1", 0, 1, 1, 0},
+    {"按钮_发送", 1, 1, 0, 0},
+    {"按钮_操作", 1, 1, 0, 0},
+    // The query bar's lower right: the selection's count, then the status
+    // line, which takes a share of the extra width.
+    {"标签_已选", kFilterShare, 0, 0, 0},
+    {"标签_状态栏", kFilterShare, 0, 1 - kFilterShare, 0},
     {"标签_用户名", 1, 1, 0, 0},
     {"标签2", 1, 1, 0, 0},
     {"标签_在线状态", 1, 1, 0, 0},
@@ -259,7 +261,7 @@ void DeskMainWindow::buildOrderList() {
 
 void DeskMainWindow::buildBatchActions() {
   // The lower half of the query bar's free part; the filter has the upper.
-  selected_ = label(QString(), "标签_已选", {660, 25, 120, 20}, this);
+  selected_ = label(QString(), "标签_已选", {660, 25, 60, 20}, this);
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &DeskMainWindow::showSelectionCount);
   connect(shown_, &QAbstractItemModel::modelReset, this, &DeskMainWindow::showSelectionCount);
   // A filter hides rows in a layout change, which says nothing of the selection.
@@ -359,7 +361,7 @@ void DeskMainWindow::buildSplit() {
 }
 
 void DeskMainWindow::buildStatusBar() {
-  status_ = label(QString(), "标签_状态栏", {536, 536, 78, 24}, this);
+  status_ = label(QString(), "标签_状态栏", {722, 25, 172, 20}, this);
   status_->setTextFormat(Qt::PlainText);
   user_ = label(QStringLiteral("标签"), "标签_用户名", {616, 536, 88, 24}, this);
   user_->setTextFormat(Qt::PlainText);  // the name as typed

@@ -3,6 +3,7 @@
 // both pop-ups. Usage: desk_screenshots OUTPUT_DIR (run by scripts/screenshots).
 #include <QApplication>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
@@ -27,15 +28,24 @@ namespace {
 std::string sampleRow(int i) {
   const char* names[] = {"张伟", "王芳", "李娜", "刘洋", "陈静", "杨帆"};
   const char* pays[] = {"货到付款", "支付宝", "银行汇款"};
+  const char* amounts[] = {"248.6", "9030", "58", "1299.9", "36.5"};
   std::vector<std::string> f = {std::to_string(1326590000 - i * 3700), "20120115" + std::to_string(10000 + i),
                                 toGbk(QString("shop_user%1").arg(i)), toGbk(names[i % 6]), "0571-8765432" + std::to_string(i % 10),
-                                "1380013800" + std::to_string(i % 10), "258.00", i % 2 ? "0" : "258.00",
+                                "1380013800" + std::to_string(i % 10), amounts[i % 5], i % 2 ? "0" : amounts[i % 5],
                                 toGbk(i % 3 ? "顺丰速运" : "EMS"), toGbk(pays[i % 3]), std::to_string(i % 2),
                                 std::to_string(i % 4 == 3 ? 1 : 0), i % 2 ? "0" : "2", toGbk("浙江"), toGbk("杭州"),
                                 toGbk("西湖区"), toGbk("文一路88号"), "10", "0", std::to_string(500 + i), "", "",
                                 "310000", "0", "0"};
   return proto::joinPieces(f, 0, f.size());
 }
+
+// Shows the batch buttons and the 操作 menu; a screenshot runs none of them.
+class ShownBatch final : public OrderBatchHost {
+ public:
+  void printWaybills(const std::vector<OrderKey>&) override {}
+  void exportDeliveryNotes(const std::vector<OrderKey>&) override {}
+  void exportList(const QTableView&) override {}
+};
 
 void save(QWidget& w, const QDir& dir, const char* name) {
   w.grab().save(dir.filePath(QString::fromUtf8(name)));
@@ -59,7 +69,8 @@ int main(int argc, char** argv) {
   save(login, out, "login.png");
 
   OrderStore orders;
-  DeskMainWindow main({channel, boxes, session, orders, nullptr});
+  ShownBatch batch;
+  DeskMainWindow main({channel, boxes, session, orders, nullptr, &batch});
   std::string file;
   for (int i = 0; i < 40; ++i) file += sampleRow(i) + "\r\n";
   orders.replaceAll(ordersOfListFile(file));
@@ -77,6 +88,11 @@ int main(int argc, char** argv) {
   session.newOrderMarks().mark(orders.at(0));
   session.newOrderMarks().mark(orders.at(1));
   main.show();
+  // Two orders selected for batch work, and the last change said.
+  main.orderView()->selectRow(2);
+  main.orderView()->selectionModel()->select(main.orderView()->model()->index(4, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  main.showStatus(QStringLiteral("订单 2012011510002 发货成功"));
   QApplication::processEvents();
   save(main, out, "main.png");
   main.setOnlineLook(false);
@@ -87,7 +103,7 @@ int main(int argc, char** argv) {
   // Grown, filtered, after a full shop-wide search.
   main.resize(1200, 760);
   main.findChild<QLineEdit*>(QStringLiteral("编辑框_筛选"))->setText(QStringLiteral("李娜"));
-  session.listRequest().begin(OrderListRequest::Kind::Search);
+  session.listRequest().begin(OrderListRequest::Kind::Search, QStringLiteral("李娜"));
   session.listRequest().answered(OrderListRequest::kSearchLimit);
   QApplication::processEvents();
   save(main, out, "main_filtered.png");
