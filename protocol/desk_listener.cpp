@@ -66,6 +66,7 @@ struct DeskListener::Impl {
     std::shared_ptr<const Handler> handler;
     std::chrono::milliseconds silenceLimit{20000};
     std::chrono::milliseconds loginDeadline{kLoginDeadline};
+    std::chrono::milliseconds idleDeadline{kIdleStrangerDeadline};
     std::size_t connectionLimit = SIZE_MAX;
     CrowdedHandler crowded;
     int port = 0;
@@ -76,6 +77,12 @@ struct DeskListener::Impl {
     // Disconnected, still writing their notice; stop() cuts them short.
     std::vector<std::weak_ptr<StreamConnection>> closing;
     std::thread ioThread;
+    // Bytes all queues hold: each connection's own messages as they come
+    // and go, and each shared message once while any queue holds it.
+    std::shared_ptr<std::atomic<std::int64_t>> queued = std::make_shared<std::atomic<std::int64_t>>(0);
+    std::size_t sendCeiling = kSendCeiling;
+    // Past the ceiling: the connection with the most bytes waiting ends.
+    void keepWithinCeiling();
 
     void accept();
     void onAccepted(const asio::error_code& ec, tcp::socket socket);
@@ -85,6 +92,9 @@ struct DeskListener::Impl {
     std::size_t heldLocked();
     void closeStranger(long long number);
     void closeLateStrangers();
+    StrangerRoll::Deadlines deadlines() const {
+      return {loginDeadline, idleDeadline, kCrowdedPerAddress, kCrowdedInAll};
+    }
     bool trust(long long number);
     void post(LinkEvent event, std::shared_ptr<StreamConnection> stream);
     std::shared_ptr<Connection> find(long long number);
@@ -97,8 +107,10 @@ struct DeskListener::Impl {
   std::unique_ptr<Server> server;
   std::atomic<int> silenceLimitMs{20000};
   std::atomic<int> loginDeadlineMs{int(kLoginDeadline.count())};
+  std::atomic<int> idleDeadlineMs{int(kIdleStrangerDeadline.count())};
   std::size_t connectionLimit = SIZE_MAX;  // under mutex
   CrowdedHandler crowded;                  // under mutex
+  std::atomic<std::size_t> sendCeiling{kSendCeiling};
 
   std::shared_ptr<Connection> find(long long number) {
     std::lock_guard lock(mutex);
@@ -175,6 +187,7 @@ void DeskListener::Impl::Server::onAccepted(const asio::error_code& ec, tcp::soc
   connection->stream = std::make_shared<StreamConnection>(io, std::move(socket), silenceLimit, std::move(cb));
   connection->stream->setMessageLimit(kUntrustedLimit);
   connection->stream->setEndWhenFull(true);
+  connection->stream->setOwnBytesCounter(queued);
   // The caps count a v4-mapped address as the IPv4 address it is.
   const std::string& address = peer;
   std::vector<long long> toClose;
@@ -187,6 +200,18 @@ void DeskListener::Impl::Server::onAccepted(const asio::error_code& ec, tcp::soc
   }
   for (long long n : toClose) closeStranger(n);
   if ((!toClose.empty() || !admitted) && crowded) crowded(address);
+  // The newcomer may crowd its address: its strangers are then due sooner.
+  std::optional<std::chrono::steady_clock::time_point> due;
+  {
+    std::lock_guard lock(connMutex);
+    due = strangers.nextDue(deadlines());
+  }
+  if (due && *due < loginDeadlineTimer.expiry()) {
+    loginDeadlineTimer.expires_at(*due);
+    loginDeadlineTimer.async_wait([this](const asio::error_code& ec) {
+      if (!ec) closeLateStrangers();
+    });
+  }
   if (!admitted) {
     connection->stream->close();
     accept();
@@ -241,8 +266,8 @@ void DeskListener::Impl::Server::closeLateStrangers() {
   {
     std::lock_guard lock(connMutex);
     if (stopping) return;
-    late = strangers.takeArrivedBy(now - loginDeadline);
-    if (const auto oldest = strangers.oldestSince()) next = *oldest + loginDeadline;
+    late = strangers.takeDue(now, deadlines());
+    if (const auto due = strangers.nextDue(deadlines())) next = *due;
   }
   for (long long n : late) closeStranger(n);
   loginDeadlineTimer.expires_at(next);
@@ -334,7 +359,9 @@ bool DeskListener::listen(int port, Handler handler, const std::string& address)
   s->handler = std::make_shared<const Handler>(std::move(handler));
   s->silenceLimit = std::chrono::milliseconds(impl_->silenceLimitMs.load());
   s->loginDeadline = std::chrono::milliseconds(impl_->loginDeadlineMs.load());
+  s->idleDeadline = std::chrono::milliseconds(impl_->idleDeadlineMs.load());
   s->connectionLimit = impl_->connectionLimit;
+  s->sendCeiling = impl_->sendCeiling.load();
   s->crowded = impl_->crowded;
   const tcp::endpoint endpoint(addr, static_cast<unsigned short>(port));
   s->acceptor.open(endpoint.protocol(), ec);
@@ -381,19 +408,79 @@ bool queueOn(Connection& c, std::string_view text, const frame::MessageId* reply
 }
 }  // namespace
 
+void DeskListener::Impl::Server::keepWithinCeiling() {
+  if (queued->load(std::memory_order_relaxed) <= static_cast<std::int64_t>(sendCeiling)) return;
+  std::shared_ptr<StreamConnection> furthest;
+  std::size_t most = 0;
+  {
+    std::lock_guard lock(connMutex);
+    for (const auto& [number, c] : connections) {
+      // What an ended connection held is freed on the event loop a moment
+      // later (it then leaves `connections`): nobody else goes meanwhile.
+      if (c->stream->endedAsFull()) return;
+      if (const std::size_t bytes = c->stream->queuedBytes(); bytes > most) {
+        most = bytes;
+        furthest = c->stream;
+      }
+    }
+  }
+  if (furthest) furthest->endAsFull();
+}
+
 bool DeskListener::send(std::string_view replyAddress, std::string_view text) {
   if (text.empty()) return false;
   const auto address = frame::parseReplyAddress(replyAddress);
   if (!address) return false;
-  const auto c = impl_->find(address->connection);
-  return c && queueOn(*c, text, &address->id);
+  std::lock_guard lock(impl_->mutex);
+  if (!impl_->server) return false;
+  const auto c = impl_->server->find(address->connection);
+  const bool took = c && queueOn(*c, text, &address->id);
+  impl_->server->keepWithinCeiling();
+  return took;
 }
 
 bool DeskListener::send(long long connection, std::string_view text, std::uint64_t tag) {
   if (text.empty()) return false;
-  const auto c = impl_->find(connection);
-  return c && queueOn(*c, text, nullptr, tag);
+  std::lock_guard lock(impl_->mutex);
+  if (!impl_->server) return false;
+  const auto c = impl_->server->find(connection);
+  const bool took = c && queueOn(*c, text, nullptr, tag);
+  impl_->server->keepWithinCeiling();
+  return took;
 }
+
+std::size_t DeskListener::sendToEach(const std::vector<long long>& connections, std::string_view text,
+                                     std::uint64_t tag) {
+  if (text.empty() || !frame::fitsInFrame(text.size())) return 0;
+  std::lock_guard lock(impl_->mutex);
+  if (!impl_->server) return 0;
+  Impl::Server& s = *impl_->server;
+  // Counted once, for as long as any queue holds it.
+  auto* bytes = new frame::SharedWire(frame::encodeShared(text));
+  const auto size = static_cast<std::int64_t>(bytes->wire.size());
+  s.queued->fetch_add(size, std::memory_order_relaxed);
+  std::shared_ptr<const frame::SharedWire> wire(bytes, [queued = s.queued, size](const frame::SharedWire* w) {
+    queued->fetch_sub(size, std::memory_order_relaxed);
+    delete w;
+  });
+  std::size_t took = 0;
+  for (long long number : connections) {
+    const auto c = s.find(number);
+    if (!c) continue;
+    std::lock_guard sendLock(c->sendMutex);
+    took += c->stream->queueShared(wire, c->ids.next(), tag);
+  }
+  wire.reset();
+  s.keepWithinCeiling();
+  return took;
+}
+
+std::size_t DeskListener::queuedBytesInAll() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->server ? static_cast<std::size_t>(std::max<std::int64_t>(0, impl_->server->queued->load())) : 0;
+}
+
+void DeskListener::setSendCeiling(std::size_t bytes) { impl_->sendCeiling = bytes; }
 
 void DeskListener::disconnect(long long connection) {
   std::lock_guard lock(impl_->mutex);
@@ -421,6 +508,7 @@ bool DeskListener::isListening() const {
 
 void DeskListener::setSilenceLimitMs(int ms) { impl_->silenceLimitMs = ms; }
 void DeskListener::setLoginDeadlineMs(int ms) { impl_->loginDeadlineMs = ms; }
+void DeskListener::setIdleStrangerDeadlineMs(int ms) { impl_->idleDeadlineMs = ms; }
 
 void DeskListener::setConnectionLimit(std::size_t connections) {
   std::lock_guard lock(impl_->mutex);

@@ -9,6 +9,7 @@
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_texts.h"
 #include "hub/core/order_queries.h"
+#include "hub/core/order_search_index.h"
 #include "hub/core/waiting_journal.h"
 #include "protocol/time_encoding.h"
 
@@ -27,6 +28,8 @@ bool showsChange(DeskCommand command, const proto::OrderSummary& row) {
       return row[OrderField::ShippingStatus] == "1";
     case DeskCommand::Receipt:
       return row[OrderField::PayStatus] == "2" && row[OrderField::ShippingStatus] == "2";
+    case DeskCommand::OrderNote:
+      return true;  // the note is the history row, written after this
     default:
       return false;
   }
@@ -110,6 +113,8 @@ bool OrderChanges::write(const OrderChange& c) {
     return true;
   }
   if (!writer_.addHistory(c, row)) return false;
+  if (searchIndex_)
+    if (auto indexed = IndexedOrder::fromRow(row)) searchIndex_->put(std::move(*indexed));
   fillStandIns(row);
   std::string announcement = proto::msg::buildOrderChanged(c.user, row.toRow());
   announcements_.push_back(std::move(announcement));

@@ -72,7 +72,7 @@ void SessionDispatcher::onGone(long long connection) {
   if (!state_.desks.leave(connection, &name)) return;
   log_.line("  " + name + std::string(text::kLeftSuffix));
   state_.desks.refreshList();
-  state_.desks.broadcastRoster();
+  state_.desks.rosterWanted();
 }
 
 void SessionDispatcher::onMessage(const proto::LinkEvent& event) {
@@ -106,6 +106,8 @@ const SessionDispatcher::Command SessionDispatcher::kCommands[] = {
     {DeskCommand::Receipt, false, &SessionDispatcher::changeOrder},
     {DeskCommand::Heartbeat, false, &SessionDispatcher::answerHeartbeat},
     {DeskCommand::FindOrders, false, &SessionDispatcher::findOrders},
+    {DeskCommand::OrderHistory, false, &SessionDispatcher::listHistory},
+    {DeskCommand::OrderNote, false, &SessionDispatcher::changeOrder},
 };
 
 void SessionDispatcher::runCommand(const proto::LinkEvent& event, const std::string& reply, const std::string& text) {
@@ -138,10 +140,16 @@ void SessionDispatcher::listGoods(const Request& r) {
   reads_.submit({r.command, r.pieces, &proto::msg::buildOrderInfoReply}, r.reply, state_.desks.userNameOf(r.connection));
 }
 
+void SessionDispatcher::listHistory(const Request& r) {
+  reads_.submit({r.command, r.pieces, &proto::msg::buildOrderHistoryReply}, r.reply,
+                state_.desks.userNameOf(r.connection));
+}
+
 // Its text may hold "|", so it has no fixed count of pieces to check.
 void SessionDispatcher::findOrders(const Request& r) {
   const std::optional<std::string> text = proto::msg::parseFindOrders(r.text);
-  if (!text) {
+  // Nobody types more into the box; longer ones only cost the hub memory.
+  if (!text || text->size() > kMaxSearchBytes) {
     refuseIncomplete(r.reply);
     return;
   }
@@ -165,7 +173,7 @@ void SessionDispatcher::changeOrder(const Request& r) {
 }
 
 void SessionDispatcher::sendRoster(const Request&) {
-  state_.desks.broadcastRoster();
+  state_.desks.rosterWanted();
 }
 
 void SessionDispatcher::answerHeartbeat(const Request& r) {

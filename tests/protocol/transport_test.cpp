@@ -482,6 +482,63 @@ TEST(Transport, ADeskWhoseQueueIsFullIsEndedNotSkipped) {
   ASSERT_TRUE(p.deskEvents.waitKind(HubLink::kMessage));
 }
 
+TEST(Transport, OneTextToManyArrivesWholeUnderEachConnectionsOwnId) {
+  Pair p;
+  Recorder secondEvents;
+  HubLink second;
+  ASSERT_TRUE(second.connect(p.hub.port(), "127.0.0.1", secondEvents.handler()));
+  ASSERT_TRUE(p.hubEvents.waitFor([](const auto& ev) { return ev.size() >= 2; }));
+  const long long other = p.hubEvents.events()[1].connection;
+  ASSERT_TRUE(p.hub.trust(other));
+  // The first desk's counter a step ahead.
+  ASSERT_TRUE(p.hub.send(p.connection, "own"));
+  ASSERT_TRUE(p.deskEvents.waitCount(1));
+  const std::size_t sizes[] = {1, 8192 - 22, 65543, 1 << 20};
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    const std::string d = pattern(sizes[i], static_cast<unsigned>(i + 7));
+    EXPECT_EQ(p.hub.sendToEach({p.connection, other, 999999}, d), 2u);
+    ASSERT_TRUE(p.deskEvents.waitCount(i + 2));
+    ASSERT_TRUE(secondEvents.waitCount(i + 1));
+    EXPECT_TRUE(p.deskEvents.events().back().data == d) << sizes[i];
+    EXPECT_TRUE(secondEvents.events().back().data == d) << sizes[i];
+  }
+  std::string ids;
+  for (const auto& e : p.deskEvents.events()) ids += frame::idText(e.id) + " ";
+  for (const auto& e : secondEvents.events()) ids += frame::idText(e.id) + " ";
+  EXPECT_EQ(ids, "0006 0007 0008 0009 0005 0006 0007 0008 0009 ");
+  EXPECT_TRUE(p.hubEvents.waitFor([&](const auto&) { return p.hub.queuedBytesInAll() == 0; }, 5s));
+}
+
+TEST(Transport, QueuesTogetherStayWithinTheCeilingTheDeskFurthestBehindEndedFirst) {
+  Recorder hubEvents, deskEvents;
+  DeskListener hub;
+  constexpr std::size_t kCeiling = 48u << 20;
+  hub.setSendCeiling(kCeiling);
+  ASSERT_TRUE(hub.listen(0, hubEvents.handler(), "127.0.0.1"));
+  HubLink desk;
+  ASSERT_TRUE(desk.connect(hub.port(), "127.0.0.1", deskEvents.handler()));
+  ASSERT_TRUE(hubEvents.waitKind(DeskListener::kConnected));
+  RawPeer behind(hub.port()), slow(hub.port());  // neither ever reads
+  ASSERT_TRUE(hubEvents.waitFor([](const auto& ev) { return ev.size() >= 3; }));
+  const auto ev = hubEvents.events();
+  const long long reader = ev[0].connection, furthest = ev[1].connection, next = ev[2].connection;
+  for (long long c : {reader, furthest, next}) ASSERT_TRUE(hub.trust(c));
+  const std::string big = pattern(1 << 20);
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(hub.send(furthest, big));
+  for (int i = 0; i < 64; ++i) {
+    hub.sendToEach({reader, furthest, next}, big);
+    // Each broadcast is held once, however many queues hold it; an ended
+    // queue is freed on the event loop a moment later.
+    EXPECT_LE(hub.queuedBytesInAll(), kCeiling + (16u << 20)) << i;
+  }
+  ASSERT_TRUE(hubEvents.waitKind(DeskListener::kGone, 10s));
+  EXPECT_EQ(hubEvents.firstOf(DeskListener::kGone).connection, furthest);
+  EXPECT_TRUE(hubEvents.waitFor([&](const auto&) { return hub.queuedBytesInAll() <= kCeiling; }, 10s));
+  // The desk that reads got every one.
+  ASSERT_TRUE(deskEvents.waitCount(64, 30s));
+  for (const auto& e : deskEvents.events()) EXPECT_TRUE(e.data == big);
+}
+
 TEST(Transport, CloseFromAnotherThreadWhileTheHandlerBlocks) {
   Recorder hubEvents, again;
   std::promise<void> entered, release;
@@ -727,7 +784,9 @@ struct StrangerSocket {
     if (fd >= 0) ::close(fd);
   }
   StrangerSocket(const StrangerSocket&) = delete;
-  bool closedSilently() const { return testsupport::closedByFarEnd(fd); }
+  bool closedSilently(std::chrono::milliseconds wait = std::chrono::seconds(5)) const {
+    return testsupport::closedByFarEnd(fd, wait);
+  }
 };
 
 std::string address127(int n) { return "127.0.3." + std::to_string(n); }
@@ -741,12 +800,37 @@ void raiseOpenFileLimit() {
 
 }  // namespace
 
-// A connection that has not been trusted (logged in) within the login
-// deadline is closed with a gone event; a trusted one stays.
-TEST(Transport, StrangersAreClosedAtTheLoginDeadlineDesksStay) {
+// A stranger waits for its login: closed at the login deadline only while
+// its address holds more than 8 strangers (or the listener more than 500),
+// else at the idle deadline. A desk that logged in stays.
+TEST(Transport, StrangersWaitForTheirLoginUnlessTheyCrowd) {
   Recorder events;
   DeskListener hub;
   hub.setLoginDeadlineMs(300);
+  ASSERT_TRUE(hub.listen(0, events.handler(), "127.0.0.1"));
+  StrangerSocket waiting(hub.port(), "127.0.0.1");
+  ASSERT_TRUE(events.waitKind(DeskListener::kConnected));
+  const long long agent = events.firstOf(DeskListener::kConnected).connection;
+  std::vector<std::unique_ptr<StrangerSocket>> crowd;
+  for (std::size_t i = 0; i <= DeskListener::kCrowdedPerAddress; ++i)
+    crowd.push_back(std::make_unique<StrangerSocket>(hub.port(), "127.0.3.9"));
+  const auto start = std::chrono::steady_clock::now();
+  // The oldest of the crowd goes at the deadline, leaving 8 of that address.
+  ASSERT_TRUE(crowd.front()->closedSilently());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+  ASSERT_TRUE(events.waitKind(DeskListener::kGone));
+  EXPECT_EQ(events.countKind(DeskListener::kGone), 1u);
+  EXPECT_NE(events.firstOf(DeskListener::kGone).connection, agent);
+  // Connected before the crowd, so past the deadline too: it still logs in.
+  EXPECT_TRUE(hub.trust(agent));
+  for (std::size_t i = 1; i < crowd.size(); ++i) EXPECT_FALSE(crowd[i]->closedSilently(0ms)) << i;
+}
+
+TEST(Transport, StrangersAreClosedAtTheIdleDeadlineDesksStay) {
+  Recorder events;
+  DeskListener hub;
+  hub.setLoginDeadlineMs(100);
+  hub.setIdleStrangerDeadlineMs(300);
   ASSERT_TRUE(hub.listen(0, events.handler(), "127.0.0.1"));
   Recorder deskEvents;
   HubLink desk;

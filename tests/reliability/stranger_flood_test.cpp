@@ -7,14 +7,13 @@
 // its fixed ports 3123 and 3124, its database is a private MariaDB there.
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -51,25 +50,6 @@ long openDescriptors(pid_t pid) {
   return n;
 }
 
-// True when process `pid` listens on TCP `port`, as its network namespace
-// lists its sockets (IPv4 or IPv6).
-bool listensOn(pid_t pid, int port) {
-  char local[8];
-  std::snprintf(local, sizeof local, ":%04X", port);
-  for (const char* table : {"tcp", "tcp6"}) {
-    std::ifstream sockets("/proc/" + std::to_string(pid) + "/net/" + table);
-    std::string line;
-    std::getline(sockets, line);  // the heading
-    while (std::getline(sockets, line)) {
-      std::istringstream fields(line);
-      std::string slot, address, remote, state;
-      fields >> slot >> address >> remote >> state;
-      if (state == "0A" && address.ends_with(local)) return true;  // 0A: LISTEN
-    }
-  }
-  return false;
-}
-
 long hardDescriptorLimit() {
   rlimit files{};
   ::getrlimit(RLIMIT_NOFILE, &files);
@@ -94,20 +74,23 @@ struct StrangerFlood : ::testing::Test {
   }
   std::string road() const { return (dir.path() / "www").string() + "/"; }
 
-  // Started as prlimit leaves it: soft and hard limit `files`. Ready once
-  // its desk port listens, which it opens only after the database line (and
-  // the change and read links) and only then would take a connection.
+  // Started as prlimit leaves it: soft and hard limit `files`.
   bool startHub(long files) {
     const std::string limit = "--nofile=" + std::to_string(files) + ":" + std::to_string(files);
     if (!hub.start({"/usr/bin/prlimit", limit, "--", (dir.path() / "orderhub").string(), "--headless"},
                    (dir.path() / "hub.err").string()))
       return false;
     if (!hub.waitForText("数据库连接成功")) return false;
-    for (const auto until = std::chrono::steady_clock::now() + 10s; !listensOn(hub.pid(), 3124);) {
-      if (std::chrono::steady_clock::now() > until || !hub.running()) return false;
-      std::this_thread::sleep_for(5ms);
+    // The desk port opens a moment after that line: taken once it answers.
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+      if (const int s = reliability::connectLoopback(3124); s >= 0) {
+        ::close(s);
+        return true;
+      }
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(10ms);
     }
-    return true;
   }
 
   reliability::PrivateMariadb server;
