@@ -2,9 +2,13 @@
 // the backlog while nobody is logged in, what is answered, and who may send.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include <asio.hpp>
@@ -117,50 +121,111 @@ TEST_F(NewOrderTest, ADeskThatJustLeftDoesNotStopTheOthers) {
   EXPECT_EQ(received(b->nextWith("neworder|").value_or(""))[OrderField::OrderId], "12");
 }
 
-// A logged-in desk on a slow line: it takes what the hub sends a few KiB at
-// a time, so it is never silent for long, yet the hub's queue to it grows.
+// A logged-in desk on a slow line that the test holds back. Its receive
+// buffer is small and fixed (no autotuning up to many MiB), and it reads only
+// what the test allows, a few KiB for each chat: so its TCP has acknowledged
+// at most what it read plus that buffer, however fast or loaded the machine.
+// It takes bytes as long as the test goes on, so it is never silent for
+// long, yet the hub's queue to it grows.
 struct SlowDesk {
+  static constexpr int kReceiveBuffer = 64 * 1024;  // the kernel doubles it
+
   asio::io_context io;
   asio::ip::tcp::socket socket{io};
-  std::thread reader;
-  std::atomic<bool> ended{false};
   int nextId = 11;
   const proto::PayloadCipher& cipher;
+  const std::uint64_t cap;  // never read beyond this many bytes
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::uint64_t allowed = 0, taken = 0;
+  bool toTheEnd = false, ended = false;
+  asio::error_code end;  // how the connection ended
+  std::thread reader;
 
-  SlowDesk(int port, const proto::PayloadCipher& c) : cipher(c) {
+  SlowDesk(int port, const proto::PayloadCipher& c, std::uint64_t readCap) : cipher(c), cap(readCap) {
+    socket.open(asio::ip::tcp::v4());
+    socket.set_option(asio::socket_base::receive_buffer_size(kReceiveBuffer));
     socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
     reader = std::thread([this] {
       char buf[4096];
-      asio::error_code ec;
-      while (!ec) {
-        socket.read_some(asio::buffer(buf), ec);
-        std::this_thread::sleep_for(2ms);
+      for (;;) {
+        std::size_t want = sizeof buf;
+        {
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [this] { return toTheEnd || taken < allowed; });
+          if (!toTheEnd) want = std::min<std::uint64_t>(want, allowed - taken);
+        }
+        asio::error_code ec;
+        const std::size_t n = socket.read_some(asio::buffer(buf, want), ec);
+        std::lock_guard lock(mutex);
+        taken += n;
+        if (ec) {
+          end = ec;
+          ended = true;
+          changed.notify_all();
+          return;
+        }
       }
-      ended = true;
     });
   }
   ~SlowDesk() {
     asio::error_code ignored;
     socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    readToTheEnd();
     reader.join();
   }
-  void send(const std::string& text) {
+  // What its kernel may hold beside what it read (Linux doubles the figure
+  // set, and asio's get_option halves it again).
+  std::uint64_t receiveBuffer() {
+    int bytes = 0;
+    socklen_t size = sizeof bytes;
+    ::getsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVBUF, &bytes, &size);
+    return static_cast<std::uint64_t>(bytes);
+  }
+  void allow(std::uint64_t bytes) {
+    std::lock_guard lock(mutex);
+    allowed = std::min(allowed + bytes, cap);
+    changed.notify_all();
+  }
+  // Reads everything to the end of the connection and says how it ended.
+  asio::error_code readToTheEnd(std::chrono::seconds wait = 10s) {
+    std::unique_lock lock(mutex);
+    toTheEnd = true;
+    changed.notify_all();
+    if (!changed.wait_for(lock, wait, [this] { return ended; })) return asio::error::timed_out;
+    return end;
+  }
+  // False once the hub has ended the connection.
+  bool send(const std::string& text) {
     const std::string wire = proto::frame::encodeMessage(proto::frame::idFromNumber(nextId++), cipher.encrypt(text));
-    asio::write(socket, asio::buffer(wire));
+    asio::error_code ec;
+    asio::write(socket, asio::buffer(wire), ec);
+    return !ec;
   }
 };
 
 TEST_F(NewOrderTest, AnOrderNoDeskAcknowledgedIsKeptForTheNextDesk) {
+  constexpr std::size_t kChatText = 60 * 1024, kReadPerChat = 4 * 1024, kChatsBefore = 800;
+  // The slow desk reads 4 KiB for each chat, 24 MiB at most: far short of
+  // where the order for it alone stands in its stream, behind 800 chats
+  // (47 MiB, below the 64 MiB that end it).
+  constexpr std::uint64_t kReadCap = 24 << 20;
   auto fast = h->loggedIn("fast");
   h->db().addAdmin("slow", "pw");
-  SlowDesk slow(h->service().deskPort(), h->cipher());
-  slow.send(msg::buildLogin("slow", "pw"));
+  SlowDesk slow(h->service().deskPort(), h->cipher(), kReadCap);
+  ASSERT_LT(kReadCap + slow.receiveBuffer(), kChatsBefore * kChatText);
+  ASSERT_TRUE(slow.send(msg::buildLogin("slow", "pw")));
   ASSERT_TRUE(h->log().waitForLine(gbk("  slow  登陆成功")));
-  // Chats fill the queue to the slow desk; each is relayed to both desks.
-  const std::string chat = msg::buildChat(std::string(60 * 1024, 'c'));
-  for (int i = 0; i < 100; ++i) slow.send(chat);
-  for (int i = 0; i < 100; ++i) ASSERT_TRUE(fast->nextWith("chat|", 10s)) << i;
-  // One order that the fast desk takes, then one for the slow desk alone.
+  // Chats fill the queue to the slow desk. Each is relayed to both desks at
+  // once, so the fast desk's copy shows the slow desk's is queued.
+  const std::string chat = msg::buildChat(std::string(kChatText, 'c'));
+  for (std::size_t i = 0; i < kChatsBefore; ++i) {
+    ASSERT_TRUE(slow.send(chat)) << i;
+    ASSERT_TRUE(fast->nextWith("chat|", 10s)) << i;
+    slow.allow(kReadPerChat);
+  }
+  // One order that the fast desk takes, then one for the slow desk alone,
+  // which its TCP cannot acknowledge.
   EXPECT_EQ(h->notice("neworder|2012010312"), "ok");
   ASSERT_EQ(received(fast->nextWith("neworder|").value_or(""))[OrderField::OrderId], "12");
   fast->close();
@@ -168,14 +233,21 @@ TEST_F(NewOrderTest, AnOrderNoDeskAcknowledgedIsKeptForTheNextDesk) {
   EXPECT_EQ(h->notice("neworder|only-slow"), "ok");
   EXPECT_FALSE(h->exchangeExists("neworders.txt"));
 
-  // Once 64 MiB wait for it, the slow desk is disconnected, not skipped.
-  for (int i = 0; i < 1200 && !slow.ended; ++i) slow.send(chat);
+  // Once 64 MiB wait for it, the slow desk is disconnected, not skipped:
+  // its sends fail. The hub reads up to 64 MiB ahead of relaying, so these
+  // sends run ahead of its queue; 4 KiB each still stays below the cap.
+  int more = 0;
+  for (; more < 4000 && slow.send(chat); ++more) slow.allow(kReadPerChat);
+  ASSERT_LT(more, 4000) << "the slow desk was never disconnected";
   ASSERT_TRUE(h->log().waitForLine(gbk("  slow  离开"), 20s));
   ASSERT_TRUE(h->log().waitForLine(gbk("  新订单未送达, 重新投递: only-slow"), 20s));
   auto backlog = proto::splitRows(h->exchangeText("neworders.txt"));
   ASSERT_EQ(backlog.size(), 1u);
   EXPECT_EQ(received(backlog[0])[OrderField::OrderSn], "only-slow");
-  EXPECT_TRUE(slow.ended);
+  // The end reaches its reader too (as a reset, or as the end of the stream
+  // when the send that failed took the reset).
+  const auto end = slow.readToTheEnd();
+  EXPECT_TRUE(end == asio::error::connection_reset || end == asio::error::eof) << end.message();
   // It logs in again as a desk does, and is served.
   auto again = h->connect();
   EXPECT_EQ(again->login("slow", "pw").value_or("<nothing>"), gbk("loginok|登陆成功"));
