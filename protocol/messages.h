@@ -54,6 +54,10 @@ inline constexpr std::string_view kTextChangeKept =
 inline constexpr std::string_view kTextChangeFailed =
     "\xb6\xa9\xb5\xa5\xd0\xde\xb8\xc4\xce\xb4\xc4\xdc\xd0\xb4\xc8\xeb\xca\xfd\xbe\xdd\xbf\xe2\xa3\xac\xc7\xeb\xc9\xd4"
     "\xba\xf3\xd6\xd8\xd7\xf6";
+// "订单已取消或无效，不能发货": a shipment of a cancelled, invalid or
+// returned order, refused and not written.
+inline constexpr std::string_view kTextShipRefused =
+    "\xB6\xA9\xB5\xA5\xD2\xD1\xC8\xA1\xCF\xFB\xBB\xF2\xCE\xDE\xD0\xA7\xA3\xAC\xB2\xBB\xC4\xDC\xB7\xA2\xBB\xF5";
 // "该账号已在另一台电脑登录": sent to a desk before the hub closes it for a
 // login of the same account elsewhere.
 inline constexpr std::string_view kTextLoggedInElsewhere =

@@ -38,8 +38,10 @@ void DeskDispatcher::handleMessage(const std::string& text) {
       const std::string said = proto::msg::payloadOf(text, proto::msg::kMsg);
       if (said == proto::msg::kTextLoggedInElsewhere)
         p_.gui.run([this, reason = fromGbk(said)] { p_.actions.loggedInElsewhere(reason); });
-      if (said == proto::msg::kTextChangeKept || said == proto::msg::kTextChangeFailed)
-        p_.gui.run([this, lost = said == proto::msg::kTextChangeFailed] { p_.actions.orderChangeUnwritten(lost); });
+      // A refused shipment was not written either: the desk puts it back.
+      const bool lost = said == proto::msg::kTextChangeFailed || said == proto::msg::kTextShipRefused;
+      if (lost || said == proto::msg::kTextChangeKept)
+        p_.gui.run([this, lost] { p_.actions.orderChangeUnwritten(lost); });
       const QString shown = fromGbk(said);
       p_.gui.run([this, shown] { p_.actions.showHubMessage(shown); });
       break;

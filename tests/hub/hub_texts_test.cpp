@@ -38,6 +38,7 @@ TEST(HubTexts, TheBytesAreTheOnesTheDesksAndTheShopKnow) {
   for (const auto& c : cases) EXPECT_EQ(c.text, c.bytes);
   // Our desk recognises these answers by the protocol's own bytes.
   EXPECT_EQ(hub::text::kChangeFailed, proto::msg::kTextChangeFailed);
+  EXPECT_EQ(hub::text::kShipRefused, proto::msg::kTextShipRefused);
   EXPECT_EQ(hub::text::kChangeKept, proto::msg::kTextChangeKept);
   // Asked again, a text is the one made before, not a second copy.
   EXPECT_EQ(&hub::text::gbk("  离开"), &hub::text::kLeftSuffix);

@@ -120,6 +120,7 @@ TEST_F(DispatcherTest, FirstMatchingCommandInTableOrderWins) {
       {"msg|loginok|", "msg:loginok|"},
       // The hub's word on this desk's oldest change waiting, then its box.
       {"msg|" + toGbk("订单修改未能写入数据库，请稍后重做"), "unwritten:lost|msg:订单修改未能写入数据库，请稍后重做"},
+      {"msg|" + toGbk("订单已取消或无效，不能发货"), "unwritten:lost|msg:订单已取消或无效，不能发货"},
       {"msg|" + toGbk("数据库暂不可用，修改已记下，数据库恢复后自动写入"),
        "unwritten:kept|msg:数据库暂不可用，修改已记下，数据库恢复后自动写入"},
       {"youhere|", "online"},
