@@ -22,6 +22,17 @@ constexpr char16_t kByteFF = 0xF8F5;
 bool isLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 bool isTrail(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
 
+// A character GBK lacks becomes "?", except these, which ICU's converter
+// drops (Unicode's default-ignorable code points: soft hyphen, zero-width
+// and direction marks, variation selectors, ...); both say "not exact".
+bool isDefaultIgnorable(char32_t c) {
+  return c == 0x00AD || c == 0x034F || c == 0x061C || c == 0x115F || c == 0x1160 || (c >= 0x17B4 && c <= 0x17B5) ||
+         (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF ||
+         c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0x1BCA0 && c <= 0x1BCA3) ||
+         (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
 struct Tables {
   std::array<char16_t, 256> single{};   // 0: no character
   std::array<char16_t, 65536> pair{};   // lead << 8 | trail; 0: no character
@@ -127,11 +138,13 @@ std::string utf16ToGbk(std::u16string_view text, bool* exact) {
     const char16_t c = text[i];
     if (c >= 0xD800 && c <= 0xDFFF) {
       // No character beyond the BMP is in GBK: a pair is one "?".
-      if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
-      out += '?';
+      char32_t cp = c;
+      if (c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+        cp = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+      if (!isDefaultIgnorable(cp)) out += '?';
       clean = false;
     } else if (!t.hasBack[c]) {
-      out += '?';
+      if (!isDefaultIgnorable(c)) out += '?';
       clean = false;
     } else if (t.back[c] > 0xFF) {
       out += static_cast<char>(t.back[c] >> 8);
