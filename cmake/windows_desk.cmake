@@ -6,12 +6,11 @@ endif()
 set(OD_BENCH OFF)
 set(OD_FUZZ OFF)
 list(PREPEND CMAKE_PREFIX_PATH ${OD_WINDOWS_DEPS}/qt)
+# Tests run their programs under Wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/lib/wine-run ${OD_WINDOWS_DEPS})
 
 # Windows 10 and later; Asio asks for the version it builds for.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
-# One executable without the mingw runtime DLLs for C and C++.
-add_link_options(-static-libgcc -static-libstdc++)
-
 add_library(od_nettle STATIC IMPORTED)
 set_target_properties(od_nettle PROPERTIES
   IMPORTED_LOCATION ${OD_WINDOWS_DEPS}/nettle/lib/libnettle.a

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Runs gbk_table of the Linux build (ICU) and of the Windows build (code
-page 936, under Wine) and compares their files byte for byte; on a
+page 936, under Wine: the emulator command follows) and compares their files byte for byte; on a
 difference, names the first few inputs that differ and both answers."""
 import struct
 import subprocess
@@ -32,11 +32,11 @@ def describe(index):
 
 
 def main():
-    linux_tool, windows_tool, wine = sys.argv[1:4]
+    linux_tool, windows_tool, emulator = sys.argv[1], sys.argv[2], sys.argv[3:]
     with tempfile.TemporaryDirectory() as tmp:
         linux_out, windows_out = os.path.join(tmp, "linux.bin"), os.path.join(tmp, "windows.bin")
         subprocess.run([linux_tool, linux_out], check=True)
-        subprocess.run([wine, os.path.abspath(windows_tool), windows_out], check=True)
+        subprocess.run(emulator + [os.path.abspath(windows_tool), windows_out], check=True)
         a, b = open(linux_out, "rb").read(), open(windows_out, "rb").read()
     if a == b:
         print("GBK tables equal: %d bytes, %d records" % (len(a), len(records(a))))
