@@ -75,3 +75,77 @@ od_windows_copy_dlls() {
     done
   done
 }
+
+# od_windows_prefix PREFIX: a Wine prefix for the tests, made once: sound to
+# ALSA (a file in the tests), and the Windows fonts the desk asks for by
+# name mapped to Noto CJK.
+od_windows_prefix() {
+  local prefix="$1"
+  [ -f "$prefix/.orderdesk-ready" ] && return 0
+  rm -rf "$prefix"; mkdir -p "$prefix"
+  WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || return 1
+  local reg="$prefix/orderdesk.reg"
+  cat > "$reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Drivers]
+"Audio"="alsa"
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Microsoft YaHei"="Noto Sans CJK SC"
+"SimSun"="Noto Serif CJK SC"
+"MS Shell Dlg"="Noto Sans CJK SC"
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
+"MS Shell Dlg"="Noto Sans CJK SC"
+"MS Shell Dlg 2"="Noto Sans CJK SC"
+REG
+  WINEPREFIX="$prefix" WINEDEBUG=-all wine regedit /S "$reg" >/dev/null 2>&1 || return 1
+  WINEPREFIX="$prefix" wineserver -w
+  touch "$prefix/.orderdesk-ready"
+}
+
+# od_windows_build LINUX_BUILD: the cross build in build/windows against the
+# cached dependencies; prints the dependencies' folder.
+od_windows_build() {
+  local linux="$1" root deps
+  root="$(od_root)"
+  deps="$("$root/scripts/windows-deps" | tail -1)" || return 1
+  cmake -S "$root" -B "$root/build/windows" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DOD_WINDOWS_DEPS="$deps" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DOD_LINUX_BUILD="$linux" >/dev/null || return 1
+  cmake --build "$root/build/windows" -j "${OD_JOBS:-$(nproc)}" >&2 || return 1
+  echo "$deps"
+}
+
+# od_windows_test LINUX_BUILD: builds the Windows desk and runs its tests
+# under Wine, under an X server of their own (Qt's Windows platform; the
+# offscreen one has no fonts on Windows), one at a time.
+od_windows_test() {
+  local linux="$1" root deps display xvfb status=0
+  root="$(od_root)"
+  od_install_packages "$root/scripts/lib/packages-windows.txt" || return 1
+  deps="$(od_windows_build "$linux")" || { echo "Windows build failed" >&2; return 1; }
+  export WINEPREFIX="$root/build/windows/wineprefix" WINEDEBUG=-all
+  od_windows_prefix "$WINEPREFIX" || { echo "no Wine prefix" >&2; return 1; }
+  exec 9< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+  xvfb=$!
+  read -r -t 30 display <&9 || { echo "Xvfb did not start" >&2; return 1; }
+  ( cd "$root/build/windows" && DISPLAY=":$display" ctest -L windows --output-on-failure -j 1 --timeout 600 ) || status=1
+  WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null
+  kill "$xvfb" 2>/dev/null
+  return $status
+}
+
+# od_windows_package DEPS BUILD: the staged desk into an NSIS installer,
+# BUILD/orderdesk-setup-<version>.exe; prints its path.
+od_windows_package() {
+  local deps="$1" build="$2" version out
+  version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+  od_windows_stage "$deps" "$build" "$build/stage" || return 1
+  out="$build/orderdesk-setup-$version.exe"
+  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$build/stage" -DOUTFILE="$out" \
+    "$(od_root)/cmake/packaging/orderdesk.nsi" >&2 || return 1
+  echo "$out"
+}

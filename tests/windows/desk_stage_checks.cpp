@@ -41,6 +41,7 @@
 #include "desk/waybills/waybill_printing.h"
 #include "protocol/messages.h"
 #include "tests/support/desk_driver.h"
+#include "tests/support/recording_fakes.h"
 
 using namespace desk;
 
@@ -85,16 +86,18 @@ class NotedSound final : public SoundPlayer {
 #endif
 };
 
+// The desk with its own message boxes, or with `boxes` (where a modal box
+// would wait for a click).
 struct Agent {
   NotedSound sound;
   OrderDetailLauncher detail{OrderDetailSetup{QStringLiteral(OD_COURIER_LIST), {}, DetailActions{}}};
   std::unique_ptr<DeskApp> app;
-  Agent() {
+  explicit Agent(MessageBoxes* boxes = nullptr) {
     app = std::make_unique<DeskApp>(
         DeskConfig::fromValues("127.0.0.1", stageValue("OD_WINE_HTTP_ADDRESS").toStdString(),
                                stageValue("OD_WINE_ROAD").toStdString(),
                                QByteArray::fromHex(stageValue("OD_WINE_KEYTEXT_HEX").toLatin1()).toStdString()),
-        DeskAppOptions{3124, QStringLiteral(OD_SOUND_DIR), &detail, nullptr, &sound, nullptr, nullptr, {}});
+        DeskAppOptions{3124, QStringLiteral(OD_SOUND_DIR), &detail, boxes, &sound, nullptr, nullptr, {}});
     detail.attach(OrderDetailServices{app->orders(), app->channel(), app->boxes(), &app->mainWindow()});
   }
   DeskMainWindow& main() { return app->mainWindow(); }
@@ -176,7 +179,8 @@ class DeskStageChecks : public QObject {
   }
 
   void detailConfirmAndShip() {
-    Agent a;
+    test::RecordingBoxes boxes;
+    Agent a(&boxes);
     QVERIFY(test::startAs(*a.app, "kefu1", "pw1"));
     a.query();
     QTRY_COMPARE_WITH_TIMEOUT(a.rows(), 3, 15000);
@@ -203,6 +207,7 @@ class DeskStageChecks : public QObject {
     QVERIFY(shipped);
     QCOMPARE(a.cell(r, 18), QStringLiteral("EMS快递"));
     QCOMPARE(a.cell(r, 19), QStringLiteral("EA123456789CN"));
+    QVERIFY(boxes.texts.contains(QStringLiteral("确认成功")));
   }
 
   // The 汇通 form printed to a PDF beside what placeTexts() says; the
@@ -227,7 +232,7 @@ class DeskStageChecks : public QObject {
     QVERIFY(printWaybill(layout, {values}, font, dialogs, nullptr));
     QJsonArray placed;
     for (const PlacedText& t : placeTexts(layout, values))
-      placed.append(QJsonObject{{"text", t.text}, {"x", t.x}, {"y", t.y}});
+      placed.append(QJsonObject{{"text", t.text}, {"x", t.x}, {"y", t.y}, {"pt", t.pt}});
     QFile json(signalFile(QStringLiteral("waybill.json")));
     QVERIFY(json.open(QIODevice::WriteOnly));
     json.write(QJsonDocument(QJsonObject{{"family", font.family()},

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -96,6 +97,10 @@ int fail(const std::string& why) {
   return 1;
 }
 
+// ctest's time-out: the stage ends its check and cleans up after itself.
+volatile std::sig_atomic_t stopRequested = 0;
+void requestStop(int) { stopRequested = 1; }
+
 std::string windowsPath(const fs::path& p) { return "Z:" + p.string(); }
 
 // A wineserver left from an earlier run would be outside this namespace.
@@ -123,6 +128,8 @@ int main(int argc, char** argv) {
   // Before any thread: the whole process goes into the namespace.
   std::string why;
   if (!reliability::enterPrivateNetwork(&why)) return fail("no network namespace: " + why);
+  std::signal(SIGTERM, requestStop);
+  std::signal(SIGINT, requestStop);
   stopWineserver();
 
   reliability::PrivateMariadb server;
@@ -209,15 +216,21 @@ int main(int argc, char** argv) {
       if (!hub.start()) std::cerr << "wine_stage: orderhub did not start again\n";
       platform::writeFileAtomically(signals / "hub-started", "");
     }
-    if (!check.running()) {
-      code = check.exitCode(5s);
+    if (stopRequested) {
+      std::cout << "wine_stage: stopped; the check did not finish\n";
+      check.kill(SIGKILL);
+      code = 1;
+      break;
+    }
+    if (const int ended = check.exitCode(0ms); ended != -1) {
+      code = ended;
       break;
     }
     std::this_thread::sleep_for(20ms);
   }
   while (auto line = check.readLine(0ms)) std::cout << *line << "\n";
   if (qtest) std::cout << platform::readFile(signals / "result.txt").value_or("(no QtTest result file)\n");
-  if (code != 0) std::cout << "Wine's standard error:\n" << platform::readFile(stage.path() / "wine.err").value_or("");
+  if (code != 0) std::cout << "wine_stage: the command ended with " << code << "; Wine's standard error:\n" << platform::readFile(stage.path() / "wine.err").value_or("");
   if (code == 0 && !after.empty()) code = std::system((after + " " + signals.string()).c_str()) == 0 ? 0 : 1;
   stopWineserver();
   return code;
