@@ -127,6 +127,9 @@ od_windows_test() {
   root="$(od_root)"
   od_install_packages "$root/scripts/lib/packages-windows.txt" || return 1
   deps="$(od_windows_build "$linux")" || { echo "Windows build failed" >&2; return 1; }
+  local installer
+  installer="$(od_windows_package "$deps" "$root/build/windows")" || { echo "no installer" >&2; return 1; }
+  cmake "$root/build/windows" -DOD_WINDOWS_INSTALLER="$installer" >/dev/null || return 1
   export WINEPREFIX="$root/build/windows/wineprefix" WINEDEBUG=-all
   od_windows_prefix "$WINEPREFIX" || { echo "no Wine prefix" >&2; return 1; }
   exec 9< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)

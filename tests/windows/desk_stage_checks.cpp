@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -289,9 +290,21 @@ class DeskStageChecks : public QObject {
   void startToLoginWindowFigure() {
     const QString program = qEnvironmentVariable("OD_WINE_ORDERDESK");
     if (program.isEmpty()) QSKIP("OD_WINE_ORDERDESK names no staged orderdesk.exe");
+    // Settings for the stage beside it, and none of the build's DLLs or
+    // plugins on its paths: it runs on what it was installed with.
+    QFile config(QFileInfo(program).absoluteDir().filePath(QStringLiteral("config.ini")));
+    QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    config.write("[SETUP]\r\nSERVER=127.0.0.1\r\nADDRESS=" + stageValue("OD_WINE_HTTP_ADDRESS").toLatin1() +
+                 "\r\nROAD=" + stageValue("OD_WINE_ROAD").toLatin1() + "\r\nKEYTEXT=" +
+                 QByteArray::fromHex(stageValue("OD_WINE_KEYTEXT_HEX").toLatin1()) + "\r\n");
+    config.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_PLUGIN_PATH"));
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("C:\\windows\\system32;C:\\windows"));
     QElapsedTimer clock;
     clock.start();
     QProcess desk;
+    desk.setProcessEnvironment(environment);
     desk.start(program, {});
     QVERIFY(desk.waitForStarted());
     HWND login = nullptr;
