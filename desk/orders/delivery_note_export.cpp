@@ -39,6 +39,7 @@ QString askFolder(QWidget* parent, const QString& lastFolder) {
 void exportDeliveryNotes(std::vector<BatchNoteOrder> orders, QWidget* parent, QString& lastFolder,
                          GoodsSource& goods, MessageBoxes& boxes, const DeliveryNoteSetup& setup) {
   if (orders.empty()) return;
+  if (!setup.makeEngine && tellIfNoLibreOffice(boxes, parent)) return;
   const QString folder = askFolder(parent, lastFolder);
   if (folder.isEmpty()) return;
   lastFolder = QFileInfo(folder).absoluteFilePath();
@@ -71,6 +72,8 @@ void exportDeliveryNotes(std::vector<BatchNoteOrder> orders, QWidget* parent, QS
 
 void exportDeliveryNote(const DeliveryNote& note, QWidget* parent, QString& lastFolder,
                         const DeliveryNoteSetup& setup) {
+  QtMessageBoxes boxes;
+  if (!setup.makeEngine && tellIfNoLibreOffice(boxes, parent)) return;
   const QString target = askTargetPath(note, parent, lastFolder);
   if (target.isEmpty()) return;
   lastFolder = QFileInfo(target).absolutePath();

@@ -1,5 +1,6 @@
 #include "desk/orders/spreadsheet_calc_engine.h"
 
+#include "desk/core/message_boxes.h"
 #include "desk/orders/calc_process.h"
 #include "desk/orders/spreadsheet_calc_fonts.h"
 #include "platform/files.h"
@@ -57,6 +58,12 @@ void killLeftoverSoffice(const QString& profile) {
 }
 
 }  // namespace
+
+bool tellIfNoLibreOffice(MessageBoxes& boxes, QWidget* parent) {
+  if (!calc::installedSoffice().isEmpty()) return false;
+  boxes.inform(parent, calc::missingLibreOfficeText());
+  return true;
+}
 
 CalcSpreadsheetEngine::CalcSpreadsheetEngine(CalcEngineSettings settings)
     : settings_(std::move(settings)), sofficeGroup_(std::make_unique<calc::ProcessGroup>()) {}

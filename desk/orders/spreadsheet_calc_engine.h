@@ -11,12 +11,18 @@
 #include <memory>
 
 class QJsonObject;
+class QWidget;
 
 namespace desk {
 
 namespace calc {
 class ProcessGroup;
 }
+class MessageBoxes;
+
+// Before any work for LibreOffice Calc: when none is installed, tells the
+// agent so in plain words and gives true.
+bool tellIfNoLibreOffice(MessageBoxes& boxes, QWidget* parent);
 
 struct CalcEngineSettings {
   QString soffice;  // empty: the installed LibreOffice's (Linux: "soffice" on PATH)

@@ -38,6 +38,7 @@
 #include "desk/core/system_sound_player.h"
 #include "desk/orders/order_detail_launcher.h"
 #include "desk/orders/order_detail_window.h"
+#include "desk/orders/spreadsheet_calc_engine.h"
 #include "desk/waybills/print_font.h"
 #include "desk/waybills/waybill_printing.h"
 #include "protocol/messages.h"
@@ -269,6 +270,20 @@ class DeskStageChecks : public QObject {
     a.query();
     QTRY_COMPARE_WITH_TIMEOUT(a.rows(), 3, 15000);
   }
+
+#ifdef _WIN32
+  // No LibreOffice under this Wine: the agent is told so before any dialog,
+  // and the engine fails with the same words instead of starting anything.
+  void noLibreOfficeIsSaidPlainly() {
+    test::RecordingBoxes boxes;
+    QVERIFY(tellIfNoLibreOffice(boxes, nullptr));
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY(boxes.texts.front().startsWith(QStringLiteral("没有找到 LibreOffice")));
+    CalcSpreadsheetEngine engine;
+    QVERIFY(!engine.start());
+    QCOMPARE(engine.lastError(), boxes.texts.front());
+  }
+#endif
 
   // Figures, not checks: the whole list of the stage's bulk orders, from
   // the click on 查询 to every row in the list.
