@@ -297,7 +297,7 @@ class DeskStageChecks : public QObject {
     clock.start();
     a.query();
     QTRY_COMPARE_WITH_TIMEOUT(a.rows(), bulk + 4, 120000);
-    qInfo("FIGURE refill of %d orders from the click on 查询: %lld ms", a.rows(), clock.elapsed());
+    qInfo("FIGURE refill of %d orders from the query click to the last row: %lld ms", a.rows(), clock.elapsed());
   }
 
 #ifdef _WIN32
