@@ -7,10 +7,11 @@
 // start again by creating "stop-hub" or "start-hub" in OD_WINE_SIGNALS;
 // "hub-stopped" / "hub-started" answer. The command's exit code is the
 // stage's. Usage:
-//   wine_stage [--bulk N] [--qtest] [--after PROGRAM] -- COMMAND ARGS...
+//   wine_stage [--bulk N] [--qtest] [--after PROGRAM] [--linux] -- COMMAND ARGS...
 // --qtest adds "-o <signals>/result.txt,txt" (QtTest's standard output is
 // lost under Wine) and prints that file; --after runs PROGRAM with the
-// signals folder once the command succeeded (a check of what it left there).
+// signals folder once the command succeeded (a check of what it left there);
+// --linux: the command is a Linux program (paths without Wine's "Z:").
 #include <signal.h>
 #include <unistd.h>
 
@@ -33,6 +34,7 @@
 #include "tests/support/hub_harness.h"
 #include "tests/support/loopback.h"
 #include "tests/support/network_namespace.h"
+#include "tests/support/orderhub_process.h"
 #include "tests/support/private_mariadb.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_database.h"
@@ -60,38 +62,6 @@ void insertOrder(testsupport::TestDatabase& db, int id, const std::string& sn, s
              {"add_time", std::to_string(addTime)}});
 }
 
-class Hub {
- public:
-  Hub(const testsupport::MysqlServer& db, const std::string& database) {
-    fs::copy_file(OD_ORDERHUB_BINARY, dir_.path() / "orderhub");
-    fs::create_directories(www());
-    platform::writeFileAtomically(
-        dir_.path() / "setup.ini",
-        "[DATABASE]\nDATA=" + database + "\nSERVER=" + db.host + "\nNAME=" + db.user + "\nPASS=" + db.password +
-            "\nPORT=" + std::to_string(db.port) + "\nROAD=" + www() + "/\nKEYTEXT=" + hubtest::keyText() + "\n");
-  }
-  std::string www() const { return (dir_.path() / "www").string(); }
-  std::string log() const { return (dir_.path() / "hub.err").string(); }
-  bool start() {
-    hub_ = std::make_unique<testsupport::ChildProcess>();
-    return hub_->start({(dir_.path() / "orderhub").string(), "--headless"}, log()) &&
-           hub_->waitForText("数据库连接成功", 30s).has_value();
-  }
-  void stop() {
-    if (!hub_) return;
-    hub_->kill(SIGTERM);
-    hub_->exitCode(30s);
-    hub_.reset();
-  }
-  void drain() {
-    if (hub_) while (hub_->readLine(0ms)) {}
-  }
-
- private:
-  testsupport::TempDir dir_;
-  std::unique_ptr<testsupport::ChildProcess> hub_;
-};
-
 int fail(const std::string& why) {
   std::cerr << "wine_stage: " << why << "\n";
   return 1;
@@ -101,7 +71,8 @@ int fail(const std::string& why) {
 volatile std::sig_atomic_t stopRequested = 0;
 void requestStop(int) { stopRequested = 1; }
 
-std::string windowsPath(const fs::path& p) { return "Z:" + p.string(); }
+bool linuxCommand = false;
+std::string windowsPath(const fs::path& p) { return (linuxCommand ? "" : "Z:") + p.string(); }
 
 // A wineserver left from an earlier run would be outside this namespace.
 void stopWineserver() { std::system("wineserver -k >/dev/null 2>&1; wineserver -w >/dev/null 2>&1"); }
@@ -117,6 +88,7 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--bulk" && i + 1 < argc) bulk = std::atoi(argv[++i]);
     else if (a == "--qtest") qtest = true;
+    else if (a == "--linux") linuxCommand = true;
     else if (a == "--after" && i + 1 < argc) after = argv[++i];
     else if (a == "--") {
       command.assign(argv + i + 1, argv + argc);
@@ -152,8 +124,9 @@ int main(int argc, char** argv) {
     if (!testsupport::insertBulkOrders(db->sql(), orders)) return fail("bulk orders");
   }
 
-  Hub hub(server.server(), db->name());
-  if (!hub.start()) return fail("orderhub did not start; its log:\n" + platform::readFile(hub.log()).value_or(""));
+  reliability::OrderhubProcess hub(OD_ORDERHUB_BINARY, server.server(), db->name(), hubtest::keyText());
+  if (!hub.startAndWaitReady())
+    return fail("orderhub did not start; its log:\n" + platform::readFile(hub.logFile()).value_or(""));
 
   testsupport::TempDir stage;
   const fs::path signals = stage.path() / "signals";
@@ -213,7 +186,7 @@ int main(int argc, char** argv) {
     }
     if (fs::exists(signals / "start-hub")) {
       fs::remove(signals / "start-hub");
-      if (!hub.start()) std::cerr << "wine_stage: orderhub did not start again\n";
+      if (!hub.startAndWaitReady()) std::cerr << "wine_stage: orderhub did not start again\n";
       platform::writeFileAtomically(signals / "hub-started", "");
     }
     if (stopRequested) {
