@@ -19,17 +19,17 @@
 #include <fstream>
 #include <string>
 
-#include "desk/core/gbk.h"
 #include "desk/core/desk_dispatcher.h"
 #include "desk/core/desk_main_window.h"
 #include "desk/core/desk_window_actions.h"
+#include "desk/core/gbk.h"
 #include "desk/core/http_exchange_fetcher.h"
 #include "desk/core/message_boxes.h"
-#include "desk/core/order_list_model.h"
+#include "desk/orderlist/order_list_model.h"
 #include "platform/working_set.h"
-#include "tests/support/http_root.h"
 #include "protocol/gbk_text.h"
 #include "protocol/payload_cipher.h"
+#include "tests/support/http_root.h"
 #include "tests/support/scripted_hub.h"
 
 namespace {
@@ -99,12 +99,12 @@ void BM_RefillOverHttp(benchmark::State& state) {
   NullChannel channel;
   SilentSound sound;
   desk::QtMessageBoxes boxes;
-  desk::DeskSession session;
+  desk::DeskSession session({channel, boxes, [] { return false; }});
   desk::OrderStore orders;
-  desk::DeskMainWindow window({channel, boxes, session, orders, nullptr, [] { return false; }});
-  desk::DeskWindowActions actions(window, orders, boxes, nullptr);
+  desk::DeskMainWindow window({channel, boxes, session, orders, nullptr});
+  desk::DeskWindowActions actions(window, session, orders, boxes, nullptr);
   desk::GuiExecutor gui(&window);
-  desk::DeskDispatcher dispatcher({actions, gui, session, channel, fetcher, sound, QString()});
+  desk::DeskDispatcher dispatcher({actions, gui, session.login(), channel, fetcher, sound, QString()});
   window.show();
   QApplication::processEvents();
   state.counters["rss_before_MB"] = statusMb("VmRSS:");
@@ -176,9 +176,9 @@ BENCHMARK(BM_ScrollOnePage)->Unit(benchmark::kMicrosecond);
 void BM_FilterKeystroke(benchmark::State& state) {
   NullChannel channel;
   desk::QtMessageBoxes boxes;
-  desk::DeskSession session;
+  desk::DeskSession session({channel, boxes, [] { return false; }});
   desk::OrderStore orders;
-  desk::DeskMainWindow window({channel, boxes, session, orders, nullptr, [] { return false; }});
+  desk::DeskMainWindow window({channel, boxes, session, orders, nullptr});
   orders.replaceAll(desk::ordersOfListFile(plainFile(kOrders)));
   window.show();
   QApplication::processEvents();

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "gui/qt_text_gaps.h"
+
 namespace gui {
 
 bool useChineseQtTexts(const QString& dir) {
@@ -17,6 +19,9 @@ bool useChineseQtTexts(const QString& dir) {
     return false;
   }
   QCoreApplication::installTranslator(translator);
+  // Installed last, asked first: answers only the few texts the catalogue lacks.
+  QCoreApplication::installTranslator(new QtTextGaps(QCoreApplication::instance()));
+  QCoreApplication::instance()->installEventFilter(new ChineseDialogs(QCoreApplication::instance()));
   QLocale::setDefault(chinese);
   return true;
 }

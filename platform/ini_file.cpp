@@ -1,6 +1,7 @@
 #include "platform/ini_file.h"
 
 #include "platform/files.h"
+#include "platform/gbk.h"
 
 namespace platform {
 namespace {
@@ -27,9 +28,17 @@ std::string mapKey(std::string_view section, std::string_view key) {
 IniFile IniFile::load(const std::filesystem::path& file) { return parse(readFile(file).value_or(std::string())); }
 
 IniFile IniFile::parse(std::string_view content) {
+  // A file that starts with UTF-8's byte order mark was saved as UTF-8 (an
+  // editor on a UTF-8 system): its values become GBK like any other file's.
+  if (content.substr(0, 3) == "\xEF\xBB\xBF") {
+    const std::string gbk = utf8ToGbk(content.substr(3));
+    return parseGbk(gbk);
+  }
+  return parseGbk(content);
+}
+
+IniFile IniFile::parseGbk(std::string_view content) {
   IniFile ini;
-  // A UTF-8 byte order mark would otherwise stick to the first section name.
-  if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
   std::string section;
   bool inSection = false;
   while (!content.empty()) {

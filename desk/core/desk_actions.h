@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "desk/core/chat_line.h"
-#include "desk/core/desk_order.h"
 #include "desk/core/desk_services.h"
+#include "desk/orderlist/desk_order.h"
 
 namespace desk {
 

@@ -26,14 +26,15 @@ struct DeskApp::Impl {
         boxes(options.boxes ? *options.boxes : ownBoxes),
         sound(options.sound ? *options.sound : static_cast<SoundPlayer&>(ownSound)),
         fetcher(options.fetcher ? *options.fetcher : static_cast<ExchangeFetcher&>(ownFetcher)),
-        main(DeskMainWindow::Parts{connection, boxes, session, orders, options.detail, [this] { return open(); },
-                                   options.batch}),
-        actions(main, orders, boxes, options.detail),
+        session(DeskSession::Parts{connection, boxes, [this] { return open(); }}),
+        main(DeskMainWindow::Parts{connection, boxes, session, orders, options.detail, options.batch}),
+        actions(main, session, orders, boxes, options.detail),
         gui(&main),
-        dispatcher(DeskDispatcher::Parts{actions, gui, session, connection, fetcher, sound,
+        dispatcher(DeskDispatcher::Parts{actions, gui, session.login(), connection, fetcher, sound,
                                          options.soundDir.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                                    : options.soundDir}),
-        login(session, connection, boxes, &main) {
+                                                                    : options.soundDir,
+                                         &downloads}),
+        login(session.login(), connection, boxes, &main) {
     actions.setLoginWindow(&login);
     if (!options.windowMemory.isEmpty()) main.rememberIn(options.windowMemory);
   }
@@ -76,7 +77,6 @@ struct DeskApp::Impl {
   HandlerGate handlers;
 
   DeskAppOptions options;
-  DeskSession session;
   HubConnection connection;
   QtMessageBoxes ownBoxes;
   SystemSoundPlayer ownSound;
@@ -84,10 +84,12 @@ struct DeskApp::Impl {
   MessageBoxes& boxes;
   SoundPlayer& sound;
   ExchangeFetcher& fetcher;
+  DeskSession session;
   OrderStore orders;
   DeskMainWindow main;
   DeskWindowActions actions;
   GuiExecutor gui;
+  DownloadLane downloads;
   DeskDispatcher dispatcher;
   LoginWindow login;
 };
@@ -99,6 +101,7 @@ DeskApp::~DeskApp() {
   // A delivery thread waiting for the GUI thread is released first, so
   // closing the link (which joins that thread) cannot wait on it forever.
   d_->gui.shutDown();
+  d_->downloads.stop();
   d_->handlers.closeAndWait();
   d_->connection.close();
 }
@@ -108,7 +111,7 @@ bool DeskApp::start() {
   d_->dispatcher.loadBacklog();
   if (!d_->connection.sendToHub(proto::msg::buildRecordOnlineRequest()))
     d_->boxes.inform(&d_->main, kCommFailedText);
-  d_->main.setUserName(d_->session.user());
+  d_->main.setUserName(d_->session.login().user());
   d_->main.show();
   return true;
 }

@@ -22,7 +22,7 @@ class OrderStore;
 struct DeskAppOptions {
   int hubPort = 3124;
   QString soundDir;                   // empty: the executable's directory
-  OrderDetailHost* detail = nullptr;  // nullptr: a placeholder dialog
+  OrderDetailHost* detail = nullptr;  // nullptr: orders do not open
   // Tests hand in their own; empty means the real ones.
   MessageBoxes* boxes = nullptr;
   SoundPlayer* sound = nullptr;

@@ -24,9 +24,9 @@ void DeskDispatcher::handleMessage(const std::string& text) {
   using proto::msg::HubCommand;
   switch (proto::msg::recognizeHubCommand(text)) {
     case HubCommand::LoginOk: {
-      const bool again = p_.session.loggedIn();
+      const bool again = p_.login.loggedIn();
       // Set before the login window closes: its closing reads the flag.
-      p_.session.markLoggedIn();
+      p_.login.markLoggedIn();
       p_.gui.run([this] { p_.actions.loginSucceeded(); });
       // Start-up asks for the roster after the first login. After a re-login
       // the list shown is the one from before the connection was lost, and
@@ -57,6 +57,14 @@ void DeskDispatcher::handleMessage(const std::string& text) {
 
 void DeskDispatcher::play(const QString& file) { p_.sound.play(QDir(p_.soundDir).filePath(file)); }
 
+void DeskDispatcher::behindDownloads(std::function<void()> task) {
+  if (p_.downloads) {
+    p_.downloads->post(std::move(task));
+  } else {
+    task();
+  }
+}
+
 template <class Use>
 void DeskDispatcher::withExchangeFile(const std::string& name, Use use) {
   use(p_.fetcher.fetchExchangeFile(name));
@@ -69,11 +77,16 @@ void DeskDispatcher::onNewOrder(const std::string& text) {
   const std::vector<std::string> fields = proto::splitText(text);
   if (!isNewOrderFields(fields)) return;
   const DeskOrder order = DeskOrder::fromFields(fields, 1, RowSource::LiveNewOrder);
-  p_.gui.run([this, order] { p_.actions.addNewOrder(order); });
+  // The row joins the list after a list asked before it has replaced it.
+  behindDownloads([this, order] { p_.gui.run([this, order] { p_.actions.addNewOrder(order); }); });
 }
 
 void DeskDispatcher::onOrdersList(const std::string& text) {
-  withExchangeFile(proto::msg::payloadOf(text, proto::msg::kOrdersList), [this](std::string file) {
+  behindDownloads([this, name = proto::msg::payloadOf(text, proto::msg::kOrdersList)] { takeOrderList(name); });
+}
+
+void DeskDispatcher::takeOrderList(const std::string& name) {
+  withExchangeFile(name, [this](std::string file) {
     // The old rows go first, as the list is emptied before it is refilled:
     // two large lists never sit in memory together.
     p_.gui.run([this] {
@@ -92,11 +105,14 @@ void DeskDispatcher::onOrdersList(const std::string& text) {
 
 void DeskDispatcher::onOrderInfo(const std::string& text) {
   auto window = std::make_shared<std::optional<DetailWindowId>>();
+  // Which window asked is settled now, in the order of the hub's answers.
   if (!p_.gui.run([this, window] { *window = p_.actions.goodsReplyWanted(); })) return;
-  withExchangeFile(proto::msg::payloadOf(text, proto::msg::kOrderInfo), [this, window](const std::string& file) {
-    if (!*window) return;  // no detail window takes it: the lines are dropped
-    auto rows = std::make_shared<std::vector<GoodsListRow>>(goodsListRows(file));
-    p_.gui.run([this, window, rows] { p_.actions.showGoods(**window, *rows); });
+  behindDownloads([this, window, name = proto::msg::payloadOf(text, proto::msg::kOrderInfo)] {
+    withExchangeFile(name, [this, window](const std::string& file) {
+      if (!*window) return;  // no detail window takes it: the lines are dropped
+      auto rows = std::make_shared<std::vector<GoodsListRow>>(goodsListRows(file));
+      p_.gui.run([this, window, rows] { p_.actions.showGoods(**window, *rows); });
+    });
   });
 }
 
@@ -105,11 +121,14 @@ void DeskDispatcher::onOrderChanged(const std::string& text) {
   if (!change) return;  // not 27 pieces: ignored
   const QString user = fromGbk(change->user);
   const DeskOrder order = DeskOrder::fromSummary(change->order);
-  p_.gui.run([this, user, order] { p_.actions.applyOrderChange(user, order); });
+  // A list asked before the change would otherwise replace the changed row.
+  behindDownloads([this, user, order] {
+    p_.gui.run([this, user, order] { p_.actions.applyOrderChange(user, order); });
+  });
 }
 
 void DeskDispatcher::onChat(const std::string& text) {
-  const ChatLineView view = chatLineView(text, p_.session.user());
+  const ChatLineView view = chatLineView(text, p_.login.user());
   if (!view.popupText) return;  // fewer than three pieces: ignored
   if (!view.history.empty()) {
     if (view.fromOther) play(kChatSound);

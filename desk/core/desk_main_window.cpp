@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -22,11 +21,11 @@
 
 #include "desk/core/desk_font.h"
 #include "desk/core/gbk.h"
-#include "desk/core/list_style.h"
-#include "desk/core/order_finder.h"
-#include "desk/core/order_list_clipboard.h"
-#include "desk/core/order_query.h"
 #include "desk/core/window_memory.h"
+#include "desk/orderlist/list_style.h"
+#include "desk/orderlist/order_finder.h"
+#include "desk/orderlist/order_list_clipboard.h"
+#include "desk/orderlist/order_query.h"
 #include "protocol/messages.h"
 
 namespace desk {
@@ -82,11 +81,8 @@ constexpr WideEnough kWideEnough[] = {
 DeskMainWindow::DeskMainWindow(Parts parts, QWidget* parent)
     : QWidget(parent),
       parts_(std::move(parts)),
-      relogin_(parts_.openConnection, parts_.channel, parts_.session, parts_.boxes, this),
       model_(new OrderListModel(parts_.orders, this)),
       shown_(new OrderFilterModel(this)),
-      request_(new OrderListRequest(this)),
-      marks_(new NewOrderMarks(this)),
       growth_(*this, kFirstSize, kGrowth),
       tray_(new DeskTray(this)),
       trayAvailable_([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
@@ -99,30 +95,21 @@ DeskMainWindow::DeskMainWindow(Parts parts, QWidget* parent)
   buildBatchActions();
   buildChat();
   buildStatusBar();
-  finder_ = new OrderFinder(*this, *shown_, *request_, parts_.channel, parts_.boxes);
+  finder_ = new OrderFinder(*this, *shown_, parts_.session.listRequest(), parts_.channel, parts_.boxes);
   connect(new QShortcut(Qt::Key_F5, this), &QShortcut::activated, this, &DeskMainWindow::sendQuery);
-  connect(request_, &OrderListRequest::busyChanged, this, &DeskMainWindow::setBusy);
-  connect(marks_, &NewOrderMarks::countChanged, this, [this](int count) {
+  connect(&parts_.session.listRequest(), &OrderListRequest::busyChanged, this, &DeskMainWindow::setBusy);
+  connect(&parts_.session.newOrderMarks(), &NewOrderMarks::countChanged, this, [this](int count) {
     setWindowTitle(NewOrderMarks::titleFor(count));
     tray_->setTip(NewOrderMarks::titleFor(count));
   });
-
-  reconnect_.setObjectName(QStringLiteral("时钟1"));
-  heartbeat_.setObjectName(QStringLiteral("时钟2"));
-  reconnect_.setParent(this);
-  heartbeat_.setParent(this);
-  connect(&reconnect_, &QTimer::timeout, this, &DeskMainWindow::reconnectTick);
-  connect(&heartbeat_, &QTimer::timeout, this, &DeskMainWindow::heartbeatTick);
-  heartbeat_.start(kHeartbeatMs);  // also while the login window is open
+  parts_.session.showBoxesOver(this);
 
   connect(tray_, &DeskTray::showWindowWanted, this, &DeskMainWindow::showFromTray);
   connect(tray_, &DeskTray::exitWanted, this, &DeskMainWindow::quit);
 }
 
 DeskMainWindow::~DeskMainWindow() {
-  // Timers are members: keep them from being deleted twice as children.
-  reconnect_.setParent(nullptr);
-  heartbeat_.setParent(nullptr);
+  parts_.session.showBoxesOver(nullptr);
   tray_->removeIcon();
 }
 
@@ -144,7 +131,7 @@ void DeskMainWindow::buildQueryBar() {
 void DeskMainWindow::buildOrderList() {
   list_ = place(new QTableView(this), "超级列表框1", {0, 48, 896, 288});
   shown_->setSourceModel(model_);
-  shown_->setMarked([this](int row) { return marks_->isMarked(parts_.orders.at(row)); });
+  shown_->setMarked([this](int row) { return parts_.session.newOrderMarks().isMarked(parts_.orders.at(row)); });
   list_->setModel(shown_);
   list_->setSortingEnabled(true);
   list_->sortByColumn(OrderFilterModel::kDateColumn, Qt::DescendingOrder);
@@ -250,13 +237,7 @@ void DeskMainWindow::buildStatusBar() {
   label(QStringLiteral("在线状态"), "标签2", {720, 536, 64, 24}, this);
   online_ = label(QStringLiteral("在线"), "标签_在线状态", {792, 535, 30, 24}, this);
   onlineButton_ = button(QStringLiteral("上线"), "按钮_上线", {839, 534, 49, 25}, this);
-  connect(onlineButton_, &QPushButton::clicked, this, [this] { relogin_.buttonClicked(reconnect_); });
-}
-
-void DeskMainWindow::reconnectTick() { relogin_.timerTick(); }
-
-void DeskMainWindow::heartbeatTick() {
-  parts_.channel.sendToHub(proto::msg::buildHeartbeat(toGbk(parts_.session.user())));
+  connect(onlineButton_, &QPushButton::clicked, this, [this] { parts_.session.onlineClicked(); });
 }
 
 void DeskMainWindow::setOnlineLook(bool online) {
@@ -307,13 +288,14 @@ void DeskMainWindow::showFromTray() {
 bool DeskMainWindow::isHiddenForPopup() const { return !isVisible() || (minimisedByClose_ && isMinimized()); }
 
 void DeskMainWindow::sendQuery() {
-  if (request_->busy()) return;
+  OrderListRequest& request = parts_.session.listRequest();
+  if (request.busy()) return;
   const std::string query = buildOrderQuery(from_->date(), to_->date(), state_->currentData().toInt());
   if (!parts_.channel.sendToHub(query)) {
     parts_.boxes.inform(this, kCommFailedText);
     return;
   }
-  request_->begin(OrderListRequest::Kind::Query);
+  request.begin(OrderListRequest::Kind::Query);
 }
 
 void DeskMainWindow::setBusy(bool busy) {
@@ -358,14 +340,8 @@ void DeskMainWindow::showOrder(OrderKey key) {
 void DeskMainWindow::openSelectedOrder() {
   const std::optional<int> row = selectedStoreRow();
   if (!row) return;
-  marks_->opened(parts_.orders.at(*row));
-  if (parts_.detail) {
-    parts_.detail->openDetail(parts_.orders.keyAt(*row));
-  } else {
-    QDialog placeholder(this);
-    placeholder.setWindowTitle(QStringLiteral("订单详情"));
-    placeholder.exec();
-  }
+  parts_.session.newOrderMarks().opened(parts_.orders.at(*row));
+  if (parts_.detail) parts_.detail->openDetail(parts_.orders.keyAt(*row));
 }
 
 void DeskMainWindow::exitClicked() {

@@ -1,9 +1,8 @@
 #pragma once
 // Marlune: the main window. Query bar and order list on top, chat and
 // roster below, the online state, "上线" and "退出". A shell over a view of
-// the desk's order store, the re-login and the message-box seam.
-#include <QPointer>
-#include <QTimer>
+// the desk's order store and its session (the re-login, the new-order
+// marks, the list request) and the message-box seam.
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -14,12 +13,9 @@
 #include "desk/core/desk_session.h"
 #include "desk/core/desk_tray.h"
 #include "desk/core/message_boxes.h"
-#include "desk/core/new_order_marks.h"
-#include "desk/core/order_filter_model.h"
-#include "desk/core/order_list_model.h"
-#include "desk/core/order_list_request.h"
-#include "desk/core/relogin.h"
 #include "desk/core/window_growth.h"
+#include "desk/orderlist/order_filter_model.h"
+#include "desk/orderlist/order_list_model.h"
 
 class QAction;
 class QComboBox;
@@ -38,40 +34,26 @@ class OrderFinder;
 class DeskMainWindow : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kHeartbeatMs = 60000;
-
   struct Parts {
     HubChannel& channel;
     MessageBoxes& boxes;
     DeskSession& session;
     const OrderStore& orders;
-    OrderDetailHost* detail;               // nullptr: an empty placeholder dialog
-    std::function<bool()> openConnection;  // HubLink with the dispatcher
-    OrderBatchHost* batch = nullptr;       // nullptr: no batch buttons
+    OrderDetailHost* detail;          // nullptr: opening an order only clears its mark
+    OrderBatchHost* batch = nullptr;  // nullptr: no batch buttons
   };
   explicit DeskMainWindow(Parts parts, QWidget* parent = nullptr);
   ~DeskMainWindow() override;
 
   OrderListModel& orderModel() { return *model_; }
-  // What the list shows: the model filtered and sorted.
-  OrderFilterModel& shownOrders() { return *shown_; }
   QTableView* orderView() const { return list_; }
-  OrderListRequest& listRequest() { return *request_; }
-  NewOrderMarks& newOrderMarks() { return *marks_; }
-  OrderFinder& finder() { return *finder_; }
   // Selects the store's order of `key` in the list, scrolls to it and opens
   // it (the filter is cleared when it hides the order).
   void showOrder(OrderKey key);
   // The window's size and place and the list's column widths are kept in
   // this QSettings ini file: read now, written when the window closes.
   void rememberIn(const QString& iniFile);
-  QTimer& reconnectTimer() { return reconnect_; }
-  QTimer& heartbeatTimer() { return heartbeat_; }
   DeskTray& tray() { return *tray_; }
-
-  // Timer ticks, callable directly (tests do not wait 10 or 60 s).
-  void reconnectTick();
-  void heartbeatTick();
 
   void setOnlineLook(bool online);
   void setUserName(const QString& name);
@@ -87,8 +69,6 @@ class DeskMainWindow : public QWidget {
   // For tests: whether closing may hide into a notification area.
   void setTrayAvailable(std::function<bool()> available) { trayAvailable_ = std::move(available); }
 
-  void sendQuery();
-  void sendChat();
   void openSelectedOrder();
   // The selected orders in list order.
   std::vector<OrderKey> selectedOrders() const;
@@ -105,6 +85,8 @@ class DeskMainWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void sendQuery();
+  void sendChat();
   void buildQueryBar();
   void buildOrderList();
   void buildBatchActions();
@@ -117,17 +99,14 @@ class DeskMainWindow : public QWidget {
   std::optional<int> selectedStoreRow() const;
 
   Parts parts_;
-  Relogin relogin_;
   OrderListModel* model_;
+  // What the list shows: the model filtered and sorted.
   OrderFilterModel* shown_;
-  OrderListRequest* request_;
-  NewOrderMarks* marks_;
   OrderFinder* finder_ = nullptr;
   WindowGrowth growth_;
   QString memoryFile_;
   QPushButton* query_ = nullptr;
   DeskTray* tray_;
-  QTimer reconnect_, heartbeat_;
   QDateEdit* from_ = nullptr;
   QDateEdit* to_ = nullptr;
   QComboBox* state_ = nullptr;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "desk/core/goods_list_rows.h"
-#include "desk/core/order_store.h"
+#include "desk/orderlist/goods_list_rows.h"
+#include "desk/orderlist/order_store.h"
 
 class QTableView;
 

@@ -1,21 +1,19 @@
 #include "desk/core/desk_session.h"
 
+#include "desk/core/gbk.h"
+#include "protocol/messages.h"
+
 namespace desk {
 
-void DeskSession::storeCredentials(const QString& user, const QString& password) {
-  std::lock_guard lock(mutex_);
-  user_ = user;
-  password_ = password;
+DeskSession::DeskSession(Parts parts)
+    : channel_(parts.channel), relogin_(std::move(parts.openConnection), parts.channel, login_, parts.boxes) {
+  reconnect_.setObjectName(QStringLiteral("时钟1"));
+  heartbeat_.setObjectName(QStringLiteral("时钟2"));
+  QObject::connect(&reconnect_, &QTimer::timeout, &reconnect_, [this] { reconnectTick(); });
+  QObject::connect(&heartbeat_, &QTimer::timeout, &heartbeat_, [this] { heartbeatTick(); });
+  heartbeat_.start(kHeartbeatMs);
 }
 
-QString DeskSession::user() const {
-  std::lock_guard lock(mutex_);
-  return user_;
-}
-
-QString DeskSession::password() const {
-  std::lock_guard lock(mutex_);
-  return password_;
-}
+void DeskSession::heartbeatTick() { channel_.sendToHub(proto::msg::buildHeartbeat(toGbk(login_.user()))); }
 
 }  // namespace desk

@@ -1,28 +1,64 @@
 #pragma once
-// The login state of the process, in memory only: the credentials as typed
-// (written on the GUI thread before a login is sent, read by the heartbeat,
-// the re-login and the chat colouring) and the logged-in flag, set by the
-// dispatcher on the first "loginok|" and never cleared.
-#include <QString>
-#include <atomic>
-#include <mutex>
-#include <string>
+// The desk's session, owned by DeskApp and shown by the main window: who is
+// logged in, 时钟1 and the re-login after a lost connection, 时钟2's
+// heartbeat, the orders that came by "neworder|" and are not opened yet,
+// and the one order-list request in flight. Everything but the login state
+// (which the delivery thread reads too) belongs to the GUI thread.
+#include <QTimer>
+#include <functional>
+
+#include "desk/core/desk_services.h"
+#include "desk/core/login_state.h"
+#include "desk/core/message_boxes.h"
+#include "desk/core/new_order_marks.h"
+#include "desk/core/relogin.h"
+#include "desk/orderlist/order_list_request.h"
+
+class QWidget;
 
 namespace desk {
 
 class DeskSession {
  public:
-  void storeCredentials(const QString& user, const QString& password);
-  QString user() const;
-  QString password() const;
+  static constexpr int kHeartbeatMs = 60000;
 
-  void markLoggedIn() { loggedIn_.store(true); }
-  bool loggedIn() const { return loggedIn_.load(); }
+  struct Parts {
+    HubChannel& channel;
+    MessageBoxes& boxes;
+    std::function<bool()> openConnection;  // HubLink with the dispatcher
+  };
+  // 时钟2 runs from now on, also while the login window is open.
+  explicit DeskSession(Parts parts);
+  DeskSession(const DeskSession&) = delete;
+  DeskSession& operator=(const DeskSession&) = delete;
+
+  // Where "服务器不在线" opens (the main window once it exists).
+  void showBoxesOver(QWidget* window) { relogin_.setBoxParent(window); }
+
+  LoginState& login() { return login_; }
+  const LoginState& login() const { return login_; }
+  NewOrderMarks& newOrderMarks() { return marks_; }
+  OrderListRequest& listRequest() { return request_; }
+
+  // "loginok|": no more attempts. A lost connection: one every 10 s.
+  void loggedIn() { reconnect_.stop(); }
+  void connectionLost() { reconnect_.start(Relogin::kRetryMs); }
+  // 按钮_上线: one attempt; 时钟1 stops when the connection opened.
+  void onlineClicked() { relogin_.buttonClicked(reconnect_); }
+
+  QTimer& reconnectTimer() { return reconnect_; }
+  QTimer& heartbeatTimer() { return heartbeat_; }
+  // Timer ticks, callable directly (tests do not wait 10 or 60 s).
+  void reconnectTick() { relogin_.timerTick(); }
+  void heartbeatTick();
 
  private:
-  mutable std::mutex mutex_;
-  QString user_, password_;
-  std::atomic<bool> loggedIn_{false};
+  HubChannel& channel_;
+  LoginState login_;
+  Relogin relogin_;
+  NewOrderMarks marks_;
+  OrderListRequest request_;
+  QTimer reconnect_, heartbeat_;
 };
 
 }  // namespace desk

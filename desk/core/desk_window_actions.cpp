@@ -1,12 +1,12 @@
 #include "desk/core/desk_window_actions.h"
 
-#include "desk/core/order_list_columns.h"
+#include "desk/orderlist/order_list_columns.h"
 
 namespace desk {
 
-DeskWindowActions::DeskWindowActions(DeskMainWindow& main, OrderStore& orders, MessageBoxes& boxes,
-                                     OrderDetailHost* detail)
-    : main_(main), orders_(orders), boxes_(boxes), detail_(detail) {}
+DeskWindowActions::DeskWindowActions(DeskMainWindow& main, DeskSession& session, OrderStore& orders,
+                                     MessageBoxes& boxes, OrderDetailHost* detail)
+    : main_(main), session_(session), orders_(orders), boxes_(boxes), detail_(detail) {}
 
 DeskWindowActions::~DeskWindowActions() {
   delete newOrder_.data();
@@ -14,7 +14,7 @@ DeskWindowActions::~DeskWindowActions() {
 }
 
 void DeskWindowActions::loginSucceeded() {
-  main_.reconnectTimer().stop();
+  session_.loggedIn();
   boxes_.closeOfflineNotice();  // the hub is back: nothing left to say
   main_.setOnlineLook(true);
   if (login_ && login_->isVisible()) login_->accept();
@@ -36,7 +36,7 @@ void DeskWindowActions::ensureNewOrderPopup() {
 }
 
 void DeskWindowActions::addNewOrder(const DeskOrder& order) {
-  main_.newOrderMarks().mark(order);
+  session_.newOrderMarks().mark(order);
   const OrderKey key = orders_.append(order);
   if (newOrder_) newOrder_->addOrder(popupColumns(order), key);
 }
@@ -49,7 +49,7 @@ void DeskWindowActions::applyOrderChange(const QString& user, const DeskOrder& o
 
 void DeskWindowActions::replaceOrderList(std::vector<DeskOrder>& orders) { orders_.replaceAll(std::move(orders)); }
 
-void DeskWindowActions::orderListDone(std::size_t orders) { main_.listRequest().answered(orders); }
+void DeskWindowActions::orderListDone(std::size_t orders) { session_.listRequest().answered(orders); }
 
 std::optional<DetailWindowId> DeskWindowActions::goodsReplyWanted() {
   return detail_ ? detail_->goodsReplyWanted() : std::nullopt;
@@ -76,7 +76,7 @@ void DeskWindowActions::showOnline() { main_.setOnlineLook(true); }
 
 void DeskWindowActions::connectionLost() {
   main_.setOnlineLook(false);
-  main_.reconnectTimer().start(Relogin::kRetryMs);
+  session_.connectionLost();
   if (detail_) detail_->connectionLost();
 }
 

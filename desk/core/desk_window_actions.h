@@ -4,15 +4,17 @@
 
 #include "desk/core/desk_actions.h"
 #include "desk/core/desk_main_window.h"
+#include "desk/core/desk_session.h"
 #include "desk/core/login_window.h"
-#include "desk/core/order_store.h"
 #include "desk/core/popups.h"
+#include "desk/orderlist/order_store.h"
 
 namespace desk {
 
 class DeskWindowActions final : public DeskActions {
  public:
-  DeskWindowActions(DeskMainWindow& main, OrderStore& orders, MessageBoxes& boxes, OrderDetailHost* detail);
+  DeskWindowActions(DeskMainWindow& main, DeskSession& session, OrderStore& orders, MessageBoxes& boxes,
+                    OrderDetailHost* detail);
   ~DeskWindowActions() override;  // closes the pop-ups still open
 
   void setLoginWindow(LoginWindow* login) { login_ = login; }
@@ -37,6 +39,7 @@ class DeskWindowActions final : public DeskActions {
 
  private:
   DeskMainWindow& main_;
+  DeskSession& session_;
   OrderStore& orders_;
   MessageBoxes& boxes_;
   OrderDetailHost* detail_;

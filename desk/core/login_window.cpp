@@ -30,8 +30,8 @@ QLineEdit* lineEdit(const char* name, QRect geometry, QWidget* parent) {
 
 }  // namespace
 
-LoginWindow::LoginWindow(DeskSession& session, HubChannel& channel, MessageBoxes& boxes, QWidget* parent)
-    : QDialog(parent), session_(session), channel_(channel), boxes_(boxes) {
+LoginWindow::LoginWindow(LoginState& login, HubChannel& channel, MessageBoxes& boxes, QWidget* parent)
+    : QDialog(parent), login_(login), channel_(channel), boxes_(boxes) {
   setWindowTitle(QStringLiteral("用户登陆"));
   setFont(deskFont());
   setFixedSize(330, 161);
@@ -62,7 +62,7 @@ void LoginWindow::submit() {
     boxes_.inform(this, QStringLiteral("用户或密码不能为空"));
     return;
   }
-  session_.storeCredentials(name_->text(), password_->text());
+  login_.storeCredentials(name_->text(), password_->text());
   if (channel_.sendToHub(proto::msg::buildLogin(toGbk(name_->text()), toGbk(password_->text()))))
     ok_->setEnabled(false);
   else

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "desk/core/desk_services.h"
-#include "desk/core/desk_session.h"
+#include "desk/core/login_state.h"
 #include "desk/core/message_boxes.h"
 
 class QLineEdit;
@@ -17,16 +17,16 @@ namespace desk {
 class LoginWindow : public QDialog {
   Q_OBJECT
  public:
-  LoginWindow(DeskSession& session, HubChannel& channel, MessageBoxes& boxes, QWidget* parent = nullptr);
+  LoginWindow(LoginState& login, HubChannel& channel, MessageBoxes& boxes, QWidget* parent = nullptr);
 
   // After a refusal: the agent may correct the entries and try again.
   void enableOk();
   // 按钮_确定 or Enter in the password box.
   void submit();
-  bool loggedIn() const { return session_.loggedIn(); }
+  bool loggedIn() const { return login_.loggedIn(); }
 
  private:
-  DeskSession& session_;
+  LoginState& login_;
   HubChannel& channel_;
   MessageBoxes& boxes_;
   QLineEdit* name_;

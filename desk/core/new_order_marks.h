@@ -6,7 +6,7 @@
 #include <QSet>
 #include <QString>
 
-#include "desk/core/desk_order.h"
+#include "desk/orderlist/desk_order.h"
 
 namespace desk {
 

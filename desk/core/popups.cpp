@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "desk/core/desk_font.h"
-#include "desk/core/list_style.h"
+#include "desk/orderlist/list_style.h"
 
 namespace desk {
 namespace {

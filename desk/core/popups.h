@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <array>
 
-#include "desk/core/order_store.h"
+#include "desk/orderlist/order_store.h"
 
 class QTreeWidget;
 

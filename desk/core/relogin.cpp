@@ -5,16 +5,16 @@
 
 namespace desk {
 
-Relogin::Relogin(std::function<bool()> openConnection, HubChannel& channel, DeskSession& session,
+Relogin::Relogin(std::function<bool()> openConnection, HubChannel& channel, LoginState& login,
                  MessageBoxes& boxes, QWidget* boxParent)
-    : open_(std::move(openConnection)), channel_(channel), session_(session), boxes_(boxes), boxParent_(boxParent) {}
+    : open_(std::move(openConnection)), channel_(channel), login_(login), boxes_(boxes), boxParent_(boxParent) {}
 
 bool Relogin::attempt() {
   if (!open_()) {
     boxes_.showOfflineNotice(boxParent_);
     return false;
   }
-  channel_.sendToHub(proto::msg::buildLogin(toGbk(session_.user()), toGbk(session_.password())));
+  channel_.sendToHub(proto::msg::buildLogin(toGbk(login_.user()), toGbk(login_.password())));
   return true;
 }
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "desk/core/desk_services.h"
-#include "desk/core/desk_session.h"
+#include "desk/core/login_state.h"
 #include "desk/core/message_boxes.h"
 
 namespace desk {
@@ -16,8 +16,9 @@ class Relogin {
  public:
   static constexpr int kRetryMs = 10000;
 
-  Relogin(std::function<bool()> openConnection, HubChannel& channel, DeskSession& session, MessageBoxes& boxes,
-          QWidget* boxParent);
+  Relogin(std::function<bool()> openConnection, HubChannel& channel, LoginState& login, MessageBoxes& boxes,
+          QWidget* boxParent = nullptr);
+  void setBoxParent(QWidget* parent) { boxParent_ = parent; }
 
   // 时钟1's tick: one attempt; the timer keeps running.
   void timerTick();
@@ -29,7 +30,7 @@ class Relogin {
 
   std::function<bool()> open_;
   HubChannel& channel_;
-  DeskSession& session_;
+  LoginState& login_;
   MessageBoxes& boxes_;
   QWidget* boxParent_;
 };

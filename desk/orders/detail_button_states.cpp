@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "desk/core/order_status.h"
+#include "desk/orderlist/order_status.h"
 
 namespace desk {
 

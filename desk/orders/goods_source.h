@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "desk/core/goods_list_rows.h"
+#include "desk/orderlist/goods_list_rows.h"
 
 namespace desk {
 

@@ -14,8 +14,8 @@ namespace {
 const QString kXlsFilter = QStringLiteral("EXCEL文件 (*.xls)");
 const QString kCsvFilter = QStringLiteral("CSV文件 (*.csv)");
 
-QString askTarget(QWidget* parent, const QString& lastFolder) {
-  QFileDialog dialog(parent, QStringLiteral("导出列表"));
+QString askTarget(QWidget* parent, const QString& lastFolder, const QString& title) {
+  QFileDialog dialog(parent, title);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters({kXlsFilter, kCsvFilter});
@@ -31,9 +31,14 @@ QString askTarget(QWidget* parent, const QString& lastFolder) {
 
 }  // namespace
 
-void exportOrderList(const ListTable& table, QWidget* parent, QString& lastFolder, MessageBoxes& boxes,
-                     const SpreadsheetEngineFactory& makeEngine) {
-  const QString target = askTarget(parent, lastFolder);
+QString exportTitle(ListScope scope, qsizetype rows) {
+  return scope == ListScope::Selected ? QStringLiteral("导出列表（选中的 %1 个订单）").arg(rows)
+                                      : QStringLiteral("导出列表（全部 %1 个订单）").arg(rows);
+}
+
+void exportOrderList(const ListTable& table, ListScope scope, QWidget* parent, QString& lastFolder,
+                     MessageBoxes& boxes, const SpreadsheetEngineFactory& makeEngine) {
+  const QString target = askTarget(parent, lastFolder, exportTitle(scope, table.rows.size()));
   if (target.isEmpty()) return;
   lastFolder = QFileInfo(target).absolutePath();
 

@@ -44,8 +44,13 @@ void OrderBatchActions::exportDeliveryNotes(const std::vector<OrderKey>& keys) {
 
 void OrderBatchActions::exportList(const QTableView& view) {
   if (!services_) return;
-  exportOrderList(shownTable(view, *view.horizontalHeader()), services_->parent, listFolder_, services_->boxes,
-                  setup_.notes.makeEngine);
+  // The selection when there is one; the address, courier and number go
+  // out even though the list hides them, the amounts as numbers.
+  TableChoice choice = orderExportColumns();
+  choice.selectedOnly = selectedRowCount(view) > 0;
+  exportOrderList(shownTable(view, *view.horizontalHeader(), choice),
+                  choice.selectedOnly ? ListScope::Selected : ListScope::All, services_->parent, listFolder_,
+                  services_->boxes, setup_.notes.makeEngine);
 }
 
 }  // namespace desk

@@ -1,8 +1,8 @@
 #include "desk/orders/order_detail.h"
 
 #include "desk/core/gbk.h"
-#include "desk/core/order_amounts.h"
-#include "desk/core/order_list_columns.h"
+#include "desk/orderlist/order_amounts.h"
+#include "desk/orderlist/order_list_columns.h"
 #include "desk/orders/order_documents.h"
 #include "protocol/messages.h"
 #include "protocol/order_rows.h"
@@ -20,12 +20,9 @@ QString OrderDetail::value(DetailValue which) const {
   switch (which) {
     case DetailValue::OrderNumber: return text(F::OrderSn);
     case DetailValue::OrderTime: return orderTimeText(order_);
-    case DetailValue::Status: {
-      const RowSource source = order_.source();
-      return statusWord(StatusKind::Order, order_.code(StatusKind::Order), source) + u'-' +
-             statusWord(StatusKind::Pay, order_.code(StatusKind::Pay), source) + u'-' +
-             statusWord(StatusKind::Shipping, order_.code(StatusKind::Shipping), source);
-    }
+    case DetailValue::Status:
+      return statusLine(order_.code(StatusKind::Order), order_.code(StatusKind::Pay),
+                        order_.code(StatusKind::Shipping));
     case DetailValue::PaymentMethod: return text(F::PayName);
     case DetailValue::MemberName: return text(F::UserName);
     case DetailValue::Consignee: return text(F::Consignee);
@@ -35,20 +32,21 @@ QString OrderDetail::value(DetailValue which) const {
     case DetailValue::Address: return fullAddress(order_);
     case DetailValue::Postcode: return text(F::Zipcode);
     case DetailValue::OrderId: return text(F::OrderId);
-    case DetailValue::GoodsAmount: return text(F::GoodsAmount);
-    case DetailValue::ShippingFee: return text(F::ShippingFee);
-    case DetailValue::PaymentFee: return text(F::PayFee);
-    case DetailValue::Total: return orderTotalText(order_);
-    case DetailValue::Bonus: return text(F::Bonus);
-    case DetailValue::PointsAmount: return text(F::IntegralMoney);
+    case DetailValue::GoodsAmount: return displayAmount(text(F::GoodsAmount));
+    case DetailValue::ShippingFee: return displayAmount(text(F::ShippingFee));
+    case DetailValue::PaymentFee: return displayAmount(text(F::PayFee));
+    case DetailValue::Total: return displayAmount(orderTotalText(order_));
+    case DetailValue::Bonus: return displayAmount(text(F::Bonus));
+    case DetailValue::PointsAmount: return displayAmount(text(F::IntegralMoney));
     case DetailValue::Received:
-      return amountReceivedText(value(DetailValue::Total), text(F::Bonus), text(F::IntegralMoney));
+      return displayAmount(amountReceivedText(orderTotalText(order_), text(F::Bonus), text(F::IntegralMoney)));
   }
   return {};
 }
 
 QString OrderDetail::receiptAmount() const {
-  return isCashOnDelivery(text(F::PayName)) ? value(DetailValue::Total) : QStringLiteral("0");
+  // The hub stores this text: it keeps the wire's form, not the shown one.
+  return isCashOnDelivery(text(F::PayName)) ? orderTotalText(order_) : QStringLiteral("0");
 }
 
 bool OrderDetail::send(const std::string& gbkText) { return channel_.sendToHub(gbkText); }

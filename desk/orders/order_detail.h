@@ -8,10 +8,10 @@
 #include <functional>
 #include <vector>
 
-#include "desk/core/desk_order.h"
 #include "desk/core/desk_services.h"
-#include "desk/core/goods_list_rows.h"
-#include "desk/core/order_store.h"
+#include "desk/orderlist/desk_order.h"
+#include "desk/orderlist/goods_list_rows.h"
+#include "desk/orderlist/order_store.h"
 #include "desk/orders/delivery_note.h"
 #include "desk/orders/detail_button_states.h"
 #include "desk/waybills/waybill_launcher.h"

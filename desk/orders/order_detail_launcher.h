@@ -9,7 +9,7 @@
 #include "desk/core/desk_config.h"
 #include "desk/core/desk_services.h"
 #include "desk/core/message_boxes.h"
-#include "desk/core/order_store.h"
+#include "desk/orderlist/order_store.h"
 #include "desk/orders/goods_source.h"
 #include "desk/orders/order_detail_window.h"
 

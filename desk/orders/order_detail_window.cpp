@@ -13,7 +13,8 @@
 #include <memory>
 
 #include "desk/core/desk_font.h"
-#include "desk/core/list_style.h"
+#include "desk/core/utf8_text.h"
+#include "desk/orderlist/list_style.h"
 #include "desk/orders/courier_list.h"
 #include "desk/orders/delivery_note_export.h"
 #include "desk/orders/tracking_window.h"
@@ -93,8 +94,6 @@ constexpr std::array<LabelPlace, 19> kLabels{{
     {kAmounts, "标签_积分抵扣", {617, 8, 34, 20}, DetailValue::PointsAmount},
     {kAmounts, "标签_实收", {695, 8, 63, 20}, DetailValue::Received, false},
 }};
-
-QString utf8(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace
 

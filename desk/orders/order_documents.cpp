@@ -1,7 +1,7 @@
 #include "desk/orders/order_documents.h"
 
-#include "desk/core/order_amounts.h"
-#include "desk/core/order_list_columns.h"
+#include "desk/orderlist/order_amounts.h"
+#include "desk/orderlist/order_list_columns.h"
 
 namespace desk {
 

@@ -4,8 +4,8 @@
 #include <QString>
 #include <vector>
 
-#include "desk/core/desk_order.h"
-#include "desk/core/goods_list_rows.h"
+#include "desk/orderlist/desk_order.h"
+#include "desk/orderlist/goods_list_rows.h"
 #include "desk/orders/delivery_note.h"
 #include "desk/waybills/waybill_order.h"
 

@@ -190,11 +190,18 @@ bool CalcSpreadsheetEngine::setCellAsTyped(const QString& cell, const QString& t
   return request({{"op", "set"}, {"cell", cell}, {"text", text}}, settings_.stepTimeoutMs);
 }
 
-bool CalcSpreadsheetEngine::setTexts(const QString& topLeft, const QList<QStringList>& rows) {
+bool CalcSpreadsheetEngine::setTexts(const QString& topLeft, const QList<QStringList>& rows,
+                                     const QList<int>& numberColumns) {
   if (!isCellName(topLeft)) return fail("not a cell name: " + topLeft);
   QJsonArray block;
   for (const QStringList& row : rows) block.append(QJsonArray::fromStringList(row));
-  return request({{"op", "texts"}, {"cell", topLeft}, {"rows", block}}, settings_.stepTimeoutMs);
+  QJsonArray numbers;
+  for (int column : numberColumns) numbers.append(column);
+  return request({{"op", "texts"}, {"cell", topLeft}, {"rows", block}, {"numbers", numbers}}, settings_.stepTimeoutMs);
+}
+
+bool CalcSpreadsheetEngine::nameSheet(const QString& name) {
+  return request({{"op", "sheet"}, {"name", name}}, settings_.stepTimeoutMs);
 }
 
 bool CalcSpreadsheetEngine::closeWorkbook() { return request({{"op", "close"}}, settings_.stepTimeoutMs); }

@@ -48,7 +48,8 @@ class CalcSpreadsheetEngine final : public SpreadsheetEngine {
   bool newWorkbook() override;
   bool openWorkbook(const QString& path) override;
   bool setCellAsTyped(const QString& cell, const QString& text) override;
-  bool setTexts(const QString& topLeft, const QList<QStringList>& rows) override;
+  bool setTexts(const QString& topLeft, const QList<QStringList>& rows, const QList<int>& numberColumns) override;
+  bool nameSheet(const QString& name) override;
   bool saveAs(const QString& path) override;
   bool closeWorkbook() override;
   void quit() override;

@@ -5,7 +5,8 @@ One JSON request per line on stdin, one JSON answer per line on stdout:
   {"op": "new"}
   {"op": "open", "path": PATH}
   {"op": "set", "cell": "B2", "text": TEXT}
-  {"op": "texts", "cell": "A1", "rows": [[TEXT, ...], ...]}
+  {"op": "texts", "cell": "A1", "rows": [[TEXT, ...], ...], "numbers": [COLUMN, ...]}
+  {"op": "sheet", "name": TEXT}
   {"op": "close"}
   {"op": "save", "path": PATH}
   {"op": "quit"}
@@ -133,15 +134,33 @@ class CalcSession:
         if typed != GENERAL_FORMAT and cell.NumberFormat == GENERAL_FORMAT:
             cell.NumberFormat = typed
 
-    def set_texts(self, name, rows):
+    def _two_decimals(self):
+        formats = self.current.getNumberFormats()
+        locale = self.uno.createUnoStruct("com.sun.star.lang.Locale")
+        key = formats.queryKey("0.00", locale, False)
+        return key if key != -1 else formats.addNew("0.00", locale)
+
+    def set_texts(self, name, rows, numbers=()):
         column, row = cell_position(name)
         width = max((len(r) for r in rows), default=0)
         if width == 0:
             return
+        numbers = {n for n in numbers if 0 <= n < width}
+
         # Strings in a data array are texts: nothing is read as a number,
-        # a date or a formula.
-        block = tuple(tuple(str(t) for t in r) + ("",) * (width - len(r)) for r in rows)
+        # a date or a formula. A number column's plain numbers go in as
+        # floats, so a spreadsheet can sum them.
+        def value(offset, text):
+            text = str(text)
+            return float(text) if offset in numbers and PLAIN_NUMBER.match(text) else text
+
+        block = tuple(tuple(value(i, t) for i, t in enumerate(r)) + ("",) * (width - len(r)) for r in rows)
         self.sheet.getCellRangeByPosition(column, row, column + width - 1, row + len(rows) - 1).setDataArray(block)
+        if numbers:
+            key = self._two_decimals()
+            for offset in numbers:
+                self.sheet.getCellRangeByPosition(column + offset, row, column + offset,
+                                                  row + len(rows) - 1).NumberFormat = key
 
     def close_current(self):
         document = self.documents.pop()
@@ -193,7 +212,14 @@ class CalcSession:
             rows = request["rows"]
             if not isinstance(rows, list) or not all(isinstance(r, list) for r in rows):
                 raise ValueError("rows is not a list of lists")
-            self.set_texts(str(request["cell"]), rows)
+            numbers = request.get("numbers", [])
+            if not isinstance(numbers, list) or not all(isinstance(n, int) for n in numbers):
+                raise ValueError("numbers is not a list of column offsets")
+            self.set_texts(str(request["cell"]), rows, numbers)
+        elif op == "sheet":
+            if self.sheet is None:
+                raise RuntimeError("no workbook")
+            self.sheet.Name = str(request["name"])
         elif op == "close":
             if self.current is None:
                 raise RuntimeError("no workbook")

@@ -25,8 +25,12 @@ class SpreadsheetEngine {
   // types it: a text that reads as a number becomes a number.
   virtual bool setCellAsTyped(const QString& cell, const QString& text) = 0;
   // Puts `rows` into the current sheet from `topLeft` ("A1") right and
-  // down, each as a text (never read as a number: "0208" keeps its zero).
-  virtual bool setTexts(const QString& topLeft, const QList<QStringList>& rows) = 0;
+  // down, each as a text (never read as a number: "0208" keeps its zero),
+  // except in `numberColumns` (offsets from `topLeft`'s column), where a
+  // plain number becomes a number shown with two decimals.
+  virtual bool setTexts(const QString& topLeft, const QList<QStringList>& rows, const QList<int>& numberColumns) = 0;
+  // Names the current sheet.
+  virtual bool nameSheet(const QString& name) = 0;
   // Saves the current workbook as an Excel 97-2003 file (.xls) at `path`,
   // replacing a file already there. Opening read-only keeps the opened file
   // from being written unless `path` names it.

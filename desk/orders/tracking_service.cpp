@@ -1,7 +1,5 @@
 #include "desk/orders/tracking_service.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -36,27 +34,42 @@ QUrl trackingRequestUrl(const TrackingSettings& settings, const QString& courier
   return QUrl::fromEncoded(url, QUrl::StrictMode);
 }
 
-TrackingReply TrackingService::track(const QString& courierName, const QString& trackingNumber) const {
-  return parseTrackingReply(get(trackingRequestUrl(settings_, courierCode(courierName), trackingNumber)));
+TrackingService::~TrackingService() { abandon(); }
+
+void TrackingService::abandon() {
+  if (!pending_) return;
+  QNetworkReply* reply = pending_;
+  pending_ = nullptr;
+  reply->disconnect();
+  reply->abort();
+  reply->deleteLater();
 }
 
-QByteArray TrackingService::get(const QUrl& url) const {
-  if (!url.isValid() || url.host().isEmpty()) return {};
-  QNetworkAccessManager manager;
+void TrackingService::track(const QString& courierName, const QString& trackingNumber,
+                            std::function<void(TrackingReply)> done) {
+  abandon();
+  const QUrl url = trackingRequestUrl(settings_, courierCode(courierName), trackingNumber);
+  if (!url.isValid() || url.host().isEmpty()) {
+    // Answered from the event loop like any reply, never inside this call.
+    QMetaObject::invokeMethod(&manager_, [done = std::move(done)] { done(parseTrackingReply({})); },
+                              Qt::QueuedConnection);
+    return;
+  }
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
   request.setTransferTimeout(timeoutMs_);
-  QNetworkReply* reply = manager.get(request);
-  QEventLoop loop;
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  // The status is not looked at: an error page is simply not the XML sought.
-  QByteArray body;
-  if (reply->error() != QNetworkReply::OperationCanceledError && reply->error() != QNetworkReply::TimeoutError)
-    body = reply->readAll();
-  delete reply;
-  return body;
+  QNetworkReply* reply = manager_.get(request);
+  pending_ = reply;
+  QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, done = std::move(done)] {
+    if (pending_ == reply) pending_ = nullptr;
+    // The status is not looked at: an error page is simply not the XML sought.
+    QByteArray body;
+    if (reply->error() != QNetworkReply::OperationCanceledError && reply->error() != QNetworkReply::TimeoutError)
+      body = reply->readAll();
+    reply->deleteLater();
+    done(parseTrackingReply(body));
+  });
 }
 
 }  // namespace desk

@@ -2,8 +2,11 @@
 // One query of the parcel-tracking service: GET <scheme://host>/api with the
 // shop's key, the courier code and the tracking number.
 #include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <string>
 
 #include "desk/core/desk_config.h"
@@ -33,22 +36,29 @@ QUrl trackingRequestUrl(const TrackingSettings& settings, const QString& courier
 class TrackingService {
  public:
   // No data for this long ends the request, so a dead service cannot hold
-  // the desk for good.
+  // the window for good.
   static constexpr int kTimeoutMs = 15000;
 
   explicit TrackingService(TrackingSettings settings) : settings_(std::move(settings)) {}
+  ~TrackingService();
+  TrackingService(const TrackingService&) = delete;
+  TrackingService& operator=(const TrackingService&) = delete;
 
-  // Synchronous: waits for the reply without taking user input. Any failure
-  // gives an empty reply; nothing is reported.
-  TrackingReply track(const QString& courierName, const QString& trackingNumber) const;
+  // Asks and returns at once; `done` runs on this thread's event loop with
+  // the reply (empty on any failure, nothing reported). A query still
+  // running when the next is asked, or when the service goes, is dropped
+  // and its `done` never runs.
+  void track(const QString& courierName, const QString& trackingNumber, std::function<void(TrackingReply)> done);
 
   void setTimeoutMs(int ms) { timeoutMs_ = ms; }
 
  private:
-  QByteArray get(const QUrl& url) const;
+  void abandon();
 
   TrackingSettings settings_;
   int timeoutMs_ = kTimeoutMs;
+  QNetworkAccessManager manager_;
+  QPointer<QNetworkReply> pending_;
 };
 
 }  // namespace desk

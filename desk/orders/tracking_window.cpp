@@ -1,6 +1,5 @@
 #include "desk/orders/tracking_window.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -28,17 +27,21 @@ TrackingWindow::TrackingWindow(const QString& courierName, const QString& tracki
   connect(exit_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TrackingWindow::track(const TrackingService& service) {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const TrackingReply reply = service.track(courierName(), trackingNumber());
-  QApplication::restoreOverrideCursor();
-  showReply(reply);
+void TrackingWindow::track(TrackingSettings settings) {
+  answered_ = false;
+  service_ = std::make_unique<TrackingService>(std::move(settings));
+  state_->setText(QStringLiteral("查询中…"));
+  setCursor(Qt::BusyCursor);
+  service_->track(courierName(), trackingNumber(), [this](const TrackingReply& reply) { showReply(reply); });
 }
 
 void TrackingWindow::showReply(const TrackingReply& reply) {
+  unsetCursor();
   state_->setText(trackingStateText(reply.state));
   events_->clear();
   events_->addItems(reply.events);
+  answered_ = true;
+  emit replyShown();
 }
 
 QString TrackingWindow::courierName() const { return courier_->text(); }
@@ -54,7 +57,7 @@ QStringList TrackingWindow::events() const {
 void TrackingWindow::open(const QString& courierName, const QString& trackingNumber,
                           const DeskConfig& config, QWidget* parent) {
   TrackingWindow window(courierName, trackingNumber, parent);
-  window.track(TrackingService(TrackingSettings::from(config)));
+  window.track(TrackingSettings::from(config));
   window.exec();
 }
 

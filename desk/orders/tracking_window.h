@@ -1,9 +1,11 @@
 #pragma once
 // TrackingWindow ("快递追踪"): courier, tracking number, the parcel's state
 // and its route events, asked once from the tracking service as the window
-// opens. Shows no message on any failure.
+// opens and shown when the answer comes, the window working meanwhile.
+// Shows no message on any failure.
 #include <QDialog>
 #include <QStringList>
+#include <memory>
 
 #include "desk/core/desk_config.h"
 #include "desk/orders/tracking_service.h"
@@ -19,9 +21,13 @@ class TrackingWindow : public QDialog {
  public:
   TrackingWindow(const QString& courierName, const QString& trackingNumber, QWidget* parent = nullptr);
 
-  // Asks the service (synchronously) and shows what it answered.
-  void track(const TrackingService& service);
+  // Asks the service and shows what it answers once it does (the window
+  // keeps the service for that).
+  void track(TrackingSettings settings);
   void showReply(const TrackingReply& reply);
+  // Whether the service's answer (or its failure) has been shown.
+  bool answered() const { return answered_; }
+
 
   QString courierName() const;
   QString trackingNumber() const;
@@ -33,12 +39,17 @@ class TrackingWindow : public QDialog {
   static void open(const QString& courierName, const QString& trackingNumber,
                    const DeskConfig& config, QWidget* parent);
 
+ signals:
+  void replyShown();
+
  private:
   QLabel* courier_;
   QLabel* number_;
   QLabel* state_;
   QListWidget* events_;
   QPushButton* exit_;
+  std::unique_ptr<TrackingService> service_;
+  bool answered_ = false;
 };
 
 }  // namespace desk

@@ -1,16 +1,13 @@
 #include "desk/waybills/waybill_first_values.h"
 
 #include "desk/core/gbk.h"
-#include "desk/core/order_amounts.h"
+#include "desk/core/utf8_text.h"
+#include "desk/orderlist/order_amounts.h"
 #include "desk/waybills/cod_amount.h"
 
 namespace desk {
 
 namespace {
-
-QString utf8(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QString firstValue(const FormField& field, const WaybillInputs& in) {
   const WaybillOrder& o = in.order;

@@ -8,17 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "desk/core/utf8_text.h"
 #include "desk/waybills/print_font.h"
 
 namespace desk {
-
-namespace {
-
-QString utf8(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-}  // namespace
 
 WaybillForm::WaybillForm(Courier courier, const WaybillInputs& inputs, PrintDialogs& dialogs,
                          QWidget* parent)

@@ -12,15 +12,12 @@
 #include <QTextLayout>
 #include <algorithm>
 
+#include "desk/core/utf8_text.h"
 #include "desk/waybills/address_split.h"
 
 namespace desk {
 
 namespace {
-
-QString utf8(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QString pieceText(const LayoutPiece& piece, const WaybillLayout& layout,
                   const FieldValues& values) {

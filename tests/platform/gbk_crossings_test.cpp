@@ -5,10 +5,10 @@
 #include <QString>
 
 #include "desk/core/gbk.h"
-#include "desk/core/desk_order.h"
-#include "protocol/order_rows.h"
+#include "desk/orderlist/desk_order.h"
 #include "hub/console_text.h"
 #include "platform/gbk.h"
+#include "protocol/order_rows.h"
 
 namespace {
 

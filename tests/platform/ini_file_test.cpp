@@ -40,6 +40,18 @@ TEST(IniFile, MissingFileLoadsEmpty) {
   EXPECT_EQ(ini.value("DATABASE", "DATA"), "");
 }
 
+TEST(IniFile, AFileSavedAsUtf8WithItsMarkGivesTheSameGbkValues) {
+  // "青松白鹤5172" and "杭州市西湖区" as GBK and as UTF-8 with a byte order mark.
+  const std::string gbk = "[SETUP]\r\nKEYTEXT=\xC7\xE0\xCB\xC9\xB0\xD7\xBA\xD7" "5172\r\n"
+                          "address1=\xBA\xBC\xD6\xDD\xCA\xD0\xCE\xF7\xBA\xFE\xC7\xF8\r\n";
+  const std::string utf8 = "\xEF\xBB\xBF[SETUP]\r\nKEYTEXT=青松白鹤5172\r\naddress1=杭州市西湖区\r\n";
+  for (const char* key : {"KEYTEXT", "address1"})
+    EXPECT_EQ(IniFile::parse(utf8).value("SETUP", key), IniFile::parse(gbk).value("SETUP", key)) << key;
+  EXPECT_FALSE(IniFile::parse(gbk).value("SETUP", "KEYTEXT").empty());
+  // Without the mark the bytes are GBK's, as ever: UTF-8 text comes back raw.
+  EXPECT_EQ(IniFile::parse(utf8.substr(3)).value("SETUP", "address1"), "杭州市西湖区");
+}
+
 TEST(IniFile, LoadsFromDiskWithByteOrderMark) {
   auto path = std::filesystem::temp_directory_path() / "od_ini_test.ini";
   {

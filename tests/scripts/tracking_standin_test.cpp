@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <optional>
 #include <QTcpSocket>
 #include <QThread>
 #include <string>
@@ -57,11 +58,16 @@ class StandIn {
     ::kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
-  desk::TrackingService service(const std::string& key = "demo") const {
+  // A query of the stand-in, its answer waited for.
+  desk::TrackingReply track(const QString& courier, const QString& number, const std::string& key = "demo") const {
     desk::TrackingSettings settings;
     settings.appKey = key;
     settings.service = QString("http://127.0.0.1:%1").arg(port_);
-    return desk::TrackingService(settings);
+    desk::TrackingService service(settings);
+    std::optional<desk::TrackingReply> reply;
+    service.track(courier, number, [&reply](desk::TrackingReply r) { reply = std::move(r); });
+    while (!reply) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return *reply;
   }
 
  private:
@@ -71,9 +77,8 @@ class StandIn {
 
 TEST(TrackingStandIn, AnyNumberHasARouteInTheServicesForm) {
   StandIn standIn;
-  const auto service = standIn.service();
   for (const char* number : {"123456789012", "E123456789CN", "668800112233"}) {
-    const desk::TrackingReply reply = service.track(QString::fromUtf8("顺丰速运"), QString::fromLatin1(number));
+    const desk::TrackingReply reply = standIn.track(QString::fromUtf8("顺丰速运"), QString::fromLatin1(number));
     EXPECT_EQ(reply.status, "1") << number;
     EXPECT_GE(reply.events.size(), 2) << number;
     EXPECT_TRUE(reply.state == "0" || reply.state == "3") << reply.state.toStdString();
@@ -91,11 +96,11 @@ TEST(TrackingStandIn, AnyNumberHasARouteInTheServicesForm) {
       for (const QString& e : events) out << e.mid(20);
       return out;
     };
-    EXPECT_EQ(places(service.track(QString::fromUtf8("顺丰速运"), QString::fromLatin1(number)).events),
+    EXPECT_EQ(places(standIn.track(QString::fromUtf8("顺丰速运"), QString::fromLatin1(number)).events),
               places(reply.events));
   }
   // A number ending in 4: a problem parcel.
-  EXPECT_EQ(service.track(QString::fromUtf8("申通快递"), "100000000004").state, "2");
+  EXPECT_EQ(standIn.track(QString::fromUtf8("申通快递"), "100000000004").state, "2");
 }
 
 TEST(TrackingStandIn, UnknownCourierOrWrongKeyGetsNoRoute) {
@@ -112,7 +117,7 @@ TEST(TrackingStandIn, UnknownCourierOrWrongKeyGetsNoRoute) {
   };
   for (const auto& c : cases) {
     const desk::TrackingReply reply =
-        standIn.service(c.key).track(QString::fromUtf8(c.courier), "123456789012");
+        standIn.track(QString::fromUtf8(c.courier), "123456789012", c.key);
     EXPECT_EQ(reply.status, c.status) << c.courier << " " << c.key;
     EXPECT_EQ(reply.events.isEmpty(), QString(c.status) != "1");
   }

@@ -3,7 +3,7 @@
 #include <QTcpSocket>
 
 #include "desk/core/gbk.h"
-#include "desk/core/order_list_columns.h"
+#include "desk/orderlist/order_list_columns.h"
 
 namespace desk::test {
 

@@ -6,9 +6,9 @@
 #include <QStringList>
 #include <QTcpServer>
 
-#include "desk/core/order_store.h"
-#include "tests/support/http_root.h"
+#include "desk/orderlist/order_store.h"
 #include "protocol/order_rows.h"
+#include "tests/support/http_root.h"
 #include "tests/support/recording_fakes.h"
 
 namespace desk::test {

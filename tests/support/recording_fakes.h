@@ -45,8 +45,11 @@ class RecordingBoxes final : public MessageBoxes {
 class RecordingSound final : public SoundPlayer {
  public:
   void play(const QString& path) override {
-    std::lock_guard lock(mutex);
-    played.push_back(path);
+    {
+      std::lock_guard lock(mutex);
+      played.push_back(path);
+    }
+    if (onPlay) onPlay();
   }
   QStringList playedNames() {
     std::lock_guard lock(mutex);
@@ -56,6 +59,7 @@ class RecordingSound final : public SoundPlayer {
   }
   std::mutex mutex;
   QStringList played;
+  std::function<void()> onPlay;  // runs on the thread that plays, once recorded
 };
 
 class RecordingChannel final : public HubChannel {

@@ -3,6 +3,7 @@
 // address (Linux takes them all without setup), and the far end of one when
 // it lives in this process, so a test can read the options it was given.
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,12 @@ bool closedByFarEnd(int socket, std::chrono::milliseconds wait = std::chrono::se
 int socketTo(int port);
 // This process's socket whose peer is the local end of `socket`, or -1.
 int farEndOf(int socket);
+
+// What the kernel has taken in on `socket` so far, in bytes, and how much of
+// it this process has not read yet: together they show that bytes sent to a
+// socket of this process were read by it (socket_traffic.cpp).
+std::uint64_t bytesReceivedOn(int socket);
+int unreadBytesOn(int socket);
 
 struct KeepAliveOptions {
   bool on = false;

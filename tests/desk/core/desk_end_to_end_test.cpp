@@ -13,12 +13,12 @@
 #include "desk/core/desk_window_actions.h"
 #include "desk/core/gbk.h"
 #include "desk/core/popups.h"
+#include "protocol/time_encoding.h"
 #include "tests/support/desk_driver.h"
 #include "tests/support/http_root.h"
-#include "protocol/time_encoding.h"
-#include "tests/support/recording_fakes.h"
 #include "tests/support/hub_harness.h"
-#include "shop_orders.h"
+#include "tests/support/recording_fakes.h"
+#include "tests/support/shop_orders.h"
 
 namespace desk {
 namespace {
@@ -72,7 +72,7 @@ TEST(DeskEndToEnd, LoginQueryNewOrderAndChatBetweenTwoDesks) {
   const OrderListModel& list = a.main().orderModel();
   EXPECT_EQ(list.text(0, 1), "2012010301");
   EXPECT_EQ(list.text(0, 3), "李四");
-  EXPECT_EQ(list.text(0, 7), "100");
+  EXPECT_EQ(list.text(0, 7), "100.00");
   EXPECT_EQ(list.text(0, 11), "未确认");
   EXPECT_EQ(list.text(0, 17), "1");
   EXPECT_FALSE(list.text(0, 13).isEmpty());  // the province's name from ecs_region

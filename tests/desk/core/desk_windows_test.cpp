@@ -2,6 +2,7 @@
 // against a scripted hub (a real DeskListener) and a real HTTP server.
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <QLabel>
@@ -35,6 +36,8 @@
 #include "protocol/payload_cipher.h"
 #include "tests/support/recording_fakes.h"
 #include "tests/support/scripted_hub.h"
+#include "tests/support/socket_probe.h"
+#include "tests/support/thread_probe.h"
 
 using namespace desk;
 using desk::test::kTestKeyText;
@@ -158,7 +161,7 @@ void DeskWindowsTest::loginRefusedThenAccepted() {
   QCOMPARE(login, proto::msg::buildLogin(toGbk("张三"), "pw|1"));
   QVERIFY(!proto::msg::checkRequest(login, proto::msg::kLoginPieces));
   QVERIFY(!d.hub.waitFor("recordonline|").empty());
-  QVERIFY(d.app->session().loggedIn());
+  QVERIFY(d.app->session().login().loggedIn());
   QVERIFY(!d.app->loginWindow().isVisible());
   QVERIFY(d.main().isVisible());
   QCOMPARE(d.mainChild<QLabel>("标签_用户名")->text(), QString("张三"));
@@ -196,20 +199,20 @@ void DeskWindowsTest::hubNotRunningAtStart() {
 void DeskWindowsTest::reconnectsAfterTheHubDropsTheConnection() {
   Desk d;
   d.loggedIn();
-  QVERIFY(!d.main().reconnectTimer().isActive());
+  QVERIFY(!d.app->session().reconnectTimer().isActive());
   d.hub.dropConnection();
   QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "离线"; }, 5000));
   QCOMPARE(d.onlineLabel()->palette().color(QPalette::WindowText), QColor(0, 0, 0));
   QVERIFY(d.mainChild<QPushButton>("按钮_上线")->isEnabled());
-  QVERIFY(d.main().reconnectTimer().isActive());
-  QCOMPARE(d.main().reconnectTimer().interval(), 10000);
+  QVERIFY(d.app->session().reconnectTimer().isActive());
+  QCOMPARE(d.app->session().reconnectTimer().interval(), 10000);
   QCOMPARE(d.detail.lost, 1);  // goods requests of the old link are owed nothing
 
-  d.main().reconnectTick();  // what 时钟1 does every 10 s
+  d.app->session().reconnectTick();  // what 时钟1 does every 10 s
   QVERIFY(d.hub.waitForConnects(2));
   QCOMPARE(d.hub.waitFor("velmorlogin|"), proto::msg::buildLogin("agent", "secret"));
   QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "在线"; }, 5000));
-  QVERIFY(!d.main().reconnectTimer().isActive());
+  QVERIFY(!d.app->session().reconnectTimer().isActive());
   QVERIFY(d.boxes.texts.isEmpty());
   // The list shown is from before: the desk asks for the hub's current one.
   QVERIFY(!d.hub.waitFor("recordonline|").empty());
@@ -238,7 +241,7 @@ void DeskWindowsTest::serverOfflineNeverHoldsUpTheTicks() {
 
   hub.reset();  // the hub goes away
   QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "离线"; }, 5000));
-  QTimer& timer = d.main().reconnectTimer();
+  QTimer& timer = d.app->session().reconnectTimer();
   QCOMPARE(timer.interval(), 10000);
   timer.start(50);  // 时钟1 itself, faster
   QSignalSpy ticks(&timer, &QTimer::timeout);
@@ -269,27 +272,27 @@ void DeskWindowsTest::serverOfflineNeverHoldsUpTheTicks() {
 void DeskWindowsTest::onlineButtonStopsTheTimerOnlyWhenItConnects() {
   {
     Desk d(test::deadPort());
-    d.main().reconnectTimer().start(10000);
+    d.app->session().reconnectTimer().start(10000);
     QTest::mouseClick(d.mainChild<QPushButton>("按钮_上线"), Qt::LeftButton);
     QCOMPARE(d.boxes.texts, QStringList{"服务器不在线"});
-    QVERIFY(d.main().reconnectTimer().isActive());
+    QVERIFY(d.app->session().reconnectTimer().isActive());
   }
   Desk d;
-  d.main().reconnectTimer().start(10000);
+  d.app->session().reconnectTimer().start(10000);
   QTest::mouseClick(d.mainChild<QPushButton>("按钮_上线"), Qt::LeftButton);
   QVERIFY(d.hub.waitForConnects(1));
-  QVERIFY(!d.main().reconnectTimer().isActive());  // even though the hub never answers
+  QVERIFY(!d.app->session().reconnectTimer().isActive());  // even though the hub never answers
   // Connected but not logged in: the next attempt cannot open a second link.
-  d.main().reconnectTick();
+  d.app->session().reconnectTick();
   QCOMPARE(d.boxes.texts, QStringList{"服务器不在线"});
 }
 
 void DeskWindowsTest::heartbeatCarriesTheStoredUser() {
   Desk d;
-  QCOMPARE(d.main().heartbeatTimer().interval(), 60000);
-  QVERIFY(d.main().heartbeatTimer().isActive());  // from creation, before any login
+  QCOMPARE(d.app->session().heartbeatTimer().interval(), 60000);
+  QVERIFY(d.app->session().heartbeatTimer().isActive());  // from creation, before any login
   d.loggedIn("lisi");
-  d.main().heartbeatTick();
+  d.app->session().heartbeatTick();
   QCOMPARE(d.hub.waitFor("ihere|"), std::string("ihere|lisi"));
   d.hub.send(proto::msg::buildYouHere());
   QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "在线"; }, 5000));
@@ -317,7 +320,7 @@ void DeskWindowsTest::queryAndRefillFromAnExchangeFile() {
   QCOMPARE(m.text(0, 11), QString("未确认"));
   QCOMPARE(m.text(0, 12), QString("发货中"));
   QCOMPARE(m.text(0, 14), QString("cida"));
-  QCOMPARE(m.text(0, 7), QString("0"));
+  QCOMPARE(m.text(0, 7), QString("0.00"));
   auto* view = d.mainChild<QTableView>("超级列表框1");
   QCOMPARE(view->columnWidth(17), 0);
   QCOMPARE(view->columnWidth(0), 110);
@@ -351,7 +354,7 @@ void DeskWindowsTest::newOrdersWithThePopupClosedAndOpen() {
   QCOMPARE(popup->cell(0, 0), QString("1970-01-01"));  // live: the date only
   QCOMPARE(popup->cell(0, 3), QString("已付款"));
   QCOMPARE(d.main().orderModel().text(0, 0), QString("1970-01-01"));
-  QCOMPARE(d.main().orderModel().text(0, 12), QString(""));  // "5" has no word for a live order
+  QCOMPARE(d.main().orderModel().text(0, 12), QString("发货中"));
   QCOMPARE(d.app->orders().rowOf(popup->orderKey(1)), std::optional<int>(1));  // the pop-up's row names its order
   QCOMPARE(d.sound.playedNames(), (QStringList{"dingdong.wav", "dingdong.wav"}));
 
@@ -392,17 +395,35 @@ void DeskWindowsTest::backlogAtLogin() {
 }
 
 void DeskWindowsTest::messageBoxHoldsUpLaterMessages() {
+  std::atomic<pid_t> delivery{0};  // outlives the desk's threads
   Desk d;
   d.loggedIn();
-  bool rosterWhileOpen = true;
+  // A chat line of another agent first: its ring names the delivery thread.
+  d.sound.onPlay = [&] { delivery = testsupport::currentThreadId(); };
+  d.hub.send(proto::msg::buildChatRelay("09:00:01", toGbk("小王"), "hi"));
+  QVERIFY(QTest::qWaitFor([&] { return delivery != 0; }, 5000));
+  const int deskSocket = testsupport::socketTo(d.hub.port());
+  QVERIFY(deskSocket >= 0);
+  bool rosterTaken = false, rosterWhileOpen = true;
   d.boxes.onInform = [&](const QString&) {
-    QTest::qWait(300);  // the roster has long arrived on the wire
+    // The roster is sent while the box is open, which stays open (events
+    // go on) until the desk has read it off its socket and the delivery
+    // thread sleeps again.
+    const std::uint64_t before = testsupport::bytesReceivedOn(deskSocket);
+    d.hub.send(proto::msg::buildRoster({"x"}));
+    rosterTaken = QTest::qWaitFor(
+        [&] {
+          return testsupport::bytesReceivedOn(deskSocket) > before && testsupport::unreadBytesOn(deskSocket) == 0 &&
+                 testsupport::threadSleeps(delivery);
+        },
+        5000);
+    QCoreApplication::processEvents();
     rosterWhileOpen = d.mainChild<QListWidget>("列表框1")->count() != 0;
   };
   d.hub.send("msg|one msg|two");
-  d.hub.send(proto::msg::buildRoster({"x"}));
   QVERIFY(QTest::qWaitFor([&] { return d.mainChild<QListWidget>("列表框1")->count() == 1; }, 5000));
   QCOMPARE(d.boxes.texts, QStringList{"one two"});
+  QVERIFY(rosterTaken);
   QVERIFY(!rosterWhileOpen);
 }
 
@@ -569,12 +590,21 @@ void DeskWindowsTest::soundsNeverWaitNorComplain() {
 }
 
 void DeskWindowsTest::closingWhileTheDispatcherWaitsForTheGuiThread() {
+  std::atomic<pid_t> delivery{0};  // outlives the desk's threads
   Desk d;
   d.loggedIn();
-  // The GUI thread is busy (no events processed) while a message arrives:
-  // the delivery thread waits for it. Ending the desk now must not hang.
+  // The GUI thread is busy (no events processed) while a chat line of
+  // another agent arrives: the delivery thread rings, hands the line to the
+  // GUI thread and sleeps until it is taken. A message waits behind it.
+  // Ending the desk now must not hang, and the message's box never opens.
+  d.sound.onPlay = [&] { delivery = testsupport::currentThreadId(); };
+  d.hub.send(proto::msg::buildChatRelay("09:00:01", toGbk("小王"), "hi"));
   d.hub.send("msg|late");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto handedOver = [&] { return delivery != 0 && testsupport::threadSleeps(delivery); };
+  QElapsedTimer waited;
+  waited.start();
+  while (!handedOver() && waited.elapsed() < 5000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  QVERIFY(handedOver());
   QElapsedTimer clock;
   clock.start();
   d.app.reset();

@@ -5,15 +5,20 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "desk/core/desk_dispatcher.h"
+#include "desk/core/download_lane.h"
 #include "desk/core/gbk.h"
-#include "desk/core/order_list_columns.h"
+#include "desk/orderlist/order_list_columns.h"
 #include "protocol/gbk_text.h"
 #include "protocol/hub_link.h"
 #include "protocol/messages.h"
 #include "tests/support/recording_fakes.h"
+#include "tests/support/thread_probe.h"
 
 namespace desk {
 namespace {
@@ -95,11 +100,11 @@ class DispatcherTest : public ::testing::Test {
   QObject context;
   GuiExecutor gui{&context};
   RecordingActions actions;
-  DeskSession session;
+  LoginState login;
   test::RecordingChannel channel;
   test::MapFetcher fetcher;
   test::RecordingSound sound;
-  DeskDispatcher dispatcher{{actions, gui, session, channel, fetcher, sound, "/opt/desk"}};
+  DeskDispatcher dispatcher{{actions, gui, login, channel, fetcher, sound, "/opt/desk"}};
 };
 
 TEST_F(DispatcherTest, FirstMatchingCommandInTableOrderWins) {
@@ -133,14 +138,14 @@ TEST_F(DispatcherTest, FirstMatchingCommandInTableOrderWins) {
 TEST_F(DispatcherTest, LoginOkSetsTheFlagBeforeTheWindowsHearOfIt) {
   bool flagSeen = false;
   struct Probe final : RecordingActions {
-    DeskSession* s;
+    LoginState* s;
     bool* seen;
     void loginSucceeded() override { *seen = s->loggedIn(); }
   };
   Probe probe;
-  probe.s = &session;
+  probe.s = &login;
   probe.seen = &flagSeen;
-  DeskDispatcher d({probe, gui, session, channel, fetcher, sound, "/opt/desk"});
+  DeskDispatcher d({probe, gui, login, channel, fetcher, sound, "/opt/desk"});
   d.handleMessage("loginok|");
   EXPECT_TRUE(flagSeen);
 }
@@ -166,8 +171,8 @@ TEST_F(DispatcherTest, ConnectionLostAndOtherKinds) {
 
 TEST_F(DispatcherTest, NewOrderOpensThePopupRingsThenAddsTheRow) {
   feed(newOrderMessage("0", "5"));
-  // Live: date only, and shipping "5" has no word.
-  EXPECT_EQ(actions.log, (QStringList{"popup", "order:1970-01-01/SN1/已付款/"}));
+  // Live: date only; shipping "5" reads as it does in a list.
+  EXPECT_EQ(actions.log, (QStringList{"popup", "order:1970-01-01/SN1/已付款/发货中"}));
   EXPECT_EQ(sound.played, QStringList{"/opt/desk/dingdong.wav"});
 
   actions.log.clear();
@@ -191,7 +196,7 @@ TEST_F(DispatcherTest, GoodsReplyIsFetchedHereThenDeletedAndItsRowsGoToTheWaitin
   fetcher.files["g_1.txt"] = toGbk("A01|真丝围巾|99|88.5|2\r\nbad|line\r\nB07|茶杯|15|12.5|3\r\n");
   actions.detailWindow = 7;
   feed("orderinfo|g_1.txt");
-  EXPECT_EQ(actions.log, (QStringList{"goods?", "goods:7/A01=177/B07=37.5"}));
+  EXPECT_EQ(actions.log, (QStringList{"goods?", "goods:7/A01=177.00/B07=37.50"}));
   EXPECT_EQ(fetcher.asked, std::vector<std::string>{"g_1.txt"});
   EXPECT_EQ(sent(), std::vector<std::string>{"plsdel|g_1.txt"});
 
@@ -224,7 +229,7 @@ TEST_F(DispatcherTest, GoodsAreFetchedOnTheDeliveryThreadAndShownOnTheGuiThread)
     std::thread::id on;
   } shown;
   shown.detailWindow = 1;
-  DeskDispatcher d({shown, gui, session, channel, where, sound, "/opt/desk"});
+  DeskDispatcher d({shown, gui, login, channel, where, sound, "/opt/desk"});
   std::atomic<bool> done{false};
   std::thread delivery([&] {
     d.handleMessage("orderinfo|g.txt");
@@ -239,7 +244,7 @@ TEST_F(DispatcherTest, GoodsAreFetchedOnTheDeliveryThreadAndShownOnTheGuiThread)
 }
 
 TEST_F(DispatcherTest, ChatColoursSoundAndPopup) {
-  session.storeCredentials("me", "pw");
+  login.storeCredentials("me", "pw");
   feed(proto::msg::buildChatRelay("09:05:07", "me", toGbk("你好")));
   feed(proto::msg::buildChatRelay("09:05:08", toGbk("小王"), "hi"));
   EXPECT_EQ(actions.log, (QStringList{"chat:[09:05:07] #000000;me：#0000ff;你好\r\n#0000ff;", "pop:me：你好", "scroll",
@@ -269,6 +274,78 @@ TEST_F(DispatcherTest, BacklogAddsItsLinesWithOneRingAndIsDeletedEvenWhenEmpty) 
   EXPECT_EQ(sent().size(), 2u);
 }
 
+// A fetch that waits until released, as a web server that does not answer.
+class HeldFetcher final : public ExchangeFetcher {
+ public:
+  std::string fetchExchangeFile(const std::string& name) override {
+    std::unique_lock lock(mutex_);
+    entered_ = true;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
+    return name == "o_1.txt" ? file : std::string();
+  }
+  bool entered() {
+    std::lock_guard lock(mutex_);
+    return entered_;
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  std::string file;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false, released_ = false;
+};
+
+// Spins the test thread's event loop (the GUI executor's) until `done`.
+template <class Done>
+bool eventually(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+// With a download lane, a list whose server does not answer holds up no
+// chat, message or pop-up; the new order's row and another desk's change
+// still land after the list asked before them, and the file is deleted.
+TEST(DispatcherLane, ADownloadHoldsUpNothingButTheListsOwnOrder) {
+  QObject context;
+  GuiExecutor gui(&context);
+  RecordingActions actions;
+  LoginState login;
+  test::RecordingChannel channel;
+  HeldFetcher fetcher;
+  std::vector<std::string> f(25, "1");
+  fetcher.file = proto::joinPieces(f, 0, 25) + "\r\n";
+  test::RecordingSound sound;
+  DownloadLane lane;
+  DeskDispatcher dispatcher({actions, gui, login, channel, fetcher, sound, "/opt/desk", &lane});
+
+  dispatcher.handleMessage("orderslist|o_1.txt");
+  ASSERT_TRUE(eventually([&] { return fetcher.entered(); }));
+  dispatcher.handleMessage(newOrderMessage("0", "0"));
+  dispatcher.handleMessage(orderChangedMessage("kefu2", 0));
+  dispatcher.handleMessage("msg|" + toGbk("请注意"));
+  dispatcher.handleMessage("recordonline|kefu2|");
+  EXPECT_EQ(actions.log, (QStringList{"popup", "msg:请注意", "roster:kefu2"}));
+  EXPECT_EQ(sound.playedNames(), QStringList{"dingdong.wav"});
+  EXPECT_TRUE(channel.sent.empty());
+
+  fetcher.release();
+  ASSERT_TRUE(eventually([&] { return actions.log.size() == 7; }));
+  EXPECT_EQ(actions.log.mid(3), (QStringList{"list:0", "list:1", "order:1970-01-01/SN1/已付款/未发货",
+                                             "changed:kefu2/7/已分单-未发货"}));
+  EXPECT_EQ(channel.sent, std::vector<std::string>{"plsdel|o_1.txt"});
+  lane.stop();
+}
+
 TEST(GuiExecutor, RunsOnTheGuiThreadAndStopsWaitingAtShutDown) {
   QObject context;
   GuiExecutor gui(&context);
@@ -280,8 +357,17 @@ TEST(GuiExecutor, RunsOnTheGuiThreadAndStopsWaitingAtShutDown) {
   // shutDown releases the waiting thread without running it.
   std::atomic<int> result{-1};
   std::atomic<bool> ranThere{false};
-  std::thread other([&] { result = gui.run([&] { ranThere = true; }) ? 1 : 0; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::atomic<pid_t> otherId{0};
+  std::thread other([&] {
+    otherId = testsupport::currentThreadId();
+    result = gui.run([&] { ranThere = true; }) ? 1 : 0;
+  });
+  // It sleeps once it has handed the work over (no events are processed here).
+  const auto asleepOrDone = [&] { return result != -1 || (otherId != 0 && testsupport::threadSleeps(otherId)); };
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       !asleepOrDone() && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(asleepOrDone());
   EXPECT_EQ(result.load(), -1);  // still waiting
   gui.shutDown();
   other.join();

@@ -122,8 +122,8 @@ TEST(HubOutage, BothDesksLogInAgainByThemselvesWithTheHubsRoster) {
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - restarted);
   ASSERT_TRUE(bothBack) << a.state() << " / " << b.state();
   std::cout << "both desks back " << took.count() << " ms after the hub started again\n";
-  EXPECT_FALSE(a.main().reconnectTimer().isActive());
-  EXPECT_FALSE(b.main().reconnectTimer().isActive());
+  EXPECT_FALSE(a.app->session().reconnectTimer().isActive());
+  EXPECT_FALSE(b.app->session().reconnectTimer().isActive());
 
   // The shop's next order reaches both.
   db->insert("ecs_order_info", {{"order_id", "1"}, {"order_sn", "2012010301"}, {"add_time", "1325570000"}});

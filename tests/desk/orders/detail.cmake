@@ -28,7 +28,3 @@ od_detail_window_test(detail_end_to_end_test)
 add_executable(orders_in_step_test orders_in_step_test.cpp)
 target_link_libraries(orders_in_step_test PRIVATE detail_test_support hub_test_harness widgets_gtest_main)
 gtest_discover_tests(orders_in_step_test DISCOVERY_TIMEOUT 30 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-
-# Not a test: renders the two windows for a look at their layouts.
-add_executable(detail_screenshots detail_screenshots.cpp)
-target_link_libraries(detail_screenshots PRIVATE detail_test_support)

@@ -3,6 +3,7 @@
 // real LibreOffice read back with xlrd.
 #include "tests/support/delivery_note_dialog.h"
 #include "tests/support/delivery_note_workbook.h"
+#include "desk/orderlist/order_list_columns.h"
 #include "desk/orders/list_export.h"
 #include "tests/support/private_calc_engine.h"
 #include "tests/support/recording_fakes.h"
@@ -76,7 +77,8 @@ class ShownList {
     view_.horizontalHeader()->setSectionHidden(1, true);
     view_.horizontalHeader()->moveSection(4, 3);
   }
-  ListTable table() const { return shownTable(view_, *view_.horizontalHeader()); }
+  ListTable table(const TableChoice& choice = {}) const { return shownTable(view_, *view_.horizontalHeader(), choice); }
+  QTableView& view() { return view_; }
 
  private:
   QStandardItemModel model_;
@@ -134,7 +136,7 @@ class ListExportTest : public QObject {
     });
     test::RecordingBoxes boxes;
     QString lastFolder;
-    exportOrderList(list.table(), nullptr, lastFolder, boxes, engine());
+    exportOrderList(list.table(), ListScope::All, nullptr, lastFolder, boxes, engine());
     QCOMPARE(boxes.texts, QStringList());
     QCOMPARE(filters, (QStringList{"EXCEL文件 (*.xls)", "CSV文件 (*.csv)"}));
     if (name.endsWith(".csv")) {
@@ -153,6 +155,73 @@ class ListExportTest : public QObject {
       }
     QVERIFY(!cells.contains("E1"));
     QVERIFY(!cells.contains("A5"));
+  }
+
+  // The selected rows only, in view order, with a hidden column asked for
+  // and the dialog saying which rows go; none selected: every row.
+  void selectionAndItsTitle() {
+    ShownList list;
+    QCOMPARE(selectedRowCount(list.view()), 0);
+    list.view().setSelectionBehavior(QAbstractItemView::SelectRows);
+    list.view().setSelectionMode(QAbstractItemView::MultiSelection);
+    list.view().selectRow(2);
+    list.view().selectRow(0);
+    QCOMPARE(selectedRowCount(list.view()), 2);
+    TableChoice choice;
+    choice.selectedOnly = true;
+    choice.alsoColumns = {1, 4, 99};  // hidden, shown already, none such
+    const ListTable table = list.table(choice);
+    QCOMPARE(table.titles, (QStringList{"订单编号", "收件人", "电话", "收货地址", "id"}));
+    QCOMPARE(table.rows, (QList<QStringList>{{"2024050100001", "李四", "13912345678", "天河区体育西路1号\r\n3楼", "y"},
+                                            {"2024050100003", "赵\"六\"", "0", "海珠区\n新港中路, 397号", "z"}}));
+    QString title;
+    test::whenSaveDialogOpens(this, [&](QFileDialog& d) {
+      title = d.windowTitle();
+      d.reject();
+    });
+    test::RecordingBoxes boxes;
+    QString lastFolder;
+    exportOrderList(table, ListScope::Selected, nullptr, lastFolder, boxes, engine());
+    QCOMPARE(title, QString("导出列表（选中的 2 个订单）"));
+    QCOMPARE(exportTitle(ListScope::All, 120), QString("导出列表（全部 120 个订单）"));
+  }
+
+  void theOrderListsExtraAndAmountColumns() {
+    const TableChoice choice = orderExportColumns();
+    auto titles = [](const QList<int>& columns) {
+      QStringList out;
+      for (int c : columns) out << QString::fromUtf16(kOrderListColumnTable[static_cast<std::size_t>(c)].title);
+      return out;
+    };
+    QCOMPARE(titles(choice.alsoColumns), (QStringList{"地址", "快递公司", "快递单号"}));
+    QCOMPARE(titles(choice.numberColumns), (QStringList{"总金额", "应收", "快递费", "支付费", "红包", "积分"}));
+  }
+
+  // The .xls a clerk sums: a sheet named "订单", amounts as numbers with
+  // two decimals, order numbers and phones (a leading 0) still texts.
+  void xlsAmountsAreNumbers() {
+    ListTable table;
+    table.titles = {"订单编号", "电话", "总金额", "应收"};
+    table.rows = {{"2024050100001", "02087654321", "248.60", "9030.00"}, {"2024050100002", "0", "abc", "-1.50"}};
+    table.numberColumns = {2, 3};
+    const QString path = work_.filePath("金额.xls");
+    std::unique_ptr<SpreadsheetEngine> calc = engine()();
+    QVERIFY(writeXls(table, path, *calc));
+    const QJsonObject book = test::readWorkbook(path);
+    QCOMPARE(book.value("sheet").toString(), QString("订单"));
+    const QJsonObject cells = book.value("cells").toObject();
+    auto cell = [&](const char* name) { return cells.value(name).toObject(); };
+    QCOMPARE(cell("A2").value("type").toString(), QString("text"));
+    QCOMPARE(cell("A2").value("value").toString(), QString("2024050100001"));
+    QCOMPARE(cell("B2").value("value").toString(), QString("02087654321"));
+    QCOMPARE(cell("B3").value("type").toString(), QString("text"));
+    QCOMPARE(cell("C1").value("type").toString(), QString("text"));  // the title
+    QCOMPARE(cell("C2").value("type").toString(), QString("number"));
+    QCOMPARE(cell("C2").value("value").toDouble(), 248.6);
+    QCOMPARE(cell("C2").value("format").toString(), QString("0.00"));
+    QCOMPARE(cell("D2").value("value").toDouble(), 9030.0);
+    QCOMPARE(cell("D3").value("value").toDouble(), -1.5);
+    QCOMPARE(cell("C3").value("type").toString(), QString("text"));  // not a number: kept as it stands
   }
 };
 

@@ -6,10 +6,10 @@
 #include <QSignalSpy>
 
 #include "desk/core/gbk.h"
-#include "desk/core/order_list_model.h"
+#include "desk/orderlist/order_list_model.h"
 #include "desk/orders/order_detail.h"
-#include "tests/support/detail_test_support.h"
 #include "protocol/messages.h"
+#include "tests/support/detail_test_support.h"
 
 namespace desk {
 namespace {
@@ -40,9 +40,9 @@ TEST(OrderDetail, ValuesComeFromTheOrder) {
       {DetailValue::OrderId, "4711"},
       {DetailValue::Status, "未确认-未付款-未发货"},
       {DetailValue::Address, "上海市浦东新区世纪大道100号"},
-      {DetailValue::GoodsAmount, "100"},
-      {DetailValue::Total, "110"},  // 10 + 0 + 100
-      {DetailValue::Received, "85"},  // 110 - 20 - 5
+      {DetailValue::GoodsAmount, "100.00"},
+      {DetailValue::Total, "110.00"},  // 10 + 0 + 100
+      {DetailValue::Received, "85.00"},  // 110 - 20 - 5
       {DetailValue::PaymentMethod, "货到付款"},
       {DetailValue::Postcode, "200120"},
   };

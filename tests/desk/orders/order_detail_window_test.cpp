@@ -123,14 +123,14 @@ class OrderDetailWindowTest : public QObject {
     QCOMPARE(label(s.window, "标签_省份"), QStringLiteral("上海"));
     QCOMPARE(label(s.window, "标签_收货地址"), QStringLiteral("上海市浦东新区世纪大道100号"));
     QCOMPARE(label(s.window, "标签_邮编"), QStringLiteral("200120"));
-    QCOMPARE(label(s.window, "标签_商品金额"), QStringLiteral("100"));
-    QCOMPARE(label(s.window, "标签_快递费用"), QStringLiteral("10"));
-    QCOMPARE(label(s.window, "标签_支付费用"), QStringLiteral("0"));
-    QCOMPARE(label(s.window, "标签_总金额"), QStringLiteral("110"));
-    QCOMPARE(label(s.window, "标签_红包"), QStringLiteral("20"));
-    QCOMPARE(label(s.window, "标签_积分抵扣"), QStringLiteral("5"));
+    QCOMPARE(label(s.window, "标签_商品金额"), QStringLiteral("100.00"));
+    QCOMPARE(label(s.window, "标签_快递费用"), QStringLiteral("10.00"));
+    QCOMPARE(label(s.window, "标签_支付费用"), QStringLiteral("0.00"));
+    QCOMPARE(label(s.window, "标签_总金额"), QStringLiteral("110.00"));
+    QCOMPARE(label(s.window, "标签_红包"), QStringLiteral("20.00"));
+    QCOMPARE(label(s.window, "标签_积分抵扣"), QStringLiteral("5.00"));
     // Bonus and points both come off: 110 - 20 - 5.
-    QCOMPARE(label(s.window, "标签_实收"), QStringLiteral("85"));
+    QCOMPARE(label(s.window, "标签_实收"), QStringLiteral("85.00"));
     // Tips repeat the order's own texts, not the computed ones.
     QCOMPARE(child<QLabel>(s.window, "标签_收件人")->toolTip(), QStringLiteral("王小明"));
     QVERIFY(child<QLabel>(s.window, "标签_实收")->toolTip().isEmpty());
@@ -151,8 +151,8 @@ class OrderDetailWindowTest : public QObject {
   void amountsWithoutBonusOrPoints() {
     Setup s(orderWith({{proto::OrderField::Bonus, "0"}, {proto::OrderField::IntegralMoney, "0"}}));
     s.window.start();
-    QCOMPARE(label(s.window, "标签_总金额"), QStringLiteral("110"));
-    QCOMPARE(label(s.window, "标签_实收"), QStringLiteral("110"));
+    QCOMPARE(label(s.window, "标签_总金额"), QStringLiteral("110.00"));
+    QCOMPARE(label(s.window, "标签_实收"), QStringLiteral("110.00"));
   }
 
   void courierBoxFromTheListFile() {
@@ -219,7 +219,7 @@ class OrderDetailWindowTest : public QObject {
     s.window.start();
     QCOMPARE(s.boxes.texts, QStringList{"通讯失败"});
     QVERIFY(!s.window.detail().awaitingGoods());
-    QCOMPARE(label(s.window, "标签_总金额"), QStringLiteral("110"));
+    QCOMPARE(label(s.window, "标签_总金额"), QStringLiteral("110.00"));
   }
 
   void confirmOrder() {
@@ -395,14 +395,14 @@ class OrderDetailWindowTest : public QObject {
     s.window.showGoods(goodsListRows(toGbk(QStringLiteral("A01|真丝围巾|99|88.5|2\r\nB07|茶杯|15|12.5|3\r\n"))));
     const QTreeWidget* list = child<QTreeWidget>(s.window, "超级列表框1");
     QCOMPARE(list->topLevelItemCount(), 2);
-    const QStringList first = {"A01", QStringLiteral("真丝围巾"), "2", "99", "88.5", "177"};
+    const QStringList first = {"A01", QStringLiteral("真丝围巾"), "2", "99.00", "88.50", "177.00"};
     for (int c = 0; c < kGoodsColumnCount; ++c) QCOMPARE(list->topLevelItem(0)->text(c), first[c]);
-    QCOMPARE(list->topLevelItem(1)->text(kSubtotalColumn), QStringLiteral("37.5"));
+    QCOMPARE(list->topLevelItem(1)->text(kSubtotalColumn), QStringLiteral("37.50"));
 
     // The delivery note is made of the list as shown.
     child<QPushButton>(s.window, "按钮_打出货单")->click();
     QCOMPARE(s.recorded.note->goods.size(), std::size_t{2});
-    QCOMPARE(s.recorded.note->goods[1].subtotal, QStringLiteral("37.5"));
+    QCOMPARE(s.recorded.note->goods[1].subtotal, QStringLiteral("37.50"));
 
     // An empty reply empties the list.
     s.window.showGoods({});

@@ -6,7 +6,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTcpServer>
 #include <QTimer>
+#include <memory>
 #include <QtTest>
 
 #include "desk/orders/tracking_window.h"
@@ -44,6 +46,12 @@ void whenTrackingWindowOpens(std::function<void(TrackingWindow&)> act) {
   poll->start();
 }
 
+// Starts the window's query and waits for its answer to be shown.
+bool answeredAfterTracking(TrackingWindow& window, TrackingSettings settings) {
+  window.track(std::move(settings));
+  return QTest::qWaitFor([&window] { return window.answered(); }, 20000);
+}
+
 bool noMessageBoxOpen() {
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (qobject_cast<QMessageBox*>(widget) && widget->isVisible()) return false;
@@ -68,7 +76,7 @@ class TrackingWindowTest : public QObject {
   void signedForWithFiveEvents() {
     standIn.body = replyXml("1", "3", fiveEvents());
     TrackingWindow window(QStringLiteral("顺丰速运"), QStringLiteral("SF123"));
-    window.track(TrackingService(settings()));
+    QVERIFY(answeredAfterTracking(window, settings()));
     QCOMPARE(standIn.targets.last(), QStringLiteral("/api?id=KEY123&com=shunfeng&nu=SF123&show=1&muti=1&order=asc"));
     QCOMPARE(window.windowTitle(), QStringLiteral("快递追踪"));
     QCOMPARE(window.size(), QSize(662, 298));
@@ -84,7 +92,7 @@ class TrackingWindowTest : public QObject {
   void markupInTheNumberIsShownAsTyped() {
     standIn.body = replyXml("0", "2");
     TrackingWindow window(QStringLiteral("顺丰速运"), QStringLiteral("<b>SF1</b>"));
-    window.track(TrackingService(settings()));
+    QVERIFY(answeredAfterTracking(window, settings()));
     for (const QLabel* shown : window.findChildren<QLabel*>())
       QVERIFY2(shown->textFormat() == Qt::PlainText, qPrintable(shown->objectName()));
     QCOMPARE(standIn.targets.last(), QStringLiteral("/api?id=KEY123&com=shunfeng&nu=%3Cb%3ESF1%3C%2Fb%3E&show=1&muti=1&order=asc"));
@@ -93,7 +101,7 @@ class TrackingWindowTest : public QObject {
   void problemParcelHasNoEvents() {
     standIn.body = replyXml("0", "2", fiveEvents());
     TrackingWindow window(QStringLiteral("申通快递"), QStringLiteral("ST1"));
-    window.track(TrackingService(settings()));
+    QVERIFY(answeredAfterTracking(window, settings()));
     QCOMPARE(window.stateText(), QStringLiteral("疑难件"));
     QVERIFY(window.events().isEmpty());
   }
@@ -112,7 +120,7 @@ class TrackingWindowTest : public QObject {
     QFETCH(QByteArray, state);
     standIn.body = replyXml("1", state);
     TrackingWindow window(QStringLiteral("韵达快运"), QStringLiteral("Y1"));
-    window.track(TrackingService(settings()));
+    QVERIFY(answeredAfterTracking(window, settings()));
     QTEST(window.stateText(), "shown");
     QVERIFY(window.events().isEmpty());
   }
@@ -129,7 +137,7 @@ class TrackingWindowTest : public QObject {
     QFETCH(QByteArray, body);
     standIn.body = body;
     TrackingWindow window(QStringLiteral("EMS快递"), QStringLiteral("E1"));
-    window.track(TrackingService(settings()));
+    QVERIFY(answeredAfterTracking(window, settings()));
     QCOMPARE(window.courierName(), QStringLiteral("EMS快递"));
     QCOMPARE(window.trackingNumber(), QStringLiteral("E1"));
     QCOMPARE(window.stateText(), QString());
@@ -140,7 +148,7 @@ class TrackingWindowTest : public QObject {
   void emptyKeyAndUnknownCourierTravelEmpty() {
     standIn.body = replyXml("0", "");
     TrackingWindow window(QStringLiteral("顺丰快递"), QStringLiteral("A B&C"));
-    window.track(TrackingService(settings("")));
+    QVERIFY(answeredAfterTracking(window, settings("")));
     QCOMPARE(standIn.targets.last(), QStringLiteral("/api?id=&com=&nu=A%20B%26C&show=1&muti=1&order=asc"));
     QCOMPARE(window.stateText(), QString());
   }
@@ -153,10 +161,30 @@ class TrackingWindowTest : public QObject {
     TrackingSettings s = settings();
     s.service = QStringLiteral("http://127.0.0.1:%1").arg(port);
     TrackingWindow window(QStringLiteral("顺丰速运"), QStringLiteral("SF9"));
-    window.track(TrackingService(s));
+    QVERIFY(answeredAfterTracking(window, s));
     QCOMPARE(window.stateText(), QString());
     QVERIFY(window.events().isEmpty());
     QVERIFY(noMessageBoxOpen());
+  }
+
+  // A service that takes the connection and never answers: the window is
+  // shown and works meanwhile (its 退出 closes it at once), and a window
+  // closed with its query still out lets the query go.
+  void aSilentServiceHoldsNothingUp() {
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    TrackingSettings s = settings();
+    s.service = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
+    auto window = std::make_unique<TrackingWindow>(QStringLiteral("顺丰速运"), QStringLiteral("SF8"));
+    window->track(s);
+    QCOMPARE(window->stateText(), QStringLiteral("查询中…"));
+    QVERIFY(!window->answered());
+    QVERIFY(QTest::qWaitFor([&silent] { return silent.hasPendingConnections(); }, 5000));
+    window->show();
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("按钮1")), Qt::LeftButton);
+    QVERIFY(!window->isVisible());
+    QVERIFY(!window->answered());
+    window.reset();  // the query still out: dropped, nothing runs for the gone window
   }
 
   void openReadsTheSettingsAtEveryOpening() {
@@ -172,6 +200,7 @@ class TrackingWindowTest : public QObject {
     for (const QByteArray& key : {QByteArray("first"), QByteArray("second")}) {
       writeIni(key);
       whenTrackingWindowOpens([&shown](TrackingWindow& window) {
+        QVERIFY(QTest::qWaitFor([&window] { return window.answered(); }, 20000));
         shown << window.stateText();
         window.findChild<QPushButton*>(QStringLiteral("按钮1"))->click();
       });

@@ -148,7 +148,7 @@ class WaybillFromDetailTest : public QObject {
                                               DetailActions::standard(DeskConfig::forFile(ini.toStdU16String()))});
     window.start();
     window.show();
-    QCOMPARE(window.labelText("标签_总金额"), u("123.6"));
+    QCOMPARE(window.labelText("标签_总金额"), u("123.60"));
 
     auto* box = window.findChild<QComboBox*>(u("组合框_快递公司"));
     QVERIFY(box);
