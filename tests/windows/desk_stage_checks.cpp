@@ -151,6 +151,9 @@ class DeskStageChecks : public QObject {
     QCOMPARE(a.cell(r, 3), QStringLiteral("王五"));
     QCOMPARE(a.cell(r, 11), QStringLiteral("未确认"));
     QVERIFY(a.cell(r, 14).contains(QStringLiteral("人民路88号B座")));  // 地址
+    // For a person to look at: the main window as Windows draws it.
+    if (const QString shots = stageValue("OD_WINE_SCREENSHOTS"); !shots.isEmpty())
+      QVERIFY(a.main().grab().save(QDir(shots).filePath(QStringLiteral("main-windows.png"))));
   }
 
   void newOrderPopupAndItsSound() {
