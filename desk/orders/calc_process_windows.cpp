@@ -63,8 +63,10 @@ void ProcessGroup::prepare(QProcess&) {
 }
 
 void ProcessGroup::adopt(QProcess& process) {
-  // soffice.exe starts soffice.bin only after it runs a while, so the
-  // launcher joins before it can have started anything.
+  // Children started after this are in the job too. QProcess gives no way
+  // to start the launcher suspended, so a soffice.bin it started before
+  // joining would be outside; the launcher loads for a while before it
+  // starts one, and this runs right after start().
   if (!job_ || process.state() == QProcess::NotRunning) return;
   const HANDLE child = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE,
                                    static_cast<DWORD>(process.processId()));
