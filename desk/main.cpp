@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
   options.batch = &batch;
   options.windowMemory = desk::WindowMemory::defaultFile();
   desk::DeskApp desk(*config, options);
-  detail.attach({desk.orders(), desk.channel(), desk.boxes(), &desk.mainWindow()});
+  detail.attach({desk.orders(), desk.channel(), desk.boxes(), &desk.mainWindow(),
+                 [&desk](const QString& text) { desk.mainWindow().showStatus(text); }});
   // Goods for the batches come the detail window's way.
   batch.attach({desk.orders(), detail, desk.boxes(), &desk.mainWindow()});
   QObject::connect(&desk.mainWindow(), &desk::DeskMainWindow::quitRequested, &application, &QApplication::quit);

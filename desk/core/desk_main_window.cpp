@@ -2,6 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QToolButton>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -16,16 +20,22 @@
 #include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTableView>
+#include <QTime>
 #include <QTextEdit>
 #include <algorithm>
 
+#include "desk/core/column_share.h"
+#include "desk/core/date_box.h"
 #include "desk/core/desk_font.h"
+#include "desk/core/split_handle.h"
 #include "desk/core/gbk.h"
 #include "desk/core/window_memory.h"
 #include "desk/orderlist/list_style.h"
 #include "desk/orderlist/order_finder.h"
 #include "desk/orderlist/order_list_clipboard.h"
 #include "desk/orderlist/order_query.h"
+#include "desk/orderlist/overdue_orders.h"
+#include "protocol/time_encoding.h"
 #include "protocol/messages.h"
 
 namespace desk {
@@ -47,19 +57,26 @@ QPushButton* button(const QString& caption, const char* name, QRect geometry, QW
 }
 
 constexpr QSize kFirstSize{900, 600};
-// The list takes two thirds of the extra height, the chat one third; the
-// query bar's filter box takes the extra width.
-constexpr double kListShare = 2.0 / 3.0, kChatShare = 1.0 - kListShare;
+// The list takes most of the extra height, the chat the rest, and the
+// split between them is the agent's (dragged, kept); the query bar's filter
+// box a share of the extra width, no more than a search text needs.
+constexpr double kListShare = 0.8, kChatShare = 1.0 - kListShare;
+constexpr double kFilterShare = 0.25;
+// At the first size the list keeps 100 of its 288 pixels and the chat 60 of
+// its 176, whatever the split; a larger window only adds to both.
+constexpr int kLeastSplit = 100 - 288, kMostSplit = 176 - 60;
 constexpr Growth kGrowth[] = {
-    {"编辑框_筛选", 0, 0, 1, 0},
-    {"标签_筛选数", 1, 0, 0, 0},
-    {"按钮_搜索全部", 1, 0, 0, 0},
+    {"编辑框_筛选", 0, 0, kFilterShare, 0},
+    {"标签_筛选数", kFilterShare, 0, 0, 0},
+    {"按钮_搜索全部", kFilterShare, 0, 0, 0},
     {"按钮_退出", 1, 0, 0, 0},
-    {"超级列表框1", 0, 0, 1, kListShare},
-    {"超级编辑框_聊天记录", 0, kListShare, 1, kChatShare},
-    {"标签3", 1, kListShare, 0, 0},
-    {"列表框1", 1, kListShare, 0, kChatShare},
+    {"超级列表框1", 0, 0, 1, kListShare, 0, 1},
+    {"分隔条", 0, kListShare, 1, 0, 1, 0},
+    {"超级编辑框_聊天记录", 0, kListShare, 1, kChatShare, 1, -1},
+    {"标签3", 1, kListShare, 0, 0, 1, 0},
+    {"列表框1", 1, kListShare, 0, kChatShare, 1, -1},
     {"编辑框1", 0, 1, 1, 0},
+    {"标签_状态栏", 1, 1, 0, 0},
     {"按钮_发送", 1, 1, 0, 0},
     {"标签_用户名", 1, 1, 0, 0},
     {"标签2", 1, 1, 0, 0},
@@ -94,6 +111,7 @@ DeskMainWindow::DeskMainWindow(Parts parts, QWidget* parent)
   buildOrderList();
   buildBatchActions();
   buildChat();
+  buildSplit();
   buildStatusBar();
   finder_ = new OrderFinder(*this, *shown_, parts_.session.listRequest(), parts_.channel, parts_.boxes);
   connect(new QShortcut(Qt::Key_F5, this), &QShortcut::activated, this, &DeskMainWindow::sendQuery);
@@ -115,7 +133,7 @@ DeskMainWindow::~DeskMainWindow() {
 
 void DeskMainWindow::buildQueryBar() {
   for (auto [edit, name, x] : {std::tuple{&from_, "日期框1", 8}, std::tuple{&to_, "日期框2", 151}}) {
-    *edit = place(new QDateEdit(QDate::currentDate(), this), name, {x, 16, 112, 20});
+    *edit = place(new DateBox(QDate::currentDate(), this), name, {x, 16, 112, 20});
     (*edit)->setCalendarPopup(true);
     (*edit)->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
   }
@@ -124,8 +142,69 @@ void DeskMainWindow::buildQueryBar() {
   for (const OrderStateItem& item : kOrderStateItems) state_->addItem(QString::fromUtf16(item.text), item.number);
   query_ = button(QStringLiteral("查询"), "按钮_查询", {333, 14, 60, 25}, this);
   connect(query_, &QPushButton::clicked, this, &DeskMainWindow::sendQuery);
+  buildQuickRanges();
+  // What the list holds when it is a search's or a quick range's, in the
+  // dates' place; a click on it brings the dates back.
+  caption_ = label(QString(), "标签_列表内容", {8, 16, 255, 20}, this);
+  caption_->setTextFormat(Qt::PlainText);  // a search text as typed
+  caption_->setToolTip(QStringLiteral("单击返回日期查询"));
+  caption_->installEventFilter(this);
+  caption_->hide();
+  connect(&parts_.session.listRequest(), &OrderListRequest::captionChanged, this, &DeskMainWindow::showCaption);
   auto* exit = button(QStringLiteral("退出"), "按钮_退出", {816, 8, 60, 25}, this);
   connect(exit, &QPushButton::clicked, this, &DeskMainWindow::exitClicked);
+}
+
+void DeskMainWindow::buildQuickRanges() {
+  auto* quick = place(new QToolButton(this), "按钮_快捷", {400, 1, 46, 23});
+  quick->setText(QStringLiteral("快捷"));
+  quick->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(quick);
+  for (const QuickRange& range : kQuickRanges) {
+    connect(menu->addAction(QString::fromUtf16(range.text)), &QAction::triggered, this,
+            [this, range] { sendQuickRange(range); });
+  }
+  quick->setMenu(menu);
+  // The calendars' own way back to today.
+  for (QDateEdit* edit : {from_, to_}) {
+    QCalendarWidget* calendar = edit->calendarWidget();
+    auto* bar = calendar ? calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar")) : nullptr;
+    auto* row = bar ? qobject_cast<QHBoxLayout*>(bar->layout()) : nullptr;
+    if (!row) continue;
+    auto* today = new QToolButton(bar);
+    today->setObjectName(QStringLiteral("按钮_今天"));
+    today->setText(QStringLiteral("今天"));
+    today->setAutoRaise(true);
+    row->addWidget(today);
+    connect(today, &QToolButton::clicked, edit, [edit, calendar] {
+      edit->setDate(QDate::currentDate());
+      calendar->setSelectedDate(QDate::currentDate());
+      calendar->window()->hide();
+    });
+  }
+}
+
+void DeskMainWindow::sendQuickRange(const QuickRange& range) {
+  const QDate today = QDate::currentDate();
+  from_->setDate(today.addDays(-range.firstDaysBack));
+  to_->setDate(today.addDays(-range.lastDaysBack));
+  if (!range.overdue) {
+    sendQuery();
+    return;
+  }
+  // Every state of its days, the overdue kept as the answer comes.
+  state_->setCurrentIndex(0);
+  const int hours = parts_.overdueHours;
+  const std::int64_t now = proto::countFromTime(proto::localNow());
+  sendListQuery(OrderListRequest::Kind::Overdue, QStringLiteral("超时未发货（下单超过%1小时）").arg(hours),
+                [now, hours](const DeskOrder& order) { return isOverdue(order, now, hours); });
+}
+
+void DeskMainWindow::showCaption(const QString& caption) {
+  caption_->setText(caption);
+  caption_->setVisible(!caption.isEmpty());
+  for (const char* name : {"日期框1", "标签1", "日期框2"})
+    if (auto* w = findChild<QWidget*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly)) w->setVisible(caption.isEmpty());
 }
 
 void DeskMainWindow::buildOrderList() {
@@ -161,6 +240,7 @@ void DeskMainWindow::buildOrderList() {
     header->resizeSection(w.column, std::max(header->sectionSize(w.column),
                                              metrics.horizontalAdvance(QString::fromUtf16(w.sample)) + 8));
   list_->viewport()->installEventFilter(this);
+  columns_ = std::make_unique<ColumnShare>(*header);
   auto* keys = new OrderListClipboard(*list_, [this](int viewRow) -> std::optional<DeskOrder> {
     const QModelIndex source = shown_->mapToSource(shown_->index(viewRow, 0));
     if (!source.isValid()) return std::nullopt;
@@ -231,7 +311,19 @@ void DeskMainWindow::buildChat() {
   roster_ = place(new QListWidget(this), "列表框1", {792, 365, 101, 152});
 }
 
+void DeskMainWindow::buildSplit() {
+  auto* handle = place(new SplitHandle(this), "分隔条", {0, 336, 896, 5});
+  connect(handle, &SplitHandle::dragged, this, [this](int pixels) {
+    if (!dragStart_) dragStart_ = growth_.split();
+    growth_.setSplit(std::clamp(*dragStart_ + pixels, kLeastSplit, kMostSplit));
+    growth_.apply();
+  });
+  connect(handle, &SplitHandle::released, this, [this] { dragStart_.reset(); });
+}
+
 void DeskMainWindow::buildStatusBar() {
+  status_ = label(QString(), "标签_状态栏", {462, 536, 150, 24}, this);
+  status_->setTextFormat(Qt::PlainText);
   user_ = label(QStringLiteral("标签"), "标签_用户名", {616, 536, 88, 24}, this);
   user_->setTextFormat(Qt::PlainText);  // the name as typed
   label(QStringLiteral("在线状态"), "标签2", {720, 536, 64, 24}, this);
@@ -249,6 +341,14 @@ void DeskMainWindow::setOnlineLook(bool online) {
 }
 
 void DeskMainWindow::setUserName(const QString& name) { user_->setText(name); }
+
+QString DeskMainWindow::statusText() const { return status_->text(); }
+
+void DeskMainWindow::showStatus(const QString& text) {
+  const QString line = QTime::currentTime().toString(QStringLiteral("hh:mm:ss ")) + text;
+  status_->setToolTip(line);  // cut at the label's edge when long
+  status_->setText(line);
+}
 
 void DeskMainWindow::appendChat(const std::vector<ChatSegment>& segments) {
   QTextCursor cursor(history_->document());
@@ -287,15 +387,24 @@ void DeskMainWindow::showFromTray() {
 
 bool DeskMainWindow::isHiddenForPopup() const { return !isVisible() || (minimisedByClose_ && isMinimized()); }
 
-void DeskMainWindow::sendQuery() {
+void DeskMainWindow::sendQuery() { sendListQuery(OrderListRequest::Kind::Query, {}, {}); }
+
+void DeskMainWindow::sendListQuery(OrderListRequest::Kind kind, const QString& caption,
+                                   std::function<bool(const DeskOrder&)> keep) {
   OrderListRequest& request = parts_.session.listRequest();
   if (request.busy()) return;
+  // A range typed backwards means the same days.
+  if (from_->date() > to_->date()) {
+    const QDate first = to_->date();
+    to_->setDate(from_->date());
+    from_->setDate(first);
+  }
   const std::string query = buildOrderQuery(from_->date(), to_->date(), state_->currentData().toInt());
   if (!parts_.channel.sendToHub(query)) {
     parts_.boxes.inform(this, kCommFailedText);
     return;
   }
-  request.begin(OrderListRequest::Kind::Query);
+  request.begin(kind, caption, std::move(keep));
 }
 
 void DeskMainWindow::setBusy(bool busy) {
@@ -350,16 +459,22 @@ void DeskMainWindow::exitClicked() {
 
 void DeskMainWindow::rememberIn(const QString& iniFile) {
   memoryFile_ = iniFile;
-  WindowMemory(memoryFile_).restore(*this, *list_->horizontalHeader());
+  int split = growth_.split();
+  WindowMemory(memoryFile_).restore(*this, *list_->horizontalHeader(), split);
+  growth_.setSplit(std::clamp(split, kLeastSplit, kMostSplit));
+  growth_.apply();
+  // The widths restored are the ones that window had.
+  if (columns_) columns_->widthIs(list_->width());
 }
 
 void DeskMainWindow::remember() {
-  if (!memoryFile_.isEmpty()) WindowMemory(memoryFile_).save(*this, *list_->horizontalHeader());
+  if (!memoryFile_.isEmpty()) WindowMemory(memoryFile_).save(*this, *list_->horizontalHeader(), growth_.split());
 }
 
 void DeskMainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   growth_.apply();
+  if (columns_) columns_->fit(list_->width());
 }
 
 void DeskMainWindow::quit() {
@@ -387,7 +502,11 @@ void DeskMainWindow::changeEvent(QEvent* event) {
 }
 
 bool DeskMainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == list_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+  if (watched == caption_ && event->type() == QEvent::MouseButtonPress) {
+    showCaption({});
+    return true;
+  }
+  if (list_ && watched == list_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
     // Let the view select the row under the pointer first.
     const bool handled = QWidget::eventFilter(watched, event);
     QMetaObject::invokeMethod(this, &DeskMainWindow::openSelectedOrder, Qt::QueuedConnection);

@@ -16,6 +16,8 @@
 #include "desk/core/window_growth.h"
 #include "desk/orderlist/order_filter_model.h"
 #include "desk/orderlist/order_list_model.h"
+#include "desk/orderlist/order_list_request.h"
+#include "desk/orderlist/order_query.h"
 
 class QAction;
 class QComboBox;
@@ -29,6 +31,7 @@ class QTextEdit;
 
 namespace desk {
 
+class ColumnShare;
 class OrderFinder;
 
 class DeskMainWindow : public QWidget {
@@ -41,6 +44,7 @@ class DeskMainWindow : public QWidget {
     const OrderStore& orders;
     OrderDetailHost* detail;          // nullptr: opening an order only clears its mark
     OrderBatchHost* batch = nullptr;  // nullptr: no batch buttons
+    int overdueHours = kDefaultOverdueHours;  // 超时未发货 (OVERDUEHOURS)
   };
   explicit DeskMainWindow(Parts parts, QWidget* parent = nullptr);
   ~DeskMainWindow() override;
@@ -57,6 +61,9 @@ class DeskMainWindow : public QWidget {
 
   void setOnlineLook(bool online);
   void setUserName(const QString& name);
+  // The status line: what the agent's last change did, with its time.
+  void showStatus(const QString& text);
+  QString statusText() const;
   void appendChat(const std::vector<ChatSegment>& segments);
   void scrollChatByPage();
   void setRoster(const QStringList& names);
@@ -86,12 +93,17 @@ class DeskMainWindow : public QWidget {
 
  private:
   void sendQuery();
+  void sendListQuery(OrderListRequest::Kind kind, const QString& caption, std::function<bool(const DeskOrder&)> keep);
+  void sendQuickRange(const QuickRange& range);
+  void showCaption(const QString& caption);
   void sendChat();
   void buildQueryBar();
+  void buildQuickRanges();
   void buildOrderList();
   void buildBatchActions();
   void showSelectionCount();
   void buildChat();
+  void buildSplit();
   void buildStatusBar();
   void quit();
   void setBusy(bool busy);
@@ -104,19 +116,23 @@ class DeskMainWindow : public QWidget {
   OrderFilterModel* shown_;
   OrderFinder* finder_ = nullptr;
   WindowGrowth growth_;
+  std::optional<int> dragStart_;  // the split when the drag began
   QString memoryFile_;
   QPushButton* query_ = nullptr;
   DeskTray* tray_;
   QDateEdit* from_ = nullptr;
   QDateEdit* to_ = nullptr;
   QComboBox* state_ = nullptr;
+  QLabel* caption_ = nullptr;
   QTableView* list_ = nullptr;
+  std::unique_ptr<ColumnShare> columns_;  // the list's shown columns share its width
   QLabel* selected_ = nullptr;
   QList<QAction*> batchActions_;  // buttons and context menu alike
   QTextEdit* history_ = nullptr;
   QLineEdit* input_ = nullptr;
   QListWidget* roster_ = nullptr;
   QLabel* user_ = nullptr;
+  QLabel* status_ = nullptr;
   QLabel* online_ = nullptr;
   QPushButton* onlineButton_ = nullptr;
   bool minimisedByClose_ = false;

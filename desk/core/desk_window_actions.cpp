@@ -47,7 +47,11 @@ void DeskWindowActions::applyOrderChange(const QString& user, const DeskOrder& o
   if (detail_) detail_->orderChanged(user, order);
 }
 
-void DeskWindowActions::replaceOrderList(std::vector<DeskOrder>& orders) { orders_.replaceAll(std::move(orders)); }
+void DeskWindowActions::replaceOrderList(std::vector<DeskOrder>& orders) {
+  const OrderListRequest& request = session_.listRequest();
+  std::erase_if(orders, [&request](const DeskOrder& order) { return !request.keeps(order); });
+  orders_.replaceAll(std::move(orders));
+}
 
 void DeskWindowActions::orderListDone(std::size_t orders) { session_.listRequest().answered(orders); }
 

@@ -18,8 +18,8 @@ void WindowGrowth::apply() {
     if (place == firstPlaces_.end()) place = firstPlaces_.insert(child, child->geometry());
     const auto share = [](double factor, int extra) { return static_cast<int>(std::lround(factor * extra)); };
     const QRect& r = *place;
-    child->setGeometry(r.x() + share(g.moveX, dx), r.y() + share(g.moveY, dy), r.width() + share(g.growX, dx),
-                       r.height() + share(g.growY, dy));
+    child->setGeometry(r.x() + share(g.moveX, dx), r.y() + share(g.moveY, dy) + share(g.splitMoveY, split_),
+                       r.width() + share(g.growX, dx), r.height() + share(g.growY, dy) + share(g.splitGrowY, split_));
   }
 }
 

@@ -11,17 +11,21 @@ QString WindowMemory::defaultFile() {
       .fileName();
 }
 
-bool WindowMemory::restore(QWidget& window, QHeaderView& columns) const {
+bool WindowMemory::restore(QWidget& window, QHeaderView& columns, int& split) const {
   QSettings settings(file_, QSettings::IniFormat);
   const bool placed = window.restoreGeometry(settings.value(kGeometryKey).toByteArray());
   columns.restoreState(settings.value(kColumnsKey).toByteArray());
+  bool read = false;
+  const int kept = settings.value(kSplitKey).toInt(&read);
+  if (read) split = kept;
   return placed;
 }
 
-void WindowMemory::save(const QWidget& window, const QHeaderView& columns) const {
+void WindowMemory::save(const QWidget& window, const QHeaderView& columns, int split) const {
   QSettings settings(file_, QSettings::IniFormat);
   settings.setValue(kGeometryKey, window.saveGeometry());
   settings.setValue(kColumnsKey, columns.saveState());
+  settings.setValue(kSplitKey, split);
 }
 
 }  // namespace desk

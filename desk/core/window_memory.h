@@ -12,6 +12,7 @@ class WindowMemory {
  public:
   static inline const QString kGeometryKey = QStringLiteral("mainwindow/geometry");
   static inline const QString kColumnsKey = QStringLiteral("mainwindow/orderlist");
+  static inline const QString kSplitKey = QStringLiteral("mainwindow/split");
 
   // The ini file (QSettings' IniFormat) that holds them.
   explicit WindowMemory(QString iniFile) : file_(std::move(iniFile)) {}
@@ -19,8 +20,9 @@ class WindowMemory {
   static QString defaultFile();
 
   // False when nothing was remembered (the first size and widths stay).
-  bool restore(QWidget& window, QHeaderView& columns) const;
-  void save(const QWidget& window, const QHeaderView& columns) const;
+  // `split`: the list and chat's split, left as it is when none was kept.
+  bool restore(QWidget& window, QHeaderView& columns, int& split) const;
+  void save(const QWidget& window, const QHeaderView& columns, int split) const;
 
  private:
   QString file_;

@@ -14,11 +14,11 @@
 namespace desk {
 namespace {
 
-// At the first size, between 查询 (ends at 393) and 退出 (starts at 816),
+// At the first size, between 快捷 (ends at 446) and 退出 (starts at 816),
 // the upper half; the batch buttons have the lower.
-constexpr QRect kBox{402, 2, 200, 21};
-constexpr QRect kSearchAll{606, 1, 64, 23};
-constexpr QRect kCount{674, 1, 110, 23};
+constexpr QRect kBox{450, 2, 160, 21};
+constexpr QRect kSearchAll{614, 1, 64, 23};
+constexpr QRect kCount{682, 1, 110, 23};
 
 }  // namespace
 
@@ -77,7 +77,7 @@ void OrderFinder::searchShop() {
     boxes_.inform(bar_.window(), kCommFailedText);
     return;
   }
-  request_.begin(OrderListRequest::Kind::Search);
+  request_.begin(OrderListRequest::Kind::Search, text);
 }
 
 void OrderFinder::showCount() {

@@ -12,9 +12,11 @@ OrderListRequest::OrderListRequest(QObject* parent) : QObject(parent) {
   });
 }
 
-void OrderListRequest::begin(Kind kind) {
+void OrderListRequest::begin(Kind kind, const QString& text, std::function<bool(const DeskOrder&)> keep) {
   const bool wasBusy = busy();
   pending_ = kind;
+  text_ = text;
+  keep_ = std::move(keep);
   setNotice({});
   busyTimer_.start(kBusyMs);
   if (kind == Kind::Search) searchTimer_.start(kSearchUnansweredMs);
@@ -23,13 +25,23 @@ void OrderListRequest::begin(Kind kind) {
 }
 
 void OrderListRequest::answered(std::size_t orders) {
-  setNotice(pending_ == Kind::Search && orders >= kSearchLimit ? kSearchLimitedText : QString());
+  const bool search = pending_ == Kind::Search;
+  if (search && orders == 0) setNotice(kSearchNothingText.arg(text_));
+  else setNotice(search && orders >= kSearchLimit ? kSearchLimitedText : QString());
+  QString caption;
+  if (search) caption = kSearchCaption.arg(text_);
+  else if (pending_ == Kind::Overdue) caption = text_;
+  if (pending_ && caption != caption_) {
+    caption_ = caption;
+    emit captionChanged(caption_);
+  }
   end();
 }
 
 void OrderListRequest::end() {
   busyTimer_.stop();
   searchTimer_.stop();
+  keep_ = nullptr;
   if (!pending_) return;
   pending_.reset();
   emit busyChanged(false);

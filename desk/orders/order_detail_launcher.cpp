@@ -25,7 +25,8 @@ void OrderDetailLauncher::attach(const OrderDetailServices& services) { services
 void OrderDetailLauncher::openDetail(OrderKey key) {
   if (!services_ || open_) return;
   OrderDetailWindow window(
-      OrderDetailParts{services_->store, key, services_->channel, services_->boxes, courierListPath_, actions_},
+      OrderDetailParts{services_->store, key, services_->channel, services_->boxes, courierListPath_, actions_,
+                       services_->announce},
       services_->parent);
   open_ = &window;
   ++openId_;

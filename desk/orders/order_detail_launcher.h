@@ -3,6 +3,7 @@
 // on the selected order and hands it the goods reply it waits for.
 #include <QString>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -20,6 +21,8 @@ struct OrderDetailServices {
   HubChannel& channel;
   MessageBoxes& boxes;
   QWidget* parent;  // the main window
+  // Where a change that went out is said (the main window's status line).
+  std::function<void(const QString&)> announce = {};
 };
 
 struct OrderDetailSetup {

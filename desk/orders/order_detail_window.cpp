@@ -257,19 +257,24 @@ void OrderDetailWindow::showChange(const QString& user, const DeskOrder& changed
 
 void OrderDetailWindow::confirmOrder() {
   if (!sent(detail_.confirm())) return;
-  parts_.boxes.inform(this, QStringLiteral("确认成功"));
-  applyButtonStates();
+  announce(QStringLiteral("确认成功"));
 }
 
 void OrderDetailWindow::ship() {
   if (!sent(detail_.ship(selectedCourier(), trackingNumber()))) return;
-  parts_.boxes.inform(this, QStringLiteral("发货成功"));
-  applyButtonStates();
+  announce(QStringLiteral("发货成功"));
 }
 
 void OrderDetailWindow::confirmReceipt() {
   if (!sent(detail_.confirmReceipt())) return;
-  parts_.boxes.inform(this, QStringLiteral("签收成功"));
+  announce(QStringLiteral("签收成功"));
+}
+
+void OrderDetailWindow::announce(const QString& what) {
+  // Said, not asked to be clicked away: an agent confirms and ships all day.
+  findChild<QLabel*>(QStringLiteral("标签_操作"))->setText(what);
+  if (parts_.announce)
+    parts_.announce(QStringLiteral("订单 %1 %2").arg(detail_.order().text(proto::OrderField::OrderSn), what));
   applyButtonStates();
 }
 

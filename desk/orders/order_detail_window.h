@@ -39,6 +39,8 @@ struct OrderDetailParts {
   MessageBoxes& boxes;
   QString courierListPath;  // "spling.xml", read at every opening
   DetailActions actions;
+  // A change that went out is said in the window's line and here too.
+  std::function<void(const QString&)> announce = {};
 };
 
 class OrderDetailWindow : public QDialog {
@@ -61,6 +63,8 @@ class OrderDetailWindow : public QDialog {
   void confirmOrder();
   void ship();
   void confirmReceipt();
+  // What went out, in the window's line and the main window's.
+  void announce(const QString& what);
   void printWaybill();
   void exportDeliveryNote();
   void openTracking();

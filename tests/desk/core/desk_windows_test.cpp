@@ -1,6 +1,9 @@
 // The desk's windows under the offscreen platform, driven as an agent would,
 // against a scripted hub (a real DeskListener) and a real HTTP server.
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QToolButton>
 #include <QElapsedTimer>
 #include <atomic>
 #include <chrono>
@@ -28,6 +31,8 @@
 #include "desk/core/gbk.h"
 #include "desk/core/login_window.h"
 #include "desk/core/popups.h"
+#include "desk/orderlist/overdue_orders.h"
+#include "protocol/time_encoding.h"
 #include "desk/core/qt_sound_player.h"
 #include "tests/support/desk_driver.h"
 #include "tests/support/http_root.h"
@@ -123,6 +128,7 @@ class DeskWindowsTest : public QObject {
   void onlineButtonStopsTheTimerOnlyWhenItConnects();
   void heartbeatCarriesTheStoredUser();
   void queryAndRefillFromAnExchangeFile();
+  void quickRangesAndWhatTheListHolds();
   void newOrdersWithThePopupClosedAndOpen();
   void backlogAtLogin();
   void messageBoxHoldsUpLaterMessages();
@@ -296,6 +302,121 @@ void DeskWindowsTest::heartbeatCarriesTheStoredUser() {
   QCOMPARE(d.hub.waitFor("ihere|"), std::string("ihere|lisi"));
   d.hub.send(proto::msg::buildYouHere());
   QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "在线"; }, 5000));
+}
+
+// The quick ranges' days, a range typed backwards, 超时未发货's orders, and
+// the caption in the dates' place while the list holds a search's answer.
+void DeskWindowsTest::quickRangesAndWhatTheListHolds() {
+  Desk d;
+  d.loggedIn();
+  auto* quick = d.mainChild<QToolButton>("按钮_快捷");
+  QStringList texts;
+  for (QAction* a : quick->menu()->actions()) texts << a->text();
+  QCOMPARE(texts, (QStringList{"今天", "昨天", "近7天", "超时未发货"}));
+  auto* from = d.mainChild<QDateEdit>("日期框1");
+  auto* to = d.mainChild<QDateEdit>("日期框2");
+  const QDate today = QDate::currentDate();
+  int answers = 0;
+  // The query's first and last second, answered with `rows`.
+  const auto answer = [&](const std::string& rows) {
+    const auto query = proto::msg::checkRequest(d.hub.waitFor("checkorders|"), proto::msg::kCheckOrdersPieces);
+    const std::string name = "q" + std::to_string(++answers) + ".txt";
+    d.http.put(name, d.cipher.encrypt(rows));
+    d.hub.send(proto::msg::buildOrdersList(name));
+    [&] { QVERIFY(!d.hub.waitFor("plsdel|" + name).empty()); }();
+    return query.value_or(std::vector<std::string>{});
+  };
+  const auto dayStart = [](QDate day) {
+    return std::to_string(proto::countFromTime({day.year(), day.month(), day.day(), 0, 0, 0}));
+  };
+  const auto dayEnd = [](QDate day) {
+    return std::to_string(proto::countFromTime({day.year(), day.month(), day.day(), 23, 59, 59}));
+  };
+
+  quick->menu()->actions()[1]->trigger();  // 昨天
+  std::vector<std::string> query = answer(summary("Y1") + "\r\n");
+  QCOMPARE(from->date(), today.addDays(-1));
+  QCOMPARE(to->date(), today.addDays(-1));
+  QCOMPARE(query[1], dayStart(today.addDays(-1)));
+  QCOMPARE(query[2], dayEnd(today.addDays(-1)));
+
+  // Backwards: the same days, the boxes put right.
+  from->setDate(today);
+  to->setDate(today.addDays(-3));
+  QTest::mouseClick(d.mainChild<QPushButton>("按钮_查询"), Qt::LeftButton);
+  query = answer("");
+  QCOMPARE(query[1], dayStart(today.addDays(-3)));
+  QCOMPARE(query[2], dayEnd(today));
+  QCOMPARE(from->date(), today.addDays(-3));
+  QCOMPARE(to->date(), today);
+
+  // 超时未发货: every state of thirty days, only what is overdue kept.
+  const std::int64_t now = proto::countFromTime(proto::localNow());
+  const auto row = [&](const char* sn, std::int64_t ageHours, const char* order, const char* shipping,
+                       const char* pay, const char* payment) {
+    std::vector<std::string> f = proto::splitText(summary(sn, std::to_string(now - ageHours * 3600)));
+    f[9] = toGbk(payment);
+    f[10] = order;
+    f[11] = shipping;
+    f[12] = pay;
+    return proto::joinPieces(f, 0, f.size()) + "\r\n";
+  };
+  d.mainChild<QComboBox>("组合框_状态")->setCurrentIndex(3);
+  quick->menu()->actions()[3]->trigger();
+  query = answer(row("PAID", 72, "1", "0", "2", "支付宝") + row("NEW", 2, "1", "0", "2", "支付宝") +
+                 row("SENT", 72, "1", "1", "2", "支付宝") + row("GONE", 72, "2", "0", "2", "支付宝") +
+                 row("COD", 50, "0", "5", "0", "货到付款") + row("OWED", 72, "1", "0", "0", "支付宝"));
+  QCOMPARE(query[3], std::string("-1"));
+  QCOMPARE(query[1], dayStart(today.addDays(-kOverdueLookBackDays)));
+  QCOMPARE(d.rows(), 2);
+  QStringList kept{d.main().orderModel().text(0, 1), d.main().orderModel().text(1, 1)};
+  kept.sort();
+  QCOMPARE(kept, (QStringList{"COD", "PAID"}));
+  auto* caption = d.mainChild<QLabel>("标签_列表内容");
+  QVERIFY(caption->isVisible());
+  QCOMPARE(caption->text(), QString("超时未发货（下单超过48小时）"));
+  QVERIFY(!from->isVisible());
+  QTest::mouseClick(caption, Qt::LeftButton);
+  QVERIFY(from->isVisible() && to->isVisible() && !caption->isVisible());
+
+  // A search that finds nothing says so; its answer has its caption.
+  auto* box = d.mainChild<QLineEdit>("编辑框_筛选");
+  box->setText("zzz9");
+  QTest::keyClick(box, Qt::Key_Return);
+  QVERIFY(!d.hub.waitFor("findorders|zzz9|").empty());
+  d.http.put("s1.txt", d.cipher.encrypt(""));
+  d.hub.send(proto::msg::buildOrdersList("s1.txt"));
+  QVERIFY(QTest::qWaitFor([&] { return caption->isVisible(); }, 5000));
+  QCOMPARE(caption->text(), QString("搜索结果：zzz9"));
+  QVERIFY(d.boxes.texts.contains("未找到：zzz9"));
+  // The next query's answer brings the dates back.
+  QTest::mouseClick(d.mainChild<QPushButton>("按钮_查询"), Qt::LeftButton);
+  answer("");
+  QVERIFY(QTest::qWaitFor([&] { return !caption->isVisible() && from->isVisible(); }, 5000));
+
+  // A part of a date box clicked into takes what is typed: the click lands
+  // on the box's line edit, the keys go to the box, which has the focus.
+  QLineEdit* line = from->findChild<QLineEdit*>();
+  const auto typeAt = [&](const QString& before, const char* typed) {
+    const int at = line->fontMetrics().horizontalAdvance(before) + 2;  // just inside that part
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(at, line->height() / 2));
+    QVERIFY(QTest::qWaitFor([&] { return line->hasSelectedText(); }, 2000));
+    QTest::keyClicks(QApplication::focusWidget(), typed);
+  };
+  from->setDate(QDate(2027, 1, 2));
+  typeAt(QString(), "2025");
+  QCOMPARE(from->date(), QDate(2025, 1, 2));
+  typeAt(QStringLiteral("2025-"), "11");
+  QCOMPARE(from->date(), QDate(2025, 11, 2));
+  typeAt(QStringLiteral("2025-11-"), "15");
+  QCOMPARE(from->date(), QDate(2025, 11, 15));
+
+  // The calendars' 今天.
+  from->setDate(today.addDays(-9));
+  auto* todayButton = from->calendarWidget()->findChild<QToolButton*>(QStringLiteral("按钮_今天"));
+  QVERIFY(todayButton);
+  todayButton->click();
+  QCOMPARE(from->date(), today);
 }
 
 void DeskWindowsTest::queryAndRefillFromAnExchangeFile() {

@@ -196,12 +196,28 @@ TEST(OrderFinding, WindowAndColumnsSurviveARestart) {
     EXPECT_EQ(a->main().size(), QSize(900, 600));
     // The first size keeps the places the controls have always had.
     EXPECT_EQ(a->list().geometry(), QRect(0, 48, 896, 288));
+    QHeaderView* header = a->list().horizontalHeader();
+    const int numberWidth = header->sectionSize(1), dateWidth = header->sectionSize(0);
     a->main().resize(1200, 900);
-    // The list and the chat grow with the window; 退出 keeps to the right.
+    // The list takes most of the height, the chat the rest; 退出 keeps to
+    // the right; the filter box takes a share of the width, not all of it.
+    EXPECT_EQ(a->list().geometry(), QRect(0, 48, 1196, 528));
+    EXPECT_EQ(test::childOf<QWidget>(a->main(), "超级编辑框_聊天记录")->geometry(), QRect(3, 581, 1089, 236));
+    EXPECT_EQ(test::childOf<QPushButton>(a->main(), "按钮_退出")->geometry(), QRect(1116, 8, 60, 25));
+    EXPECT_EQ(test::childOf<QWidget>(a->main(), "编辑框_筛选")->width(), 160 + 75);
+    // The shown columns share the wider list as they shared the narrower.
+    const double scale = 1196.0 / 896;
+    EXPECT_NEAR(header->sectionSize(1), numberWidth * scale, 3);
+    EXPECT_NEAR(header->sectionSize(0), dateWidth * scale, 3);
+    EXPECT_EQ(header->sectionSize(17), 0);  // hidden stays hidden
+    // The bar between list and chat dragged up by 40 pixels.
+    QWidget* bar = test::childOf<QWidget>(a->main(), "分隔条");
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(10, 2));
+    QTest::mouseMove(bar, QPoint(10, -38));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(10, -38));
     EXPECT_EQ(a->list().geometry(), QRect(0, 48, 1196, 488));
     EXPECT_EQ(test::childOf<QWidget>(a->main(), "超级编辑框_聊天记录")->geometry(), QRect(3, 541, 1089, 276));
-    EXPECT_EQ(test::childOf<QPushButton>(a->main(), "按钮_退出")->geometry(), QRect(1116, 8, 60, 25));
-    a->list().horizontalHeader()->resizeSection(3, 140);
+    header->resizeSection(3, 140);
     a->main().close();  // into the tray (or minimised): remembered
   }
   auto b = shop.agent(memory);

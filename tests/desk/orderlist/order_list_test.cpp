@@ -9,6 +9,7 @@
 #include "desk/orderlist/order_amounts.h"
 #include "desk/orderlist/order_list_model.h"
 #include "desk/orderlist/order_query.h"
+#include "desk/orderlist/overdue_orders.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
 #include "protocol/time_encoding.h"
@@ -72,6 +73,33 @@ TEST(OrderListRows, StatusWordsComeFromEachRowsOwnCodes) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(orderColumnText(rows[1], c.column), QString::fromUtf8(c.word)) << "field " << c.field << " code " << c.code;
   }
+}
+
+// 超时未发货 over a row with its codes, payment and age in hours; the
+// edges: exactly the hours is not yet overdue, an unreadable time never is.
+TEST(OverdueOrders, PaidOrCashOnDeliveryNotShippedPastTheHours) {
+  const std::int64_t now = 1400000000;
+  struct Case {
+    const char *order, *shipping, *pay, *payment;
+    std::int64_t ageSeconds;
+    bool overdue;
+  } cases[] = {
+      {"1", "0", "2", "支付宝", 49 * 3600, true},    {"0", "0", "0", "货到付款", 49 * 3600, true},
+      {"5", "5", "2", "支付宝", 49 * 3600, true},    {"6", "3", "2", "支付宝", 49 * 3600, true},
+      {"1", "0", "2", "支付宝", 48 * 3600, false},   {"1", "0", "0", "支付宝", 72 * 3600, false},
+      {"1", "0", "1", "支付宝", 72 * 3600, false},   {"1", "1", "2", "支付宝", 72 * 3600, false},
+      {"1", "2", "2", "货到付款", 72 * 3600, false}, {"1", "4", "2", "支付宝", 72 * 3600, false},
+      {"2", "0", "2", "支付宝", 72 * 3600, false},   {"3", "0", "2", "支付宝", 72 * 3600, false},
+      {"4", "0", "2", "支付宝", 72 * 3600, false},
+  };
+  for (const Case& c : cases) {
+    const DeskOrder order = onlyRow(summaryRow({{0, std::to_string(now - c.ageSeconds)}, {9, toGbk(c.payment)},
+                                                {10, c.order}, {11, c.shipping}, {12, c.pay}}) + "\r\n").order;
+    EXPECT_EQ(isOverdue(order, now, 48), c.overdue) << c.order << c.shipping << c.pay << " " << c.ageSeconds;
+  }
+  EXPECT_FALSE(isOverdue(onlyRow(summaryRow({{0, "x"}, {12, "2"}}) + "\r\n").order, now, 48));
+  for (const auto& [text, hours] : {std::pair{"", 48}, {"24", 24}, {"0", 48}, {"721", 48}, {"12h", 48}, {"720", 720}})
+    EXPECT_EQ(overdueHours(text), hours) << text;
 }
 
 TEST(OrderStatusLine, WordsJoinedWithoutADanglingDash) {

@@ -32,7 +32,8 @@ class DetailEndToEndTest : public QObject {
     OrderDetailLauncher detail(OrderDetailSetup{OD_SHIPPED_COURIER_LIST, {}, DetailActions{}});
     DeskApp app(DeskConfig::fromValues("127.0.0.1", http.address(), http.road(), test::kTestKeyText),
                 DeskAppOptions{hub.port(), "/snd", &detail, &boxes, &sound});
-    detail.attach(OrderDetailServices{app.orders(), app.channel(), boxes, &app.mainWindow()});
+    detail.attach(OrderDetailServices{app.orders(), app.channel(), boxes, &app.mainWindow(),
+                                      [&app](const QString& text) { app.mainWindow().showStatus(text); }});
 
     hub.setLoginReply(proto::msg::buildLoginOk());
     QVERIFY(test::startAs(app, "agent", "secret"));
@@ -70,7 +71,8 @@ class DetailEndToEndTest : public QObject {
     QCOMPARE(goodsShown, std::size_t{1});
     QVERIFY(proto::msg::checkRequest(confirmRequest, proto::msg::kConfirmPieces).has_value());
     QCOMPARE(app.mainWindow().orderModel().text(0, 11), QStringLiteral("确认"));  // 订单状态
-    QVERIFY(boxes.texts.contains(QStringLiteral("确认成功")));
+    QVERIFY(!boxes.texts.contains(QStringLiteral("确认成功")));  // said, not boxed
+    QVERIFY2(app.mainWindow().statusText().endsWith(QStringLiteral(" 确认成功")), qPrintable(app.mainWindow().statusText()));
 
     // Closed: the desk still fetches the file and has it deleted.
     http.put("late.txt", proto::encodeExchangeFile({"X|y|1|2|3"}, cipher));

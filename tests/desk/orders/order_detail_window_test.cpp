@@ -90,12 +90,16 @@ class OrderDetailWindowTest : public QObject {
         : fixture(order), launcher(OrderDetailSetup{OD_SHIPPED_COURIER_LIST, {}, recordingActions(recorded)}) {
       if (attached) attach();
     }
-    void attach() { launcher.attach(OrderDetailServices{fixture.store, channel, boxes, nullptr}); }
+    void attach() {
+      launcher.attach(OrderDetailServices{fixture.store, channel, boxes, nullptr,
+                                          [this](const QString& text) { announced << text; }});
+    }
     void open() { launcher.openDetail(fixture.key); }
     OrderStoreFixture fixture;
     RecordingChannel channel;
     RecordingBoxes boxes;
     Recorded recorded;
+    QStringList announced;
     OrderDetailLauncher launcher;
   };
 
@@ -226,7 +230,8 @@ class OrderDetailWindowTest : public QObject {
     Setup s;
     s.window.start();
     child<QPushButton>(s.window, "按钮_确认订单")->click();
-    QCOMPARE(s.boxes.texts, QStringList{"确认成功"});
+    QVERIFY(s.boxes.texts.isEmpty());  // said in the window's line, no box to click
+    QCOMPARE(label(s.window, "标签_操作"), QStringLiteral("确认成功"));
     const auto request = proto::msg::checkRequest(s.channel.sent.back(), proto::msg::kConfirmPieces);
     QVERIFY(request.has_value());
     QCOMPARE((*request)[0] + "|" + (*request)[1], std::string("qrorder|4711"));
@@ -253,7 +258,8 @@ class OrderDetailWindowTest : public QObject {
     child<QComboBox>(s.window, "组合框_快递公司")->setCurrentIndex(4);
     child<QLineEdit>(s.window, "编辑框_快递单号")->setText("ST 998877");
     child<QPushButton>(s.window, "按钮_发货")->click();
-    QCOMPARE(s.boxes.texts, QStringList{"发货成功"});
+    QVERIFY(s.boxes.texts.isEmpty());  // said in the window's line, no box to click
+    QCOMPARE(label(s.window, "标签_操作"), QStringLiteral("发货成功"));
     const auto request = proto::msg::checkRequest(s.channel.sent.back(), proto::msg::kShipPieces);
     QVERIFY(request.has_value());
     QCOMPARE(fromGbk((*request)[2]), QStringLiteral("申通快递"));
@@ -296,7 +302,8 @@ class OrderDetailWindowTest : public QObject {
                        {proto::OrderField::PayName, payment.toUtf8().constData()}}));
     s.window.start();
     child<QPushButton>(s.window, "按钮_确认收货")->click();
-    QCOMPARE(s.boxes.texts, QStringList{"签收成功"});
+    QVERIFY(s.boxes.texts.isEmpty());  // said in the window's line, no box to click
+    QCOMPARE(label(s.window, "标签_操作"), QStringLiteral("签收成功"));
     const auto request = proto::msg::checkRequest(s.channel.sent.back(), proto::msg::kReceiptPieces);
     QVERIFY(request.has_value());
     QCOMPARE((*request)[0], std::string("qsorder"));
@@ -532,7 +539,9 @@ class OrderDetailWindowTest : public QObject {
     Seen third = openAndDo([](OrderDetailWindow&) {});
     QVERIFY(!third.receiptShown);
     QVERIFY(!third.shipEnabled);
-    QCOMPARE(s.boxes.texts, (QStringList{"发货成功", "签收成功"}));
+    QVERIFY(s.boxes.texts.isEmpty());
+    const QString sn = s.fixture.text(1);
+    QCOMPARE(s.announced, (QStringList{"订单 " + sn + " 发货成功", "订单 " + sn + " 签收成功"}));
   }
 };
 
