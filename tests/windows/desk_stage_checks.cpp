@@ -100,7 +100,9 @@ struct Agent {
                                stageValue("OD_WINE_ROAD").toStdString(),
                                QByteArray::fromHex(stageValue("OD_WINE_KEYTEXT_HEX").toLatin1()).toStdString()),
         DeskAppOptions{3124, QStringLiteral(OD_SOUND_DIR), &detail, boxes, &sound, nullptr, nullptr, {}});
-    detail.attach(OrderDetailServices{app->orders(), app->channel(), app->boxes(), &app->mainWindow()});
+    // As the program attaches it: what went out is said in the status line.
+    detail.attach(OrderDetailServices{app->orders(), app->channel(), app->boxes(), &app->mainWindow(),
+                                      [this](const QString& text) { app->mainWindow().showStatus(text); }});
   }
   DeskMainWindow& main() { return app->mainWindow(); }
   int rows() { return main().orderModel().rowCount(); }
@@ -212,7 +214,8 @@ class DeskStageChecks : public QObject {
     QVERIFY(shipped);
     QCOMPARE(a.cell(r, 18), QStringLiteral("EMS快递"));
     QCOMPARE(a.cell(r, 19), QStringLiteral("EA123456789CN"));
-    QVERIFY(boxes.texts.contains(QStringLiteral("确认成功")));
+    QVERIFY(boxes.texts.isEmpty());  // said in the status line, not boxed
+    QVERIFY2(a.main().statusText().endsWith(QStringLiteral(" 发货成功")), qPrintable(a.main().statusText()));
   }
 
   // The 汇通 form printed to a PDF beside what placeTexts() says; the
