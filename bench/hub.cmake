@@ -16,9 +16,9 @@ foreach(name bench_hub_fanout bench_hub_idle)
   target_link_libraries(${name} PRIVATE bench_hub_process test_support benchmark::benchmark)
 endforeach()
 
-# Not a timing: guesses the login throttle lets through, on a clock moved by hand.
+# Not a timing: guesses the hub lets through its login flow, on a clock moved by hand.
 add_executable(bench_login_guesses bench_login_guesses.cpp)
-target_link_libraries(bench_login_guesses PRIVATE hub_core)
+target_link_libraries(bench_login_guesses PRIVATE hub_core test_support)
 add_executable(bench_exchange_sweep bench_exchange_sweep.cpp)
 target_link_libraries(bench_exchange_sweep PRIVATE hub_core test_support benchmark::benchmark)
 

@@ -31,11 +31,10 @@
 #include "hub/core/database_link.h"
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_log.h"
-#include "hub/core/login_check.h"
-#include "hub/core/online_desks.h"
+#include "hub/core/hub_state.h"
+#include "hub/core/main_link.h"
 #include "hub/core/waiting_journal.h"
 #include "hub/core/change_lane.h"
-#include "hub/core/order_service.h"
 #include "hub/core/read_workers.h"
 #include "hub/core/session_dispatcher.h"
 #include "protocol/desk_listener.h"
@@ -84,17 +83,14 @@ struct Hub {
   hub::ExchangeDirectory exchange{road.string() + "/", cipher, log};
   proto::DeskListener listener;  // not listening: sends and closes go nowhere
   RosterCheck rosterCheck;
-  hub::OnlineDesks desks{listener, &rosterCheck};
-  hub::LoginCheck login{db};
-  hub::WaitingJournal journal{road.string() + "/" + std::string(hub::OrderService::kJournalName), cipher, log};
-  hub::OrderService orders{db, exchange, journal, log};
-  std::mutex hubLock;
-  std::mutex linkLock;
+  hub::WaitingJournal noticeJournal{road.string() + "/" + std::string(hub::NewOrderIntake::kJournalName), cipher, log};
+  hub::HubState state{listener, &rosterCheck, exchange, noticeJournal, log};
+  hub::MainLink main{db};
   // Not started: the lanes drop what they are given, so every input is
   // handled on this thread alone and leaves nothing running behind it.
-  hub::ReadWorkers reads{orders, exchange, listener, log};
-  hub::ChangeLane changes{linkLock, orders, listener, nullptr};
-  hub::SessionDispatcher dispatcher{hubLock, desks, listener, orders, linkLock, reads, changes, login, cipher, log};
+  hub::ReadWorkers reads{exchange, listener, log};
+  hub::ChangeLane changes{db.params(), exchange, cipher, listener, state, log};
+  hub::SessionDispatcher dispatcher{state, main, reads, changes, exchange, cipher, log};
 
   Hub() {
     db.setOnDemandSpacing(std::chrono::hours(24));  // one attempt, not one every 2 s of fuzzing
@@ -144,7 +140,10 @@ Hub& theHub() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Hub& h = theHub();
-  h.desks.enter(kLoggedIn, "admin");
+  {
+    hub::MutexLock held(h.state.lock);
+    h.state.desks.enter(kLoggedIn, "admin");
+  }
   std::size_t at = 0;
   while (at + 3 <= size) {
     const std::uint8_t control = data[at];
@@ -174,10 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     h.dispatcher.handle(event);
     // A connection that has not logged in is heard only through its login.
     if (strangerMessage && !strangerLogin) check(h.sink.lines == linesBefore);
-    check(!h.desks.isLoggedIn(kStranger));  // no login is accepted while the database is down
+    hub::MutexLock held(h.state.lock);
+    check(!h.state.desks.isLoggedIn(kStranger));  // no login is accepted while the database is down
   }
   h.checkOutside();
-  while (!h.journal.empty()) h.journal.firstDone();  // changes kept for a database that never comes
   h.clearExchange();
   // Between inputs the login throttle's window passes and what it held goes
   // out, so every input meets a hub that has refused nobody.

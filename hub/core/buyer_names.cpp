@@ -1,7 +1,6 @@
 #include "hub/core/buyer_names.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "hub/core/clock.h"
 #include "hub/core/database_link.h"
@@ -16,14 +15,14 @@ const std::string* BuyerNames::kept(std::int64_t userId, std::chrono::millisecon
 
 std::optional<std::string> BuyerNames::find(std::int64_t userId) {
   const auto now = clock_.steady();
-  std::shared_lock lock(mutex_);
+  ReaderLock lock(mutex_);
   if (const auto* name = kept(userId, now)) return *name;
   return std::nullopt;
 }
 
 void BuyerNames::remember(const std::vector<std::pair<std::int64_t, std::string>>& names) {
   const auto now = clock_.steady();
-  std::unique_lock lock(mutex_);
+  WriterLock lock(mutex_);
   if (names_.size() + names.size() > kMaxNames) names_.clear();
   for (const auto& [id, name] : names) names_[id] = Entry{name, now};
 }
@@ -32,7 +31,7 @@ bool BuyerNames::namesOf(DatabaseLink& link, const std::vector<std::int64_t>& id
   std::vector<std::int64_t> missing;
   {
     const auto now = clock_.steady();
-    std::shared_lock lock(mutex_);
+    ReaderLock lock(mutex_);
     for (auto id : ids) {
       if (const auto* name = kept(id, now)) names.emplace(id, *name);
       else missing.push_back(id);

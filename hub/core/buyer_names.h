@@ -7,11 +7,12 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "hub/core/annotated_mutex.h"
 
 namespace hub {
 
@@ -34,11 +35,11 @@ class BuyerNames {
   BuyerNames& operator=(const BuyerNames&) = delete;
 
   // The name kept for `userId`, if any.
-  std::optional<std::string> find(std::int64_t userId);
+  std::optional<std::string> find(std::int64_t userId) EXCLUDES(mutex_);
   // The names of `ids` (sorted, each once) as they go into a row: those kept,
   // the others read on `link` and kept. An id without a user gives an empty
   // name, as the left join did. False when a statement failed.
-  bool namesOf(DatabaseLink& link, const std::vector<std::int64_t>& ids, Names& names);
+  bool namesOf(DatabaseLink& link, const std::vector<std::int64_t>& ids, Names& names) EXCLUDES(mutex_);
 
  private:
   struct Entry {
@@ -46,12 +47,12 @@ class BuyerNames {
     std::chrono::milliseconds at;
   };
   // The entry's name unless it is too old; under the lock.
-  const std::string* kept(std::int64_t userId, std::chrono::milliseconds now) const;
-  void remember(const std::vector<std::pair<std::int64_t, std::string>>& names);
+  const std::string* kept(std::int64_t userId, std::chrono::milliseconds now) const REQUIRES_SHARED(mutex_);
+  void remember(const std::vector<std::pair<std::int64_t, std::string>>& names) EXCLUDES(mutex_);
 
   const Clock& clock_;
-  std::shared_mutex mutex_;
-  std::unordered_map<std::int64_t, Entry> names_;
+  mutable SharedMutex mutex_;  // held for no statement
+  std::unordered_map<std::int64_t, Entry> names_ GUARDED_BY(mutex_);
 };
 
 }  // namespace hub

@@ -1,25 +1,62 @@
 #include "hub/core/change_lane.h"
 
-#include "hub/core/order_service.h"
+#include "hub/core/desk_broadcast.h"
+#include "hub/core/exchange_directory.h"
 #include "protocol/desk_listener.h"
 #include "protocol/serial_executor.h"
 
 namespace hub {
 
-ChangeLane::ChangeLane(std::mutex& linkLock, OrderService& orders, proto::DeskListener& desks,
-                       std::function<void()> announce)
-    : linkLock_(linkLock), orders_(orders), desks_(desks), announce_(std::move(announce)) {}
+ChangeLane::ChangeLane(const db::ConnectParams& params, ExchangeDirectory& exchange,
+                       const proto::PayloadCipher& cipher, proto::DeskListener& desks, DeskBroadcast& everyDesk,
+                       HubLog& log)
+    : link_(params, log, /*logsConnects=*/false),
+      journal_(exchange.pathOf(OrderChanges::kJournalName), cipher, log),
+      changes_(link_, journal_, log),
+      desks_(desks),
+      everyDesk_(everyDesk) {
+  // What waited goes on as soon as the link is back, whoever reconnected
+  // it (the lane, the timer, a list's look); the link runs this inside a
+  // call made under the lock. Its announcements go out from the lane.
+  link_.setReopenedListener([this] {
+    lock_.assertHeld();
+    changes_.replayJournal();
+    if (thread_) thread_->post([this] { announce(); });
+  });
+}
 
-ChangeLane::~ChangeLane() { stop(); }
+ChangeLane::~ChangeLane() {
+  stop();
+  MutexLock held(lock_);
+  link_.setReopenedListener(nullptr);
+}
+
+void ChangeLane::setShopLog(bool on) {
+  MutexLock held(lock_);
+  changes_.setShopLog(on);
+}
+
+void ChangeLane::open() {
+  {
+    MutexLock held(lock_);
+    link_.open();
+  }
+  announce();
+}
 
 void ChangeLane::start() {
   if (!thread_) thread_ = proto::detail::SerialExecutor::start();
 }
 
 void ChangeLane::stop() {
-  // Its tasks never wait for whoever stops it.
+  // Its tasks never wait for whoever stops it. The executor stays: a late
+  // post is refused.
   if (thread_) thread_->stop(/*waitForRunning=*/true);
-  thread_.reset();
+}
+
+void ChangeLane::close() {
+  MutexLock held(lock_);
+  link_.close();
 }
 
 void ChangeLane::submit(proto::msg::DeskCommand command, std::string request, std::vector<std::string> pieces,
@@ -30,14 +67,52 @@ void ChangeLane::submit(proto::msg::DeskCommand command, std::string request, st
                                      reply = std::move(reply), userName = std::move(userName)] {
     std::string answer;
     {
-      std::lock_guard lock(linkLock_);
-      answer = orders_.change(command, request, pieces, userName);
+      MutexLock held(lock_);
+      answer = changes_.change(command, request, pieces, userName);
     }
     if (!answer.empty()) desks_.send(reply, answer);
-    if (announce_) announce_();
+    announce();
     --pending_;
   });
   if (!posted) --pending_;
+}
+
+void ChangeLane::announce() {
+  // Taken and sent on one thread at a time (the lane's, or start-up before
+  // it runs), so the desks hear the changes in the order they were written.
+  std::vector<std::string> texts;
+  {
+    MutexLock held(lock_);
+    texts = changes_.takeAnnouncements();
+  }
+  everyDesk_.sendToAll(texts);
+}
+
+void ChangeLane::reconnectTickIfIdle() {
+  if (!lock_.try_lock()) return;
+  MutexLock held(lock_, std::adopt_lock);
+  link_.reconnectTick();
+}
+
+int ChangeLane::reconnectPeriodMs() const {
+  MutexLock held(lock_);
+  return link_.reconnectPeriodMs();
+}
+
+void ChangeLane::reopenIfIdle() {
+  if (!lock_.try_lock()) return;
+  MutexLock held(lock_, std::adopt_lock);
+  link_.reopenIfDown();
+}
+
+void ChangeLane::setOnDemandSpacing(std::chrono::milliseconds spacing) {
+  MutexLock held(lock_);
+  link_.setOnDemandSpacing(spacing);
+}
+
+unsigned long ChangeLane::serverThreadId() const {
+  MutexLock held(lock_);
+  return link_.serverThreadId();
 }
 
 }  // namespace hub

@@ -1,21 +1,33 @@
 #pragma once
-// The order changes (confirm, ship, receipt): run one at a time on a
-// thread of their own, in the order the desks sent them, on a link of
-// their own under its lock. A change the database makes wait (MyISAM locks
-// the order table for a long list's scan) then holds up no heartbeat, chat,
-// list, login or new-order notice.
+// The order changes' lane (confirm, ship, receipt): a thread of its own
+// that runs them one at a time in the order the desks sent them, on a
+// database link of its own (made from the main link's settings, opened and
+// reopened as it is) under a lock of its own, with the journal of the
+// changes that link could not take. A change the database makes wait
+// (MyISAM locks the order table for a long list's scan) then holds up no
+// heartbeat, chat, list, login or new-order notice.
+//
+// Its lock is taken alone: only by the lane's own thread for a change, at
+// start and stop, and tried (never waited for) by the reconnect timer and
+// by a list's look at the links. What a change has to tell every desk
+// ("orderchanged|") goes to the DeskBroadcast from the lane's thread once
+// that lock is released, so the hub lock is never taken under it.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "hub/core/annotated_mutex.h"
+#include "hub/core/database_link.h"
+#include "hub/core/order_changes.h"
+#include "hub/core/waiting_journal.h"
 #include "protocol/messages.h"
 
 namespace proto {
 class DeskListener;
+class PayloadCipher;
 namespace detail {
 class SerialExecutor;
 }
@@ -23,20 +35,29 @@ class SerialExecutor;
 
 namespace hub {
 
-class OrderService;
+class DeskBroadcast;
+class ExchangeDirectory;
+class HubLog;
 
 class ChangeLane {
  public:
-  // `announce` runs after each change, under no lock: it sends what the
-  // change has to tell every desk, with the locks that needs.
-  ChangeLane(std::mutex& changeLinkLock, OrderService& orders, proto::DeskListener& desks, std::function<void()> announce);
+  // `desks`: where a change's answer goes; `everyDesk`: its "orderchanged|".
+  ChangeLane(const db::ConnectParams& params, ExchangeDirectory& exchange, const proto::PayloadCipher& cipher,
+             proto::DeskListener& desks, DeskBroadcast& everyDesk, HubLog& log);
   ~ChangeLane();  // stops
   ChangeLane(const ChangeLane&) = delete;
   ChangeLane& operator=(const ChangeLane&) = delete;
 
+  // SHOPLOG: the shop's history row and times with every change.
+  void setShopLog(bool on) EXCLUDES(lock_);
+  // Start-up: the link opened, what the journal kept written and told.
+  void open() EXCLUDES(lock_);
+  // The lane's thread; before the other lanes start.
   void start();
   // Drops what waits; waits for the change under way.
   void stop();
+  void close() EXCLUDES(lock_);
+
   // A well-formed change, its request and pieces, and who sent it; an
   // answer (kept, or not written) goes to `reply`.
   void submit(proto::msg::DeskCommand command, std::string request, std::vector<std::string> pieces,
@@ -44,11 +65,28 @@ class ChangeLane {
   // Changes submitted and not yet done.
   std::size_t pending() const { return pending_; }
 
+  // The reconnect timer's event; skipped while a change is under way (its
+  // link is open, or it reconnects it itself).
+  void reconnectTickIfIdle() EXCLUDES(lock_);
+  int reconnectPeriodMs() const EXCLUDES(lock_);
+  // Reconnects when down as a statement would, unless a change is under way.
+  void reopenIfIdle() EXCLUDES(lock_);
+
+  // For tests: the link's on-demand spacing, its server thread.
+  void setOnDemandSpacing(std::chrono::milliseconds spacing) EXCLUDES(lock_);
+  unsigned long serverThreadId() const EXCLUDES(lock_);
+
  private:
-  std::mutex& linkLock_;
-  OrderService& orders_;
+  // Sends what the changes written meanwhile tell every desk.
+  void announce() EXCLUDES(lock_);
+
+  mutable Mutex lock_;  // the change link's
+  DatabaseLink link_ GUARDED_BY(lock_);
+  WaitingJournal journal_ GUARDED_BY(lock_);
+  OrderChanges changes_ GUARDED_BY(lock_);
   proto::DeskListener& desks_;
-  std::function<void()> announce_;
+  DeskBroadcast& everyDesk_;
+  // Set by start() before any other lane runs, and kept until destruction.
   std::shared_ptr<proto::detail::SerialExecutor> thread_;
   std::atomic<std::size_t> pending_{0};
 };

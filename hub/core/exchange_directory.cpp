@@ -123,7 +123,7 @@ std::string ExchangeDirectory::recordNewList(std::string_view userName, std::int
       fileNamePart(userName) + std::to_string(count) + "-" + randomHex(kRandomHexDigits) + ".txt";
   std::string dropped;
   {
-    std::lock_guard lock(writtenMutex_);
+    MutexLock lock(writtenMutex_);
     auto& mine = byOwner_[std::string(userName)];
     if (mine.size() >= kMaxUnfetched) {
       // A desk that lists without fetching must not fill the disk.
@@ -211,7 +211,7 @@ bool ExchangeDirectory::removeFetched(std::string_view userName, std::string_vie
   if (!isBareName(name)) return false;
   const std::string file(name);
   if (name != proto::msg::kBacklogName) {
-    std::lock_guard lock(writtenMutex_);
+    MutexLock lock(writtenMutex_);
     const auto it = written_.find(file);
     // Not the hub's, already deleted, or another desk's list it has not fetched yet.
     if (it == written_.end() || it->second.owner != userName) return false;
@@ -231,7 +231,7 @@ std::size_t ExchangeDirectory::sweep() {
   const auto cutoff = log_.clock().steady() - std::chrono::duration_cast<std::chrono::milliseconds>(kMaxAge);
   std::vector<std::string> old;
   {
-    std::lock_guard lock(writtenMutex_);
+    MutexLock lock(writtenMutex_);
     for (const auto& [name, w] : written_)
       if (w.at <= cutoff) old.push_back(name);
     for (const auto& name : old) deleteRecorded(name);
@@ -245,7 +245,7 @@ std::size_t ExchangeDirectory::sweep() {
     const std::string name = it->path().filename().string();
     if (!isListName(name)) continue;
     {
-      std::lock_guard lock(writtenMutex_);
+      MutexLock lock(writtenMutex_);
       if (written_.contains(name)) continue;
     }
     std::error_code fileEc;

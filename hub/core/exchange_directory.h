@@ -14,11 +14,11 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "hub/core/annotated_mutex.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/list_file_writer.h"
 
@@ -94,15 +94,15 @@ class ExchangeDirectory {
     std::chrono::milliseconds at;
   };
   // Forgets a recorded list; true when it was recorded (then deleted).
-  void deleteRecorded(const std::string& name);
+  void deleteRecorded(const std::string& name) REQUIRES(writtenMutex_);
   std::filesystem::path directory() const;
 
   std::string road_;
   const proto::PayloadCipher& cipher_;
   HubLog& log_;
-  std::mutex writtenMutex_;
-  std::map<std::string, Written> written_;  // lists not yet deleted
-  std::unordered_map<std::string, std::deque<std::string>> byOwner_;  // oldest first
+  Mutex writtenMutex_;  // taken last, held for no file operation
+  std::map<std::string, Written> written_ GUARDED_BY(writtenMutex_);  // lists not yet deleted
+  std::unordered_map<std::string, std::deque<std::string>> byOwner_ GUARDED_BY(writtenMutex_);  // oldest first
 };
 
 }  // namespace hub

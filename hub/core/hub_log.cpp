@@ -19,7 +19,7 @@ QueuedLogSink::QueuedLogSink(Consumer consumer) : consumer_(std::move(consumer))
 
 QueuedLogSink::~QueuedLogSink() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_one();
@@ -28,7 +28,7 @@ QueuedLogSink::~QueuedLogSink() {
 
 void QueuedLogSink::logLine(const std::string& line) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     // A consumer stuck for good (a terminal on hold) must not take all memory.
     if (queue_.size() >= kMaxQueued) queue_.pop_front();
     queue_.push_back(line);
@@ -37,9 +37,9 @@ void QueuedLogSink::logLine(const std::string& line) {
 }
 
 void QueuedLogSink::run() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    while (!stopping_ && queue_.empty()) wake_.wait(mutex_);
     while (!queue_.empty()) {
       std::string l = std::move(queue_.front());
       queue_.pop_front();

@@ -2,14 +2,13 @@
 // Log lines: the time stamp followed directly by the text (GBK). Where the
 // lines go is a LogSink; a sink must never block the caller, which may hold
 // the hub lock.
-#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "hub/core/annotated_mutex.h"
 #include "hub/core/clock.h"
 
 namespace hub {
@@ -50,12 +49,12 @@ class QueuedLogSink final : public LogSink {
   void logLine(const std::string& line) override;
 
  private:
-  void run();
+  void run() EXCLUDES(mutex_);
   Consumer consumer_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::string> queue_;
-  bool stopping_ = false;
+  Mutex mutex_;  // taken last, held for no line's delivery
+  CondVar wake_;
+  std::deque<std::string> queue_ GUARDED_BY(mutex_);
+  bool stopping_ GUARDED_BY(mutex_) = false;
   std::thread thread_;
 };
 

@@ -13,41 +13,33 @@ namespace hub {
 HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const proto::PayloadCipher& cipher,
                        RosterObserver* rosterObserver)
     : log_(log),
-      db_(db),
-      changeDb_(db.params(), log, /*logsConnects=*/false),
       exchange_(std::move(road), cipher, log),
-      changeJournal_(exchange_.pathOf(OrderService::kJournalName), cipher, log),
+      state_(desks_, rosterObserver, exchange_, noticeJournal_, log),
+      changes_(db.params(), exchange_, cipher, desks_, state_, log),
       noticeJournal_(exchange_.pathOf(NewOrderIntake::kJournalName), cipher, log),
-      online_(desks_, rosterObserver),
-      login_(db),
-      orders_(changeDb_, exchange_, changeJournal_, log),
-      reads_(orders_, exchange_, desks_, log),
-      changes_(changeLinkLock_, orders_, desks_, [this] { announceChanges(); }),
-      dispatcher_(hubLock_, online_, desks_, orders_, linkLock_, reads_, changes_, login_, cipher, log),
-      intake_(online_, db, exchange_, noticeJournal_, log),
+      main_(db),
+      reads_(exchange_, desks_, log),
+      dispatcher_(state_, main_, reads_, changes_, exchange_, cipher, log),
       reconnectTimer_(io_),
       heldLoginsTimer_(io_),
       sweepTimer_(io_) {
-  // What waited for the database goes on as soon as its link is back,
-  // whoever reconnected it (the timer, a statement, a list's look). The
-  // reconnecting thread holds that link's lock, not the hub lock: what needs
-  // the roster goes on the event loop.
-  db_.setReopenedListener([this] {
+  // The notices that waited for the database go on as soon as the main link
+  // is back, whoever reconnected it (the timer, a statement, a list's look).
+  // The reconnecting thread holds that link's lock, not the hub lock: what
+  // needs the roster goes on the event loop. (The change lane replays its
+  // own journal.)
+  main_.setReopenedListener([this] {
     asio::post(io_, [this] {
-      std::scoped_lock lock(hubLock_, linkLock_);
-      intake_.announceKept();
+      MutexLock hub(state_.lock);
+      MutexLock link(main_.lock);
+      state_.intake.announceKept(main_.link());
     });
-  });
-  changeDb_.setReopenedListener([this] {
-    orders_.replayJournal();
-    asio::post(io_, [this] { announceChanges(); });
   });
 }
 
 HubService::~HubService() {
   stop();
-  db_.setReopenedListener(nullptr);
-  changeDb_.setReopenedListener(nullptr);
+  main_.setReopenedListener(nullptr);
 }
 
 bool HubService::start(const HubOptions& options) {
@@ -55,45 +47,41 @@ bool HubService::start(const HubOptions& options) {
   started_ = true;
   if (options.sampleKeyText) log_.line("  " + std::string(proto::PayloadCipher::kSampleKeyTextWarning));
   runReconnectTimer_ = options.runReconnectTimer;
-  {
-    std::lock_guard lock(hubLock_);
-    orders_.setShopLog(options.shopLog);
-  }
+  changes_.setShopLog(options.shopLog);
   newOrders_ = std::make_unique<NewOrderListener>(
       io_,
       [this](std::string_view bytes) {
-        std::scoped_lock lock(hubLock_, linkLock_);
-        return intake_.handleNotice(bytes);
+        MutexLock hub(state_.lock);
+        MutexLock link(main_.lock);
+        return state_.intake.handleNotice(main_.link(), bytes);
       },
       [this, allowed = options.noticeFrom](const asio::ip::address& peer) {
         if (allowed.allows(peer)) return true;
-        std::lock_guard lock(hubLock_);
-        intake_.noteRefused(unmapped(peer).to_string());
+        MutexLock hub(state_.lock);
+        state_.intake.noteRefused(unmapped(peer).to_string());
         return false;
       });
   bool ok = newOrders_->listen(options.newOrderPort, options.address);
   {
-    std::scoped_lock lock(hubLock_, linkLock_);
+    MutexLock hub(state_.lock);
+    MutexLock link(main_.lock);
     // Left by a hub that was killed while writing; nobody will fetch them.
     exchange_.removeStaleTemporaries();
-    db_.open();
+    main_.link().open();
     // What a stopped hub kept goes out now, before the first desk.
-    intake_.announceKept();
+    state_.intake.announceKept(main_.link());
   }
-  {
-    std::lock_guard lock(changeLinkLock_);
-    changeDb_.open();
-  }
-  announceChanges();
+  changes_.open();
   exchange_.sweep();
   // A list needs neither link, but it is the moment to see whether the
   // database is back for what waits in the journals; a link in use is open.
   reads_.setBeforeList([this] {
-    if (std::unique_lock lock(linkLock_, std::try_to_lock); lock.owns_lock()) db_.reopenIfDown();
-    if (std::unique_lock lock(changeLinkLock_, std::try_to_lock); lock.owns_lock()) changeDb_.reopenIfDown();
+    main_.reopenIfIdle();
+    changes_.reopenIfIdle();
   });
-  reads_.start(db_.params(), options.readLinks);
+  // Before the read workers, whose look at the links may replay changes.
   changes_.start();
+  reads_.start(main_.params(), options.readLinks);
   work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_.get_executor());
   ioThread_ = std::thread([this] { io_.run(); });
   asio::post(io_, [this] {
@@ -117,11 +105,11 @@ bool HubService::start(const HubOptions& options) {
 void HubService::onDeskEvent(const proto::LinkEvent& event) {
   // What became of the new orders sent: the intake's business.
   if (event.kind == proto::DeskListener::kAcknowledged) {
-    std::lock_guard lock(hubLock_);
-    intake_.acknowledged(event.tags);
+    MutexLock hub(state_.lock);
+    state_.intake.acknowledged(event.tags);
   } else if (event.kind == proto::DeskListener::kUnacknowledged) {
-    std::lock_guard lock(hubLock_);
-    intake_.unacknowledged(event.tags);
+    MutexLock hub(state_.lock);
+    state_.intake.unacknowledged(event.tags);
   } else {
     dispatcher_.handle(event);
   }
@@ -184,61 +172,40 @@ void HubService::stop() {
   if (ioThread_.joinable()) ioThread_.join();
   if (newOrders_) newOrders_->stop();
   {
-    std::scoped_lock lock(hubLock_, linkLock_);
-    db_.close();
+    MutexLock hub(state_.lock);
+    main_.close();
   }
-  std::lock_guard lock(changeLinkLock_);
-  changeDb_.close();
-}
-
-void HubService::announceChanges() {
-  // The hub lock alone: the announcements keep their own, so this never
-  // waits for a change the database holds up.
-  std::lock_guard lock(hubLock_);
-  sendAnnouncementsLocked();
-}
-
-void HubService::sendAnnouncementsLocked() {
-  for (const std::string& message : orders_.takeAnnouncements()) online_.sendToAll(message);
+  changes_.close();
 }
 
 int HubService::deskPort() const { return desks_.port(); }
 int HubService::newOrderPort() const { return newOrders_ ? newOrders_->port() : 0; }
 
 int HubService::reconnectPeriodMs() const {
-  int period = 0;
-  {
-    std::lock_guard lock(linkLock_);
-    period = db_.reconnectPeriodMs();
-  }
-  std::lock_guard lock(changeLinkLock_);
-  return std::max(period, changeDb_.reconnectPeriodMs());
+  const int period = main_.reconnectPeriodMs();
+  return std::max(period, changes_.reconnectPeriodMs());
 }
 
 void HubService::reconnectTick() {
-  {
-    std::lock_guard lock(linkLock_);
-    db_.reconnectTick();
-  }
+  main_.reconnectTick();
   // A change under way (perhaps waiting for a table lock) has its link open
   // or reconnects it itself; the timer does not wait for it.
-  std::unique_lock lock(changeLinkLock_, std::try_to_lock);
-  if (lock.owns_lock()) changeDb_.reconnectTick();
+  changes_.reconnectTickIfIdle();
 }
 
 std::vector<RosterEntry> HubService::rosterSnapshot() const {
-  std::lock_guard lock(hubLock_);
-  return online_.roster().entries();
+  MutexLock hub(state_.lock);
+  return state_.desks.roster().entries();
 }
 
 bool HubService::kickConnection(long long connection) {
-  std::lock_guard lock(hubLock_);
-  return online_.kickConnection(connection);
+  MutexLock hub(state_.lock);
+  return state_.desks.kickConnection(connection);
 }
 
 bool HubService::kickAt(std::size_t position) {
-  std::lock_guard lock(hubLock_);
-  return online_.kickAt(position);
+  MutexLock hub(state_.lock);
+  return state_.desks.kickAt(position);
 }
 
 }  // namespace hub

@@ -1,24 +1,22 @@
 #pragma once
-// The running hub without a window: the shared hub state (roster, the hub
-// lock), the main database link and the change link with their locks, the
-// journals of order changes and new orders waiting for the database, the
-// desk listener with its session dispatcher, the read workers and the
-// change lane, the new-order listener, and the reconnect timer. A console
+// The running hub without a window, put together: the hub state (roster,
+// new-order intake, login throttle, behind the hub lock), the three
+// database lanes (the main link, the change lane, the read workers: each
+// with its link or links, its lock and its threads), the journal of new
+// orders waiting for the database, the desk listener with its session
+// dispatcher, the new-order listener, and the reconnect timer. A console
 // window or the headless runner is a front end over this.
 //
-// Locks: the hub lock guards the roster, the intake and the login throttle;
-// the link lock the main link (logins, notices, their journal); the change
-// link's lock the change link and the change journal. The hub lock comes
-// before the link lock (or both at once); the change link's lock is held
-// alone, never with another, so a change the database makes wait holds up
-// no login or notice.
+// Locks, each in the object it guards and checked by the annotated build:
+// the hub lock (HubState) before the main link's (MainLink); the change
+// lane's taken alone, so a change the database makes wait holds up no
+// login or notice; the read workers' held for no statement.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,12 +30,11 @@
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_config.h"
 #include "hub/core/hub_log.h"
-#include "hub/core/login_check.h"
-#include "hub/core/new_order_intake.h"
+#include "hub/core/hub_state.h"
+#include "hub/core/main_link.h"
 #include "hub/core/new_order_listener.h"
 #include "hub/core/online_desks.h"
 #include "hub/core/waiting_journal.h"
-#include "hub/core/order_service.h"
 #include "hub/core/read_workers.h"
 #include "hub/core/session_dispatcher.h"
 #include "protocol/desk_listener.h"
@@ -93,9 +90,9 @@ class HubService {
   // down), and one period event, which reconnects each link that is down.
   int reconnectPeriodMs() const;
   void reconnectTick();
-  // The change lane's link, opened and reopened as the main link is (tests
-  // set its on-demand spacing).
-  DatabaseLink& changeLink() { return changeDb_; }
+  // The change lane, whose link is opened and reopened as the main link is
+  // (tests set its on-demand spacing).
+  ChangeLane& changeLane() { return changes_; }
 
   // How often held login answers are looked at, and how often the
   // exchange directory is swept (also once at start).
@@ -112,38 +109,27 @@ class HubService {
   std::size_t changesPending() const { return changes_.pending(); }
 
   // For the console, each under the hub lock.
-  std::vector<RosterEntry> rosterSnapshot() const;
-  bool kickConnection(long long connection);
-  bool kickAt(std::size_t position);
+  std::vector<RosterEntry> rosterSnapshot() const EXCLUDES(state_.lock);
+  bool kickConnection(long long connection) EXCLUDES(state_.lock);
+  bool kickAt(std::size_t position) EXCLUDES(state_.lock);
 
  private:
   void armReconnectTimer();
   void armHeldLoginsTimer();
   void armSweepTimer();
-  void onDeskEvent(const proto::LinkEvent& event);
+  void onDeskEvent(const proto::LinkEvent& event) EXCLUDES(state_.lock);
   void noteCrowded(const std::string& address);
-  // The order changes written meanwhile, told to every desk.
-  void announceChanges();
-  void sendAnnouncementsLocked();  // the hub lock held
 
-  mutable std::mutex hubLock_;   // the roster, the intake, the login throttle
-  mutable std::mutex linkLock_;        // the main database link, the notice journal
-  mutable std::mutex changeLinkLock_;  // the change link, the change journal
   HubLog& log_;
-  DatabaseLink& db_;
-  DatabaseLink changeDb_;
   std::atomic<std::int64_t> crowdedLoggedAt_{INT64_MIN};
   ExchangeDirectory exchange_;
-  WaitingJournal changeJournal_;
-  WaitingJournal noticeJournal_;
   proto::DeskListener desks_;
-  OnlineDesks online_;
-  LoginCheck login_;
-  OrderService orders_;
-  ReadWorkers reads_;
+  HubState state_;  // its intake is given noticeJournal_, read after the changes' journal
   ChangeLane changes_;
+  WaitingJournal noticeJournal_;
+  MainLink main_;
+  ReadWorkers reads_;
   SessionDispatcher dispatcher_;
-  NewOrderIntake intake_;
 
   asio::io_context io_;
   std::unique_ptr<NewOrderListener> newOrders_;

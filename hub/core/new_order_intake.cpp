@@ -13,17 +13,16 @@
 
 namespace hub {
 
-NewOrderIntake::NewOrderIntake(OnlineDesks& desks, DatabaseLink& db, ExchangeDirectory& exchange,
-                               WaitingJournal& journal, HubLog& log)
-    : desks_(desks), db_(db), exchange_(exchange), log_(log), journal_(journal) {}
+NewOrderIntake::NewOrderIntake(OnlineDesks& desks, ExchangeDirectory& exchange, WaitingJournal& journal, HubLog& log)
+    : desks_(desks), exchange_(exchange), log_(log), journal_(journal) {}
 
-std::optional<std::string> NewOrderIntake::summaryRow(const std::string& orderSn) {
+std::optional<std::string> NewOrderIntake::summaryRow(DatabaseLink& db, const std::string& orderSn) {
   using proto::OrderField;
   proto::OrderSummary row;
-  if (auto rows = db_.query(orderSummarySelectAtOnce("WHERE a.order_sn = ?"), {std::string_view(orderSn)})) {
+  if (auto rows = db.query(orderSummarySelectAtOnce("WHERE a.order_sn = ?"), {std::string_view(orderSn)})) {
     OrderSummaryReader reader(*rows);
     if (rows->next()) reader.read(*rows, row);
-  } else if (db_.lastFailedForLink()) {
+  } else if (db.lastFailedForLink()) {
     return std::nullopt;
   }
   // An order that was not found still travels, with zeros for its numbers.
@@ -49,20 +48,20 @@ void NewOrderIntake::noteRefused(const std::string& address) {
   log_.line(std::string(text::kNoticeRefusedPrefix) + address);
 }
 
-bool NewOrderIntake::handleNotice(std::string_view bytes) {
+bool NewOrderIntake::handleNotice(DatabaseLink& db, std::string_view bytes) {
   const std::string text = proto::textFromBytes(bytes);
   if (!proto::hasToken(text, proto::msg::kNewOrder)) return false;
   const std::string orderSn = proto::msg::payloadOf(text, proto::msg::kNewOrder);
   log_.line(std::string(text::kNewOrderPrefix) + orderSn);
-  announceKept();  // those before it first
+  announceKept(db);  // those before it first
   if (journal_.empty())
-    if (auto row = summaryRow(orderSn)) return announce(orderSn, proto::msg::buildNewOrder(*row));
+    if (auto row = summaryRow(db, orderSn)) return announce(orderSn, proto::msg::buildNewOrder(*row));
   // Not as a row of zeros: announced once the database is back, and "ok"
   // only once it is on disk.
   return journal_.append(orderSn);
 }
 
-void NewOrderIntake::announceKept() {
+void NewOrderIntake::announceKept(DatabaseLink& db) {
   // A reconnect while announcing runs this again; once is enough.
   if (announcing_) return;
   announcing_ = true;
@@ -70,7 +69,7 @@ void NewOrderIntake::announceKept() {
   // better than one never announced.
   while (!journal_.empty()) {
     const std::string orderSn = journal_.entries().front().text;
-    auto row = summaryRow(orderSn);
+    auto row = summaryRow(db, orderSn);
     if (!row || !announce(orderSn, proto::msg::buildNewOrder(*row))) break;
     journal_.firstDone();
   }

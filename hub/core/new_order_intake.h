@@ -1,6 +1,8 @@
 #pragma once
 // The web shop's new-order notice: log it, read the order, pass it to every
-// logged-in desk or keep it in the backlog. Called under the hub lock.
+// logged-in desk or keep it in the backlog. Part of the hub state, under
+// the hub lock; what reads the database is given the main link, so the
+// main link's lock is held too.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -23,16 +25,15 @@ class NewOrderIntake {
   // notice came while the database link was down.
   static constexpr std::string_view kJournalName = "neworders.journal";
 
-  NewOrderIntake(OnlineDesks& desks, DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal,
-                 HubLog& log);
+  NewOrderIntake(OnlineDesks& desks, ExchangeDirectory& exchange, WaitingJournal& journal, HubLog& log);
 
   // The bytes of one notice; true when it is answered "ok": the order went
   // to the desks or into the backlog, or into the journal until the
   // database is back.
-  bool handleNotice(std::string_view bytes);
+  bool handleNotice(DatabaseLink& db, std::string_view bytes);
   // Announces the orders whose notices came while the database link was
   // down, in arrival order, as far as the link now allows.
-  void announceKept();
+  void announceKept(DatabaseLink& db);
 
   // The transport's word on announcements: a desk's TCP acknowledged them,
   // or its connection ended without. An order that no desk it went to
@@ -43,7 +44,7 @@ class NewOrderIntake {
 
   // The OrderSummary row of an order number; a number that matches no order
   // gives a row of empty texts and zeros; nothing when the link is down.
-  std::optional<std::string> summaryRow(const std::string& orderSn);
+  std::optional<std::string> summaryRow(DatabaseLink& db, const std::string& orderSn);
 
   // A notice connection from a sender not allowed: logged, at most once a
   // minute per address, so a misconfigured web server shows without a
@@ -64,7 +65,6 @@ class NewOrderIntake {
   std::unordered_map<std::uint64_t, Announced> announced_;  // by tag
   std::uint64_t nextTag_ = 1;
   OnlineDesks& desks_;
-  DatabaseLink& db_;
   ExchangeDirectory& exchange_;
   HubLog& log_;
 

@@ -10,7 +10,8 @@
 // kept with it in the journal) and inserted only when it is not there. A
 // crash or a lost link between them leaves the change without its history
 // row, never the reverse, and writing the change again completes it. Used
-// under the hub lock, which every writer of the desks' rows holds.
+// on the change link, under the change lane's lock: the changes are
+// written one at a time.
 #include <cstddef>
 #include <string>
 

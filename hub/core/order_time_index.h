@@ -5,8 +5,9 @@
 // in time order; without it a time-ordered statement sorts every match of
 // the table's scan before it sends the first row.
 #include <chrono>
-#include <mutex>
 #include <optional>
+
+#include "hub/core/annotated_mutex.h"
 
 namespace hub {
 
@@ -20,15 +21,15 @@ class OrderTimeIndex {
   explicit OrderTimeIndex(const Clock& clock) : clock_(clock) {}
 
   // Asked on `link` when not known lately; false when it cannot be asked.
-  bool present(DatabaseLink& link);
+  bool present(DatabaseLink& link) EXCLUDES(mutex_);
   // What was last heard, without asking; nothing before the first answer.
-  std::optional<bool> lastKnown();
+  std::optional<bool> lastKnown() EXCLUDES(mutex_);
 
  private:
   const Clock& clock_;
-  std::mutex mutex_;
-  std::optional<bool> present_;
-  std::chrono::milliseconds askedAt_{};
+  Mutex mutex_;  // held for no statement
+  std::optional<bool> present_ GUARDED_BY(mutex_);
+  std::chrono::milliseconds askedAt_ GUARDED_BY(mutex_) = {};
 };
 
 }  // namespace hub

@@ -8,13 +8,13 @@
 
 namespace hub {
 
-ReadWorkers::ReadWorkers(OrderService& orders, ExchangeDirectory& exchange, proto::DeskListener& desks, HubLog& log)
-    : orders_(orders), exchange_(exchange), desks_(desks), log_(log) {}
+ReadWorkers::ReadWorkers(ExchangeDirectory& exchange, proto::DeskListener& desks, HubLog& log)
+    : lists_(exchange, log), exchange_(exchange), desks_(desks), log_(log) {}
 
 ReadWorkers::~ReadWorkers() { stop(); }
 
 void ReadWorkers::start(const db::ConnectParams& params, std::size_t links) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (!threads_.empty()) return;
   stopping_ = false;
   for (std::size_t i = 0; i < std::max<std::size_t>(links, 1); ++i) {
@@ -26,26 +26,26 @@ void ReadWorkers::start(const db::ConnectParams& params, std::size_t links) {
 void ReadWorkers::stop() {
   std::vector<std::thread> threads;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     stopping_ = true;
     waiting_.clear();
     threads.swap(threads_);
   }
   wake_.notify_all();
   for (auto& t : threads) t.join();
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   open_.clear();
   turns_.clear();
   links_.clear();
 }
 
-void ReadWorkers::submit(OrderService::ListQuery query, std::string reply, std::string userName) {
+void ReadWorkers::submit(OrderLists::ListQuery query, std::string reply, std::string userName) {
   std::string key = query.key();
-  auto scanKey = orders_.sharedScanKey(query);
+  auto scanKey = lists_.sharedScanKey(query);
   const auto address = proto::frame::parseReplyAddress(reply);
   if (!address) return;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (stopping_ || threads_.empty()) return;
     auto turn = std::make_shared<Turn>(Turn{std::move(reply), {}, false});
     turns_[address->connection].push_back(turn);
@@ -63,14 +63,14 @@ void ReadWorkers::submit(OrderService::ListQuery query, std::string reply, std::
 }
 
 std::size_t ReadWorkers::queriesRun() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return queriesRun_;
 }
 
 void ReadWorkers::run(DatabaseLink& link) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+    while (!stopping_ && waiting_.empty()) wake_.wait(mutex_);
     if (stopping_) return;
     std::vector<std::shared_ptr<Job>> jobs{std::move(waiting_.front())};
     waiting_.pop_front();
@@ -97,27 +97,27 @@ void ReadWorkers::answer(DatabaseLink& link, const std::vector<std::shared_ptr<J
   if (!link.isOpen()) link.reconnectTick();
   std::vector<std::unique_ptr<ListFileWriter>> outs;
   std::vector<ListFileWriter*> writers;
-  std::vector<const OrderService::ListQuery*> queries;
+  std::vector<const OrderLists::ListQuery*> queries;
   for (const auto& job : jobs) {
     outs.push_back(exchange_.beginList());
     writers.push_back(outs.back().get());
     queries.push_back(&job->query);
   }
-  orders_.writeLists(link, queries, writers);
+  lists_.writeLists(link, queries, writers);
   for (auto& out : outs) out->finish();
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     Job& job = *jobs[i];
     std::vector<Asker> askers;
     {
       // From here a request with the same key starts a query of its own.
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       open_.erase(job.key);
       askers.swap(job.askers);
       if (i == 0) ++queriesRun_;
     }
     for (const Asker& a : askers) {
-      std::string answer = orders_.publish(job.query, *outs[i], a.userName);
-      std::lock_guard lock(mutex_);
+      std::string answer = lists_.publish(job.query, *outs[i], a.userName);
+      MutexLock lock(mutex_);
       a.turn->answer = std::move(answer);
       a.turn->ready = true;
       sendInTurn(a.connection);

@@ -11,20 +11,21 @@
 // A link opens when its worker first needs it and reopens as the main
 // link does (a lost link is reconnected and the statement run again);
 // it writes nothing to the log, the main link speaks for the database.
-#include <condition_variable>
+// The lanes' lock (of the waiting lists and the answers' turns) is held for
+// no statement; a request is submitted under the hub lock.
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "hub/core/annotated_mutex.h"
 #include "hub/core/mariadb_connection.h"
-#include "hub/core/order_service.h"
+#include "hub/core/order_lists.h"
 
 namespace proto {
 class DeskListener;
@@ -38,7 +39,7 @@ class HubLog;
 
 class ReadWorkers {
  public:
-  ReadWorkers(OrderService& orders, ExchangeDirectory& exchange, proto::DeskListener& desks, HubLog& log);
+  ReadWorkers(ExchangeDirectory& exchange, proto::DeskListener& desks, HubLog& log);
   ~ReadWorkers();  // stops
   ReadWorkers(const ReadWorkers&) = delete;
   ReadWorkers& operator=(const ReadWorkers&) = delete;
@@ -49,10 +50,10 @@ class ReadWorkers {
   void stop();
 
   // The list goes to `reply` (the desk of `userName`) once written.
-  void submit(OrderService::ListQuery query, std::string reply, std::string userName);
+  void submit(OrderLists::ListQuery query, std::string reply, std::string userName);
 
   // At most this many waiting lists share one scan of the order table
-  // (OrderService::sharedScanKey), so that the idle workers take the rest.
+  // (OrderLists::sharedScanKey), so that the idle workers take the rest.
   static constexpr std::size_t kMaxSharedScan = 16;
 
   // Run on the worker before each list (the hub looks at its other links).
@@ -73,34 +74,34 @@ class ReadWorkers {
     long long connection;
   };
   struct Job {
-    OrderService::ListQuery query;
+    OrderLists::ListQuery query;
     std::string key;
     std::vector<Asker> askers;
-    std::optional<std::string> scanKey;  // OrderService::sharedScanKey, when submitted
+    std::optional<std::string> scanKey;  // OrderLists::sharedScanKey, when submitted
   };
-  void run(DatabaseLink& link);
-  // The jobs written together (OrderService::writeLists), each answered.
-  void answer(DatabaseLink& link, const std::vector<std::shared_ptr<Job>>& jobs);
+  void run(DatabaseLink& link) EXCLUDES(mutex_);
+  // The jobs written together (OrderLists::writeLists), each answered.
+  void answer(DatabaseLink& link, const std::vector<std::shared_ptr<Job>>& jobs) EXCLUDES(mutex_);
   // Sends the connection's ready answers up to the first one not ready.
-  void sendInTurn(long long connection);
+  void sendInTurn(long long connection) REQUIRES(mutex_);
 
-  OrderService& orders_;
+  OrderLists lists_;
   ExchangeDirectory& exchange_;
   proto::DeskListener& desks_;
   HubLog& log_;
 
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::shared_ptr<Job>> waiting_;
+  mutable Mutex mutex_;
+  CondVar wake_;
+  std::deque<std::shared_ptr<Job>> waiting_ GUARDED_BY(mutex_);
   // Jobs waiting or running, by key: a request with the same key joins.
-  std::unordered_map<std::string, std::shared_ptr<Job>> open_;
+  std::unordered_map<std::string, std::shared_ptr<Job>> open_ GUARDED_BY(mutex_);
   // Each connection's list answers in the order asked.
-  std::unordered_map<long long, std::deque<std::shared_ptr<Turn>>> turns_;
-  std::size_t queriesRun_ = 0;
-  bool stopping_ = false;
-  std::function<void()> beforeList_;
-  std::vector<std::unique_ptr<DatabaseLink>> links_;
-  std::vector<std::thread> threads_;
+  std::unordered_map<long long, std::deque<std::shared_ptr<Turn>>> turns_ GUARDED_BY(mutex_);
+  std::size_t queriesRun_ GUARDED_BY(mutex_) = 0;
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  std::function<void()> beforeList_;  // set before start
+  std::vector<std::unique_ptr<DatabaseLink>> links_ GUARDED_BY(mutex_);
+  std::vector<std::thread> threads_ GUARDED_BY(mutex_);
 };
 
 }  // namespace hub

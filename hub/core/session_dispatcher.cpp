@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "hub/core/change_lane.h"
+#include "hub/core/exchange_directory.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_texts.h"
-#include "hub/core/online_desks.h"
 #include "hub/core/read_workers.h"
 #include "protocol/desk_listener.h"
 #include "protocol/digest.h"
@@ -41,25 +41,13 @@ std::string loggableName(std::string_view name) {
 
 }  // namespace
 
-SessionDispatcher::SessionDispatcher(std::mutex& hubLock, OnlineDesks& desks, proto::DeskListener& transport,
-                                     OrderService& orders, std::mutex& linkLock, ReadWorkers& reads,
-                                     ChangeLane& changes, LoginCheck& login,
-                                     const proto::PayloadCipher& cipher, HubLog& log)
-    : hubLock_(hubLock),
-      desks_(desks),
-      transport_(transport),
-      orders_(orders),
-      linkLock_(linkLock),
-      reads_(reads),
-      changes_(changes),
-      login_(login),
-      cipher_(cipher),
-      log_(log),
-      throttle_(log.clock()) {}
+SessionDispatcher::SessionDispatcher(HubState& state, MainLink& main, ReadWorkers& reads, ChangeLane& changes,
+                                     ExchangeDirectory& exchange, const proto::PayloadCipher& cipher, HubLog& log)
+    : state_(state), main_(main), reads_(reads), changes_(changes), exchange_(exchange), cipher_(cipher), log_(log) {}
 
 void SessionDispatcher::handle(const proto::LinkEvent& event) {
   if (event.kind == proto::DeskListener::kGone) {
-    std::lock_guard lock(hubLock_);
+    MutexLock lock(state_.lock);
     onGone(event.connection);
   } else if (event.kind == proto::DeskListener::kMessage) {
     onMessage(event);
@@ -67,24 +55,24 @@ void SessionDispatcher::handle(const proto::LinkEvent& event) {
 }
 
 void SessionDispatcher::releaseHeldLogins() {
-  std::lock_guard lock(hubLock_);
-  throttle_.runDue();
+  MutexLock lock(state_.lock);
+  state_.throttle.runDue();
 }
 
 std::size_t SessionDispatcher::heldLogins() const {
-  std::lock_guard lock(hubLock_);
-  return throttle_.holding();
+  MutexLock lock(state_.lock);
+  return state_.throttle.holding();
 }
 
 void SessionDispatcher::onGone(long long connection) {
-  throttle_.forget(connection);
+  state_.throttle.forget(connection);
   // A connection that never logged in changes nothing: thousands of them
   // coming and going must not send the roster to every desk each time.
   std::string name;
-  if (!desks_.leave(connection, &name)) return;
+  if (!state_.desks.leave(connection, &name)) return;
   log_.line("  " + name + std::string(text::kLeftSuffix));
-  desks_.refreshList();
-  desks_.broadcastRoster();
+  state_.desks.refreshList();
+  state_.desks.broadcastRoster();
 }
 
 void SessionDispatcher::onMessage(const proto::LinkEvent& event) {
@@ -127,9 +115,9 @@ void SessionDispatcher::runCommand(const proto::LinkEvent& event, const std::str
     if (c.command == command) entry = &c;
   if (!entry) return;
   Request request{command, event.connection, reply, text, event.peer, {}};
-  std::lock_guard lock(hubLock_);
+  MutexLock lock(state_.lock);
   if (!entry->beforeLogin) {
-    if (!desks_.isLoggedIn(request.connection)) return;
+    if (!state_.desks.isLoggedIn(request.connection)) return;
     if (const std::size_t pieces = proto::msg::requestPieces(command)) {
       auto checked = proto::msg::checkRequest(text, pieces);
       if (!checked) {
@@ -143,11 +131,11 @@ void SessionDispatcher::runCommand(const proto::LinkEvent& event, const std::str
 }
 
 void SessionDispatcher::listOrders(const Request& r) {
-  reads_.submit({r.command, r.pieces, &proto::msg::buildOrdersList}, r.reply, desks_.userNameOf(r.connection));
+  reads_.submit({r.command, r.pieces, &proto::msg::buildOrdersList}, r.reply, state_.desks.userNameOf(r.connection));
 }
 
 void SessionDispatcher::listGoods(const Request& r) {
-  reads_.submit({r.command, r.pieces, &proto::msg::buildOrderInfoReply}, r.reply, desks_.userNameOf(r.connection));
+  reads_.submit({r.command, r.pieces, &proto::msg::buildOrderInfoReply}, r.reply, state_.desks.userNameOf(r.connection));
 }
 
 // Its text may hold "|", so it has no fixed count of pieces to check.
@@ -160,28 +148,28 @@ void SessionDispatcher::findOrders(const Request& r) {
   // Shaped as the other list requests (token, what chooses the rows, digest),
   // so that identical searches at once share one query too.
   reads_.submit({r.command, {std::string(proto::msg::kFindOrders), *text, {}}, &proto::msg::buildOrdersList}, r.reply,
-                desks_.userNameOf(r.connection));
+                state_.desks.userNameOf(r.connection));
 }
 
 void SessionDispatcher::refuseIncomplete(const std::string& reply) {
   log_.line(text::kIncompleteLog);
-  transport_.send(reply, proto::msg::buildMsg(text::kIncomplete));
+  state_.transport.send(reply, proto::msg::buildMsg(text::kIncomplete));
 }
 
 void SessionDispatcher::removeFetched(const Request& r) {
-  orders_.removeFetched(desks_.userNameOf(r.connection), proto::msg::payloadOf(r.text, proto::msg::kPlsDel));
+  exchange_.removeFetched(state_.desks.userNameOf(r.connection), proto::msg::payloadOf(r.text, proto::msg::kPlsDel));
 }
 
 void SessionDispatcher::changeOrder(const Request& r) {
-  changes_.submit(r.command, r.text, r.pieces, r.reply, desks_.userNameOf(r.connection));
+  changes_.submit(r.command, r.text, r.pieces, r.reply, state_.desks.userNameOf(r.connection));
 }
 
 void SessionDispatcher::sendRoster(const Request&) {
-  desks_.broadcastRoster();
+  state_.desks.broadcastRoster();
 }
 
 void SessionDispatcher::answerHeartbeat(const Request& r) {
-  transport_.send(r.reply, proto::msg::buildYouHere());
+  state_.transport.send(r.reply, proto::msg::buildYouHere());
 }
 
 void SessionDispatcher::startLogin(const Request& r) {
@@ -197,47 +185,43 @@ void SessionDispatcher::login(long long connection, const std::string& reply, co
   const auto pieces = proto::splitText(text);
   const bool shaped = pieces.size() == proto::msg::kLoginPieces;
   if (!shaped || proto::md5Hex(proto::joinPieces(pieces, 0, 3)) != pieces[3]) {
-    transport_.send(reply, proto::msg::buildMsg(text::kIncomplete));
-    transport_.disconnect(connection);
-    throttle_.forget(connection);
+    state_.transport.send(reply, proto::msg::buildMsg(text::kIncomplete));
+    state_.transport.disconnect(connection);
+    state_.throttle.forget(connection);
     // A logged-in desk closed here would otherwise stay listed as online
     // with a dead connection until someone kicks it.
-    if (desks_.leave(connection, nullptr)) desks_.refreshList();
+    if (state_.desks.leave(connection, nullptr)) state_.desks.refreshList();
     log_.line(shaped ? text::kLoginDigestClosed : text::kLoginPiecesClosed);
     return;
   }
   // A desk waits for the answer before it tries again: a second login
   // meanwhile is a guess that would not wait its turn.
-  if (throttle_.isHolding(connection)) return;
+  if (state_.throttle.isHolding(connection)) return;
   LoginAttempt attempt{connection, reply, pieces[1], pieces[2], address, log_.clock().steady()};
-  if (throttle_.holdCheck(connection, attempt.user, address, [this, attempt] { decide(attempt, true); })) return;
+  if (state_.throttle.holdCheck(connection, attempt.user, address, [this, attempt]() REQUIRES(state_.lock) { decide(attempt, true); })) return;
   decide(attempt, false);
 }
 
 void SessionDispatcher::decide(const LoginAttempt& a, bool waited) {
-  LoginVerdict verdict;
-  {
-    std::lock_guard link(linkLock_);
-    verdict = login_.check(a.user, a.password);
-  }
+  const LoginVerdict verdict = main_.checkLogin(a.user, a.password);
   if (verdict != LoginVerdict::Accepted) {
     refuse(a, verdict);
     return;
   }
   // A held check may find its connection closed meanwhile; entering it
   // would put out a live desk of the same name.
-  if (waited && !transport_.trust(a.connection)) return;
-  throttle_.accepted(a.user, a.address);
-  desks_.enter(a.connection, a.user);
-  transport_.send(a.connection, proto::msg::buildLoginOk());
-  desks_.refreshList();
+  if (waited && !state_.transport.trust(a.connection)) return;
+  state_.throttle.accepted(a.user, a.address);
+  state_.desks.enter(a.connection, a.user);
+  state_.transport.send(a.connection, proto::msg::buildLoginOk());
+  state_.desks.refreshList();
   log_.line("  " + a.user + std::string(text::kLoggedInSuffix));
 }
 
 void SessionDispatcher::refuse(const LoginAttempt& a, LoginVerdict verdict) {
   if (verdict == LoginVerdict::DatabaseDown) {
     // Not a guess: agents retrying through an outage must not be throttled.
-    transport_.send(a.reply, proto::msg::buildMsg(text::kDatabaseUnavailable));
+    state_.transport.send(a.reply, proto::msg::buildMsg(text::kDatabaseUnavailable));
     log_.line(std::string(text::kDatabaseUnavailableLog));
     return;
   }
@@ -245,7 +229,7 @@ void SessionDispatcher::refuse(const LoginAttempt& a, LoginVerdict verdict) {
   std::string answer = proto::msg::buildMsg(wrongPassword ? text::kWrongPassword : text::kNoSuchUser);
   // The answer waits as the refusals say, counted from its arrival: a
   // check held for its turn from one address has waited part of it already.
-  const auto throttled = throttle_.refused(a.user, a.address);
+  const auto throttled = state_.throttle.refused(a.user, a.address);
   const auto waitedSoFar = log_.clock().steady() - a.arrived;
   const auto delay = std::max(throttled - waitedSoFar, std::chrono::milliseconds(0));
   std::string line = "  " + loggableName(a.user) +
@@ -257,11 +241,11 @@ void SessionDispatcher::refuse(const LoginAttempt& a, LoginVerdict verdict) {
   if (answeredAfter > 0) line += ", " + std::to_string(answeredAfter) + std::string(text::kAnsweredAfterSuffix);
   log_.line(line);
   if (delay.count() == 0) {
-    transport_.send(a.reply, answer);
+    state_.transport.send(a.reply, answer);
     return;
   }
-  throttle_.hold(a.connection, delay,
-                 [this, reply = a.reply, answer = std::move(answer)] { transport_.send(reply, answer); });
+  state_.throttle.hold(a.connection, delay,
+                 [this, reply = a.reply, answer = std::move(answer)] { state_.transport.send(reply, answer); });
 }
 
 std::string SessionDispatcher::relayableChatText(std::string_view text) {
@@ -283,12 +267,12 @@ std::string SessionDispatcher::relayableChatText(std::string_view text) {
 
 void SessionDispatcher::relayChat(long long connection, const std::string& text) {
   const std::string chat = proto::msg::payloadOf(text, proto::msg::kChat);
-  const std::string sender = desks_.userNameOf(connection);
+  const std::string sender = state_.desks.userNameOf(connection);
   if (chat.size() > kMaxChatText) {
     log_.line(std::string(text::kChatTooLongPrefix) + sender + " " + std::to_string(chat.size()));
     return;
   }
-  desks_.sendToAll(proto::msg::buildChatRelay(log_.timeOfDay(), sender, relayableChatText(chat)));
+  state_.desks.sendToAll(proto::msg::buildChatRelay(log_.timeOfDay(), sender, relayableChatText(chat)));
 }
 
 }  // namespace hub

@@ -3,19 +3,19 @@
 // their command and runs it from one table: login, chat, roster, heartbeat
 // and plsdel here, lists handed to the read workers, order changes to the
 // change lane; handles a desk leaving. Called one event at a time; it holds
-// the hub lock itself wherever the roster is used (and the main link's
+// the hub lock itself wherever the hub state is used (and the main link's
 // lock inside it for a login's check), and deciphers messages outside it.
 #include <chrono>
 #include <cstddef>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "hub/core/annotated_mutex.h"
+#include "hub/core/hub_state.h"
 #include "hub/core/login_check.h"
-#include "hub/core/login_throttle.h"
-#include "hub/core/order_service.h"
+#include "protocol/messages.h"
 
 namespace proto {
 class DeskListener;
@@ -26,22 +26,22 @@ struct LinkEvent;
 namespace hub {
 
 class ChangeLane;
+class ExchangeDirectory;
 class HubLog;
-class OnlineDesks;
 class ReadWorkers;
 
 class SessionDispatcher {
  public:
-  SessionDispatcher(std::mutex& hubLock, OnlineDesks& desks, proto::DeskListener& transport, OrderService& orders,
-                    std::mutex& linkLock, ReadWorkers& reads, ChangeLane& changes, LoginCheck& login,
-                    const proto::PayloadCipher& cipher, HubLog& log);
+  // `exchange`: where a desk's "plsdel" deletes what it fetched.
+  SessionDispatcher(HubState& state, MainLink& main, ReadWorkers& reads, ChangeLane& changes,
+                    ExchangeDirectory& exchange, const proto::PayloadCipher& cipher, HubLog& log);
 
-  void handle(const proto::LinkEvent& event);
+  void handle(const proto::LinkEvent& event) EXCLUDES(state_.lock);
   // Sends the answers and runs the checks that the login throttle held and
   // that are now due; the hub calls it from a timer, often.
-  void releaseHeldLogins();
+  void releaseHeldLogins() EXCLUDES(state_.lock);
   // Logins whose check or answer the throttle holds.
-  std::size_t heldLogins() const;
+  std::size_t heldLogins() const EXCLUDES(state_.lock);
 
   // The longest chat text relayed (its bytes, "chat|" removed): a longer
   // one would be queued to every desk, 64 MiB each.
@@ -51,8 +51,8 @@ class SessionDispatcher {
   static std::string relayableChatText(std::string_view text);
 
  private:
-  void onGone(long long connection);
-  void onMessage(const proto::LinkEvent& event);
+  void onGone(long long connection) REQUIRES(state_.lock);
+  void onMessage(const proto::LinkEvent& event) EXCLUDES(state_.lock);
   // A recognised request as its handler gets it.
   struct Request {
     proto::msg::DeskCommand command;
@@ -66,17 +66,18 @@ class SessionDispatcher {
   static const Command kCommands[];
 
   // The command of a deciphered text, under the hub lock.
-  void runCommand(const proto::LinkEvent& event, const std::string& reply, const std::string& text);
+  void runCommand(const proto::LinkEvent& event, const std::string& reply, const std::string& text)
+      EXCLUDES(state_.lock);
   // The handlers of kCommands.
-  void startLogin(const Request& r);
-  void listOrders(const Request& r);
-  void listGoods(const Request& r);
-  void findOrders(const Request& r);
-  void removeFetched(const Request& r);
-  void changeOrder(const Request& r);
-  void chat(const Request& r);
-  void sendRoster(const Request& r);
-  void answerHeartbeat(const Request& r);
+  void startLogin(const Request& r) REQUIRES(state_.lock);
+  void listOrders(const Request& r) REQUIRES(state_.lock);
+  void listGoods(const Request& r) REQUIRES(state_.lock);
+  void findOrders(const Request& r) REQUIRES(state_.lock);
+  void removeFetched(const Request& r) REQUIRES(state_.lock);
+  void changeOrder(const Request& r) REQUIRES(state_.lock);
+  void chat(const Request& r) REQUIRES(state_.lock);
+  void sendRoster(const Request& r) REQUIRES(state_.lock);
+  void answerHeartbeat(const Request& r) REQUIRES(state_.lock);
 
   struct LoginAttempt {
     long long connection;
@@ -84,26 +85,22 @@ class SessionDispatcher {
     std::chrono::milliseconds arrived;  // by the hub clock's steady time
   };
   void login(long long connection, const std::string& replyAddress, const std::string& text,
-             const std::string& address);
+             const std::string& address) REQUIRES(state_.lock);
   // The check of a well-formed login and its answer; `waited`: the
   // throttle held it for its turn.
-  void decide(const LoginAttempt& attempt, bool waited);
-  void refuse(const LoginAttempt& attempt, LoginVerdict verdict);
-  void relayChat(long long connection, const std::string& text);
+  void decide(const LoginAttempt& attempt, bool waited) REQUIRES(state_.lock);
+  void refuse(const LoginAttempt& attempt, LoginVerdict verdict) REQUIRES(state_.lock);
+  void relayChat(long long connection, const std::string& text) REQUIRES(state_.lock);
   // A request that failed its check: answered and logged, nothing else.
-  void refuseIncomplete(const std::string& reply);
+  void refuseIncomplete(const std::string& reply) REQUIRES(state_.lock);
 
-  std::mutex& hubLock_;
-  OnlineDesks& desks_;
-  proto::DeskListener& transport_;
-  OrderService& orders_;
-  std::mutex& linkLock_;
+  HubState& state_;
+  MainLink& main_;
   ReadWorkers& reads_;
   ChangeLane& changes_;
-  LoginCheck& login_;
+  ExchangeDirectory& exchange_;
   const proto::PayloadCipher& cipher_;
   HubLog& log_;
-  LoginThrottle throttle_;
 };
 
 }  // namespace hub

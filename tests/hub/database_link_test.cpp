@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "hub/core/database_link.h"
+#include <filesystem>
+
 #include "hub/core/hub_texts.h"
+#include "hub/core/order_changes.h"
 #include "protocol/messages.h"
 #include "tests/support/hub_harness.h"
 
@@ -116,8 +119,29 @@ TEST_F(LinkFixture, MissingInvoiceNameColumnIsLoggedClearly) {
   auto desk = h.loggedIn("admin");
   h.log().clear();
   ASSERT_TRUE(desk->send(proto::msg::buildShip("1", "sf", "123")));
+  // The desk hears that its change did not go in, rather than nothing.
+  EXPECT_EQ(desk->nextWith("msg|").value_or("<nothing>"), gbk("msg|订单修改未能写入数据库，请稍后重做"));
   ASSERT_TRUE(h.log().waitForCount(1));
   EXPECT_EQ(h.logTexts(), std::vector<std::string>{std::string(text::kInvoiceNameMissing)});
+}
+
+// A change the server refuses (here its table is gone) will never be
+// taken: it is not kept for later, the desk is told to make it again, and
+// the log names it so that it can be made by hand.
+TEST_F(LinkFixture, AChangeTheServerRefusesIsToldToItsDeskAndNamedInTheLog) {
+  HubHarness h;
+  auto desk = h.loggedIn("admin");
+  ASSERT_TRUE(h.db().sql().exec("RENAME TABLE ecs_order_info TO ecs_order_info_away"));
+  h.log().clear();
+  ASSERT_TRUE(desk->send(proto::msg::buildConfirm("7")));
+  EXPECT_EQ(desk->nextWith("msg|").value_or("<nothing>"), gbk("msg|订单修改未能写入数据库，请稍后重做"));
+  ASSERT_TRUE(h.log().waitForCount(1));
+  const std::vector<std::string> lines = h.logTexts();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind(std::string(text::kOrderChangeLostPrefix), 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("7"), std::string::npos) << lines[0];
+  EXPECT_EQ(h.service().changesPending(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(h.road() + std::string(hub::OrderChanges::kJournalName)));
 }
 
 }  // namespace

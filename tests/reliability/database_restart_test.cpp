@@ -19,7 +19,7 @@
 #include "hub/core/hub_texts.h"
 #include "hub/core/new_order_intake.h"
 #include "hub/core/order_change_writer.h"
-#include "hub/core/order_service.h"
+#include "hub/core/order_changes.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
 #include "protocol/order_rows.h"
@@ -75,7 +75,7 @@ struct DatabaseRestart : ::testing::Test {
     EXPECT_EQ(desk->nextWith("msg|", 30s).value_or(""), msg::buildMsg(text::kChangeKept)) << request;
   }
   bool journalThere() const {
-    return std::filesystem::exists(h->road() + std::string(hub::OrderService::kJournalName));
+    return std::filesystem::exists(h->road() + std::string(hub::OrderChanges::kJournalName));
   }
 
   reliability::PrivateMariadb server;

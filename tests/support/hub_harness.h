@@ -75,7 +75,7 @@ class HubHarness {
   // Both links of the hub (the main link and the change link), likewise.
   void setOnDemandSpacing(std::chrono::milliseconds spacing) {
     link_->setOnDemandSpacing(spacing);
-    service_->changeLink().setOnDemandSpacing(spacing);
+    service_->changeLane().setOnDemandSpacing(spacing);
   }
   hub::ManualClock& clock() { return clock_; }
   // The hub's log, for parts a test runs beside the hub.

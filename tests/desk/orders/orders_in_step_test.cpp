@@ -1,11 +1,11 @@
 // Two desks in step, against the real hub, the test MariaDB and a real HTTP
 // server: what agent A does in the detail window of an order, agent B sees
 // at once in the list row and in the detail window B has open on the same
-// order, and the shop's history gets one row for each action.
+// order, and the shop's history gets one row for each action. How soon is
+// bench_orders_in_step's figure (200 desks), not a timing here.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -136,12 +136,9 @@ TEST(OrdersInStep, WhatOneDeskDoesTheOtherSeesInItsListAndOpenDetailWindow) {
         const std::int64_t at = 1325550000 + 60 * static_cast<std::int64_t>(i);
         hub.clock().set(at);
         s.act();
-        QElapsedTimer since;
-        since.start();
         const bool seen = QTest::qWaitFor(
             [&] { return b.cell(kShippingWord) == s.shippingWord && b.label("标签_操作") == s.line; }, 5000);
         ASSERT_TRUE(seen) << b.cell(kShippingWord).toStdString() << " / " << b.label("标签_操作").toStdString();
-        EXPECT_LT(since.elapsed(), 100);
         EXPECT_EQ(b.cell(kOrderWord), s.orderWord);
         EXPECT_EQ(b.cell(kPayWord), s.payWord);
         EXPECT_EQ(b.cell(kCourier), s.courier);

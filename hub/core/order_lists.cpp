@@ -1,6 +1,4 @@
-#include "hub/core/order_service.h"
-
-#include <mysqld_error.h>
+#include "hub/core/order_lists.h"
 
 #include <array>
 #include <string>
@@ -9,10 +7,8 @@
 #include "hub/core/database_link.h"
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_log.h"
-#include "hub/core/hub_texts.h"
 #include "hub/core/list_file_writer.h"
 #include "hub/core/short_list_rows.h"
-#include "hub/core/waiting_journal.h"
 #include "hub/core/order_queries.h"
 #include "hub/core/order_search.h"
 #include "protocol/gbk_text.h"
@@ -37,21 +33,6 @@ constexpr std::array<StateCode, 4> kStateCodes = {{
     {"101", "AND a.order_status IN (1, 5) AND a.shipping_status = 0 AND a.pay_status IN (1, 2) "},
 }};
 
-// The codes each change sets: a row without them did not take it.
-bool showsChange(DeskCommand command, const proto::OrderSummary& row) {
-  using proto::OrderField;
-  switch (command) {
-    case DeskCommand::Confirm:
-      return row[OrderField::OrderStatus] == "5";
-    case DeskCommand::Ship:
-      return row[OrderField::ShippingStatus] == "1";
-    case DeskCommand::Receipt:
-      return row[OrderField::PayStatus] == "2" && row[OrderField::ShippingStatus] == "2";
-    default:
-      return false;
-  }
-}
-
 // A day's list has thousands of orders: the region names are read once
 // rather than joined three times per order. Without them (no link, a
 // failing statement) there is no list either, as with the joined query.
@@ -64,21 +45,17 @@ bool readRegions(DatabaseLink& link, RegionNames& regions) {
 
 }  // namespace
 
-OrderService::OrderService(DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal, HubLog& log)
-    : db_(db), exchange_(exchange), journal_(journal), log_(log), writer_(db, log), buyers_(log.clock()), timeIndex_(log.clock()) {}
+OrderLists::OrderLists(ExchangeDirectory& exchange, HubLog& log)
+    : exchange_(exchange), log_(log), buyers_(log.clock()), timeIndex_(log.clock()) {}
 
-std::optional<std::string_view> OrderService::stateFilter(std::string_view stateCode) {
+std::optional<std::string_view> OrderLists::stateFilter(std::string_view stateCode) {
   for (const auto& s : kStateCodes)
     if (s.code == stateCode) return s.filter;
   return std::nullopt;
 }
 
 
-void OrderService::removeFetched(std::string_view userName, std::string_view fileNames) {
-  exchange_.removeFetched(userName, fileNames);
-}
-
-std::string OrderService::ListQuery::key() const {
+std::string OrderLists::ListQuery::key() const {
   // The pieces that choose the rows: the first is the command, the last a digest.
   std::string key = std::to_string(static_cast<int>(command));
   for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
@@ -88,31 +65,31 @@ std::string OrderService::ListQuery::key() const {
   return key;
 }
 
-void OrderService::writeList(DatabaseLink& link, const ListQuery& query, ListFileWriter& out) const {
+void OrderLists::writeList(DatabaseLink& link, const ListQuery& query, ListFileWriter& out) const {
   if (query.command == DeskCommand::CheckOrders) listOrders(link, query.pieces, out);
   // At most a thousand rows: read whole, then written.
   else if (query.command == DeskCommand::FindOrders) out.append(findOrders(link, query.pieces[1]));
   else listGoods(link, query.pieces, out);
 }
 
-std::string OrderService::publish(const ListQuery& query, const ListFileWriter& out, std::string_view userName) {
+std::string OrderLists::publish(const ListQuery& query, const ListFileWriter& out, std::string_view userName) {
   return query.answer(exchange_.publishList(out, userName, proto::countFromTime(log_.clock().now())));
 }
 
-std::optional<std::pair<std::int64_t, std::int64_t>> OrderService::shortRange(const std::vector<std::string>& p) {
+std::optional<std::pair<std::int64_t, std::int64_t>> OrderLists::shortRange(const std::vector<std::string>& p) {
   const auto start = proto::parseInteger(p[1]), end = proto::parseInteger(p[2]);
   if (!start || !end || *end - *start >= kShortListSeconds) return std::nullopt;
   return std::pair{*start, *end};
 }
 
-std::optional<std::string> OrderService::sharedScanKey(const ListQuery& query) const {
+std::optional<std::string> OrderLists::sharedScanKey(const ListQuery& query) const {
   if (query.command != DeskCommand::CheckOrders || !stateFilter(query.pieces[3]) || !shortRange(query.pieces))
     return std::nullopt;
   if (timeIndex_.lastKnown().value_or(false)) return std::nullopt;
   return query.pieces[3];
 }
 
-void OrderService::writeLists(DatabaseLink& link, const std::vector<const ListQuery*>& queries,
+void OrderLists::writeLists(DatabaseLink& link, const std::vector<const ListQuery*>& queries,
                               const std::vector<ListFileWriter*>& outs) const {
   if (queries.size() == 1) return writeList(link, *queries[0], *outs[0]);
   RegionNames regions;
@@ -125,7 +102,7 @@ void OrderService::writeLists(DatabaseLink& link, const std::vector<const ListQu
   listShort(link, regions, *stateFilter(queries[0]->pieces[3]), lists);
 }
 
-void OrderService::listOrders(DatabaseLink& link, const std::vector<std::string>& p, ListFileWriter& out) const {
+void OrderLists::listOrders(DatabaseLink& link, const std::vector<std::string>& p, ListFileWriter& out) const {
   auto filter = stateFilter(p[3]);
   if (!filter) return;
   RegionNames regions;
@@ -145,7 +122,7 @@ void OrderService::listOrders(DatabaseLink& link, const std::vector<std::string>
   if (!whole) out.restart();
 }
 
-void OrderService::listShort(DatabaseLink& link, const RegionNames& regions, std::string_view filter,
+void OrderLists::listShort(DatabaseLink& link, const RegionNames& regions, std::string_view filter,
                              const std::vector<ShortList>& lists) const {
   // Short enough to hold: named from BuyerNames, and ordered here when the
   // database would first sort the whole scan's matches.
@@ -189,7 +166,7 @@ void OrderService::listShort(DatabaseLink& link, const RegionNames& regions, std
   }
 }
 
-void OrderService::listGoods(DatabaseLink& link, const std::vector<std::string>& p, ListFileWriter& out) const {
+void OrderLists::listGoods(DatabaseLink& link, const std::vector<std::string>& p, ListFileWriter& out) const {
   const bool whole = link.stream(kGoodsSelect, {integerOrText(p[1])}, [&](db::Rows& rows) {
     out.restart();
     GoodsLineReader reader(rows);
@@ -201,91 +178,6 @@ void OrderService::listGoods(DatabaseLink& link, const std::vector<std::string>&
     }
   });
   if (!whole) out.restart();
-}
-
-void OrderService::noteLostChange(std::string_view change) {
-  // Named so that it can be made again by hand. A missing column the link
-  // has named itself.
-  if (db_.lastError() == ER_BAD_FIELD_ERROR && !db_.lastFailedForLink()) return;
-  log_.line(std::string(text::kOrderChangeLostPrefix) + std::string(change));
-}
-
-std::string OrderService::change(DeskCommand command, std::string_view request, const std::vector<std::string>& p,
-                                 std::string_view userName) {
-  const OrderChange c{command, p, std::string(userName), proto::countFromTime(log_.clock().now())};
-  const std::string text = c.text();
-  // While earlier changes wait in the journal this one waits behind them,
-  // or an older one written later would overwrite it.
-  const bool waiting = !journal_.empty();
-  if (!waiting) {
-    if (write(c)) return {};
-    if (!db_.lastFailedForLink()) {
-      noteLostChange(text);
-      return proto::msg::buildMsg(text::kChangeFailed);
-    }
-  }
-  if (!journal_.append(journalEntry(c.at, c.user, request))) {
-    noteLostChange(text);
-    return proto::msg::buildMsg(text::kChangeFailed);
-  }
-  const std::uint64_t id = journal_.entries().back().id;
-  log_.line(std::string(text::kOrderChangeKeptPrefix) + text);
-  // Behind others, the link may be back (or a statement reconnects it);
-  // having just failed, it is not asked again at once.
-  if (waiting) replayJournal();
-  for (const auto& e : journal_.entries())
-    if (e.id == id) return proto::msg::buildMsg(text::kChangeKept);
-  return {};
-}
-
-void OrderService::replayJournal() {
-  // A reconnect during the replay must not start a second one inside it.
-  if (replaying_) return;
-  replaying_ = true;
-  while (!journal_.empty()) {
-    const std::string entry = journal_.entries().front().text;
-    const auto parts = parseJournalEntry(entry);
-    const auto c = parts ? OrderChange::fromRequest(parts->request, parts->user, parts->at) : std::nullopt;
-    if (!c) {
-      noteLostChange(parts ? parts->request : entry);
-    } else if (write(*c)) {
-      log_.line(std::string(text::kOrderChangeReplayedPrefix) + c->text());
-    } else if (db_.lastFailedForLink()) {
-      break;  // down again: the rest waits, in order
-    } else {
-      noteLostChange(c->text());  // refused by the server: it never will take it
-    }
-    journal_.firstDone();
-  }
-  replaying_ = false;
-}
-
-bool OrderService::write(const OrderChange& c) {
-  // Writing a change a second time (its acknowledgement lost with the link,
-  // or the hub stopped before the journal said it was written) leaves the
-  // order and its history as once.
-  if (!writer_.update(c)) return false;
-  // Read back as a new order is: what the desks show is what the shop holds.
-  auto rows = db_.query(orderSummarySelect("WHERE a.order_id = ?"), {integerOrText(c.pieces[1])});
-  if (!rows) return !db_.lastFailedForLink();
-  if (!rows->next()) return true;  // no such order: nothing changed
-  proto::OrderSummary row;
-  OrderSummaryReader(*rows).read(*rows, row);
-  if (!showsChange(c.command, row)) {
-    noteLostChange(c.text());
-    return true;
-  }
-  if (!writer_.addHistory(c, row)) return false;
-  fillStandIns(row);
-  std::string announcement = proto::msg::buildOrderChanged(c.user, row.toRow());
-  std::lock_guard lock(announcementsLock_);
-  announcements_.push_back(std::move(announcement));
-  return true;
-}
-
-std::vector<std::string> OrderService::takeAnnouncements() {
-  std::lock_guard lock(announcementsLock_);
-  return std::exchange(announcements_, {});
 }
 
 }  // namespace hub

@@ -1,21 +1,18 @@
 #pragma once
-// The desks' order requests: order list, goods list, confirm, ship,
-// receipt, and deletion of fetched exchange files, for logged-in desks with
-// well-formed requests. The changes (and the journal of those waiting) it
-// makes on the change link, whose lock the caller holds; a change the
-// database took leaves an announcement of the order as it now reads, for
-// every desk, which the caller takes (on any thread) and sends with the
-// roster's lock. A list is written by a read worker on a link of its
-// own (writeList, on any thread), and each asking desk gets it under a name
-// of its own (publish).
-#include <mutex>
+// The read side of the desks' order requests: order lists, goods lists and
+// searches, how each is read (a short list held and ordered here, a long
+// one ordered by the database), the shared scans, the caches they share
+// (buyers' names, whether add_time has an index), and publishing a written
+// list for each asking desk under a name of its own. Used by the read
+// workers on any thread, each with a link of its own; the caches lock
+// themselves.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "hub/core/buyer_names.h"
-#include "hub/core/order_change_writer.h"
 #include "hub/core/order_time_index.h"
 #include "protocol/messages.h"
 
@@ -26,18 +23,10 @@ class ExchangeDirectory;
 class HubLog;
 class ListFileWriter;
 class RegionNames;
-class WaitingJournal;
 
-class OrderService {
+class OrderLists {
  public:
-  // The journal's file in the exchange directory; each entry a desk's
-  // request as it came, digest included, with its user and time.
-  static constexpr std::string_view kJournalName = "orderchanges.journal";
-
-  OrderService(DatabaseLink& db, ExchangeDirectory& exchange, WaitingJournal& journal, HubLog& log);
-
-  // SHOPLOG: the shop's history row and times with every change.
-  void setShopLog(bool on) { writer_.setShopLog(on); }
+  OrderLists(ExchangeDirectory& exchange, HubLog& log);
 
   // A list still to be written, and how its name is answered.
   struct ListQuery {
@@ -62,21 +51,6 @@ class OrderService {
                   const std::vector<ListFileWriter*>& outs) const;
   // A written list for one desk; gives the answer naming its file.
   std::string publish(const ListQuery& query, const ListFileWriter& out, std::string_view userName);
-  // A well-formed change, its request and pieces, and who sent it; the
-  // answer for the desk, empty when none.
-  std::string change(proto::msg::DeskCommand command, std::string_view request, const std::vector<std::string>& pieces,
-                     std::string_view userName);
-  // The "orderchanged" messages of the changes written since the last call,
-  // in the order they were written: for every logged-in desk. Needs no
-  // link lock.
-  std::vector<std::string> takeAnnouncements();
-  // A desk's "plsdel": the files it fetched.
-  void removeFetched(std::string_view userName, std::string_view fileNames);
-
-  // Writes the journal's changes to the database, oldest first, until it is
-  // empty or the link fails again.
-  void replayJournal();
-
   // Lists of a range shorter than this (two days) may be held
   // (ShortListRows), their buyers' names from BuyerNames; longer ones are
   // ordered by the database and join ecs_users, as their rows are not held.
@@ -98,23 +72,11 @@ class OrderService {
   // The range of a short list's pieces, if it is one.
   static std::optional<std::pair<std::int64_t, std::int64_t>> shortRange(const std::vector<std::string>& pieces);
   void listGoods(DatabaseLink& link, const std::vector<std::string>& pieces, ListFileWriter& out) const;
-  // Writes it; once the order's row shows it, its history row follows and
-  // its announcement waits for takeAnnouncements(). False when the database
-  // did not take it or the link went before the change was complete.
-  bool write(const OrderChange& change);
-  // Logs a change that the database refused or that could not be kept.
-  void noteLostChange(std::string_view change);
 
-  DatabaseLink& db_;
   ExchangeDirectory& exchange_;
-  WaitingJournal& journal_;
   HubLog& log_;
-  std::mutex announcementsLock_;  // taken last, held for no statement
-  std::vector<std::string> announcements_;
-  OrderChangeWriter writer_;
   mutable BuyerNames buyers_;  // shared by the read workers; locks itself
   mutable OrderTimeIndex timeIndex_;  // the same
-  bool replaying_ = false;
 };
 
 }  // namespace hub
