@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_pdf_dialogs.h"
+
 #include "desk/orders/delivery_note_batch.h"
 #include "desk/orders/delivery_note_writer.h"
 #include "desk/orders/spreadsheet_calc_engine.h"
@@ -17,20 +19,7 @@
 
 namespace {
 
-// The print dialog answered at once with a PDF file.
-class PdfDialogs final : public desk::PrintDialogs {
- public:
-  explicit PdfDialogs(QString path) : path_(std::move(path)) {}
-  bool choosePrinter(QPrinter& printer, QWidget*) override {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path_);
-    return true;
-  }
-  void preview(QPrinter&, QWidget*, const std::function<void(QPrinter&)>&) override {}
-
- private:
-  QString path_;
-};
+using benchdesk::PdfDialogs;
 
 // Ticks every 10 ms on the GUI thread and keeps the longest gap between two.
 class GuiGapMeter {

@@ -74,7 +74,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_HUB_PACKAGE_NAME orderhub)
-set(CPACK_COMPONENT_HUB_DESCRIPTION
+# One string: set() with several would join them with ";", which dpkg shows.
+string(CONCAT CPACK_COMPONENT_HUB_DESCRIPTION
     "Order desk hub for an ECSHOP web shop\n"
     "Holds the shop database link, serves the agents' desks on TCP port 3124 and\n"
     "passes the web shop's new-order notices (TCP port 3123) on to every desk.\n"
@@ -87,7 +88,7 @@ if(OD_GUI)
 endif()
 
 set(CPACK_DEBIAN_DESK_PACKAGE_NAME orderdesk)
-set(CPACK_COMPONENT_DESK_DESCRIPTION
+string(CONCAT CPACK_COMPONENT_DESK_DESCRIPTION
     "Order desk for the customer-service agents of an ECSHOP web shop\n"
     "Order lists, new-order pop-ups with sound, order detail with confirm, ship and\n"
     "receipt, courier waybills, delivery notes, parcel tracking and chat.\n"

@@ -1,11 +1,15 @@
 // orderdesk: the agent's desk. Settings from config.ini beside the program,
 // then the login; the desk ends when the login does not succeed.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <cstdio>
+#include <functional>
 #include <string_view>
 
 #include "desk/core/desk_app.h"
+#include "desk/orderlist/printed_marks.h"
 #include "desk/core/desk_config.h"
 #include "desk/core/desk_main_window.h"
 #include "desk/core/gbk.h"
@@ -67,17 +71,23 @@ int main(int argc, char** argv) {
   }
   if (proto::PayloadCipher::isSampleKeyText(config->keyText()))
     std::fprintf(stderr, "%s\n", desk::fromGbk(proto::PayloadCipher::kSampleKeyTextWarning).toStdString().c_str());
-  desk::OrderDetailLauncher detail(desk::OrderDetailSetup{{}, *config, {}});
-  desk::OrderBatchActions batch(desk::OrderBatchSetup{*config});
+  // The waybills printed at this desk, beside the window's memory.
+  desk::PrintedMarks printed(QFileInfo(desk::WindowMemory::defaultFile()).dir().filePath(QStringLiteral("printed-waybills.txt")));
+  desk::OrderDetailLauncher detail(desk::OrderDetailSetup{{}, *config, {}, &printed});
+  desk::OrderBatchSetup batchSetup{*config};
+  batchSetup.marks = &printed;
+  desk::OrderBatchActions batch(batchSetup);
   desk::DeskAppOptions options;
   options.detail = &detail;
   options.batch = &batch;
   options.windowMemory = desk::WindowMemory::defaultFile();
+  options.printed = &printed;
   desk::DeskApp desk(*config, options);
+  const std::function<QString()> agent = [&desk] { return desk.session().login().user(); };
   detail.attach({desk.orders(), desk.channel(), desk.boxes(), &desk.mainWindow(),
-                 [&desk](const QString& text) { desk.mainWindow().showStatus(text); }});
+                 [&desk](const QString& text) { desk.mainWindow().showStatus(text); }, agent});
   // Goods for the batches come the detail window's way.
-  batch.attach({desk.orders(), detail, desk.boxes(), &desk.mainWindow()});
+  batch.attach({desk.orders(), detail, desk.boxes(), &desk.mainWindow(), agent, &desk.channel()});
   QObject::connect(&desk.mainWindow(), &desk::DeskMainWindow::quitRequested, &application, &QApplication::quit);
   if (!desk.start()) return 0;
   return application.exec();

@@ -66,6 +66,7 @@ struct DeskListener::Impl {
     std::shared_ptr<const Handler> handler;
     std::chrono::milliseconds silenceLimit{20000};
     std::chrono::milliseconds loginDeadline{kLoginDeadline};
+    std::chrono::milliseconds idleDeadline{kIdleStrangerDeadline};
     std::size_t connectionLimit = SIZE_MAX;
     CrowdedHandler crowded;
     int port = 0;
@@ -85,6 +86,9 @@ struct DeskListener::Impl {
     std::size_t heldLocked();
     void closeStranger(long long number);
     void closeLateStrangers();
+    StrangerRoll::Deadlines deadlines() const {
+      return {loginDeadline, idleDeadline, kCrowdedPerAddress, kCrowdedInAll};
+    }
     bool trust(long long number);
     void post(LinkEvent event, std::shared_ptr<StreamConnection> stream);
     std::shared_ptr<Connection> find(long long number);
@@ -97,6 +101,7 @@ struct DeskListener::Impl {
   std::unique_ptr<Server> server;
   std::atomic<int> silenceLimitMs{20000};
   std::atomic<int> loginDeadlineMs{int(kLoginDeadline.count())};
+  std::atomic<int> idleDeadlineMs{int(kIdleStrangerDeadline.count())};
   std::size_t connectionLimit = SIZE_MAX;  // under mutex
   CrowdedHandler crowded;                  // under mutex
 
@@ -187,6 +192,18 @@ void DeskListener::Impl::Server::onAccepted(const asio::error_code& ec, tcp::soc
   }
   for (long long n : toClose) closeStranger(n);
   if ((!toClose.empty() || !admitted) && crowded) crowded(address);
+  // The newcomer may crowd its address: its strangers are then due sooner.
+  std::optional<std::chrono::steady_clock::time_point> due;
+  {
+    std::lock_guard lock(connMutex);
+    due = strangers.nextDue(deadlines());
+  }
+  if (due && *due < loginDeadlineTimer.expiry()) {
+    loginDeadlineTimer.expires_at(*due);
+    loginDeadlineTimer.async_wait([this](const asio::error_code& ec) {
+      if (!ec) closeLateStrangers();
+    });
+  }
   if (!admitted) {
     connection->stream->close();
     accept();
@@ -241,8 +258,8 @@ void DeskListener::Impl::Server::closeLateStrangers() {
   {
     std::lock_guard lock(connMutex);
     if (stopping) return;
-    late = strangers.takeArrivedBy(now - loginDeadline);
-    if (const auto oldest = strangers.oldestSince()) next = *oldest + loginDeadline;
+    late = strangers.takeDue(now, deadlines());
+    if (const auto due = strangers.nextDue(deadlines())) next = *due;
   }
   for (long long n : late) closeStranger(n);
   loginDeadlineTimer.expires_at(next);
@@ -334,6 +351,7 @@ bool DeskListener::listen(int port, Handler handler, const std::string& address)
   s->handler = std::make_shared<const Handler>(std::move(handler));
   s->silenceLimit = std::chrono::milliseconds(impl_->silenceLimitMs.load());
   s->loginDeadline = std::chrono::milliseconds(impl_->loginDeadlineMs.load());
+  s->idleDeadline = std::chrono::milliseconds(impl_->idleDeadlineMs.load());
   s->connectionLimit = impl_->connectionLimit;
   s->crowded = impl_->crowded;
   const tcp::endpoint endpoint(addr, static_cast<unsigned short>(port));
@@ -421,6 +439,7 @@ bool DeskListener::isListening() const {
 
 void DeskListener::setSilenceLimitMs(int ms) { impl_->silenceLimitMs = ms; }
 void DeskListener::setLoginDeadlineMs(int ms) { impl_->loginDeadlineMs = ms; }
+void DeskListener::setIdleStrangerDeadlineMs(int ms) { impl_->idleDeadlineMs = ms; }
 
 void DeskListener::setConnectionLimit(std::size_t connections) {
   std::lock_guard lock(impl_->mutex);

@@ -23,8 +23,10 @@
 //   the connection ended (gone, full, or disconnect()) with it unsent or
 //   unacknowledged. The event's tags list them in the order they were sent.
 // - Until trust() a connection is a stranger. A stranger is closed, with a
-//   gone event, once it has been connected for the login deadline, and to
-//   make room: beyond kStrangersPerAddress from one address the oldest of
+//   gone event, once it has been connected for the login deadline while its
+//   address holds more than kCrowdedPerAddress strangers or the listener
+//   more than kCrowdedInAll, else after kIdleStrangerDeadline; and to make
+//   room: beyond kStrangersPerAddress from one address the oldest of
 //   that address goes, beyond kStrangersInAll (or the connection limit,
 //   counting every connection) the oldest of all. A connection beyond the
 //   connection limit with no stranger left to close is closed at accept.
@@ -52,9 +54,15 @@ class DeskListener {
   // gathered and as much waiting, each, beside the read buffers).
   static constexpr std::size_t kUntrustedLimit = 16 * 1024;
 
-  // A desk logs in right after connecting; an office behind one address
-  // has far fewer desks than this.
+  // A desk connects at start and its agent logs in when the password is
+  // typed, perhaps minutes later: a stranger waits kIdleStrangerDeadline,
+  // unless strangers crowd (more than kCrowdedPerAddress of its address or
+  // kCrowdedInAll in all), when kLoginDeadline is all it gets. An office
+  // behind one address has far fewer desks than the caps.
   static constexpr std::chrono::milliseconds kLoginDeadline{15000};
+  static constexpr std::chrono::milliseconds kIdleStrangerDeadline{30 * 60 * 1000};
+  static constexpr std::size_t kCrowdedPerAddress = 8;
+  static constexpr std::size_t kCrowdedInAll = 500;
   static constexpr std::size_t kStrangersPerAddress = 64;
   static constexpr std::size_t kStrangersInAll = 2000;
 
@@ -97,9 +105,11 @@ class DeskListener {
   // of the program); none by default.
   void setConnectionLimit(std::size_t connections);
   void setCrowdedHandler(CrowdedHandler handler);
-  // For tests: silence limit of the readers and writers (20 s), login deadline.
+  // For tests: silence limit of the readers and writers (20 s), login
+  // deadline (of crowding strangers), the deadline of the others.
   void setSilenceLimitMs(int ms);
   void setLoginDeadlineMs(int ms);
+  void setIdleStrangerDeadlineMs(int ms);
 
  private:
   struct Impl;

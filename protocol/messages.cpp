@@ -25,7 +25,7 @@ Command recognize(std::string_view text, const std::array<Token<Command>, N>& ta
 }
 
 // The hub compares in this order; the first match decides.
-constexpr std::array<Token<DeskCommand>, 11> kDeskTokens = {{
+constexpr std::array<Token<DeskCommand>, 13> kDeskTokens = {{
     {kLogin, DeskCommand::Login, kLoginPieces},
     {kCheckOrders, DeskCommand::CheckOrders, kCheckOrdersPieces},
     {kPlsDel, DeskCommand::PlsDel},
@@ -37,10 +37,12 @@ constexpr std::array<Token<DeskCommand>, 11> kDeskTokens = {{
     {kReceipt, DeskCommand::Receipt, kReceiptPieces},
     {kHeartbeat, DeskCommand::Heartbeat},
     {kFindOrders, DeskCommand::FindOrders},
+    {kOrderHistory, DeskCommand::OrderHistory, kOrderHistoryPieces},
+    {kOrderNote, DeskCommand::OrderNote, kOrderNotePieces},
 }};
 
 // The desk's order of comparison.
-constexpr std::array<Token<HubCommand>, 9> kHubTokens = {{
+constexpr std::array<Token<HubCommand>, 10> kHubTokens = {{
     {kLoginOk, HubCommand::LoginOk},
     {kMsg, HubCommand::Msg},
     {kNewOrder, HubCommand::NewOrder},
@@ -50,6 +52,7 @@ constexpr std::array<Token<HubCommand>, 9> kHubTokens = {{
     {kRecordOnline, HubCommand::RecordOnline},
     {kYouHere, HubCommand::YouHere},
     {kOrderChanged, HubCommand::OrderChanged},
+    {kOrderHistory, HubCommand::OrderHistory},
 }};
 
 std::string concat(std::initializer_list<std::string_view> parts) {
@@ -98,6 +101,12 @@ std::optional<std::string> parseFindOrders(std::string_view text) {
   return joinPieces(pieces, 1, pieces.size() - 2);
 }
 
+std::string buildOrderHistory(std::string_view orderId) { return withDigest(concat({kOrderHistory, orderId})); }
+
+std::string buildOrderNote(std::string_view orderId, std::string_view note) {
+  return withDigest(concat({kOrderNote, orderId, "|", sanitizeField(note)}));
+}
+
 DeskCommand recognizeDeskCommand(std::string_view text) { return recognize(text, kDeskTokens); }
 
 std::size_t requestPieces(DeskCommand command) {
@@ -119,6 +128,7 @@ std::string buildMsg(std::string_view text) { return concat({kMsg, text}); }
 std::string buildNewOrder(std::string_view summaryRow) { return concat({kNewOrder, summaryRow}); }
 std::string buildOrdersList(std::string_view fileName) { return concat({kOrdersList, fileName}); }
 std::string buildOrderInfoReply(std::string_view fileName) { return concat({kOrderInfo, fileName}); }
+std::string buildOrderHistoryReply(std::string_view fileName) { return concat({kOrderHistory, fileName}); }
 
 std::string buildChatRelay(std::string_view time8, std::string_view sender, std::string_view text) {
   return concat({kChat, "[", time8, "]|", sender, "|", text});
@@ -165,6 +175,31 @@ std::optional<OrderChange> parseOrderChanged(std::string_view text) {
   auto order = OrderSummary::fromPieces(pieces, 2);
   if (!order) return std::nullopt;
   return OrderChange{std::move(pieces[1]), std::move(*order)};
+}
+
+std::string OrderHistoryEntry::toRow() const {
+  return concat({sanitizeField(user), "|", at, "|", orderStatus, "|", shippingStatus, "|", payStatus, "|",
+                 sanitizeField(note)});
+}
+
+std::optional<OrderHistoryEntry> OrderHistoryEntry::parse(std::string_view row) {
+  auto f = splitText(row);
+  // An empty note is the empty piece that splitting drops at the very end.
+  if (f.size() == kFieldCount - 1 && !row.empty() && row.back() == '|') f.emplace_back();
+  if (f.size() != kFieldCount) return std::nullopt;
+  return OrderHistoryEntry{std::move(f[0]), std::move(f[1]), std::move(f[2]),
+                           std::move(f[3]), std::move(f[4]), std::move(f[5])};
+}
+
+OrderHistoryFile parseOrderHistoryFile(std::string_view text) {
+  OrderHistoryFile file;
+  const std::vector<std::string> rows = splitRows(text);
+  if (rows.size() < 2) return file;
+  file.orderId = rows[0];
+  file.postscript = rows[1];
+  for (std::size_t i = 2; i < rows.size(); ++i)
+    if (auto entry = OrderHistoryEntry::parse(rows[i])) file.entries.push_back(std::move(*entry));
+  return file;
 }
 
 std::string buildNewOrderNotice(std::string_view orderSn) { return concat({kNewOrder, orderSn}); }

@@ -48,6 +48,28 @@ std::vector<long long> StrangerRoll::takeArrivedBy(Clock::time_point cutoff) {
   return taken;
 }
 
+std::vector<long long> StrangerRoll::takeDue(Clock::time_point now, const Deadlines& d) {
+  std::vector<long long> taken = takeArrivedBy(now - d.idle);
+  for (auto it = all_.begin(); it != all_.end() && it->since <= now - d.crowded;) {
+    const auto next = std::next(it);
+    if (all_.size() > d.total || byAddress_.at(it->address).size() > d.perAddress) {
+      taken.push_back(it->number);
+      erase(it);
+    }
+    it = next;
+  }
+  return taken;
+}
+
+std::optional<StrangerRoll::Clock::time_point> StrangerRoll::nextDue(const Deadlines& d) const {
+  if (all_.empty()) return std::nullopt;
+  Clock::time_point next = all_.front().since + d.idle;
+  if (all_.size() > d.total) return std::min(next, all_.front().since + d.crowded);
+  for (const auto& [address, numbers] : byAddress_)
+    if (numbers.size() > d.perAddress) next = std::min(next, byNumber_.at(numbers.front())->since + d.crowded);
+  return next;
+}
+
 std::optional<StrangerRoll::Clock::time_point> StrangerRoll::oldestSince() const {
   if (all_.empty()) return std::nullopt;
   return all_.front().since;

@@ -33,6 +33,19 @@ class StrangerRoll {
   std::optional<long long> takeOldest();
   // Forgets and gives the strangers that arrived at or before `cutoff`.
   std::vector<long long> takeArrivedBy(Clock::time_point cutoff);
+
+  // When a stranger is closed: after `idle` always; after `crowded` while
+  // its address holds more than `perAddress` strangers or the roll more
+  // than `total` (a desk connects at start and its agent may type the
+  // password minutes later; the caps and keepalive bound the rest).
+  struct Deadlines {
+    Clock::duration crowded, idle;
+    std::size_t perAddress, total;
+  };
+  // Forgets and gives the strangers due at `now`, oldest first.
+  std::vector<long long> takeDue(Clock::time_point now, const Deadlines& d);
+  // When takeDue may give the next one (after a takeDue at `now`).
+  std::optional<Clock::time_point> nextDue(const Deadlines& d) const;
   // When the oldest stranger arrived.
   std::optional<Clock::time_point> oldestSince() const;
   std::size_t size() const { return all_.size(); }

@@ -25,6 +25,14 @@ class DeskActions {
   virtual void addNewOrder(const DeskOrder& order) = 0;
   // "orderchanged|": `user` changed the order, which now reads `order`.
   virtual void applyOrderChange(const QString& user, const DeskOrder& order) = 0;
+  // The hub's "msg|" about this desk's oldest order change waiting: kept
+  // for later (`lost` false) or lost; shown as a box besides.
+  virtual void orderChangeUnwritten(bool lost) { (void)lost; }
+  // "msg|该账号已在另一台电脑登录": the hub closes this desk next; it stays
+  // offline, saying why, until the agent presses 上线.
+  virtual void loggedInElsewhere(const QString& reason) { (void)reason; }
+  // "orderhistory|": the file fetched.
+  virtual void showOrderHistory(const proto::msg::OrderHistoryFile& history) { (void)history; }
   // The store's orders replaced; `orders` may be taken.
   virtual void replaceOrderList(std::vector<DeskOrder>& orders) = 0;
   // An order-list answer has been taken in whole: `orders` rows.

@@ -28,7 +28,7 @@ struct DeskApp::Impl {
         fetcher(options.fetcher ? *options.fetcher : static_cast<ExchangeFetcher&>(ownFetcher)),
         session(DeskSession::Parts{connection, boxes, [this] { return open(); }}),
         main(DeskMainWindow::Parts{connection, boxes, session, orders, options.detail, options.batch,
-                                   overdueHours(config.setting(kOverdueHoursKey))}),
+                                   overdueHours(config.setting(kOverdueHoursKey)), options.printed}),
         actions(main, session, orders, boxes, options.detail),
         gui(&main),
         dispatcher(DeskDispatcher::Parts{actions, gui, session.login(), connection, fetcher, sound,
@@ -37,6 +37,7 @@ struct DeskApp::Impl {
                                          &downloads}),
         login(session.login(), connection, boxes, &main) {
     actions.setLoginWindow(&login);
+    login.setReopen([this] { return open(); });
     if (!options.windowMemory.isEmpty()) main.rememberIn(options.windowMemory);
   }
 

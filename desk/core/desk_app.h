@@ -18,6 +18,7 @@ class HubConnection;
 class LoginWindow;
 class MessageBoxes;
 class OrderStore;
+class PrintedMarks;
 
 struct DeskAppOptions {
   int hubPort = 3124;
@@ -28,6 +29,7 @@ struct DeskAppOptions {
   SoundPlayer* sound = nullptr;
   ExchangeFetcher* fetcher = nullptr;
   OrderBatchHost* batch = nullptr;  // nullptr: no batch work
+  const PrintedMarks* printed = nullptr;  // waybills printed at this desk, shown in the list
   // The QSettings ini file of the main window's size and columns; empty: not kept.
   QString windowMemory;
 };

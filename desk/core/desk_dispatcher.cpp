@@ -35,7 +35,12 @@ void DeskDispatcher::handleMessage(const std::string& text) {
       break;
     }
     case HubCommand::Msg: {
-      const QString shown = fromGbk(proto::msg::payloadOf(text, proto::msg::kMsg));
+      const std::string said = proto::msg::payloadOf(text, proto::msg::kMsg);
+      if (said == proto::msg::kTextLoggedInElsewhere)
+        p_.gui.run([this, reason = fromGbk(said)] { p_.actions.loggedInElsewhere(reason); });
+      if (said == proto::msg::kTextChangeKept || said == proto::msg::kTextChangeFailed)
+        p_.gui.run([this, lost = said == proto::msg::kTextChangeFailed] { p_.actions.orderChangeUnwritten(lost); });
+      const QString shown = fromGbk(said);
       p_.gui.run([this, shown] { p_.actions.showHubMessage(shown); });
       break;
     }
@@ -51,6 +56,7 @@ void DeskDispatcher::handleMessage(const std::string& text) {
     }
     case HubCommand::YouHere: p_.gui.run([this] { p_.actions.showOnline(); }); break;
     case HubCommand::OrderChanged: onOrderChanged(text); break;
+    case HubCommand::OrderHistory: onOrderHistory(text); break;
     case HubCommand::None: break;
   }
 }
@@ -124,6 +130,14 @@ void DeskDispatcher::onOrderChanged(const std::string& text) {
   // A list asked before the change would otherwise replace the changed row.
   behindDownloads([this, user, order] {
     p_.gui.run([this, user, order] { p_.actions.applyOrderChange(user, order); });
+  });
+}
+
+void DeskDispatcher::onOrderHistory(const std::string& text) {
+  withExchangeFile(proto::msg::payloadOf(text, proto::msg::kOrderHistory), [this](const std::string& file) {
+    auto history = std::make_shared<proto::msg::OrderHistoryFile>(proto::msg::parseOrderHistoryFile(file));
+    if (history->orderId.empty()) return;  // not fetched, or no such order
+    p_.gui.run([this, history] { p_.actions.showOrderHistory(*history); });
   });
 }
 

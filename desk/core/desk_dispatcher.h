@@ -54,6 +54,7 @@ class DeskDispatcher {
   void takeOrderList(const std::string& name);
   void onOrderInfo(const std::string& text);
   void onOrderChanged(const std::string& text);
+  void onOrderHistory(const std::string& text);
   void onChat(const std::string& text);
   // Fetches, hands the text to `use`, then "plsdel|" whatever came back.
   template <class Use>

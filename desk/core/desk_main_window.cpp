@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -75,9 +76,11 @@ constexpr Growth kGrowth[] = {
     {"超级编辑框_聊天记录", 0, kListShare, 1, kChatShare, 1, -1},
     {"标签3", 1, kListShare, 0, 0, 1, 0},
     {"列表框1", 1, kListShare, 0, kChatShare, 1, -1},
-    {"编辑框1", 0, 1, 1, 0},
-    {"标签_状态栏", 1, 1, 0, 0},
-    {"按钮_发送", 1, 1, 0, 0},
+    // The chat's input and the status line share the extra width.
+    {"编辑框1", 0, 1, 0.5, 0},
+    {"按钮_发送", 0.5, 1, 0, 0},
+    {"按钮_操作", 0.5, 1, 0, 0},
+    {"标签_状态栏", 0.5, 1, 0.5, 0},
     {"标签_用户名", 1, 1, 0, 0},
     {"标签2", 1, 1, 0, 0},
     {"标签_在线状态", 1, 1, 0, 0},
@@ -209,6 +212,7 @@ void DeskMainWindow::showCaption(const QString& caption) {
 
 void DeskMainWindow::buildOrderList() {
   list_ = place(new QTableView(this), "超级列表框1", {0, 48, 896, 288});
+  model_->showPrinted(parts_.printed);
   shown_->setSourceModel(model_);
   shown_->setMarked([this](int row) { return parts_.session.newOrderMarks().isMarked(parts_.orders.at(row)); });
   list_->setModel(shown_);
@@ -232,6 +236,8 @@ void DeskMainWindow::buildOrderList() {
   header->setSortIndicatorShown(true);
   for (std::size_t i = 0; i < kOrderListColumnTable.size(); ++i)
     header->resizeSection(static_cast<int>(i), kOrderListColumnTable[i].width);
+  // "打单" only where this desk keeps the marks.
+  header->resizeSection(OrderListModel::kPrintedColumn, parts_.printed ? 40 : 0);
   // Measured in bold: a new order's row is.
   QFont bold = list_->font();
   bold.setBold(true);
@@ -277,9 +283,37 @@ void DeskMainWindow::buildBatchActions() {
       connect(action, &QAction::enabledChanged, b, &QPushButton::setEnabled);
       batchActions_ << action;
     }
-    // The same three on the list's context menu.
+    // Shipping work: on the "操作" menu with the three above, and on the
+    // list's context menu.
+    struct Work {
+      const char16_t* caption;
+      QKeySequence keys;
+      std::function<void()> run;
+    };
+    const Work work[] = {
+        {u"批量电子面单", {}, [this, batch] { batch->printElectronicWaybills(selectedOrders()); }},
+        {u"拣货单", {}, [this, batch] { batch->printPickList(selectedOrders()); }},
+        {u"扫描发货", QKeySequence(Qt::Key_F9), [batch] { batch->scanToShip(); }},
+        {u"导入发货", {}, [batch] { batch->importShipments(); }},
+    };
+    QList<QAction*> shipping;
+    for (const Work& w : work) {
+      auto* action = new QAction(QString::fromUtf16(w.caption), this);
+      action->setShortcut(w.keys);
+      action->setShortcutContext(Qt::WindowShortcut);
+      connect(action, &QAction::triggered, this, w.run);
+      addAction(action);
+      shipping << action;
+    }
+    selectionActions_ = {batchActions_[0], batchActions_[1], shipping[0], shipping[1]};
+    auto* menu = new QMenu(this);
+    menu->addActions(batchActions_);
+    menu->addSeparator();
+    menu->addActions(shipping);
+    auto* operations = button(QStringLiteral("操作"), "按钮_操作", {470, 533, 60, 25}, this);
+    operations->setMenu(menu);
     list_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    list_->addActions(batchActions_);
+    list_->addActions(batchActions_ + shipping);
   }
   showSelectionCount();
 }
@@ -287,8 +321,8 @@ void DeskMainWindow::buildBatchActions() {
 void DeskMainWindow::showSelectionCount() {
   const qsizetype count = list_->selectionModel()->selectedRows().size();
   selected_->setText(count > 0 ? QStringLiteral("已选 %1 单").arg(count) : QString());
-  // The first two need orders; the list can be exported as it stands.
-  for (int i = 0; i < batchActions_.size() && i < 2; ++i) batchActions_[i]->setEnabled(count > 0);
+  // These need orders; the list can be exported as it stands.
+  for (QAction* action : selectionActions_) action->setEnabled(count > 0);
 }
 
 std::vector<OrderKey> DeskMainWindow::selectedOrders() const {
@@ -322,7 +356,7 @@ void DeskMainWindow::buildSplit() {
 }
 
 void DeskMainWindow::buildStatusBar() {
-  status_ = label(QString(), "标签_状态栏", {462, 536, 150, 24}, this);
+  status_ = label(QString(), "标签_状态栏", {536, 536, 78, 24}, this);
   status_->setTextFormat(Qt::PlainText);
   user_ = label(QStringLiteral("标签"), "标签_用户名", {616, 536, 88, 24}, this);
   user_->setTextFormat(Qt::PlainText);  // the name as typed
@@ -332,7 +366,17 @@ void DeskMainWindow::buildStatusBar() {
   connect(onlineButton_, &QPushButton::clicked, this, [this] { parts_.session.onlineClicked(); });
 }
 
+void DeskMainWindow::setOfflineReason(const QString& reason) {
+  setOnlineLook(false);
+  online_->setToolTip(reason);
+  onlineButton_->setToolTip(reason);
+}
+
 void DeskMainWindow::setOnlineLook(bool online) {
+  if (online) {
+    online_->setToolTip(QString());
+    onlineButton_->setToolTip(QString());
+  }
   online_->setText(online ? QStringLiteral("在线") : QStringLiteral("离线"));
   QPalette palette = online_->palette();
   palette.setColor(QPalette::WindowText, online ? QColor(255, 0, 0) : QColor(0, 0, 0));

@@ -33,6 +33,7 @@ namespace desk {
 
 class ColumnShare;
 class OrderFinder;
+class PrintedMarks;
 
 class DeskMainWindow : public QWidget {
   Q_OBJECT
@@ -45,6 +46,7 @@ class DeskMainWindow : public QWidget {
     OrderDetailHost* detail;          // nullptr: opening an order only clears its mark
     OrderBatchHost* batch = nullptr;  // nullptr: no batch buttons
     int overdueHours = kDefaultOverdueHours;  // 超时未发货 (OVERDUEHOURS)
+    const PrintedMarks* printed = nullptr;    // the "打单" column; nullptr: empty
   };
   explicit DeskMainWindow(Parts parts, QWidget* parent = nullptr);
   ~DeskMainWindow() override;
@@ -60,6 +62,8 @@ class DeskMainWindow : public QWidget {
   DeskTray& tray() { return *tray_; }
 
   void setOnlineLook(bool online);
+  // Offline for a reason the hub gave: "离线", the reason in its tip.
+  void setOfflineReason(const QString& reason);
   void setUserName(const QString& name);
   // The status line: what the agent's last change did, with its time.
   void showStatus(const QString& text);
@@ -128,6 +132,7 @@ class DeskMainWindow : public QWidget {
   std::unique_ptr<ColumnShare> columns_;  // the list's shown columns share its width
   QLabel* selected_ = nullptr;
   QList<QAction*> batchActions_;  // buttons and context menu alike
+  QList<QAction*> selectionActions_;  // those that need selected orders
   QTextEdit* history_ = nullptr;
   QLineEdit* input_ = nullptr;
   QListWidget* roster_ = nullptr;

@@ -10,6 +10,7 @@
 
 #include "desk/orderlist/goods_list_rows.h"
 #include "desk/orderlist/order_store.h"
+#include "protocol/messages.h"
 
 class QTableView;
 
@@ -64,6 +65,13 @@ class OrderDetailHost {
   // On the GUI thread, for an "orderchanged|" message: `user` changed the
   // order, which now reads `order`; an open window on it shows that.
   virtual void orderChanged(const QString& /*user*/, const DeskOrder& /*order*/) {}
+  // On the GUI thread, for the hub's "msg|" about this desk's oldest change
+  // waiting: kept to be written later, or lost (the order is put back).
+  virtual void changeKept() {}
+  virtual void changeLost() {}
+  // On the GUI thread, an order's history file fetched: shown by the open
+  // window on that order.
+  virtual void showHistory(const proto::msg::OrderHistoryFile& /*history*/) {}
 };
 
 // The batch work on the orders selected in the main list (built in
@@ -77,6 +85,13 @@ class OrderBatchHost {
   virtual void exportDeliveryNotes(const std::vector<OrderKey>& keys) = 0;
   // "导出列表": the list as `view` shows it.
   virtual void exportList(const QTableView& view) = 0;
+  // "批量电子面单" for the store's orders of `keys`; "扫描发货" and
+  // "导入发货" over the store's orders.
+  virtual void printElectronicWaybills(const std::vector<OrderKey>& /*keys*/) {}
+  // "拣货单" for the store's orders of `keys`.
+  virtual void printPickList(const std::vector<OrderKey>& /*keys*/) {}
+  virtual void scanToShip() {}
+  virtual void importShipments() {}
 };
 
 }  // namespace desk

@@ -40,11 +40,28 @@ class DeskSession {
   NewOrderMarks& newOrderMarks() { return marks_; }
   OrderListRequest& listRequest() { return request_; }
 
-  // "loginok|": no more attempts. A lost connection: one every 10 s.
-  void loggedIn() { reconnect_.stop(); }
-  void connectionLost() { reconnect_.start(Relogin::kRetryMs); }
+  // "loginok|": no more attempts. A lost connection: one every 10 s, once
+  // the agent has logged in (the login window waits for its 确定 instead)
+  // and unless the hub put this desk out for a login of its account
+  // elsewhere: then only "上线" logs in again, or the two desks would put
+  // each other out in turn.
+  void loggedIn() {
+    reconnect_.stop();
+    putOut_ = false;
+  }
+  void connectionLost() {
+    if (login_.loggedIn() && !putOut_) reconnect_.start(Relogin::kRetryMs);
+  }
+  void putOutByLoginElsewhere() {
+    putOut_ = true;
+    reconnect_.stop();
+  }
+  bool putOut() const { return putOut_; }
   // 按钮_上线: one attempt; 时钟1 stops when the connection opened.
-  void onlineClicked() { relogin_.buttonClicked(reconnect_); }
+  void onlineClicked() {
+    putOut_ = false;
+    relogin_.buttonClicked(reconnect_);
+  }
 
   QTimer& reconnectTimer() { return reconnect_; }
   QTimer& heartbeatTimer() { return heartbeat_; }
@@ -59,6 +76,7 @@ class DeskSession {
   NewOrderMarks marks_;
   OrderListRequest request_;
   QTimer reconnect_, heartbeat_;
+  bool putOut_ = false;
 };
 
 }  // namespace desk

@@ -47,6 +47,23 @@ void DeskWindowActions::applyOrderChange(const QString& user, const DeskOrder& o
   if (detail_) detail_->orderChanged(user, order);
 }
 
+void DeskWindowActions::orderChangeUnwritten(bool lost) {
+  if (!detail_) return;
+  if (lost)
+    detail_->changeLost();
+  else
+    detail_->changeKept();
+}
+
+void DeskWindowActions::loggedInElsewhere(const QString& reason) {
+  session_.putOutByLoginElsewhere();
+  main_.setOfflineReason(reason);
+}
+
+void DeskWindowActions::showOrderHistory(const proto::msg::OrderHistoryFile& history) {
+  if (detail_) detail_->showHistory(history);
+}
+
 void DeskWindowActions::replaceOrderList(std::vector<DeskOrder>& orders) {
   const OrderListRequest& request = session_.listRequest();
   std::erase_if(orders, [&request](const DeskOrder& order) { return !request.keeps(order); });
@@ -81,6 +98,10 @@ void DeskWindowActions::showOnline() { main_.setOnlineLook(true); }
 void DeskWindowActions::connectionLost() {
   main_.setOnlineLook(false);
   session_.connectionLost();
+  // Offline the desk knows nobody online; the roster comes again after the re-login.
+  main_.setRoster({});
+  // A login sent over the connection gets no answer now: 确定 again reopens it.
+  if (login_ && login_->isVisible()) login_->enableOk();
   if (detail_) detail_->connectionLost();
 }
 

@@ -26,6 +26,9 @@ class DeskWindowActions final : public DeskActions {
   void ensureNewOrderPopup() override;
   void addNewOrder(const DeskOrder& order) override;
   void applyOrderChange(const QString& user, const DeskOrder& order) override;
+  void orderChangeUnwritten(bool lost) override;
+  void loggedInElsewhere(const QString& reason) override;
+  void showOrderHistory(const proto::msg::OrderHistoryFile& history) override;
   void replaceOrderList(std::vector<DeskOrder>& orders) override;
   void orderListDone(std::size_t orders) override;
   std::optional<DetailWindowId> goodsReplyWanted() override;

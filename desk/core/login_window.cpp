@@ -63,7 +63,12 @@ void LoginWindow::submit() {
     return;
   }
   login_.storeCredentials(name_->text(), password_->text());
-  if (channel_.sendToHub(proto::msg::buildLogin(toGbk(name_->text()), toGbk(password_->text()))))
+  const std::string login = proto::msg::buildLogin(toGbk(name_->text()), toGbk(password_->text()));
+  bool sent = channel_.sendToHub(login);
+  // The hub may have closed the connection while the agent was away from
+  // the window (an original hub does after a while): a new one takes it.
+  if (!sent && reopen_ && reopen_()) sent = channel_.sendToHub(login);
+  if (sent)
     ok_->setEnabled(false);
   else
     boxes_.inform(this, kCommFailedText);

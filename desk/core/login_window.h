@@ -21,6 +21,8 @@ class LoginWindow : public QDialog {
 
   // After a refusal: the agent may correct the entries and try again.
   void enableOk();
+  // How 确定 reopens a connection the hub closed while the window waited.
+  void setReopen(std::function<bool()> reopen) { reopen_ = std::move(reopen); }
   // 按钮_确定 or Enter in the password box.
   void submit();
   bool loggedIn() const { return login_.loggedIn(); }
@@ -32,6 +34,7 @@ class LoginWindow : public QDialog {
   QLineEdit* name_;
   QLineEdit* password_;
   QPushButton* ok_;
+  std::function<bool()> reopen_;
 };
 
 // Opens the connection (failing: "服务端未启动"), runs the dialog modally and

@@ -19,7 +19,9 @@ struct PopupColumn {
   const char16_t* title;
   int width;
 };
-constexpr PopupColumn kNewOrderColumns[] = {{u"订单日期", 80}, {u"订单编号", 90}, {u"付款方式", 60}, {u"付款状态", 60}};
+// The date column holds the time too ("2012-01-15 10:41"): 30 px wider,
+// and the pop-up with it.
+constexpr PopupColumn kNewOrderColumns[] = {{u"订单日期", 110}, {u"订单编号", 90}, {u"付款方式", 60}, {u"付款状态", 60}};
 
 bool isLeftPress(QEvent* event) {
   return event->type() == QEvent::MouseButtonPress &&
@@ -44,10 +46,10 @@ NewOrderPopup::NewOrderPopup(QWidget* parent) : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("新订单通知"));
   setFont(deskFont());
-  setFixedSize(309, 130);
+  setFixedSize(339, 130);
   list_ = new QTreeWidget(this);
   list_->setObjectName(QStringLiteral("超级列表框1"));
-  list_->setGeometry(0, 0, 302, 104);
+  list_->setGeometry(0, 0, 332, 104);
   list_->setRootIsDecorated(false);
   list_->setUniformRowHeights(true);
   useNarrowCellMargins(list_);

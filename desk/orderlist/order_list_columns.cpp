@@ -64,7 +64,8 @@ QString orderTimeText(std::string_view addTime, std::size_t length) {
 }
 
 QString orderTimeText(const DeskOrder& order) {
-  return orderTimeText(order.text(F::AddTime).toStdString(), order.source() == RowSource::LiveNewOrder ? 10 : 16);
+  // A live new order too: the agent needs its time as much as a listed one's.
+  return orderTimeText(order.text(F::AddTime).toStdString(), 16);
 }
 
 QString fullAddress(const DeskOrder& order) {

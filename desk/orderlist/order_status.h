@@ -31,8 +31,8 @@ inline constexpr int kPaid = 2;
 
 enum class StatusKind { Order, Shipping, Pay };
 
-// Where an order came from: the date-time is shown to the minute for list
-// and backlog rows and as the date alone for a live new order.
+// Where an order came from (a list, a live new order, the backlog); every
+// row shows its date-time to the minute.
 enum class RowSource { List, LiveNewOrder, Backlog };
 
 // The word shown for `code` in the list, the pop-up, the detail and the

@@ -6,7 +6,7 @@ namespace desk {
 
 namespace {
 
-constexpr std::array<CourierCode, 68> kCourierCodes{{
+constexpr std::array<CourierCode, 69> kCourierCodes{{
     {"AAE全球专递", "aae"},
     {"安捷快递", "anjiekuaidi"},
     {"安信达快递", "anxindakuaixi"},
@@ -75,6 +75,8 @@ constexpr std::array<CourierCode, 68> kCourierCodes{{
     {"申通快递", "shentong"},
     {"顺丰速运", "shunfeng"},
     {"中邮物流", "zhongyouwuliu"},
+    // Not in the original table; one of the couriers most shops use.
+    {"中通快递", "zhongtong"},
 }};
 
 }  // namespace

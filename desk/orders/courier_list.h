@@ -17,4 +17,11 @@ QString courierListPath();
 // Element names are not looked at.
 QStringList loadCourierList(const QString& path);
 
+// The item the courier box starts at: the last item equal to the courier
+// the order records; else, for an order not shipped yet, the one its
+// shipping method (配送方式) names: equal, or beginning with the item's
+// name less a trailing "快递", "速运", "速递", "快运" or "物流" ("EMS 国内
+// 邮政特快专递" names "EMS快递"). -1 when none.
+int startingCourier(const QStringList& couriers, const QString& recorded, const QString& shippingMethod);
+
 }  // namespace desk

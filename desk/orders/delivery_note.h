@@ -31,15 +31,29 @@ struct DeliveryNote {
   QString address;                      // 标签_收货地址
   QString phone;                        // 标签_电话号码
   QString mobile;                       // 标签_手机号码
+  QString shippingFee;                  // 标签_快递费用
+  QString total;                        // 标签_总金额
+  QString amountToCollect;              // for 货到付款 the total, else 0 (as 确认收货 reports it)
+  QString paymentMethod;                // 标签_支付方式
+  QString courier, trackingNumber;      // as recorded with the order; empty before shipping
+  QString agent;                        // the agent logged in: 发货人
+  // The shop, from config.ini (company, address1, phone1): the template's
+  // placeholders; an empty name leaves the template's title, all three
+  // empty its footer.
+  QString shopName, shopAddress, shopPhone;
 };
 
 struct DeliveryNoteCell {
   QString cell;  // "B2"
   QString text;  // entered as typed
+  bool asText = false;  // entered as text (a tracking number is no number)
 };
 
 // Every cell the note writes, in the order it writes them: goods line n in
-// columns A to F of row n + 4, then B2, F2, F29, F30, B34, B35, B36.
+// columns A to F of row n + 4, then B2, F2, F29, F30, B34, B35, B36; then
+// the payment method B29, courier B30, tracking number B31, amount to
+// collect B32, shipping fee F32, total F33, agent B38, and the shop's
+// title A1 and footer A40 when config.ini names them.
 std::vector<DeliveryNoteCell> deliveryNoteCells(const DeliveryNote& note);
 
 // "<date>-<order number>-<consignee>", with characters that a file name

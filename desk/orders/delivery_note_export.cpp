@@ -8,6 +8,7 @@
 #include "desk/core/message_boxes.h"
 #include "desk/orders/export_dialogs.h"
 #include "desk/orders/spreadsheet_calc_engine.h"
+#include "desk/waybills/sender_profile.h"
 
 namespace desk {
 
@@ -34,7 +35,22 @@ QString askFolder(QWidget* parent, const QString& lastFolder) {
   return dialog.selectedFiles().constFirst();
 }
 
+DeliveryNoteShop shopOf(const DeliveryNoteSetup& setup) {
+  return setup.shop ? *setup.shop : DeliveryNoteShop::from(DeskConfig::forFile(DeskConfig::defaultFile()));
+}
+
 }  // namespace
+
+DeliveryNoteShop DeliveryNoteShop::from(const DeskConfig& config) {
+  const SenderProfile sender = SenderProfile::from(config);
+  return {sender.company, sender.address1, sender.phone1};
+}
+
+void DeliveryNoteShop::fill(DeliveryNote& note) const {
+  note.shopName = name;
+  note.shopAddress = address;
+  note.shopPhone = phone;
+}
 
 void exportDeliveryNotes(std::vector<BatchNoteOrder> orders, QWidget* parent, QString& lastFolder,
                          GoodsSource& goods, MessageBoxes& boxes, const DeliveryNoteSetup& setup) {
@@ -44,6 +60,8 @@ void exportDeliveryNotes(std::vector<BatchNoteOrder> orders, QWidget* parent, QS
   if (folder.isEmpty()) return;
   lastFolder = QFileInfo(folder).absoluteFilePath();
 
+  const DeliveryNoteShop shop = shopOf(setup);
+  for (BatchNoteOrder& order : orders) shop.fill(order.note);
   DeliveryNoteWriter writer(setup.makeEngine, setup.templatePath);
   DeliveryNoteBatch batch(std::move(orders), folder, goods, writer);
   QProgressDialog progress(QStringLiteral("正在保存出货单…"), QStringLiteral("取消"), 0, batch.total(), parent);
@@ -70,18 +88,22 @@ void exportDeliveryNotes(std::vector<BatchNoteOrder> orders, QWidget* parent, QS
     boxes.inform(parent, QStringLiteral("以下出货单未能保存：\n") + batch.failed().join(u'\n'));
 }
 
-void exportDeliveryNote(const DeliveryNote& note, QWidget* parent, QString& lastFolder,
-                        const DeliveryNoteSetup& setup) {
+DeliveryNoteSaved exportDeliveryNote(const DeliveryNote& shown, QWidget* parent, QString& lastFolder,
+                                     const DeliveryNoteSetup& setup) {
   QtMessageBoxes boxes;
-  if (!setup.makeEngine && tellIfNoLibreOffice(boxes, parent)) return;
-  const QString target = askTargetPath(note, parent, lastFolder);
-  if (target.isEmpty()) return;
+  // The box already said why: nothing more for the caller to tell.
+  if (!setup.makeEngine && tellIfNoLibreOffice(boxes, parent)) return {};
+  const QString target = askTargetPath(shown, parent, lastFolder);
+  if (target.isEmpty()) return {};
   lastFolder = QFileInfo(target).absolutePath();
+  DeliveryNote note = shown;
+  shopOf(setup).fill(note);
 
   BusyCursor busy;
   std::unique_ptr<SpreadsheetEngine> engine =
       setup.makeEngine ? setup.makeEngine() : std::make_unique<CalcSpreadsheetEngine>();
-  if (engine) writeDeliveryNote(note, target, *engine, setup.templatePath);
+  const bool saved = engine && writeDeliveryNote(note, target, *engine, setup.templatePath);
+  return {saved ? DeliveryNoteSaved::Saved : DeliveryNoteSaved::Failed, target};
 }
 
 }  // namespace desk

@@ -8,6 +8,7 @@ target_sources(desk_orders PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/order_detail_launcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/order_detail_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/order_documents.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sent_changes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tracking_reply.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tracking_service.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tracking_window.cpp

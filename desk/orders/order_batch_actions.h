@@ -3,6 +3,7 @@
 // selected orders in one print job, their delivery notes into one folder,
 // and the list exported as shown.
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,18 +18,22 @@ class QWidget;
 namespace desk {
 
 class PrintDialogs;
+class PrintedMarks;
 
 struct OrderBatchSetup {
   DeskConfig config;
   PrintDialogs* dialogs = nullptr;  // nullptr: the standard print dialogs
   DeliveryNoteSetup notes = {};     // the template and spreadsheet engine of notes and list
+  PrintedMarks* marks = nullptr;    // waybills printed are marked
 };
 
 struct OrderBatchServices {
-  const OrderStore& store;
+  OrderStore& store;
   GoodsSource& goods;  // the desk's download path (OrderDetailLauncher)
   MessageBoxes& boxes;
-  QWidget* parent;  // the main window
+  QWidget* parent;                      // the main window
+  std::function<QString()> agent = {};  // who is logged in (the delivery notes' 发货人)
+  HubChannel* channel = nullptr;        // shipping; nullptr: no shipping work
 };
 
 class OrderBatchActions final : public OrderBatchHost {
@@ -41,6 +46,10 @@ class OrderBatchActions final : public OrderBatchHost {
   void printWaybills(const std::vector<OrderKey>& keys) override;
   void exportDeliveryNotes(const std::vector<OrderKey>& keys) override;
   void exportList(const QTableView& view) override;
+  void printElectronicWaybills(const std::vector<OrderKey>& keys) override;
+  void printPickList(const std::vector<OrderKey>& keys) override;
+  void scanToShip() override;
+  void importShipments() override;
 
  private:
   std::vector<DeskOrder> orders(const std::vector<OrderKey>& keys) const;

@@ -4,6 +4,7 @@
 #include "desk/orderlist/order_amounts.h"
 #include "desk/orderlist/order_list_columns.h"
 #include "desk/orders/order_documents.h"
+#include "desk/orders/order_shipment.h"
 #include "protocol/messages.h"
 #include "protocol/order_rows.h"
 
@@ -11,8 +12,8 @@ namespace desk {
 
 using F = proto::OrderField;
 
-OrderDetail::OrderDetail(OrderStore& store, OrderKey key, HubChannel& channel)
-    : store_(store), key_(key), channel_(channel), order_(store.find(key).value_or(DeskOrder())) {
+OrderDetail::OrderDetail(OrderStore& store, OrderKey key, HubChannel& channel, SentChanges* sent)
+    : store_(store), key_(key), channel_(channel), sent_(sent), order_(store.find(key).value_or(DeskOrder())) {
   buttons_ = detailButtonStates(order_.code(StatusKind::Order), order_.code(StatusKind::Shipping));
 }
 
@@ -51,8 +52,19 @@ QString OrderDetail::receiptAmount() const {
 
 bool OrderDetail::send(const std::string& gbkText) { return channel_.sendToHub(gbkText); }
 
+QString OrderDetail::trackingNumber() const {
+  const std::string_view number = order_.gbk(F::InvoiceNo);
+  return number == proto::msg::kTextNone ? QString() : text(F::InvoiceNo);
+}
+
+bool OrderDetail::shipmentComplete(const QString& courier, const QString& number) {
+  return !courier.trimmed().isEmpty() && !number.trimmed().isEmpty();
+}
+
 void OrderDetail::change(const std::function<void(DeskOrder&)>& edit) {
+  const DeskOrder before = order_;
   edit(order_);
+  if (sent_) sent_->sent(before, order_);
   // A list refilled since no longer holds the order: only the snapshot changes.
   store_.update(key_, edit);
 }
@@ -64,7 +76,8 @@ bool OrderDetail::requestGoods() {
 
 bool OrderDetail::confirm() {
   if (!send(proto::msg::buildConfirm(toGbk(text(F::OrderId))))) return false;
-  change([](DeskOrder& o) { o.setCode(StatusKind::Order, kOrderConfirmed); });
+  // The hub marks a confirmed order as split (5), as it always did.
+  change([](DeskOrder& o) { o.setCode(StatusKind::Order, kOrderSplit); });
   buttons_.confirmShown = false;
   return true;
 }
@@ -72,24 +85,39 @@ bool OrderDetail::confirm() {
 bool OrderDetail::ship(const QString& courier, const QString& number) {
   const std::string gbkCourier = proto::sanitizeField(toGbk(courier));
   const std::string gbkNumber = proto::sanitizeField(toGbk(number));
+  if (!shipmentComplete(courier, number)) return false;
+  // "修改" with what the order already holds changes nothing at the hub,
+  // which then answers nothing: no change to wait for.
+  const bool same = order_.code(StatusKind::Shipping) == kShipped && order_.gbk(F::InvoiceName) == gbkCourier &&
+                    order_.gbk(F::InvoiceNo) == gbkNumber;
   if (!send(proto::msg::buildShip(toGbk(text(F::OrderId)), gbkCourier, gbkNumber))) return false;
+  if (same) {
+    buttons_.shipEnabled = false;
+    return true;
+  }
   // The order keeps what was recorded: reopened before the next query, the
   // window would otherwise show no courier and number, and "修改" would
   // overwrite the shop's record with those empty values.
-  change([&](DeskOrder& o) {
-    o.setCode(StatusKind::Shipping, kShipped);
-    o.setText(F::InvoiceName, gbkCourier);
-    o.setText(F::InvoiceNo, gbkNumber);
-  });
+  change([&](DeskOrder& o) { recordShipment(o, gbkCourier, gbkNumber); });
   buttons_.shipEnabled = false;
   return true;
 }
 
 bool OrderDetail::confirmReceipt() {
   if (!send(proto::msg::buildReceipt(toGbk(text(F::OrderId)), toGbk(receiptAmount())))) return false;
-  change([](DeskOrder& o) { o.setCode(StatusKind::Shipping, kSignedFor); });
+  change([](DeskOrder& o) {
+    o.setCode(StatusKind::Shipping, kSignedFor);
+    o.setCode(StatusKind::Pay, kPaid);
+  });
   buttons_.receiptShown = false;
   return true;
+}
+
+bool OrderDetail::requestHistory() { return send(proto::msg::buildOrderHistory(toGbk(text(F::OrderId)))); }
+
+bool OrderDetail::addNote(const QString& note) {
+  if (note.trimmed().isEmpty()) return false;
+  return send(proto::msg::buildOrderNote(toGbk(text(F::OrderId)), toGbk(note.trimmed())));
 }
 
 namespace {
@@ -118,6 +146,11 @@ QString OrderDetail::takeChange(const QString& user, const DeskOrder& changed) {
   takeStateOf(changed, order_);
   buttons_ = detailButtonStates(order_.code(StatusKind::Order), order_.code(StatusKind::Shipping));
   return user + u' ' + changeDone(before, order_);
+}
+
+void OrderDetail::undo(const SentChanges::Change& change) {
+  undoChange(change, order_);
+  buttons_ = detailButtonStates(order_.code(StatusKind::Order), order_.code(StatusKind::Shipping));
 }
 
 WaybillOrder OrderDetail::waybillOrder() const { return waybillOrderOf(order_); }

@@ -14,6 +14,7 @@
 #include "desk/orderlist/order_store.h"
 #include "desk/orders/delivery_note.h"
 #include "desk/orders/detail_button_states.h"
+#include "desk/orders/sent_changes.h"
 #include "desk/waybills/waybill_launcher.h"
 
 namespace desk {
@@ -27,8 +28,9 @@ enum class DetailValue {
 class OrderDetail {
  public:
   // The order of `key` in `store` as it is now; an order the store no
-  // longer holds reads empty.
-  OrderDetail(OrderStore& store, OrderKey key, HubChannel& channel);
+  // longer holds reads empty. Changes that went out are noted in `sent`,
+  // when given, until the hub answers them.
+  OrderDetail(OrderStore& store, OrderKey key, HubChannel& channel, SentChanges* sent = nullptr);
 
   const DeskOrder& order() const { return order_; }
   QString value(DetailValue which) const;
@@ -38,8 +40,15 @@ class OrderDetail {
   // The buttons at opening, less the ones a change has used up.
   DetailButtonStates buttons() const { return buttons_; }
 
+  // The tracking number the window starts with: the order's, but never the
+  // stand-in "无" of an order without one.
+  QString trackingNumber() const;
+  // A shipment needs a courier and a number; without them nothing is sent.
+  static bool shipmentComplete(const QString& courier, const QString& number);
+
   // Each sends its message and returns false when the link refused it;
-  // nothing changes then.
+  // nothing changes then. A change the link took shows at once what the
+  // hub writes for it (a confirmed order reads 已分单, a receipt paid).
   bool requestGoods();
   bool confirm();
   // Courier and number as chosen; a "|" or line break in them is replaced
@@ -47,6 +56,10 @@ class OrderDetail {
   // succeeded.
   bool ship(const QString& courier, const QString& number);
   bool confirmReceipt();
+  // The order's history and buyer's message ("orderhistory|"), and an
+  // agent's note added to the history ("ordernote|"; an empty one is not sent).
+  bool requestHistory();
+  bool addNote(const QString& note);
 
   // True from a goods request the link took until its reply is taken.
   bool awaitingGoods() const { return awaitingGoods_; }
@@ -58,6 +71,8 @@ class OrderDetail {
   // order: the snapshot takes its state, the buttons follow the new codes.
   // Gives the line that says it ("kefu2 已发货 EMS快递 EA123456789CN").
   QString takeChange(const QString& user, const DeskOrder& changed);
+  // A change the hub could not write: the snapshot is put back.
+  void undo(const SentChanges::Change& change);
 
   WaybillOrder waybillOrder() const;
   DeliveryNote deliveryNote() const;
@@ -70,6 +85,7 @@ class OrderDetail {
   OrderStore& store_;
   OrderKey key_;
   HubChannel& channel_;
+  SentChanges* sent_;
   DeskOrder order_;
   DetailButtonStates buttons_;
   std::vector<GoodsListRow> goods_;

@@ -17,7 +17,8 @@ OrderDetailLauncher::OrderDetailLauncher(OrderDetailSetup setup)
     : courierListPath_(setup.courierListPath.isEmpty() ? courierListPath() : setup.courierListPath),
       actions_(setup.actions ? *setup.actions
                              : DetailActions::standard(setup.config ? *setup.config
-                                                                    : DeskConfig::forFile(DeskConfig::defaultFile()))) {
+                                                                    : DeskConfig::forFile(DeskConfig::defaultFile()),
+                                                       setup.marks)) {
 }
 
 void OrderDetailLauncher::attach(const OrderDetailServices& services) { services_.emplace(services); }
@@ -26,7 +27,7 @@ void OrderDetailLauncher::openDetail(OrderKey key) {
   if (!services_ || open_) return;
   OrderDetailWindow window(
       OrderDetailParts{services_->store, key, services_->channel, services_->boxes, courierListPath_, actions_,
-                       services_->announce},
+                       services_->announce, &sent_, services_->agent ? services_->agent() : QString()},
       services_->parent);
   open_ = &window;
   ++openId_;
@@ -38,6 +39,7 @@ void OrderDetailLauncher::openDetail(OrderKey key) {
 
 void OrderDetailLauncher::connectionLost() {
   repliesOwedToClosed_ = 0;
+  sent_.clear();
   if (open_) open_->detail().goodsReplyTaken();
   std::deque<Arrived> waiting = std::move(batchWaiting_);
   std::map<DetailWindowId, Arrived> fetching = std::move(batchFetching_);
@@ -54,8 +56,26 @@ bool OrderDetailLauncher::requestGoods(const QString& orderId, Arrived arrived) 
 }
 
 void OrderDetailLauncher::orderChanged(const QString& user, const DeskOrder& order) {
+  // Another agent's change of the order answers none of this desk's.
+  if (!services_ || !services_->agent || services_->agent() == user)
+    sent_.written(order.gbk(proto::OrderField::OrderId));
   if (open_ && open_->detail().order().gbk(proto::OrderField::OrderId) == order.gbk(proto::OrderField::OrderId))
     open_->showChange(user, order);
+}
+
+void OrderDetailLauncher::showHistory(const proto::msg::OrderHistoryFile& history) {
+  if (open_ && open_->detail().order().gbk(proto::OrderField::OrderId) == history.orderId) open_->showHistory(history);
+}
+
+void OrderDetailLauncher::changeKept() { sent_.kept(); }
+
+void OrderDetailLauncher::changeLost() {
+  const std::optional<SentChanges::Change> change = sent_.lost();
+  if (!change || !services_) return;
+  const std::string_view id = change->before.gbk(proto::OrderField::OrderId);
+  for (const OrderKey key : services_->store.keysOf(id))
+    services_->store.update(key, [&](DeskOrder& held) { undoChange(*change, held); });
+  if (open_ && open_->detail().order().gbk(proto::OrderField::OrderId) == id) open_->showUndone(*change);
 }
 
 std::optional<DetailWindowId> OrderDetailLauncher::goodsReplyWanted() {

@@ -23,12 +23,14 @@ struct OrderDetailServices {
   QWidget* parent;  // the main window
   // Where a change that went out is said (the main window's status line).
   std::function<void(const QString&)> announce = {};
+  std::function<QString()> agent = {};  // who is logged in (the delivery note's 发货人)
 };
 
 struct OrderDetailSetup {
   QString courierListPath;               // empty: "spling.xml" beside the program
   std::optional<DeskConfig> config;      // none: "config.ini" beside the program
   std::optional<DetailActions> actions;  // none: the real windows
+  PrintedMarks* marks = nullptr;         // the real windows mark what they print
 };
 
 // Also the goods source of the batches: a batch runs under an application-
@@ -48,11 +50,15 @@ class OrderDetailLauncher final : public OrderDetailHost, public GoodsSource {
   // Goods requests of the lost connection are owed nothing any more.
   void connectionLost() override;
   void orderChanged(const QString& user, const DeskOrder& order) override;
+  void changeKept() override;
+  void changeLost() override;
+  void showHistory(const proto::msg::OrderHistoryFile& history) override;
 
   bool requestGoods(const QString& orderId, Arrived arrived) override;
 
   // The window while it is open, else nullptr.
   OrderDetailWindow* openWindow() const { return open_; }
+  const SentChanges& sentChanges() const { return sent_; }
 
  private:
   QString courierListPath_;
@@ -70,6 +76,7 @@ class OrderDetailLauncher final : public OrderDetailHost, public GoodsSource {
   std::deque<Arrived> batchWaiting_;
   std::map<DetailWindowId, Arrived> batchFetching_;
   DetailWindowId batchReplies_ = 0;
+  SentChanges sent_;
 };
 
 }  // namespace desk

@@ -8,11 +8,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QTimer>
 #include <QTreeWidget>
 #include <array>
 #include <memory>
 
 #include "desk/core/desk_font.h"
+#include "desk/core/gbk.h"
+#include "desk/orderlist/order_list_columns.h"
 #include "desk/core/utf8_text.h"
 #include "desk/orderlist/list_style.h"
 #include "desk/orders/courier_list.h"
@@ -97,29 +100,66 @@ constexpr std::array<LabelPlace, 19> kLabels{{
 
 }  // namespace
 
-DetailActions DetailActions::standard(const DeskConfig& config) {
+DetailActions DetailActions::standard(const DeskConfig& config, PrintedMarks* marks) {
   return DetailActions{
-      [config](int position, const WaybillOrder& order, QWidget* parent) {
-        openWaybillForm(position, order, config, parent);
+      [config, marks](int position, const WaybillOrder& order, QWidget* parent) {
+        openWaybillForm(position, order, config, parent, marks);
       },
       // Where the last note went, kept for the desk's run by every copy.
-      [lastFolder = std::make_shared<QString>()](const DeliveryNote& note, QWidget* parent) {
-        desk::exportDeliveryNote(note, parent, *lastFolder);
+      [lastFolder = std::make_shared<QString>(), config](const DeliveryNote& note, QWidget* parent) {
+        DeliveryNoteSetup setup;
+        setup.shop = DeliveryNoteShop::from(config);
+        return desk::exportDeliveryNote(note, parent, *lastFolder, setup);
       },
       [config](const QString& courier, const QString& number, QWidget* parent) {
         TrackingWindow::open(courier, number, config, parent);
+      },
+      [config, marks](const LabelOpening& opening) {
+        LabelOpening marked = opening;
+        marked.marks = marks;
+        openElectronicWaybills(marked, config);
       },
   };
 }
 
 OrderDetailWindow::OrderDetailWindow(OrderDetailParts parts, QWidget* parent)
-    : QDialog(parent), parts_(std::move(parts)), detail_(parts_.store, parts_.order, parts_.channel) {
+    : QDialog(parent), parts_(std::move(parts)), detail_(parts_.store, parts_.order, parts_.channel, parts_.sent) {
   setWindowTitle(QStringLiteral("订单详情"));
-  setFixedSize(776, 452);
+  setFixedSize(776, 624);
   setFont(deskFont());
   buildPanels();
   buildGoodsList();
   buildActions();
+  buildHistory();
+}
+
+void OrderDetailWindow::buildHistory() {
+  placeLabel(this, "", QStringLiteral("买家留言"), {8, 424, 57, 20});
+  QLabel* message = placeLabel(this, "标签_买家留言", QString(), {65, 424, 700, 20});
+  message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  message->setFocusPolicy(Qt::ClickFocus);
+  placeLabel(this, "标签_订单历史", QStringLiteral("订单历史"), {8, 446, 300, 20});
+  history_ = new QTreeWidget(this);
+  history_->setObjectName(QStringLiteral("超级列表框_历史"));
+  history_->setGeometry(2, 468, 766, 118);
+  history_->setRootIsDecorated(false);
+  history_->setUniformRowHeights(true);
+  history_->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("操作人"), QStringLiteral("订单状态"),
+                             QStringLiteral("付款状态"), QStringLiteral("发货状态"), QStringLiteral("备注")});
+  for (const auto& [column, width] : {std::pair{0, 120}, {1, 90}, {2, 70}, {3, 70}, {4, 70}})
+    history_->setColumnWidth(column, width);
+  useNarrowCellMargins(history_);
+  note_ = new QLineEdit(this);
+  note_->setObjectName(QStringLiteral("编辑框_备注"));
+  note_->setGeometry(8, 593, 600, 22);
+  note_->setMaxLength(255);  // what the shop's history keeps
+  note_->setPlaceholderText(QStringLiteral("给订单添加备注"));
+  addNote_ = placeButton(this, "按钮_备注", QStringLiteral("备注"), {618, 592, 60, 25});
+  connect(addNote_, &QPushButton::clicked, this, &OrderDetailWindow::addNote);
+  historyWait_ = new QTimer(this);
+  historyWait_->setSingleShot(true);
+  historyWait_->setInterval(kHistoryWaitMs);
+  connect(historyWait_, &QTimer::timeout, this, &OrderDetailWindow::historyUnanswered);
 }
 
 void OrderDetailWindow::buildPanels() {
@@ -181,7 +221,9 @@ void OrderDetailWindow::buildActions() {
   QPushButton* waybill = placeButton(panel, "按钮_打快递单", QStringLiteral("打快递单"), {363, 7, 60, 25});
   QPushButton* note = placeButton(panel, "按钮_打出货单", QStringLiteral("出货单"), {432, 7, 60, 25});
   QPushButton* tracking = placeButton(panel, "按钮_快递追踪", QStringLiteral("快递追踪"), {504, 7, 60, 25});
+  QPushButton* label = placeButton(panel, "按钮_电子面单", QStringLiteral("电子面单"), {570, 7, 60, 25});
   QPushButton* exit = placeButton(panel, "按钮_退出", QStringLiteral("退出"), {696, 8, 60, 25});
+  connect(label, &QPushButton::clicked, this, &OrderDetailWindow::openElectronicWaybill);
   connect(ship_, &QPushButton::clicked, this, &OrderDetailWindow::ship);
   connect(waybill, &QPushButton::clicked, this, &OrderDetailWindow::printWaybill);
   connect(note, &QPushButton::clicked, this, &OrderDetailWindow::exportDeliveryNote);
@@ -192,9 +234,10 @@ void OrderDetailWindow::buildActions() {
 void OrderDetailWindow::start() {
   loadCouriers();
   sent(detail_.requestGoods());
+  if (detail_.requestHistory()) historyWait_->start();
   applyButtonStates();
   selectOrderCourier();
-  number_->setText(detail_.order().text(proto::OrderField::InvoiceNo));
+  number_->setText(detail_.trackingNumber());
   fillLabels();
 }
 
@@ -213,11 +256,14 @@ void OrderDetailWindow::applyButtonStates() {
 }
 
 void OrderDetailWindow::selectOrderCourier() {
-  const QString stored = detail_.order().text(proto::OrderField::InvoiceName);
-  int selected = -1;
-  for (int i = 0; i < courier_->count(); ++i)
-    if (courier_->itemText(i) == stored) selected = i;  // the last equal item
-  courier_->setCurrentIndex(selected);
+  const DeskOrder& order = detail_.order();
+  QStringList items;
+  for (int i = 0; i < courier_->count(); ++i) items << courier_->itemText(i);
+  // A shipped order shows what it was shipped with, nothing else.
+  const int shipping = order.code(StatusKind::Shipping);
+  const bool shipped = shipping == kShipped || shipping == kSignedFor;
+  courier_->setCurrentIndex(startingCourier(items, order.text(proto::OrderField::InvoiceName),
+                                            shipped ? QString() : order.text(proto::OrderField::ShippingName)));
 }
 
 void OrderDetailWindow::fillLabels() {
@@ -248,11 +294,45 @@ void OrderDetailWindow::showChange(const QString& user, const DeskOrder& changed
   const QString courier = detail_.order().text(OrderField::InvoiceName);
   const QString number = detail_.order().text(OrderField::InvoiceNo);
   findChild<QLabel*>(QStringLiteral("标签_操作"))->setText(detail_.takeChange(user, changed));
+  if (!history_->isHidden()) detail_.requestHistory();
   applyButtonStates();
   fillLabels();
   // What the agent typed stays unless the order's record itself changed.
   if (detail_.order().text(OrderField::InvoiceName) != courier) selectOrderCourier();
-  if (detail_.order().text(OrderField::InvoiceNo) != number) number_->setText(detail_.order().text(OrderField::InvoiceNo));
+  if (detail_.order().text(OrderField::InvoiceNo) != number) number_->setText(detail_.trackingNumber());
+}
+
+void OrderDetailWindow::showHistory(const proto::msg::OrderHistoryFile& history) {
+  historyWait_->stop();
+  historyKnown_ = true;
+  findChild<QLabel*>(QStringLiteral("标签_买家留言"))->setText(fromGbk(history.postscript));
+  history_->clear();
+  for (const proto::msg::OrderHistoryEntry& entry : history.entries) {
+    const QStringList columns{
+        orderTimeText(entry.at, 19), fromGbk(entry.user), statusWord(StatusKind::Order, statusCode(entry.orderStatus)),
+        statusWord(StatusKind::Pay, statusCode(entry.payStatus)),
+        statusWord(StatusKind::Shipping, statusCode(entry.shippingStatus)), fromGbk(entry.note)};
+    history_->addTopLevelItem(new QTreeWidgetItem(columns));
+  }
+}
+
+void OrderDetailWindow::historyUnanswered() {
+  if (historyKnown_) return;
+  for (QWidget* part : std::initializer_list<QWidget*>{history_, note_, addNote_}) part->hide();
+  findChild<QLabel*>(QStringLiteral("标签_订单历史"))->setText(QStringLiteral("订单历史和备注：服务端不支持"));
+}
+
+void OrderDetailWindow::addNote() {
+  if (note_->text().trimmed().isEmpty()) return;
+  if (!sent(detail_.addNote(note_->text()))) return;
+  note_->clear();  // the hub's "orderchanged|" brings the history again
+}
+
+void OrderDetailWindow::showUndone(const SentChanges::Change& change) {
+  detail_.undo(change);
+  findChild<QLabel*>(QStringLiteral("标签_操作"))->setText(QStringLiteral("修改未能写入数据库，已恢复原状"));
+  applyButtonStates();
+  fillLabels();
 }
 
 void OrderDetailWindow::confirmOrder() {
@@ -261,6 +341,10 @@ void OrderDetailWindow::confirmOrder() {
 }
 
 void OrderDetailWindow::ship() {
+  if (!OrderDetail::shipmentComplete(selectedCourier(), trackingNumber())) {
+    parts_.boxes.inform(this, QStringLiteral("请选择快递公司并填写快递单号"));
+    return;
+  }
   if (!sent(detail_.ship(selectedCourier(), trackingNumber()))) return;
   announce(QStringLiteral("发货成功"));
 }
@@ -276,14 +360,43 @@ void OrderDetailWindow::announce(const QString& what) {
   if (parts_.announce)
     parts_.announce(QStringLiteral("订单 %1 %2").arg(detail_.order().text(proto::OrderField::OrderSn), what));
   applyButtonStates();
+  fillLabels();
 }
 
 void OrderDetailWindow::printWaybill() {
-  if (parts_.actions.printWaybill) parts_.actions.printWaybill(courier_->currentIndex(), detail_.waybillOrder(), this);
+  const int position = courier_->currentIndex();
+  if (waybillCourierAt(position)) {
+    if (parts_.actions.printWaybill) parts_.actions.printWaybill(position, detail_.waybillOrder(), this);
+    return;
+  }
+  if (position < 0) {
+    parts_.boxes.inform(this, QStringLiteral("请先选择快递公司"));
+    return;
+  }
+  if (parts_.boxes.confirm(this, QStringLiteral("%1 没有纸质快递单。用电子面单打印吗？").arg(selectedCourier())))
+    openElectronicWaybill();
+}
+
+void OrderDetailWindow::openElectronicWaybill() {
+  if (!parts_.actions.electronicWaybill) return;
+  parts_.actions.electronicWaybill(
+      LabelOpening{parts_.store, parts_.channel, parts_.boxes, {parts_.order}, selectedCourier(), true, this});
+  // What the waybill did to the order (shipped with its number) shows here.
+  if (const std::optional<DeskOrder> now = parts_.store.find(parts_.order);
+      now && now->code(StatusKind::Shipping) != detail_.order().code(StatusKind::Shipping)) {
+    showChange(QStringLiteral("本机"), *now);
+  }
 }
 
 void OrderDetailWindow::exportDeliveryNote() {
-  if (parts_.actions.exportNote) parts_.actions.exportNote(detail_.deliveryNote(), this);
+  if (!parts_.actions.exportNote) return;
+  DeliveryNote note = detail_.deliveryNote();
+  note.agent = parts_.agent;
+  const DeliveryNoteSaved saved = parts_.actions.exportNote(note, this);
+  if (saved.outcome == DeliveryNoteSaved::Saved)
+    findChild<QLabel*>(QStringLiteral("标签_操作"))->setText(QStringLiteral("出货单已保存：") + saved.path);
+  else if (saved.outcome == DeliveryNoteSaved::Failed)
+    parts_.boxes.inform(this, QStringLiteral("出货单未能保存：") + saved.path);
 }
 
 void OrderDetailWindow::openTracking() {

@@ -14,7 +14,7 @@ QString orderTotalText(const DeskOrder& order) {
 WaybillOrder waybillOrderOf(const DeskOrder& o) {
   return WaybillOrder{o.text(F::Consignee), o.text(F::UserName),  fullAddress(o),       o.text(F::Mobile),
                       o.text(F::Tel),       o.text(F::Provinces), o.text(F::Zipcode),   orderTotalText(o),
-                      o.text(F::PayName)};
+                      o.text(F::PayName),   o.text(F::OrderSn)};
 }
 
 std::vector<DeliveryNoteLine> deliveryNoteLines(const std::vector<GoodsListRow>& rows) {
@@ -38,6 +38,16 @@ DeliveryNote deliveryNoteOf(const DeskOrder& o, const std::vector<GoodsListRow>&
   note.address = fullAddress(o);
   note.phone = o.text(F::Tel);
   note.mobile = o.text(F::Mobile);
+  note.shippingFee = o.text(F::ShippingFee);
+  note.total = orderTotalText(o);
+  note.amountToCollect = isCashOnDelivery(o.text(F::PayName)) ? note.total : QStringLiteral("0");
+  note.paymentMethod = o.text(F::PayName);
+  // The stand-ins of an order not shipped ("未发货", "无") are no courier.
+  const int shipping = o.code(StatusKind::Shipping);
+  if (shipping == kShipped || shipping == kSignedFor) {
+    note.courier = o.text(F::InvoiceName);
+    note.trackingNumber = o.text(F::InvoiceNo);
+  }
   return note;
 }
 

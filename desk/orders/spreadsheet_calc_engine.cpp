@@ -204,6 +204,12 @@ bool CalcSpreadsheetEngine::nameSheet(const QString& name) {
   return request({{"op", "sheet"}, {"name", name}}, settings_.stepTimeoutMs);
 }
 
+bool CalcSpreadsheetEngine::placeImage(const QString& cell, const QString& imagePath, double widthMm,
+                                       double heightMm) {
+  return request({{"op", "image"}, {"cell", cell}, {"path", imagePath}, {"width", widthMm}, {"height", heightMm}},
+                 settings_.stepTimeoutMs);
+}
+
 bool CalcSpreadsheetEngine::closeWorkbook() { return request({{"op", "close"}}, settings_.stepTimeoutMs); }
 
 bool CalcSpreadsheetEngine::saveAs(const QString& path) {

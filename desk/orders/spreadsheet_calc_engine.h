@@ -50,6 +50,7 @@ class CalcSpreadsheetEngine final : public SpreadsheetEngine {
   bool setCellAsTyped(const QString& cell, const QString& text) override;
   bool setTexts(const QString& topLeft, const QList<QStringList>& rows, const QList<int>& numberColumns) override;
   bool nameSheet(const QString& name) override;
+  bool placeImage(const QString& cell, const QString& imagePath, double widthMm, double heightMm) override;
   bool saveAs(const QString& path) override;
   bool closeWorkbook() override;
   void quit() override;

@@ -7,6 +7,7 @@ One JSON request per line on stdin, one JSON answer per line on stdout:
   {"op": "set", "cell": "B2", "text": TEXT}
   {"op": "texts", "cell": "A1", "rows": [[TEXT, ...], ...], "numbers": [COLUMN, ...]}
   {"op": "sheet", "name": TEXT}
+  {"op": "image", "cell": "D2", "path": PNG, "width": MM, "height": MM}
   {"op": "close"}
   {"op": "save", "path": PATH}
   {"op": "quit"}
@@ -147,6 +148,11 @@ class CalcSession:
             return
         numbers = {n for n in numbers if 0 <= n < width}
 
+        if len(rows) == 1 and width == 1 and not numbers:
+            # One cell, perhaps the first of merged ones, which a data array
+            # cannot be set on.
+            self.sheet.getCellByPosition(column, row).setString(str(rows[0][0]))
+            return
         # Strings in a data array are texts: nothing is read as a number,
         # a date or a formula. A number column's plain numbers go in as
         # floats, so a spreadsheet can sum them.
@@ -173,6 +179,21 @@ class CalcSession:
                 self.current = None
                 self.sheet = None
                 self.formatter = None
+
+    def place_image(self, name, path, width, height):
+        from com.sun.star.awt import Size
+
+        column, row = cell_position(name)
+        cell = self.sheet.getCellByPosition(column, row)
+        provider = self.context.ServiceManager.createInstanceWithContext(
+            "com.sun.star.graphic.GraphicProvider", self.context)
+        graphic = provider.queryGraphic((self._property("URL", self._url(path)),))
+        shape = self.current.createInstance("com.sun.star.drawing.GraphicObjectShape")
+        shape.Graphic = graphic
+        self.sheet.DrawPage.add(shape)
+        shape.setPosition(cell.Position)
+        shape.setSize(Size(int(width * 100), int(height * 100)))  # hundredths of a millimetre
+        shape.Anchor = cell
 
     def save(self, path):
         self.current.storeToURL(self._url(path), (
@@ -220,6 +241,11 @@ class CalcSession:
             if self.sheet is None:
                 raise RuntimeError("no workbook")
             self.sheet.Name = str(request["name"])
+        elif op == "image":
+            if self.sheet is None:
+                raise RuntimeError("no workbook")
+            self.place_image(str(request["cell"]), str(request["path"]), float(request["width"]),
+                             float(request["height"]))
         elif op == "close":
             if self.current is None:
                 raise RuntimeError("no workbook")

@@ -31,6 +31,13 @@ class SpreadsheetEngine {
   virtual bool setTexts(const QString& topLeft, const QList<QStringList>& rows, const QList<int>& numberColumns) = 0;
   // Names the current sheet.
   virtual bool nameSheet(const QString& name) = 0;
+  // Places the picture at `imagePath` with its top-left at `cell`'s, the
+  // size given, over the current sheet (embedded when saved). An engine
+  // without pictures says false and the note goes without.
+  virtual bool placeImage(const QString& cell, const QString& imagePath, double widthMm, double heightMm) {
+    (void)cell, (void)imagePath, (void)widthMm, (void)heightMm;
+    return false;
+  }
   // Saves the current workbook as an Excel 97-2003 file (.xls) at `path`,
   // replacing a file already there. Opening read-only keeps the opened file
   // from being written unless `path` names it.

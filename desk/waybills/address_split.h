@@ -19,8 +19,14 @@ struct AddressLines {
   QString second;  // all the rest, however long
 };
 
-// The split of a displayed text, measured in its GBK encoding; the lines
-// keep the original characters, including any GBK cannot hold.
+// Where a line may end at or before character `cut`: never inside a run of
+// digits and Latin letters (moved back to the run's start, unless the run
+// fills the line) nor inside a two-character address word ("单元", "小区").
+qsizetype readableCut(const QString& address, qsizetype cut);
+
+// The split of a displayed text, measured in its GBK encoding, moved back
+// to a readable place (readableCut); the lines keep the original
+// characters, including any GBK cannot hold.
 AddressLines splitAddress(const QString& address, std::size_t width);
 
 }  // namespace desk

@@ -9,14 +9,16 @@
 #include "desk/waybills/waybill_batch.h"
 
 class QComboBox;
+class QLabel;
 
 namespace desk {
 
 struct BatchWaybillInputs {
-  std::vector<WaybillOrder> orders;  // printable, in list order
+  std::vector<BatchWaybillOrder> orders;  // printable, in list order
   SenderProfile sender;
   QDate today;
   QFont printFont;
+  PrintedMarks* marks = nullptr;  // the printed orders marked; nullptr: not kept
 };
 
 class BatchWaybillWindow final : public QDialog {
@@ -31,10 +33,14 @@ class BatchWaybillWindow final : public QDialog {
  private:
   std::vector<FieldValues> pages() const;
   Courier courier() const;
+  // The count of the chosen form's orders and the list of the others.
+  void showChoice();
 
   BatchWaybillInputs inputs_;
   PrintDialogs& dialogs_;
   QComboBox* courier_ = nullptr;
+  QLabel* count_ = nullptr;
+  QLabel* others_ = nullptr;
 };
 
 }  // namespace desk

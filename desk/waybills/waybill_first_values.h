@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 
+#include "desk/orderlist/printed_marks.h"
 #include "desk/waybills/sender_profile.h"
 #include "desk/waybills/waybill_form_design.h"
 #include "desk/waybills/waybill_order.h"
@@ -18,6 +19,7 @@ struct WaybillInputs {
   SenderProfile sender;
   QDate today;
   QString printFont;  // PRINTFONT; empty: the default (waybillFont)
+  PrintedMarks* marks = nullptr;  // marked once printed; nullptr: not kept
 };
 
 // "%d年%d月%d日", no leading zeros.

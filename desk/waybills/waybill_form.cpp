@@ -10,6 +10,7 @@
 
 #include "desk/core/utf8_text.h"
 #include "desk/waybills/print_font.h"
+#include "desk/waybills/waybill_buttons.h"
 
 namespace desk {
 
@@ -64,24 +65,7 @@ void WaybillForm::build() {
     }
   }
 
-  auto* printButton = new QPushButton(QStringLiteral("打印"), this);
-  printButton->setObjectName(QStringLiteral("按钮1"));
-  auto* previewButton = new QPushButton(QStringLiteral("预览"), this);
-  previewButton->setObjectName(QStringLiteral("按钮_预览"));
-  auto* exitButton = new QPushButton(QStringLiteral("退出"), this);
-  exitButton->setObjectName(QStringLiteral("按钮2"));
-  // No default button: Enter in a field must not print (or, on a form
-  // that closes after printing, lose the agent's corrections).
-  for (QPushButton* b : {printButton, previewButton, exitButton}) b->setAutoDefault(false);
-  connect(printButton, &QPushButton::clicked, this, &WaybillForm::print);
-  connect(previewButton, &QPushButton::clicked, this, &WaybillForm::preview);
-  connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
-
-  auto* buttons = new QVBoxLayout;
-  buttons->addWidget(printButton);
-  buttons->addWidget(previewButton);
-  buttons->addWidget(exitButton);
-  buttons->addStretch(1);
+  QBoxLayout* buttons = waybillButtons(this, QBoxLayout::TopToBottom, [this] { print(); }, [this] { preview(); });
 
   auto* groups = new QHBoxLayout;
   groups->addWidget(senderBox, 1);
@@ -97,6 +81,8 @@ void WaybillForm::build() {
 
 void WaybillForm::fill(const WaybillInputs& inputs) {
   printFont_ = waybillFont(inputs.printFont);
+  marks_ = inputs.marks;
+  orderNumber_ = inputs.order.orderNumber;
   const FieldValues values = firstFieldValues(design_, inputs);
   for (const FormField& f : design_.fields) field(utf8(f.name))->setText(values.value(utf8(f.name)));
 }
@@ -128,7 +114,8 @@ FieldValues WaybillForm::fieldValues() const {
 }
 
 void WaybillForm::print() {
-  printWaybill(waybillLayout(design_.courier), {fieldValues()}, printFont_, dialogs_, this);
+  if (printWaybill(waybillLayout(design_.courier), {fieldValues()}, printFont_, dialogs_, this) && marks_)
+    marks_->mark({orderNumber_});
   if (design_.closesAfterPrint) accept();
 }
 

@@ -33,6 +33,8 @@ class WaybillForm final : public QDialog {
   const FormDesign& design_;
   PrintDialogs& dialogs_;
   QFont printFont_;
+  PrintedMarks* marks_ = nullptr;
+  QString orderNumber_;
 };
 
 }  // namespace desk

@@ -41,24 +41,26 @@ QString waybillCourierName(int courierPosition) {
 }
 
 bool openWaybillForm(int courierPosition, const WaybillOrder& order, const DeskConfig& config, QWidget* parent,
-                     PrintDialogs& dialogs) {
+                     PrintDialogs& dialogs, PrintedMarks* marks) {
   const std::optional<Courier> courier = waybillCourierAt(courierPosition);
   if (!courier) return false;
   WaybillInputs inputs = settingsInputs(config);
   inputs.order = order;
+  inputs.marks = marks;
   WaybillForm form(*courier, inputs, dialogs, parent);
   form.exec();
   return true;
 }
 
 void openBatchWaybills(const std::vector<BatchWaybillOrder>& orders, const DeskConfig& config, QWidget* parent,
-                       MessageBoxes& boxes, PrintDialogs& dialogs) {
+                       MessageBoxes& boxes, PrintDialogs& dialogs, PrintedMarks* marks) {
   BatchSelection selection = selectPrintable(orders);
   if (!selection.leftOut.isEmpty()) boxes.inform(parent, leftOutMessage(selection.leftOut));
+  if (!selection.done.isEmpty()) boxes.inform(parent, doneMessage(selection.done));
   if (selection.printable.empty()) return;
   const WaybillInputs settings = settingsInputs(config);
   BatchWaybillWindow window({std::move(selection.printable), settings.sender, settings.today,
-                             waybillFont(settings.printFont)},
+                             waybillFont(settings.printFont), marks},
                             dialogs, parent);
   window.exec();
 }
@@ -70,9 +72,9 @@ void openBatchWaybills(const std::vector<BatchWaybillOrder>& orders, const DeskC
 }
 
 bool openWaybillForm(int courierPosition, const WaybillOrder& order,
-                     const DeskConfig& config, QWidget* parent) {
+                     const DeskConfig& config, QWidget* parent, PrintedMarks* marks) {
   StandardPrintDialogs dialogs;
-  return openWaybillForm(courierPosition, order, config, parent, dialogs);
+  return openWaybillForm(courierPosition, order, config, parent, dialogs, marks);
 }
 
 }  // namespace desk

@@ -15,6 +15,7 @@ namespace desk {
 
 class MessageBoxes;
 class PrintDialogs;
+class PrintedMarks;
 
 // Position of the selected item in 组合框_快递公司.
 enum WaybillCourierPosition : int {
@@ -32,17 +33,17 @@ QString waybillCourierName(int courierPosition);
 // it has closed; the sender profile is read from `config` now. Any other
 // position (including -1, no selection) opens nothing and returns false.
 bool openWaybillForm(int courierPosition, const WaybillOrder& order,
-                     const DeskConfig& config, QWidget* parent);
+                     const DeskConfig& config, QWidget* parent, PrintedMarks* marks = nullptr);
 
 // The same with the print and preview dialogs supplied by the caller.
 bool openWaybillForm(int courierPosition, const WaybillOrder& order,
-                     const DeskConfig& config, QWidget* parent, PrintDialogs& dialogs);
+                     const DeskConfig& config, QWidget* parent, PrintDialogs& dialogs, PrintedMarks* marks = nullptr);
 
 // "批量打快递单": orders without consignee or address are named in one
 // message and left out; the others go to BatchWaybillWindow, filled from
 // `config` as the single forms are. Returns when it has closed.
 void openBatchWaybills(const std::vector<BatchWaybillOrder>& orders, const DeskConfig& config, QWidget* parent,
-                       MessageBoxes& boxes, PrintDialogs& dialogs);
+                       MessageBoxes& boxes, PrintDialogs& dialogs, PrintedMarks* marks = nullptr);
 void openBatchWaybills(const std::vector<BatchWaybillOrder>& orders, const DeskConfig& config, QWidget* parent,
                        MessageBoxes& boxes);
 

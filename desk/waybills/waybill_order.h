@@ -16,6 +16,7 @@ struct WaybillOrder {
   QString postcode;       // 标签_邮编
   QString total;          // 标签_总金额
   QString paymentMethod;  // 标签_支付方式
+  QString orderNumber;    // 标签_订单编号: marks the order once its waybill printed
 };
 
 }  // namespace desk

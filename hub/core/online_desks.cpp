@@ -12,7 +12,11 @@ void OnlineDesks::enter(long long connection, std::string userName) {
   // closing it would throw the desk out by its own login.
   if (auto own = roster_.findConnection(connection)) roster_.removeAt(*own);
   if (auto other = roster_.findUser(userName)) {
-    desks_.disconnect(roster_.entries()[*other].connection);
+    // Said before it goes (disconnect sends what is queued first), so that
+    // two desks of one account do not knock each other off without a word.
+    const long long first = roster_.entries()[*other].connection;
+    desks_.send(first, proto::msg::buildMsg(proto::msg::kTextLoggedInElsewhere));
+    desks_.disconnect(first);
     roster_.removeAt(*other);
   }
   roster_.append(connection, std::move(userName));

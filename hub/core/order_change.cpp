@@ -22,7 +22,9 @@ std::optional<std::int64_t> takeNumber(std::string_view& text) {
 
 std::optional<OrderChange> OrderChange::fromRequest(std::string_view request, std::string user, std::int64_t at) {
   const DeskCommand command = proto::msg::recognizeDeskCommand(request);
-  if (command != DeskCommand::Confirm && command != DeskCommand::Ship && command != DeskCommand::Receipt) return {};
+  if (command != DeskCommand::Confirm && command != DeskCommand::Ship && command != DeskCommand::Receipt &&
+      command != DeskCommand::OrderNote)
+    return {};
   auto pieces = proto::msg::checkRequest(request, proto::msg::requestPieces(command));
   if (!pieces) return std::nullopt;
   return OrderChange{command, std::move(*pieces), std::move(user), at};

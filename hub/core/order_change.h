@@ -20,7 +20,8 @@ struct OrderChange {
   std::string user;                 // who made it
   std::int64_t at = 0;              // when the hub took it (Time encoding)
 
-  // A well-formed confirm, ship or receipt request; nothing for any other text.
+  // A well-formed confirm, ship, receipt or note request; nothing for any
+  // other text.
   static std::optional<OrderChange> fromRequest(std::string_view request, std::string user, std::int64_t at);
   // How the log names it: the request without its digest.
   std::string text() const;

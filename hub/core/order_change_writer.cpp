@@ -43,6 +43,9 @@ std::string OrderChangeWriter::note(const OrderChange& c) {
     case DeskCommand::Receipt:
       out = std::string(text::kReceiptNote) + " " + proto::formatAmount(proto::parseAmount(p[2]));
       break;
+    case DeskCommand::OrderNote:
+      out = p[2];  // as the agent wrote it, as the back office keeps a note
+      break;
     default:
       break;
   }
@@ -50,6 +53,8 @@ std::string OrderChangeWriter::note(const OrderChange& c) {
 }
 
 bool OrderChangeWriter::update(const OrderChange& c) {
+  // A note changes no column: its history row is all of it.
+  if (c.command == DeskCommand::OrderNote) return true;
   const auto& p = c.pieces;
   const db::Param id = integerOrText(p[1]);
   if (!shopLog_) {
@@ -90,7 +95,7 @@ bool OrderChangeWriter::update(const OrderChange& c) {
 }
 
 bool OrderChangeWriter::addHistory(const OrderChange& c, const proto::OrderSummary& row) {
-  if (!shopLog_) return true;
+  if (!shopLog_ && c.command != DeskCommand::OrderNote) return true;
   using proto::OrderField;
   const std::string user = leadingChars(c.user, kMaxUser);
   const std::string text = note(c);

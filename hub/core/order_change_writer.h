@@ -38,7 +38,8 @@ class OrderChangeWriter {
   // the statement.
   bool update(const OrderChange& change);
   // Its history row, with the codes of `row`, the order as read back once
-  // it shows the change; nothing with the shop's log off. False only when the link was lost (writing the change again
+  // it shows the change; nothing with the shop's log off, save for a note,
+  // which is nothing but its row. False only when the link was lost (writing the change again
   // completes it); a shop without the history table is told once in the
   // log and its changes go on.
   bool addHistory(const OrderChange& change, const proto::OrderSummary& row);

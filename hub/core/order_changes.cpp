@@ -27,6 +27,8 @@ bool showsChange(DeskCommand command, const proto::OrderSummary& row) {
       return row[OrderField::ShippingStatus] == "1";
     case DeskCommand::Receipt:
       return row[OrderField::PayStatus] == "2" && row[OrderField::ShippingStatus] == "2";
+    case DeskCommand::OrderNote:
+      return true;  // the note is the history row, written after this
     default:
       return false;
   }

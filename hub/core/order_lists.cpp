@@ -8,6 +8,7 @@
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/list_file_writer.h"
+#include "hub/core/order_history.h"
 #include "hub/core/short_list_rows.h"
 #include "hub/core/order_queries.h"
 #include "hub/core/order_search.h"
@@ -69,6 +70,7 @@ void OrderLists::writeList(DatabaseLink& link, const ListQuery& query, ListFileW
   if (query.command == DeskCommand::CheckOrders) listOrders(link, query.pieces, out);
   // At most a thousand rows: read whole, then written.
   else if (query.command == DeskCommand::FindOrders) out.append(findOrders(link, query.pieces[1]));
+  else if (query.command == DeskCommand::OrderHistory) out.append(orderHistoryText(link, query.pieces[1]).value_or(""));
   else listGoods(link, query.pieces, out);
 }
 

@@ -106,6 +106,8 @@ const SessionDispatcher::Command SessionDispatcher::kCommands[] = {
     {DeskCommand::Receipt, false, &SessionDispatcher::changeOrder},
     {DeskCommand::Heartbeat, false, &SessionDispatcher::answerHeartbeat},
     {DeskCommand::FindOrders, false, &SessionDispatcher::findOrders},
+    {DeskCommand::OrderHistory, false, &SessionDispatcher::listHistory},
+    {DeskCommand::OrderNote, false, &SessionDispatcher::changeOrder},
 };
 
 void SessionDispatcher::runCommand(const proto::LinkEvent& event, const std::string& reply, const std::string& text) {
@@ -136,6 +138,11 @@ void SessionDispatcher::listOrders(const Request& r) {
 
 void SessionDispatcher::listGoods(const Request& r) {
   reads_.submit({r.command, r.pieces, &proto::msg::buildOrderInfoReply}, r.reply, state_.desks.userNameOf(r.connection));
+}
+
+void SessionDispatcher::listHistory(const Request& r) {
+  reads_.submit({r.command, r.pieces, &proto::msg::buildOrderHistoryReply}, r.reply,
+                state_.desks.userNameOf(r.connection));
 }
 
 // Its text may hold "|", so it has no fixed count of pieces to check.

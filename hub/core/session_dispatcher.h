@@ -72,6 +72,7 @@ class SessionDispatcher {
   void startLogin(const Request& r) REQUIRES(state_.lock);
   void listOrders(const Request& r) REQUIRES(state_.lock);
   void listGoods(const Request& r) REQUIRES(state_.lock);
+  void listHistory(const Request& r) REQUIRES(state_.lock);
   void findOrders(const Request& r) REQUIRES(state_.lock);
   void removeFetched(const Request& r) REQUIRES(state_.lock);
   void changeOrder(const Request& r) REQUIRES(state_.lock);

@@ -6,6 +6,7 @@
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_texts.h"
 #include "platform/files.h"
+#include "platform/ini_file.h"
 #include "tests/support/gbk_text.h"
 #include "tests/support/temp_dir.h"
 
@@ -111,6 +112,17 @@ TEST(HubConfig, ShippedSetupIniCarriesTheDeliveredKeyText) {
   EXPECT_TRUE(c->noticeFrom.allows(asio::ip::make_address("127.0.0.1")));
   EXPECT_FALSE(c->noticeFrom.allows(asio::ip::make_address("192.168.1.20")));
   EXPECT_TRUE(c->shopLog);
+}
+
+// The shipped hub and desk name the same exchange directory, the folder of
+// its own that the deployment guide has the shop make.
+TEST(HubConfig, ShippedSettingsNameTheExchangeDirectoryOfTheGuide) {
+  auto c = hub::HubConfig::load(OD_SHIPPED_SETUP_INI);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->road, "/var/www/ecshop/temp/orderdesk/");
+  const auto desk = platform::IniFile::load(OD_SHIPPED_CONFIG_INI);
+  EXPECT_EQ(desk.value("SETUP", "ROAD"), "/temp/orderdesk/");
+  EXPECT_EQ("/var/www/ecshop" + desk.value("SETUP", "ROAD"), c->road);
 }
 
 TEST(HubTexts, AreTheGbkFormsOfTheSystemTexts) {

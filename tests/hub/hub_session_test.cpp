@@ -278,6 +278,8 @@ TEST_F(SessionTest, SecondLoginUnderTheSameNameClosesTheFirst) {
   auto b = h.loggedIn("b");
   h.log().clear();
   auto a2 = h.loggedIn("a");
+  // Told why before it goes: an original desk shows it like any message.
+  EXPECT_EQ(a->next().value_or(""), gbk("msg|该账号已在另一台电脑登录"));
   EXPECT_TRUE(a->waitDisconnected());
   EXPECT_EQ(h.logTexts(), std::vector<std::string>{"  a" + s(text::kLoggedInSuffix)});
   EXPECT_EQ(h.roster().lastNames(), (std::vector<std::string>{"b", "a"}));

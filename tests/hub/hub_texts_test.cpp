@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gbk.h"
+#include "protocol/messages.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ TEST(HubTexts, TheBytesAreTheOnesTheDesksAndTheShopKnow) {
        "\xba\xf3\xd6\xd8\xd7\xf6"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.text, c.bytes);
+  // Our desk recognises these answers by the protocol's own bytes.
+  EXPECT_EQ(hub::text::kChangeFailed, proto::msg::kTextChangeFailed);
+  EXPECT_EQ(hub::text::kChangeKept, proto::msg::kTextChangeKept);
   // Asked again, a text is the one made before, not a second copy.
   EXPECT_EQ(&hub::text::gbk("  离开"), &hub::text::kLeftSuffix);
 }

@@ -368,6 +368,55 @@ TEST_F(OrderTest, EveryDeskHearsEachChangeAndTheShopsHistoryGetsOneRowForIt) {
   EXPECT_EQ(column(1, "order_amount"), "99.90");
 }
 
+// "orderhistory|": the buyer's message, then every history row of the
+// order newest first, the shop's own among them; "ordernote|": a row with
+// the order's codes and the note, heard by every desk.
+TEST_F(OrderTest, AnOrdersHistoryAndAnAgentsNote) {
+  auto other = h->loggedIn("kefu2");
+  addOrder(1, 1500, 1, 0, 2);
+  ASSERT_TRUE(h->db().sql().exec("UPDATE ecs_order_info SET postscript = " +
+                                 h->db().sql().quote(gbk("请周末送货|谢谢\r\n")) + " WHERE order_id = 1"));
+  h->db().insert("ecs_order_action", {{"order_id", "1"}, {"action_user", gbk("买家")}, {"order_status", "0"},
+                                      {"shipping_status", "0"}, {"pay_status", "2"}, {"action_place", "0"},
+                                      {"action_note", ""}, {"log_time", "1600"}});
+  h->db().insert("ecs_order_action", {{"order_id", "1"}, {"action_user", "admin"}, {"order_status", "1"},
+                                      {"shipping_status", "0"}, {"pay_status", "2"}, {"action_place", "0"},
+                                      {"action_note", gbk("已电话确认")}, {"log_time", "1700"}});
+  const std::int64_t at = proto::countFromTime({2012, 1, 3, 9, 5, 7});
+  h->clock().set(at);
+  ASSERT_TRUE(desk->send(msg::buildOrderNote("1", gbk("客户要求|改地址"))));
+  for (auto* d : {desk.get(), other.get()}) {
+    auto heard = heardChange(*d);
+    ASSERT_TRUE(heard.has_value());
+    EXPECT_EQ(heard->user, "admin");
+    EXPECT_EQ(heard->order[OrderField::OrderId], "1");
+  }
+  EXPECT_EQ(column(1, "order_status"), "1");  // a note changes no column
+  auto history = [&](const std::string& orderId) {
+    EXPECT_TRUE(desk->send(msg::buildOrderHistory(orderId)));
+    const std::string answer = desk->next().value_or("");
+    EXPECT_TRUE(proto::hasToken(answer, msg::kOrderHistory)) << answer;
+    const std::string name = msg::payloadOf(answer, msg::kOrderHistory);
+    EXPECT_TRUE(h->exchangeExists(name)) << name;
+    return h->exchangeText(name);
+  };
+  EXPECT_EQ(history("1"), "1\r\n" + gbk("请周末送货｜谢谢  ") + "\r\n" + "admin|" + std::to_string(at) + "|1|0|2|" +
+                              gbk("客户要求｜改地址") + "\r\nadmin|1700|1|0|2|" + gbk("已电话确认") + "\r\n" +
+                              gbk("买家") + "|1600|0|0|2|\r\n");
+  const auto file = msg::parseOrderHistoryFile(history("1"));
+  EXPECT_EQ(file.orderId, "1");
+  EXPECT_EQ(file.postscript, gbk("请周末送货｜谢谢  "));
+  ASSERT_EQ(file.entries.size(), 3u);
+  EXPECT_EQ(file.entries[2].user, gbk("买家"));
+  EXPECT_EQ(history("99"), "");  // no such order
+  // Damaged: answered as every request with a digest.
+  ASSERT_TRUE(desk->send("ordernote|1|x|0123"));
+  EXPECT_EQ(desk->next().value_or(""), msg::buildMsg(hub::text::kIncomplete));
+  ASSERT_TRUE(desk->send(msg::buildOrderNote("99", "x")));  // no such order: nothing written, nobody told
+  sync();
+  EXPECT_EQ(h->db().sql().scalar("SELECT COUNT(*) FROM ecs_order_action"), "3");
+}
+
 TEST_F(OrderTest, AReceiptKeepsThePayTimeOfAnOrderPaidOnline) {
   addOrder(1, 1500, 1, 1, 2);
   addOrder(2, 1500, 1, 1, 0);

@@ -25,13 +25,29 @@ struct StrangersTest : ::testing::Test {
 
 using testsupport::connectFrom;
 
+// A desk connects at start; its agent types the password later, after the
+// login deadline: it logs in on that connection. Strangers crowding their
+// address meanwhile are closed at the deadline.
+TEST_F(StrangersTest, ARealConnectionLogsInLongAfterConnecting) {
+  HubHarness h(false);
+  h.start(h.params(), hub::AddressAllowlist::loopbackOnly(), 500ms);
+  h.db().addAdmin("kefu1", "pw");
+  auto agent = h.connect();
+  std::vector<std::unique_ptr<testsupport::DeskPeer>> crowd;
+  for (std::size_t i = 0; i <= proto::DeskListener::kCrowdedPerAddress; ++i) crowd.push_back(h.connect("127.0.4.1"));
+  ASSERT_TRUE(crowd.front()->waitDisconnected(5s));  // past the deadline
+  ASSERT_TRUE(agent->send(msg::buildLogin("kefu1", "pw")));
+  EXPECT_EQ(agent->next().value_or(""), msg::buildLoginOk());
+}
+
 TEST_F(StrangersTest, AConnectionThatDoesNotLogInInTimeIsClosedADeskThatDidStays) {
   HubHarness h(false);
   h.start(h.params(), hub::AddressAllowlist::loopbackOnly(), 500ms);
   auto desk = h.loggedIn("admin");
-  auto stranger = h.connect();
-  ASSERT_TRUE(stranger->waitDisconnected(5s));
-  // Logged in before the stranger came, so past its deadline too.
+  std::vector<std::unique_ptr<testsupport::DeskPeer>> crowd;
+  for (std::size_t i = 0; i <= proto::DeskListener::kCrowdedPerAddress; ++i) crowd.push_back(h.connect("127.0.4.2"));
+  ASSERT_TRUE(crowd.front()->waitDisconnected(5s));
+  // Logged in before the strangers came, so past their deadline too.
   ASSERT_TRUE(desk->send(msg::buildHeartbeat("admin")));
   EXPECT_EQ(desk->next().value_or(""), "youhere|");
 }

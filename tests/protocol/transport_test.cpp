@@ -727,7 +727,9 @@ struct StrangerSocket {
     if (fd >= 0) ::close(fd);
   }
   StrangerSocket(const StrangerSocket&) = delete;
-  bool closedSilently() const { return testsupport::closedByFarEnd(fd); }
+  bool closedSilently(std::chrono::milliseconds wait = std::chrono::seconds(5)) const {
+    return testsupport::closedByFarEnd(fd, wait);
+  }
 };
 
 std::string address127(int n) { return "127.0.3." + std::to_string(n); }
@@ -741,12 +743,37 @@ void raiseOpenFileLimit() {
 
 }  // namespace
 
-// A connection that has not been trusted (logged in) within the login
-// deadline is closed with a gone event; a trusted one stays.
-TEST(Transport, StrangersAreClosedAtTheLoginDeadlineDesksStay) {
+// A stranger waits for its login: closed at the login deadline only while
+// its address holds more than 8 strangers (or the listener more than 500),
+// else at the idle deadline. A desk that logged in stays.
+TEST(Transport, StrangersWaitForTheirLoginUnlessTheyCrowd) {
   Recorder events;
   DeskListener hub;
   hub.setLoginDeadlineMs(300);
+  ASSERT_TRUE(hub.listen(0, events.handler(), "127.0.0.1"));
+  StrangerSocket waiting(hub.port(), "127.0.0.1");
+  ASSERT_TRUE(events.waitKind(DeskListener::kConnected));
+  const long long agent = events.firstOf(DeskListener::kConnected).connection;
+  std::vector<std::unique_ptr<StrangerSocket>> crowd;
+  for (std::size_t i = 0; i <= DeskListener::kCrowdedPerAddress; ++i)
+    crowd.push_back(std::make_unique<StrangerSocket>(hub.port(), "127.0.3.9"));
+  const auto start = std::chrono::steady_clock::now();
+  // The oldest of the crowd goes at the deadline, leaving 8 of that address.
+  ASSERT_TRUE(crowd.front()->closedSilently());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+  ASSERT_TRUE(events.waitKind(DeskListener::kGone));
+  EXPECT_EQ(events.countKind(DeskListener::kGone), 1u);
+  EXPECT_NE(events.firstOf(DeskListener::kGone).connection, agent);
+  // Connected before the crowd, so past the deadline too: it still logs in.
+  EXPECT_TRUE(hub.trust(agent));
+  for (std::size_t i = 1; i < crowd.size(); ++i) EXPECT_FALSE(crowd[i]->closedSilently(0ms)) << i;
+}
+
+TEST(Transport, StrangersAreClosedAtTheIdleDeadlineDesksStay) {
+  Recorder events;
+  DeskListener hub;
+  hub.setLoginDeadlineMs(100);
+  hub.setIdleStrangerDeadlineMs(300);
   ASSERT_TRUE(hub.listen(0, events.handler(), "127.0.0.1"));
   Recorder deskEvents;
   HubLink desk;

@@ -13,6 +13,7 @@ endif()
 set(expectations
   "orderhub|field Depends|MATCH|libmariadb3"
   "orderhub|field Depends|MATCH|adduser"
+  "orderhub|field Description|MATCH|^Order desk hub for an ECSHOP web shop\n Holds the shop database link"
   "orderhub|control conffiles|MATCH|^/opt/orderhub/setup.ini\n$"
   "orderhub|control postinst|MATCH|adduser --system"
   "orderhub|control postinst|MATCH|chmod 0640 /opt/orderhub/setup.ini"
@@ -21,6 +22,7 @@ set(expectations
 if(WITH_DESK)
   list(APPEND expectations
     "orderdesk|field Depends|MATCH|libqt6widgets6"
+    "orderdesk|field Description|MATCH|^Order desk for the customer-service agents of an ECSHOP web shop\n Order lists"
     "orderdesk|field Depends|NOMATCH|libmariadb"
     "orderdesk|field Recommends|MATCH|python3-uno"
     "orderdesk|field Recommends|MATCH|qt6-translations-l10n"

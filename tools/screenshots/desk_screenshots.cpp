@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
   main.resize(900, 600);
 
   NewOrderPopup popup;
-  popup.addOrder({"2012-01-15", "2012011510041", QStringLiteral("货到付款"), QStringLiteral("未付款")});
-  popup.addOrder({"2012-01-15", "2012011510042", QStringLiteral("支付宝"), QStringLiteral("已付款")});
+  popup.addOrder({"2012-01-15 10:41", "2012011510041", QStringLiteral("货到付款"), QStringLiteral("未付款")});
+  popup.addOrder({"2012-01-15 10:42", "2012011510042", QStringLiteral("支付宝"), QStringLiteral("已付款")});
   showAtBottomRight(&popup);
   QApplication::processEvents();
   save(popup, out, "new_order_popup.png");

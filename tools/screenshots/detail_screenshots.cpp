@@ -9,6 +9,8 @@
 #include "desk/core/gbk.h"
 #include "desk/orders/order_detail_window.h"
 #include "desk/orders/tracking_window.h"
+#include "protocol/messages.h"
+#include "protocol/time_encoding.h"
 #include "tests/support/detail_test_support.h"
 
 using namespace desk;
@@ -43,6 +45,15 @@ int main(int argc, char** argv) {
   OrderDetailWindow detail(OrderDetailParts{fixture.store, fixture.key, channel, boxes, OD_SHIPPED_COURIER_LIST, {}});
   detail.start();
   detail.showGoods(goodsListRows(goods.fetchExchangeFile("shot.txt")));
+  const std::int64_t placed = proto::countFromTime({2026, 12, 19, 10, 41, 0});
+  auto entry = [](const char* user, std::int64_t at, const char* codes, const char* note) {
+    return toGbk(QString::fromUtf8(user)) + "|" + std::to_string(at) + "|" + codes + "|" + toGbk(QString::fromUtf8(note));
+  };
+  detail.showHistory(proto::msg::parseOrderHistoryFile(
+      "4711\r\n" + toGbk(QStringLiteral("请用顺丰发货，周末也可以送")) + "\r\n" +
+      entry("kefu1", placed + 7300, "5|1|0", "订单台发货 顺丰速运 SF1234567890") + "\r\n" +
+      entry("kefu2", placed + 3600, "5|0|0", "客户来电确认地址") + "\r\n" +
+      entry("kefu2", placed + 3000, "5|0|0", "订单台确认") + "\r\n" + entry("买家", placed, "0|0|0", "") + "\r\n"));
   save(detail, dir + "/order_detail_window.png");
 
   TrackingWindow tracking(QStringLiteral("顺丰速运"), QStringLiteral("SF1234567890"));

@@ -3,7 +3,11 @@
     /usr/bin/python3 make_delivery_note_template.py [OUTPUT.xls] [--preview PNG]
 
 The layout is data (the tables below); the desk fills B2, F2, the goods rows
-from row 5 in columns A to F, F29, F30 and B34 to B36, and touches nothing
+from row 5 in columns A to F, F29, F30, B34 to B36, the payment, courier,
+tracking number and amount to collect in B29 to B32, the shipping fee and
+total in F32 and F33 (those six only where no goods line runs on), the
+agent in B38, and the shop's name, address and
+phone (config.ini) over the placeholders of A1 and A40; it touches nothing
 else. With --preview it also fills a copy with a sample order the way the
 desk does and renders its page to PNG. Needs libreoffice-calc-nogui,
 python3-uno and (for the preview) poppler-utils.
@@ -44,6 +48,12 @@ CAPTIONS = [
     ("E29", "使用红包", "caption"),
     ("E30", "积分抵扣", "caption"),
     ("E31", "商品合计", "caption"),
+    ("E32", "快递费用", "caption"),
+    ("E33", "订单总额", "caption"),
+    ("A29", "支付方式：", "caption"),
+    ("A30", "快递公司：", "caption"),
+    ("A31", "快递单号：", "caption"),
+    ("A32", "货到付款应收：", "caption"),
     ("A33", "收货信息", "section"),
     ("A34", "收 货 人：", "caption"),
     ("A35", "收货地址：", "caption"),
@@ -60,6 +70,12 @@ VALUE_CELLS = [
     ("F2", "date"),
     ("F29:F30", "amount_box"),
     ("F31", "total_box"),
+    ("F32", "amount_box"),
+    ("F33", "total_box"),
+    ("B29:C29", "shipment"),
+    ("B30:C30", "shipment"),
+    ("B31:C31", "number_text"),
+    ("B32:C32", "collect"),
     ("B34:F34", "consignee"),
     ("B35:F35", "consignee"),
     ("B36:F36", "consignee"),
@@ -91,6 +107,9 @@ STYLES = {
     "amount_box": dict(height=10, align="RIGHT", box=True, format="0.00"),
     "total_box": dict(height=10, bold=True, align="RIGHT", box=True, format="0.00"),
     "consignee": dict(height=11, align="LEFT", underline=True),
+    "shipment": dict(height=10, align="LEFT"),
+    "number_text": dict(height=10, align="LEFT", format="@"),
+    "collect": dict(height=11, bold=True, align="LEFT", format="0.00"),
     "signature": dict(height=10, underline=True),
 }
 
@@ -177,7 +196,7 @@ def build(document):
 
     for address, style in VALUE_CELLS:
         cells = sheet.getCellRangeByName(address)
-        if ":" in address and style in ("order", "consignee"):
+        if ":" in address and style in ("order", "consignee", "shipment", "number_text", "collect"):
             cells.merge(True)
         apply_style(cells, formats, style)
     for address, text, style in CAPTIONS:
@@ -223,6 +242,9 @@ SAMPLE_CELLS = [
     ("A8", "ECS001024"), ("B8", "运动袜 五双装"), ("C8", "2"), ("D8", "29.90"), ("E8", "19.90"), ("F8", "39.8"),
     ("B2", "订单编号：2024050112345"), ("F2", "2024-05-01"), ("F29", "20.00"), ("F30", "5.00"),
     ("B34", "李四"), ("B35", "广东广州市天河区体育西路100号"), ("B36", "020-87654321 13912345678"),
+    ("B29", "货到付款"), ("B30", "顺丰速运"), ("B31", "SF1234567890"), ("B32", "294.8"), ("F32", "10"),
+    ("F33", "294.8"), ("B38", "kefu1"), ("A1", "示例小店出货单"),
+    ("A40", "示例小店    地址：广州市天河区中山大道1号    客服电话：020-12345678"),
 ]
 
 # Renders the template's font with a Song-style face, as Windows shows it.

@@ -124,6 +124,8 @@ class DeskWindowsTest : public QObject {
   void loginWithEmptyFieldsOrCancelled();
   void hubNotRunningAtStart();
   void reconnectsAfterTheHubDropsTheConnection();
+  void loginWindowWaitsThroughAClosedConnection();
+  void putOutByALoginElsewhereStaysOfflineUntilOnline();
   void serverOfflineNeverHoldsUpTheTicks();
   void onlineButtonStopsTheTimerOnlyWhenItConnects();
   void heartbeatCarriesTheStoredUser();
@@ -202,12 +204,60 @@ void DeskWindowsTest::hubNotRunningAtStart() {
   QCOMPARE(d.boxes.texts, QStringList{"服务端未启动"});
 }
 
+// The agent types the password long after the desk connected, and the hub
+// (an original one, or ours when strangers crowd) has closed the
+// connection meanwhile: no re-login runs and no box opens while the window
+// waits, and 确定 connects again and logs in.
+void DeskWindowsTest::loginWindowWaitsThroughAClosedConnection() {
+  Desk d;
+  d.hub.setLoginReply(proto::msg::buildLoginOk());
+  bool quietWhileWaiting = false;
+  const bool started = d.start("agent", "secret", [&] {
+    QVERIFY(d.hub.waitForConnects(1));
+    d.hub.dropConnection();
+    QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "离线"; }, 5000));
+    quietWhileWaiting = !d.app->session().reconnectTimer().isActive() && d.boxes.texts.isEmpty();
+  });
+  QVERIFY(quietWhileWaiting);
+  QVERIFY(started);
+  QCOMPARE(d.hub.connects(), 2);
+  QCOMPARE(d.hub.waitFor("velmorlogin|"), proto::msg::buildLogin("agent", "secret"));
+  QVERIFY(d.boxes.texts.isEmpty());
+}
+
+// "msg|该账号已在另一台电脑登录" before the hub closes the connection: the
+// desk shows it, stays offline with the reason and logs in again only when
+// the agent presses 上线.
+void DeskWindowsTest::putOutByALoginElsewhereStaysOfflineUntilOnline() {
+  Desk d;
+  d.loggedIn();
+  d.hub.send(proto::msg::buildMsg(toGbk("该账号已在另一台电脑登录")));
+  d.hub.dropConnection();
+  QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "离线" && !d.boxes.texts.isEmpty(); }, 5000));
+  QCOMPARE(d.boxes.texts, QStringList{"该账号已在另一台电脑登录"});
+  QCOMPARE(d.onlineLabel()->toolTip(), QString("该账号已在另一台电脑登录"));
+  QVERIFY(!d.app->session().reconnectTimer().isActive());
+  QVERIFY(d.mainChild<QPushButton>("按钮_上线")->isEnabled());
+  QCOMPARE(d.hub.connects(), 1);
+
+  QTest::mouseClick(d.mainChild<QPushButton>("按钮_上线"), Qt::LeftButton);
+  QVERIFY(d.hub.waitForConnects(2));
+  QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "在线"; }, 5000));
+  QVERIFY(d.onlineLabel()->toolTip().isEmpty());
+  // Put out again later, the rule holds as before: a lost connection re-logs in.
+  d.hub.dropConnection();
+  QVERIFY(QTest::qWaitFor([&] { return d.app->session().reconnectTimer().isActive(); }, 5000));
+}
+
 void DeskWindowsTest::reconnectsAfterTheHubDropsTheConnection() {
   Desk d;
   d.loggedIn();
   QVERIFY(!d.app->session().reconnectTimer().isActive());
+  d.hub.send(proto::msg::buildRoster({"agent", "kefu2"}));
+  QVERIFY(QTest::qWaitFor([&] { return d.mainChild<QListWidget>("列表框1")->count() == 2; }, 5000));
   d.hub.dropConnection();
   QVERIFY(QTest::qWaitFor([&] { return d.onlineLabel()->text() == "离线"; }, 5000));
+  QCOMPARE(d.mainChild<QListWidget>("列表框1")->count(), 0);  // offline, nobody is known to be online
   QCOMPARE(d.onlineLabel()->palette().color(QPalette::WindowText), QColor(0, 0, 0));
   QVERIFY(d.mainChild<QPushButton>("按钮_上线")->isEnabled());
   QVERIFY(d.app->session().reconnectTimer().isActive());
@@ -465,16 +515,16 @@ void DeskWindowsTest::newOrdersWithThePopupClosedAndOpen() {
   QCOMPARE(popup->orderCount(), 2);
   QCOMPARE(popup->windowTitle(), QString("新订单通知"));
   auto* popupList = popup->findChild<QTreeWidget*>("超级列表框1");
-  const std::pair<QString, int> popupColumns[] = {{"订单日期", 80}, {"订单编号", 90}, {"付款方式", 60}, {"付款状态", 60}};
+  const std::pair<QString, int> popupColumns[] = {{"订单日期", 110}, {"订单编号", 90}, {"付款方式", 60}, {"付款状态", 60}};
   QCOMPARE(popupList->columnCount(), 4);
   for (int c = 0; c < 4; ++c) {
     QCOMPARE(popupList->headerItem()->text(c), popupColumns[c].first);
     QCOMPARE(popupList->columnWidth(c), popupColumns[c].second);
   }
   QCOMPARE(popup->cell(1, 1), QString("N2"));
-  QCOMPARE(popup->cell(0, 0), QString("1970-01-01"));  // live: the date only
+  QCOMPARE(popup->cell(0, 0), QString("1970-01-01 16:00"));  // live: the time too
   QCOMPARE(popup->cell(0, 3), QString("已付款"));
-  QCOMPARE(d.main().orderModel().text(0, 0), QString("1970-01-01"));
+  QCOMPARE(d.main().orderModel().text(0, 0), QString("1970-01-01 16:00"));
   QCOMPARE(d.main().orderModel().text(0, 12), QString("发货中"));
   QCOMPARE(d.app->orders().rowOf(popup->orderKey(1)), std::optional<int>(1));  // the pop-up's row names its order
   QCOMPARE(d.sound.playedNames(), (QStringList{"dingdong.wav", "dingdong.wav"}));

@@ -59,6 +59,7 @@ class RecordingActions : public DeskActions {
   void setRoster(const QStringList& n) override { log.push_back("roster:" + n.join(",")); }
   void showOnline() override { log.push_back("online"); }
   void connectionLost() override { log.push_back("lost"); }
+  void orderChangeUnwritten(bool lost) override { log.push_back(lost ? "unwritten:lost" : "unwritten:kept"); }
 
   QStringList log;
   std::optional<DetailWindowId> detailWindow;
@@ -117,6 +118,10 @@ TEST_F(DispatcherTest, FirstMatchingCommandInTableOrderWins) {
       {"msg|" + toGbk("密码错误"), "msg:密码错误"},
       {"msg|a msg|b", "msg:a b"},  // every occurrence removed
       {"msg|loginok|", "msg:loginok|"},
+      // The hub's word on this desk's oldest change waiting, then its box.
+      {"msg|" + toGbk("订单修改未能写入数据库，请稍后重做"), "unwritten:lost|msg:订单修改未能写入数据库，请稍后重做"},
+      {"msg|" + toGbk("数据库暂不可用，修改已记下，数据库恢复后自动写入"),
+       "unwritten:kept|msg:数据库暂不可用，修改已记下，数据库恢复后自动写入"},
       {"youhere|", "online"},
       {"recordonline|" + toGbk("张三") + "|lisi|", "roster:张三,lisi"},
       {"recordonline|", "roster:"},
@@ -172,7 +177,7 @@ TEST_F(DispatcherTest, ConnectionLostAndOtherKinds) {
 TEST_F(DispatcherTest, NewOrderOpensThePopupRingsThenAddsTheRow) {
   feed(newOrderMessage("0", "5"));
   // Live: date only; shipping "5" reads as it does in a list.
-  EXPECT_EQ(actions.log, (QStringList{"popup", "order:1970-01-01/SN1/已付款/发货中"}));
+  EXPECT_EQ(actions.log, (QStringList{"popup", "order:1970-01-01 16:00/SN1/已付款/发货中"}));
   EXPECT_EQ(sound.played, QStringList{"/opt/desk/dingdong.wav"});
 
   actions.log.clear();
@@ -340,7 +345,7 @@ TEST(DispatcherLane, ADownloadHoldsUpNothingButTheListsOwnOrder) {
 
   fetcher.release();
   ASSERT_TRUE(eventually([&] { return actions.log.size() == 7; }));
-  EXPECT_EQ(actions.log.mid(3), (QStringList{"list:0", "list:1", "order:1970-01-01/SN1/已付款/未发货",
+  EXPECT_EQ(actions.log.mid(3), (QStringList{"list:0", "list:1", "order:1970-01-01 16:00/SN1/已付款/未发货",
                                              "changed:kefu2/7/已分单-未发货"}));
   EXPECT_EQ(channel.sent, std::vector<std::string>{"plsdel|o_1.txt"});
   lane.stop();

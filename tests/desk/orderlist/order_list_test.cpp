@@ -171,15 +171,15 @@ TEST(OrderListRows, GbkTrailByteEqualToTheBarStaysInItsField) {
   EXPECT_EQ(row.text(22), "2.00");
 }
 
-TEST(DeskOrder, SourceDecidesTheTimeButNotTheWords) {
+TEST(DeskOrder, EveryRowShowsItsTimeAndTheSameWords) {
   const auto fields = proto::splitText("neworder|" + summaryRow({{0, "0"}, {11, "5"}}));
   const DeskOrder live = DeskOrder::fromFields(fields, 1, RowSource::LiveNewOrder);
   const DeskOrder backlog = DeskOrder::fromFields(fields, 1, RowSource::Backlog);
-  EXPECT_EQ(orderColumnText(live, 0), "1970-01-01");
+  EXPECT_EQ(orderColumnText(live, 0), "1970-01-01 16:00");  // list, pop-up, 下单时间 and exports alike
   EXPECT_EQ(orderColumnText(live, 12), "发货中");
   EXPECT_EQ(orderColumnText(backlog, 0), "1970-01-01 16:00");
   EXPECT_EQ(orderColumnText(backlog, 12), "发货中");
-  EXPECT_EQ(popupColumns(live), (std::array<QString, 4>{"1970-01-01", "2012011512345", "货到付款", "未付款"}));
+  EXPECT_EQ(popupColumns(live), (std::array<QString, 4>{"1970-01-01 16:00", "2012011512345", "货到付款", "未付款"}));
 }
 
 TEST(DeskOrder, ChangesKeepTheOtherFields) {
@@ -211,7 +211,7 @@ TEST(OrderStore, AnUpdateChangesOneRowInPlaceAndTheModelSaysWhich) {
   s.store.replaceAll(ordersOfListFile(summaryRow({{1, "A"}}) + "\r\n" + summaryRow({{1, "B"}}) + "\r\n" +
                                       summaryRow({{1, "C"}}) + "\r\n"));
   EXPECT_EQ(s.reset.size(), 1);
-  EXPECT_EQ(s.model.columnCount(), 23);
+  EXPECT_EQ(s.model.columnCount(), 24);  // the 23, then "打单"
   EXPECT_EQ(kOrderListColumnTable[17].width, 0);
   EXPECT_EQ(s.model.data(s.model.index(0, 17)).toString(), "1024");  // hidden, still text
   EXPECT_EQ(s.model.headerData(14, Qt::Horizontal).toString(), "地址");
@@ -223,7 +223,7 @@ TEST(OrderStore, AnUpdateChangesOneRowInPlaceAndTheModelSaysWhich) {
   EXPECT_EQ(from.row(), 1);
   EXPECT_EQ(to.row(), 1);
   EXPECT_EQ(from.column(), 0);
-  EXPECT_EQ(to.column(), 22);
+  EXPECT_EQ(to.column(), OrderListModel::kPrintedColumn);
   EXPECT_EQ(s.model.text(1, 12), "已发货");
   EXPECT_EQ(s.model.text(0, 12), "未发货");
   EXPECT_EQ(s.model.text(2, 12), "未发货");

@@ -48,6 +48,9 @@ proto::OrderSummary order(const char* id, const char* number, const char* consig
   o[F::Consignee] = toGbk(u(consignee));
   o[F::PayName] = toGbk(u(payment));
   o[F::Address] = toGbk(u(address));
+  // All going with 联昊通, whose form the batch prints.
+  o[F::ShippingName] = toGbk(u("联昊通"));
+  o[F::InvoiceName] = toGbk(u("联昊通"));
   return o;
 }
 
@@ -111,7 +114,8 @@ class BatchEndToEndTest : public QObject {
     list.setFocus();
     QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(count->text(), u("已选 3 单"));
-    QCOMPARE(list.actions().size(), 4);  // the context menu: "复制收货信息" and the three
+    // the context menu: "复制收货信息", the three, and the shipping work
+    QCOMPARE(list.actions().size(), 8);
 
     // 批量打快递单: 联昊通, one job of three pages; the money to collect on
     // the cash-on-delivery order only.
@@ -119,7 +123,7 @@ class BatchEndToEndTest : public QObject {
       auto* window = qobject_cast<BatchWaybillWindow*>(QApplication::activeModalWidget());
       if (!window) return;
       window->findChild<QComboBox*>(u("组合框_快递公司"))->setCurrentIndex(kWaybillLht);
-      QTest::mouseClick(window->findChild<QPushButton*>(u("按钮_打印")), Qt::LeftButton);
+      QTest::mouseClick(window->findChild<QPushButton*>(u("按钮1")), Qt::LeftButton);
     });
     QTest::mouseClick(button(main, "按钮_批量打快递单"), Qt::LeftButton);
     QCOMPARE(dialogs.asked, 1);

@@ -8,7 +8,7 @@ gtest_discover_tests(delivery_note_cells_test)
 
 add_executable(delivery_note_calc_test ${CMAKE_CURRENT_LIST_DIR}/delivery_note_calc_test.cpp)
 target_compile_definitions(delivery_note_calc_test PRIVATE ${OD_DN_TEST_DEFINITIONS})
-target_link_libraries(delivery_note_calc_test PRIVATE desk_orders delivery_note_test_support GTest::gtest)
+target_link_libraries(delivery_note_calc_test PRIVATE desk_orders delivery_note_test_support waybill_pdf_capture GTest::gtest)
 gtest_discover_tests(delivery_note_calc_test PROPERTIES TIMEOUT 120)
 
 add_executable(delivery_note_export_test ${CMAKE_CURRENT_LIST_DIR}/delivery_note_export_test.cpp)

@@ -19,6 +19,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QUrl>
+
+#include "desk/waybills/barcode.h"
+#include "label_barcodes.h"
+
 #include <csignal>
 #include <set>
 
@@ -47,6 +53,16 @@ DeliveryNote threeLineOrder() {
   note.address = "广州市天河区体育西路100号";
   note.phone = "020-87654321";
   note.mobile = "13912345678";
+  note.shippingFee = "10";
+  note.total = "255";
+  note.amountToCollect = "255";
+  note.paymentMethod = "货到付款";
+  note.courier = "顺丰速运";
+  note.trackingNumber = "0012345678901";
+  note.agent = "kefu1";
+  note.shopName = "示例小店";
+  note.shopAddress = "广州市天河区中山大道1号";
+  note.shopPhone = "020-12345678";
   return note;
 }
 
@@ -83,7 +99,7 @@ class ScopedVariable {
   QByteArray previous_;
 };
 
-class DeliveryNoteCalc : public testing::Test {
+class DeliveryNoteCalc : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(work_.isValid());
@@ -147,6 +163,12 @@ TEST_F(DeliveryNoteCalc, ThreeLinesFillTheTemplateAndLeaveEverythingElseAsItWas)
                         {"B36", "text", "020-87654321 13912345678"},
                         // the template's own formula, computed over the filled lines
                         {"F31", "number", 245},
+                        {"B29", "text", "货到付款"}, {"B30", "text", "顺丰速运"},
+                        {"B31", "text", "0012345678901"},  // a number keeps its digits
+                        {"B32", "number", 255},      {"F32", "number", 10},
+                        {"F33", "number", 255},      {"B38", "text", "kefu1"},
+                        {"A1", "text", "示例小店出货单"},
+                        {"A40", "text", "示例小店    地址：广州市天河区中山大道1号    客服电话：020-12345678"},
                     });
 
   // Every cell of the template keeps its formatting; the ones the note does
@@ -176,6 +198,22 @@ TEST_F(DeliveryNoteCalc, ThreeLinesFillTheTemplateAndLeaveEverythingElseAsItWas)
 
   EXPECT_EQ(digestOf(kTemplate), templateBefore);
   EXPECT_EQ(QFileInfo(kTemplate).dir().entryList(QDir::AllEntries | QDir::Hidden), besideTemplate);
+}
+
+// The note carries its order number as a Code 128 barcode: the saved .xls
+// printed to PDF by Calc and read back by zxing.
+TEST_F(DeliveryNoteCalc, TheOrderNumberIsABarcodeOnThePrintedNote) {
+  if (!barcodesBuiltIn()) GTEST_SKIP() << "built without barcodes";
+  ASSERT_TRUE(write(threeLineOrder())) << lastError_.toStdString();
+  QProcess calc;
+  calc.start(QStringLiteral("soffice"),
+             {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(work_.filePath("pdf-profile")).toString(),
+              QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+              QStringLiteral("--outdir"), work_.path(), target_});
+  ASSERT_TRUE(calc.waitForFinished(120000));
+  const QString pdf = QDir(work_.path()).filePath(QFileInfo(target_).completeBaseName() + ".pdf");
+  ASSERT_TRUE(QFile::exists(pdf)) << calc.readAllStandardError().toStdString();
+  EXPECT_EQ(desk::testing::barcodesOnPage(pdf, 1), QStringList{"2024050112345"});
 }
 
 TEST_F(DeliveryNoteCalc, TwentySixLinesRunToRowThirtyWithBonusAndPointsWrittenLast) {
@@ -342,6 +380,6 @@ TEST_F(DeliveryNoteCalc, ASpreadsheetProgramThatDiesFailsTheNextStepsQuickly) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  testing::InitGoogleTest(&argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

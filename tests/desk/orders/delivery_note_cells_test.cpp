@@ -33,7 +33,7 @@ std::vector<QString> names(const std::vector<DeliveryNoteCell>& cells) {
 
 TEST(DeliveryNoteCells, GoodsLineNFillsColumnsAToFOfRowNPlusFour) {
   const auto cells = deliveryNoteCells(orderWithLines(3));
-  ASSERT_EQ(cells.size(), 3u * 6 + 7);
+  ASSERT_EQ(cells.size(), 3u * 6 + 14);
   const std::vector<QString> expected = {"A5", "B5", "C5", "D5", "E5", "F5", "A6", "B6", "C6",
                                          "D6", "E6", "F6", "A7", "B7", "C7", "D7", "E7", "F7"};
   const auto all = names(cells);
@@ -45,16 +45,30 @@ TEST(DeliveryNoteCells, GoodsLineNFillsColumnsAToFOfRowNPlusFour) {
 }
 
 TEST(DeliveryNoteCells, OrderAndConsigneeCellsComeLastInTheirOrder) {
-  const auto cells = deliveryNoteCells(orderWithLines(1));
+  DeliveryNote note = orderWithLines(1);
+  note.paymentMethod = "货到付款";
+  note.courier = "EMS快递";
+  note.trackingNumber = "EA123456789CN";
+  note.amountToCollect = "115";
+  note.shippingFee = "10";
+  note.total = "115";
+  note.agent = "kefu1";
+  note.shopName = "示例小店";
+  note.shopPhone = "020-1";
+  const auto cells = deliveryNoteCells(note);
   const std::vector<std::pair<QString, QString>> expected = {
       {"B2", "订单编号：2024050112345"}, {"F2", "2024-05-01"},
       {"F29", "20"},                     {"F30", "5"},
       {"B34", "张三"},                   {"B35", "广东深圳市南山区科技园1号"},
-      {"B36", "0755-12345678 13800138000"}};
+      {"B36", "0755-12345678 13800138000"}, {"B29", "货到付款"}, {"B30", "EMS快递"}, {"B31", "EA123456789CN"},
+      {"B32", "115"}, {"F32", "10"}, {"F33", "115"}, {"B38", "kefu1"},
+      {"A1", "示例小店出货单"}, {"A40", "示例小店    地址：    客服电话：020-1"}};
   ASSERT_EQ(cells.size(), 6u + expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(cells[6 + i].cell, expected[i].first);
     EXPECT_EQ(cells[6 + i].text, expected[i].second);
+    // A tracking number and the footer are text as they stand.
+    EXPECT_EQ(cells[6 + i].asText, expected[i].first == "B31" || expected[i].first == "A40") << i;
   }
 }
 
@@ -72,11 +86,18 @@ TEST(DeliveryNoteCells, TwentySixLinesReachRowThirtyAndBonusAndPointsAreWrittenA
   ASSERT_LT(bonusF29, static_cast<long>(all.size()));
   EXPECT_EQ(cells[bonusF29].text, "20");
   EXPECT_EQ(cells[at("F30", at("F30") + 1)].text, "5");
+  // The payment, courier and number would fall on goods lines 25 and 26;
+  // the amounts below them, on rows no line reaches, are written.
+  for (const QString cell : {"B29", "B30"}) EXPECT_EQ(std::count(all.begin(), all.end(), cell), 1) << cell.toStdString();
+  for (const QString cell : {"B31", "B32", "F32", "F33", "B38"})
+    EXPECT_EQ(std::count(all.begin(), all.end(), cell), 1) << cell.toStdString();
 }
 
 TEST(DeliveryNoteCells, NoGoodsYetGivesOnlyTheOrderCells) {
   const auto cells = deliveryNoteCells(orderWithLines(0));
-  EXPECT_EQ(names(cells), (std::vector<QString>{"B2", "F2", "F29", "F30", "B34", "B35", "B36"}));
+  // Without the shop in config.ini the template's title and footer stay.
+  EXPECT_EQ(names(cells), (std::vector<QString>{"B2", "F2", "F29", "F30", "B34", "B35", "B36", "B29", "B30", "B31",
+                                                "B32", "F32", "F33", "B38"}));
 }
 
 struct JoinCase {

@@ -70,7 +70,7 @@ class DetailEndToEndTest : public QObject {
     QVERIFY(!goodsDeleted.empty());
     QCOMPARE(goodsShown, std::size_t{1});
     QVERIFY(proto::msg::checkRequest(confirmRequest, proto::msg::kConfirmPieces).has_value());
-    QCOMPARE(app.mainWindow().orderModel().text(0, 11), QStringLiteral("确认"));  // 订单状态
+    QCOMPARE(app.mainWindow().orderModel().text(0, 11), QStringLiteral("已分单"));  // 订单状态
     QVERIFY(!boxes.texts.contains(QStringLiteral("确认成功")));  // said, not boxed
     QVERIFY2(app.mainWindow().statusText().endsWith(QStringLiteral(" 确认成功")), qPrintable(app.mainWindow().statusText()));
 

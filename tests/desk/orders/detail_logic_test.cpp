@@ -21,18 +21,18 @@ namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
 
-TEST(CourierCodeTable, HoldsSixtyEightDistinctNamesAndLooksThemUpExactly) {
+TEST(CourierCodeTable, HoldsSixtyNineDistinctNamesAndLooksThemUpExactly) {
   QSet<QString> names;
   for (const CourierCode& entry : courierCodeTable()) names.insert(u(entry.name));
-  EXPECT_EQ(courierCodeTable().size(), 68u);
-  EXPECT_EQ(names.size(), 68);
+  EXPECT_EQ(courierCodeTable().size(), 69u);
+  EXPECT_EQ(names.size(), 69);
 
   const struct {
     const char* name;
     const char* code;
   } cases[] = {
       {"顺丰速运", "shunfeng"}, {"汇通快运", "huitongkuaidi"}, {"联昊通", "lianhaowuliu"},
-      {"EMS快递", "ems"},       {"中邮物流", "zhongyouwuliu"}, {"AAE全球专递", "aae"},
+      {"EMS快递", "ems"},       {"中邮物流", "zhongyouwuliu"}, {"中通快递", "zhongtong"}, {"AAE全球专递", "aae"},
       {"fedex", "fedex"},       {"FedEx", ""},                 {"顺丰快递", ""},
       {" 顺丰速运", ""},        {"", ""},
   };
@@ -92,6 +92,30 @@ TEST(CourierList, ShippedFileStartsWithTheWaybillCouriersAndUsesTableNames) {
   EXPECT_EQ(items.mid(0, 4), (QStringList{u("汇通快运"), u("联昊通"), u("EMS快递"), u("顺丰速运")}));
   for (const QString& item : items) EXPECT_FALSE(courierCode(item).isEmpty()) << item.toStdString();
   EXPECT_EQ(QSet<QString>(items.begin(), items.end()).size(), items.size());
+}
+
+TEST(CourierList, StartsAtTheRecordedCourierElseTheOneTheShippingMethodNames) {
+  const QStringList items = loadCourierList(QStringLiteral(OD_SHIPPED_COURIER_LIST));
+  const struct {
+    const char* recorded;
+    const char* method;
+    const char* selected;  // "" for none
+  } cases[] = {
+      {"申通快递", "顺丰速运", "申通快递"},
+      {"未发货", "顺丰速运", "顺丰速运"},
+      {"", "EMS 国内邮政特快专递", "EMS快递"},
+      {"", "顺丰快递", "顺丰速运"},
+      {"", "天天快递", "天天"},
+      {"", " 韵达快运 ", "韵达快运"},
+      {"", "城际快递", ""},
+      {"", "运费到付", ""},
+      {"", "", ""},
+      {"中通", "", ""},
+  };
+  for (const auto& c : cases) {
+    const int index = startingCourier(items, u(c.recorded), u(c.method));
+    EXPECT_EQ(index < 0 ? QString() : items[index], u(c.selected)) << c.recorded << " / " << c.method;
+  }
 }
 
 QByteArray reply(const char* status, const char* state, const char* events = "") {

@@ -83,7 +83,7 @@ TEST(OrderDetail, ChangesTheLinkTookWriteTheirRowInPlace) {
 
   ASSERT_TRUE(detail.confirm());
   EXPECT_EQ(lastRequest(channel, proto::msg::kConfirmPieces)[0], "qrorder");
-  EXPECT_EQ(model.text(0, 11), "确认");
+  EXPECT_EQ(model.text(0, 11), "已分单");
   EXPECT_FALSE(detail.buttons().confirmShown);
 
   ASSERT_TRUE(detail.ship(QStringLiteral("申通快递"), QStringLiteral("ST|1\n2")));

@@ -16,6 +16,7 @@
 
 #include "desk/core/gbk.h"
 #include "desk/orders/order_detail_launcher.h"
+#include "desk/orderlist/order_list_columns.h"
 #include "desk/orders/order_detail_window.h"
 #include "tests/support/detail_test_support.h"
 #include "protocol/messages.h"
@@ -29,6 +30,7 @@ namespace {
 // Columns of the main list the actions write into.
 enum ListColumn : int {
   kRowOrderDate = 0,
+  kRowPayStatus = 10,
   kRowOrderStatus = 11,
   kRowShippingStatus = 12,
   kRowCourier = 18,
@@ -40,6 +42,9 @@ struct Recorded {
   WaybillOrder waybill;
   std::optional<DeliveryNote> note;
   QString trackedCourier, trackedNumber;
+  DeliveryNoteSaved noteSaved;  // what the note's export gives back
+  QString labelCourier;  // "电子面单": the courier it opened with
+  int labels = 0;
 };
 
 DetailActions recordingActions(Recorded& r) {
@@ -48,10 +53,17 @@ DetailActions recordingActions(Recorded& r) {
         r.waybillPosition = position;
         r.waybill = order;
       },
-      [&r](const DeliveryNote& note, QWidget*) { r.note = note; },
+      [&r](const DeliveryNote& note, QWidget*) {
+        r.note = note;
+        return r.noteSaved;
+      },
       [&r](const QString& courier, const QString& number, QWidget*) {
         r.trackedCourier = courier;
         r.trackedNumber = number;
+      },
+      [&r](const LabelOpening& opening) {
+        r.labelCourier = opening.courier;
+        ++r.labels;
       },
   };
 }
@@ -114,7 +126,7 @@ class OrderDetailWindowTest : public QObject {
     Setup s;
     s.window.start();
     QCOMPARE(s.window.windowTitle(), QStringLiteral("订单详情"));
-    QCOMPARE(s.window.size(), QSize(776, 452));
+    QCOMPARE(s.window.size(), QSize(776, 624));  // the history below the actions
     QCOMPARE(label(s.window, "标签_id"), QStringLiteral("4711"));
     QCOMPARE(label(s.window, "标签_订单编号"), QStringLiteral("2026122100001"));
     QCOMPARE(label(s.window, "标签_下单时间"), s.row().text(kRowOrderDate));
@@ -143,7 +155,8 @@ class OrderDetailWindowTest : public QObject {
     QCOMPARE(s.window.trackingNumber(), QStringLiteral("SF1234567890"));
     QVERIFY(s.window.detail().goods().empty());
 
-    QCOMPARE(s.channel.sent.size(), std::size_t{1});
+    QCOMPARE(s.channel.sent.size(), std::size_t{2});  // the goods, then the history
+    QCOMPARE(s.channel.sent[1], proto::msg::buildOrderHistory("4711"));
     const auto request = proto::msg::checkRequest(s.channel.sent[0], proto::msg::kOrderInfoPieces);
     QVERIFY(request.has_value());
     QCOMPARE((*request)[0], std::string("orderinfo"));
@@ -173,7 +186,8 @@ class OrderDetailWindowTest : public QObject {
       QCOMPARE(child<QComboBox>(s.window, "组合框_快递公司")->currentIndex(), 2);  // the last equal item
     }
     {
-      Setup s(orderWith({{proto::OrderField::InvoiceName, "顺丰快递"}}), twice);
+      // Shipped with a courier the list does not hold: no item, whatever the shipping method.
+      Setup s(orderWith({{proto::OrderField::InvoiceName, "顺丰快递"}, {proto::OrderField::ShippingStatus, "1"}}), twice);
       s.window.start();
       QCOMPARE(child<QComboBox>(s.window, "组合框_快递公司")->currentIndex(), -1);
       QCOMPARE(s.window.selectedCourier(), QString());
@@ -235,7 +249,9 @@ class OrderDetailWindowTest : public QObject {
     const auto request = proto::msg::checkRequest(s.channel.sent.back(), proto::msg::kConfirmPieces);
     QVERIFY(request.has_value());
     QCOMPARE((*request)[0] + "|" + (*request)[1], std::string("qrorder|4711"));
-    QCOMPARE(s.row().text(kRowOrderStatus), QStringLiteral("确认"));
+    // What the hub writes, so the row does not flip when its "orderchanged|" comes.
+    QCOMPARE(s.row().text(kRowOrderStatus), QStringLiteral("已分单"));
+    QCOMPARE(label(s.window, "标签_订单状态"), QStringLiteral("已分单-未付款-未发货"));
     QVERIFY(child<QPushButton>(s.window, "按钮_确认订单")->isHidden());
   }
 
@@ -278,15 +294,104 @@ class OrderDetailWindowTest : public QObject {
     QCOMPARE(child<QPushButton>(reopened, "按钮_发货")->text(), QStringLiteral("修改"));
   }
 
-  void shipWithNoCourierAndABarInTheNumber() {
-    Setup s(orderWith({{proto::OrderField::InvoiceName, ""}}));
+  void shipWithABarInTheNumber() {
+    Setup s;
     s.window.start();
     child<QLineEdit>(s.window, "编辑框_快递单号")->setText("12|34");
     s.window.ship();
     const auto request = proto::msg::checkRequest(s.channel.sent.back(), proto::msg::kShipPieces);
     QVERIFY2(request.has_value(), "a bar in the number must not add a field");
-    QCOMPARE((*request)[2], std::string());
+    QCOMPARE(fromGbk((*request)[2]), QStringLiteral("顺丰速运"));
     QCOMPARE(fromGbk((*request)[3]), QStringLiteral("12｜34"));
+  }
+
+  // A new order as the hub sends it: no courier recorded ("未发货"), the
+  // number "无", and the shop's shipping method.
+  void newOrderStartsAtItsShippingMethod_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<QString>("shippingStatus");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("method names a courier") << "申通快递" << "未发货" << "0" << "申通快递";
+    QTest::newRow("method as the shop spells it") << "EMS 国内邮政特快专递" << "未发货" << "0" << "EMS快递";
+    QTest::newRow("unknown method") << "城际快递" << "未发货" << "0" << "";
+    QTest::newRow("recorded courier wins") << "申通快递" << "顺丰速运" << "1" << "顺丰速运";
+    QTest::newRow("shipped with another") << "申通快递" << "中通" << "1" << "";
+  }
+  void newOrderStartsAtItsShippingMethod() {
+    QFETCH(QString, method);
+    QFETCH(QString, recorded);
+    QFETCH(QString, shippingStatus);
+    Setup s(orderWith({{proto::OrderField::ShippingName, method.toUtf8().constData()},
+                       {proto::OrderField::InvoiceName, recorded.toUtf8().constData()},
+                       {proto::OrderField::ShippingStatus, shippingStatus.toUtf8().constData()},
+                       {proto::OrderField::InvoiceNo, "无"}}));
+    s.window.start();
+    QTEST(s.window.selectedCourier(), "selected");
+    QCOMPARE(s.window.trackingNumber(), QString());  // "无" is no number
+  }
+
+  void shipNeedsACourierAndANumber_data() {
+    QTest::addColumn<int>("courier");
+    QTest::addColumn<QString>("number");
+    QTest::newRow("no courier") << -1 << "SF1";
+    QTest::newRow("no number") << 0 << "";
+    QTest::newRow("blank number") << 0 << "  ";
+  }
+  void shipNeedsACourierAndANumber() {
+    QFETCH(int, courier);
+    QFETCH(QString, number);
+    Setup s;
+    s.window.start();
+    const std::size_t before = s.channel.sent.size();
+    child<QComboBox>(s.window, "组合框_快递公司")->setCurrentIndex(courier);
+    child<QLineEdit>(s.window, "编辑框_快递单号")->setText(number);
+    child<QPushButton>(s.window, "按钮_发货")->click();
+    QCOMPARE(s.boxes.texts, QStringList{"请选择快递公司并填写快递单号"});
+    QCOMPARE(s.channel.sent.size(), before);
+    QCOMPARE(s.row().text(kRowShippingStatus), QStringLiteral("未发货"));
+    QVERIFY(child<QPushButton>(s.window, "按钮_发货")->isEnabled());
+  }
+
+  // The hub could not write a change: "msg|订单修改未能写入数据库…" puts the
+  // oldest change waiting back, in the row and the open window; one kept
+  // for later or written ("orderchanged|") stays.
+  void aChangeTheHubCouldNotWriteIsPutBack() {
+    LauncherSetup s;
+    s.fixture.store.append(DeskOrder::fromSummary(orderWith({{proto::OrderField::OrderId, "4712"}})));
+    OrderDetailLauncher& launcher = s.launcher;
+    QString statusShown, line;
+    bool confirmShown = false;
+    QTimer::singleShot(0, [&] {
+      OrderDetailWindow& w = *launcher.openWindow();
+      child<QPushButton>(w, "按钮_确认订单")->click();
+      child<QPushButton>(w, "按钮_发货")->click();  // courier and number of the order
+      QCOMPARE(launcher.sentChanges().size(), std::size_t{2});
+      launcher.changeLost();  // the confirm
+      statusShown = w.labelText("标签_订单状态");
+      line = w.labelText("标签_操作");
+      confirmShown = !child<QPushButton>(w, "按钮_确认订单")->isHidden();
+      launcher.changeKept();  // the shipment
+      child<QPushButton>(w, "按钮_退出")->click();
+    });
+    s.open();
+    QCOMPARE(statusShown, QStringLiteral("未确认-未付款-已发货"));
+    QCOMPARE(line, QStringLiteral("修改未能写入数据库，已恢复原状"));
+    QVERIFY(confirmShown);
+    QCOMPARE(s.fixture.text(kRowOrderStatus), QStringLiteral("未确认"));
+    QCOMPARE(s.fixture.text(kRowShippingStatus), QStringLiteral("已发货"));
+    QCOMPARE(launcher.sentChanges().size(), std::size_t{0});
+
+    // Written: nothing is put back by a later answer about another change.
+    QTimer::singleShot(0, [&] {
+      child<QPushButton>(*launcher.openWindow(), "按钮_确认订单")->click();
+      DeskOrder written = DeskOrder::fromSummary(orderWith({{proto::OrderField::OrderStatus, "5"}}));
+      launcher.orderChanged("kefu1", written);
+      launcher.changeLost();  // about nothing this desk waits for
+      launcher.openWindow()->accept();
+    });
+    s.open();
+    QCOMPARE(s.fixture.text(kRowOrderStatus), QStringLiteral("已分单"));
   }
 
   void receiptAmountByPaymentMethod_data() {
@@ -310,7 +415,101 @@ class OrderDetailWindowTest : public QObject {
     QCOMPARE((*request)[1], std::string("4711"));
     QTEST(QString::fromStdString((*request)[2]), "amount");
     QCOMPARE(s.row().text(kRowShippingStatus), QStringLiteral("已签收"));
+    QCOMPARE(s.row().text(kRowPayStatus), QStringLiteral("已付款"));
     QVERIFY(child<QPushButton>(s.window, "按钮_确认收货")->isHidden());
+  }
+
+  // The note carries the amounts, payment, courier, number and the agent;
+  // saving says where it went, or that it failed.
+  void deliveryNoteFilledInAndItsSavingTold() {
+    Setup s(orderWith({{proto::OrderField::ShippingStatus, "1"}}));
+    s.window.start();
+    s.recorded.noteSaved = {DeliveryNoteSaved::Saved, "/tmp/a.xls"};
+    child<QPushButton>(s.window, "按钮_打出货单")->click();
+    QVERIFY(s.recorded.note.has_value());
+    QCOMPARE(s.recorded.note->shippingFee, QStringLiteral("10"));
+    QCOMPARE(s.recorded.note->total, QStringLiteral("110"));
+    QCOMPARE(s.recorded.note->amountToCollect, QStringLiteral("110"));  // 货到付款
+    QCOMPARE(s.recorded.note->paymentMethod, QStringLiteral("货到付款"));
+    QCOMPARE(s.recorded.note->courier, QStringLiteral("顺丰速运"));
+    QCOMPARE(s.recorded.note->trackingNumber, QStringLiteral("SF1234567890"));
+    QCOMPARE(label(s.window, "标签_操作"), QStringLiteral("出货单已保存：/tmp/a.xls"));
+    QVERIFY(s.boxes.texts.isEmpty());
+    s.recorded.noteSaved = {DeliveryNoteSaved::Failed, "/tmp/b.xls"};
+    child<QPushButton>(s.window, "按钮_打出货单")->click();
+    QCOMPARE(s.boxes.texts, QStringList{"出货单未能保存：/tmp/b.xls"});
+    s.recorded.noteSaved = {};  // cancelled: nothing said
+    child<QPushButton>(s.window, "按钮_打出货单")->click();
+    QCOMPARE(s.boxes.texts.size(), 1);
+
+    // Not shipped, paid ahead: no courier or number, nothing to collect;
+    // the agent logged in is the sender.
+    LauncherSetup l(orderWith({{proto::OrderField::PayName, "支付宝"}, {proto::OrderField::InvoiceName, "未发货"},
+                               {proto::OrderField::InvoiceNo, "无"}}),
+                    false);
+    l.launcher.attach(
+        OrderDetailServices{l.fixture.store, l.channel, l.boxes, nullptr, {}, [] { return QStringLiteral("kefu1"); }});
+    QTimer::singleShot(0, [&] {
+      child<QPushButton>(*l.launcher.openWindow(), "按钮_打出货单")->click();
+      l.launcher.openWindow()->accept();
+    });
+    l.open();
+    QVERIFY(l.recorded.note.has_value());
+    QCOMPARE(l.recorded.note->agent, QStringLiteral("kefu1"));
+    QCOMPARE(l.recorded.note->amountToCollect, QStringLiteral("0"));
+    QCOMPARE(l.recorded.note->courier, QString());
+    QCOMPARE(l.recorded.note->trackingNumber, QString());
+  }
+
+  // The buyer's message and the history as the hub sends them, newest
+  // first; "备注" sends the note typed.
+  void historyAndNotes() {
+    Setup s;
+    s.window.start();
+    QVERIFY(std::count(s.channel.sent.begin(), s.channel.sent.end(), proto::msg::buildOrderHistory("4711")) == 1);
+    proto::msg::OrderHistoryFile file = proto::msg::parseOrderHistoryFile(
+        "4711\r\n" + toGbk(QStringLiteral("请周末送货")) + "\r\nkefu1|1322003600|5|1|0|" +
+        toGbk(QStringLiteral("订单台发货 EMS快递 EA1")) + "\r\n" + toGbk(QStringLiteral("买家")) + "|1322000000|0|0|2|\r\n");
+    s.window.showHistory(file);
+    QCOMPARE(label(s.window, "标签_买家留言"), QStringLiteral("请周末送货"));
+    const QTreeWidget* list = child<QTreeWidget>(s.window, "超级列表框_历史");
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QStringList first;
+    for (int c = 0; c < 6; ++c) first << list->topLevelItem(0)->text(c);
+    QCOMPARE(first, (QStringList{orderTimeText("1322003600", 19), "kefu1", "已分单", "未付款", "已发货",
+                                 "订单台发货 EMS快递 EA1"}));
+    QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("买家"));
+    QCOMPARE(list->topLevelItem(1)->text(3), QStringLiteral("已付款"));
+
+    const std::size_t before = s.channel.sent.size();
+    child<QPushButton>(s.window, "按钮_备注")->click();  // nothing typed: nothing sent
+    QCOMPARE(s.channel.sent.size(), before);
+    child<QLineEdit>(s.window, "编辑框_备注")->setText(QStringLiteral(" 客户改约|周六 "));
+    child<QPushButton>(s.window, "按钮_备注")->click();
+    const auto note = proto::msg::checkRequest(s.channel.sent.back(), proto::msg::kOrderNotePieces);
+    QVERIFY(note.has_value());
+    QCOMPARE((*note)[1], std::string("4711"));
+    QCOMPARE(fromGbk((*note)[2]), QStringLiteral("客户改约｜周六"));
+    QVERIFY(child<QLineEdit>(s.window, "编辑框_备注")->text().isEmpty());
+    // The hub tells of it: the window asks for the history again.
+    s.window.showChange("kefu1", DeskOrder::fromSummary(sampleOrder()));
+    QCOMPARE(s.channel.sent.back(), proto::msg::buildOrderHistory("4711"));
+    QVERIFY(s.boxes.texts.isEmpty());
+  }
+
+  // A hub that does not know the history request answers nothing: after
+  // a while the window hides the history and the note and says why.
+  void aHubWithoutHistorySaysSo() {
+    Setup s;
+    s.window.start();
+    s.window.show();
+    QVERIFY(!child<QTreeWidget>(s.window, "超级列表框_历史")->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(child<QTreeWidget>(s.window, "超级列表框_历史")->isHidden(),
+                             OrderDetailWindow::kHistoryWaitMs + 5000);
+    QVERIFY(child<QPushButton>(s.window, "按钮_备注")->isHidden());
+    QVERIFY(child<QLineEdit>(s.window, "编辑框_备注")->isHidden());
+    QVERIFY(label(s.window, "标签_订单历史").endsWith(QStringLiteral("服务端不支持")));
+    QVERIFY(s.boxes.texts.isEmpty());
   }
 
   void markupInFieldsIsShownAsTyped() {
@@ -354,8 +553,8 @@ class OrderDetailWindowTest : public QObject {
     s.fixture.store.replaceAll({});  // a query answered meanwhile
     child<QPushButton>(s.window, "按钮_确认订单")->click();
     s.window.confirmReceipt();
-    const auto confirm = proto::msg::checkRequest(s.channel.sent[1], proto::msg::kConfirmPieces);
-    const auto receipt = proto::msg::checkRequest(s.channel.sent[2], proto::msg::kReceiptPieces);
+    const auto confirm = proto::msg::checkRequest(s.channel.sent[2], proto::msg::kConfirmPieces);
+    const auto receipt = proto::msg::checkRequest(s.channel.sent[3], proto::msg::kReceiptPieces);
     QVERIFY(confirm && receipt);
     QCOMPARE((*confirm)[1], std::string("4711"));
     QCOMPARE((*receipt)[1], std::string("4711"));
@@ -378,13 +577,28 @@ class OrderDetailWindowTest : public QObject {
     child<QPushButton>(s.window, "按钮_快递追踪")->click();
     QCOMPARE(s.recorded.trackedCourier, QStringLiteral("顺丰速运"));
     QCOMPARE(s.recorded.trackedNumber, QStringLiteral("SF000"));
-    child<QComboBox>(s.window, "组合框_快递公司")->setCurrentIndex(-1);
+    // Without a courier, or with one that has no paper form, no form opens
+    // and the agent is told why (the latter offered the electronic waybill).
+    auto* couriers = child<QComboBox>(s.window, "组合框_快递公司");
+    couriers->setCurrentIndex(-1);
     child<QPushButton>(s.window, "按钮_打快递单")->click();
-    QCOMPARE(s.recorded.waybillPosition, -1);
+    QCOMPARE(s.recorded.waybillPosition, 3);
+    QCOMPARE(s.boxes.texts.back(), QStringLiteral("请先选择快递公司"));
+    couriers->setCurrentIndex(couriers->findText(QStringLiteral("中通快递")));
+    child<QPushButton>(s.window, "按钮_打快递单")->click();
+    QCOMPARE(s.recorded.waybillPosition, 3);
+    QCOMPARE(s.boxes.confirms.back(), QStringLiteral("中通快递 没有纸质快递单。用电子面单打印吗？"));
+    QCOMPARE(s.recorded.labels, 0);  // the agent said no
+    s.boxes.confirmAnswer = true;
+    child<QPushButton>(s.window, "按钮_打快递单")->click();
+    QCOMPARE(s.recorded.labels, 1);
+    QCOMPARE(s.recorded.labelCourier, QStringLiteral("中通快递"));
+    child<QPushButton>(s.window, "按钮_电子面单")->click();
+    QCOMPARE(s.recorded.labels, 2);
   }
 
   void realPrintButtonOpensNothingWithoutACourier() {
-    OrderStoreFixture fixture(orderWith({{proto::OrderField::InvoiceName, ""}}));
+    OrderStoreFixture fixture(orderWith({{proto::OrderField::InvoiceName, ""}, {proto::OrderField::ShippingName, ""}}));
     RecordingChannel channel;
     RecordingBoxes boxes;
     QTemporaryDir dir;

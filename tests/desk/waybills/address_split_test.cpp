@@ -69,3 +69,32 @@ TEST(SplitAddress, CharactersOutsideGbkSurvive) {
 
 }  // namespace
 }  // namespace desk
+
+namespace desk {
+namespace {
+
+// Addresses that used to wrap inside a number or a word on the paper forms,
+// each at its courier's width: the first line ends before the run or word.
+TEST(SplitAddress, NeverBreaksANumberOrAWord) {
+  const struct {
+    const char* address;
+    std::size_t width;
+    const char* first;
+  } cases[] = {
+      {"浦东新区张江镇3号东方明珠小区25号院3栋", 30, "浦东新区张江镇3号东方明珠小区"},   // was "…小区2 / 5号院"
+      {"广州市天河区体育西路东方花园2栋5单元2509室", 38, "广州市天河区体育西路东方花园2栋5单元"},  // was "…25 / 09室"
+      {"北京市朝阳区建国路八十八号现代城单元楼", 34, "北京市朝阳区建国路八十八号现代城"},  // was "单 / 元"
+      {"深圳市南山区科技园A座1201室", 30, "深圳市南山区科技园A座1201室"},          // fits
+      {"12345678901234567890123456789012345678", 34, "1234567890123456789012345678901234"},  // one run fills the line
+  };
+  for (const auto& c : cases) {
+    const QString address = QString::fromUtf8(c.address);
+    const AddressLines lines = splitAddress(address, c.width);
+    EXPECT_EQ(lines.first, QString::fromUtf8(c.first)) << c.address;
+    EXPECT_EQ(lines.first + lines.second, address);
+    EXPECT_LE(toGbk(lines.first).size(), c.width);
+  }
+}
+
+}  // namespace
+}  // namespace desk

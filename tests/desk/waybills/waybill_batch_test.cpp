@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -44,6 +45,12 @@ std::vector<BatchWaybillOrder> threeOrders() {
   return {order("2011122301", "李四", "天河区体育西路123号", "123.5", "货到付款"),
           order("2011122302", "王五", "越秀区北京路8号", "88", "支付宝"),
           order("2011122303", "赵六", "海珠区新港中路397号T.I.T创意园12栋3楼B302室", "56.2", "银行汇款/转帐")};
+}
+
+// The orders as going with the courier of the form at `position`.
+std::vector<BatchWaybillOrder> ofCourier(std::vector<BatchWaybillOrder> orders, int position) {
+  for (BatchWaybillOrder& o : orders) o.courier = waybillCourierName(position);
+  return orders;
 }
 
 QString writeConfig(const QTemporaryDir& dir) {
@@ -92,13 +99,14 @@ struct BatchRun {
   explicit BatchRun(bool accept = true) : dialogs(pdf, accept) {}
   void open(const std::vector<BatchWaybillOrder>& orders, const std::function<void(BatchWaybillWindow&)>& clerk) {
     withBatchWindow(&context, clerk, &ran);
-    openBatchWaybills(orders, config(ini), nullptr, boxes, dialogs);
+    openBatchWaybills(orders, config(ini), nullptr, boxes, dialogs, &marks);
   }
   QTemporaryDir dir;
   QString ini = writeConfig(dir);
   QString pdf = dir.filePath(QStringLiteral("batch.pdf"));
   testing::PdfPrintDialogs dialogs;
   test::RecordingBoxes boxes;
+  PrintedMarks marks;
   bool ran = false;
   QObject context;
 };
@@ -131,7 +139,7 @@ class WaybillBatchTest : public QObject {
   // the layout's points, the amount to collect only on the first.
   void lhtBatchPrintsOnePagePerOrder() {
     BatchRun run;
-    run.open(threeOrders(), clicks(kWaybillLht, "按钮_打印"));
+    run.open(ofCourier(threeOrders(), kWaybillLht), clicks(kWaybillLht, "按钮1"));
     QVERIFY(run.ran);
     QCOMPARE(run.dialogs.asked, 1);
     QVERIFY(run.boxes.texts.isEmpty());
@@ -163,7 +171,7 @@ class WaybillBatchTest : public QObject {
   void everyFormsPagesAreTheSingleForms() {
     QFETCH(int, position);
     BatchRun run;
-    run.open(threeOrders(), clicks(position, "按钮_打印"));
+    run.open(ofCourier(threeOrders(), position), clicks(position, "按钮1"));
     QVERIFY(run.ran);
     expectPagesAreTheSingleForms(run.pdf, position, threeOrders(), run.ini);
   }
@@ -171,7 +179,7 @@ class WaybillBatchTest : public QObject {
   // The preview pages through the same pages; nothing is printed.
   void previewShowsEveryPage() {
     BatchRun run;
-    run.open(threeOrders(), clicks(kWaybillLht, "按钮_预览"));
+    run.open(ofCourier(threeOrders(), kWaybillLht), clicks(kWaybillLht, "按钮_预览"));
     QVERIFY(run.ran);
     QCOMPARE(run.dialogs.previews, 1);
     QCOMPARE(run.dialogs.asked, 0);
@@ -183,8 +191,9 @@ class WaybillBatchTest : public QObject {
     std::vector<BatchWaybillOrder> orders = threeOrders();
     orders.insert(orders.begin() + 1, order("2011122304", "", "荔湾区1号", "10", "货到付款"));
     orders.push_back(order("2011122305", "钱七", "  ", "10", "货到付款"));
+    orders = ofCourier(orders, kWaybillLht);
     BatchRun run;
-    run.open(orders, clicks(kWaybillLht, "按钮_打印"));
+    run.open(orders, clicks(kWaybillLht, "按钮1"));
     QVERIFY(run.ran);
     QCOMPARE(run.boxes.texts, QStringList{u("以下订单没有收件人或收货地址，不打快递单：\n2011122304\n2011122305")});
     expectPagesAreTheSingleForms(run.pdf, kWaybillLht, threeOrders(), run.ini);
@@ -193,17 +202,44 @@ class WaybillBatchTest : public QObject {
   // Returns without a window (one would wait here for a click).
   void nothingPrintableOpensNoWindow() {
     BatchRun run;
-    run.open({order("2011122304", "", "", "10", "货到付款")}, clicks(kWaybillLht, "按钮_打印"));
+    run.open({order("2011122304", "", "", "10", "货到付款")}, clicks(kWaybillLht, "按钮1"));
     QCOMPARE(run.boxes.texts.size(), 1);
     QVERIFY(!run.ran);
     QCOMPARE(run.dialogs.asked + run.dialogs.previews, 0);
   }
 
+  // A morning's orders of several couriers, one signed for already: the
+  // form chosen prints its courier's orders only and names the others;
+  // the signed-for order is named and printed on no form.
+  void onlyTheChosenFormsCourierIsPrinted() {
+    std::vector<BatchWaybillOrder> orders = ofCourier(threeOrders(), kWaybillHt);
+    orders[1].courier = u("中通快递");
+    BatchWaybillOrder signedFor = order("2011122306", "孙八", "白云区1号", "10", "支付宝");
+    signedFor.courier = waybillCourierName(kWaybillHt);
+    signedFor.notToShip = u("订单已签收");
+    orders.push_back(signedFor);
+    BatchRun run;
+    QString others, count;
+    run.open(orders, [&](BatchWaybillWindow& w) {
+      QCOMPARE(w.findChild<QComboBox*>(u("组合框_快递公司"))->currentIndex(), int(kWaybillHt));
+      others = w.findChild<QLabel*>(u("标签_其他快递"))->text();
+      count = w.findChild<QLabel*>(u("标签_张数"))->text();
+      choose(w, kWaybillHt, "按钮1");
+    });
+    QVERIFY(run.ran);
+    QCOMPARE(run.boxes.texts, QStringList{u("以下订单已签收或不发货，不打快递单：\n2011122306（订单已签收）")});
+    QCOMPARE(count, u("共2张快递单"));
+    QCOMPARE(others, u("不是这家快递的订单不打印：2011122302（中通快递）"));
+    QVERIFY(run.marks.isMarked(u("2011122301")) && run.marks.isMarked(u("2011122303")));
+    QCOMPARE(run.marks.size(), 2);
+    expectPagesAreTheSingleForms(run.pdf, kWaybillHt, {threeOrders()[0], threeOrders()[2]}, run.ini);
+  }
+
   void cancelledDialogPrintsNothingAndKeepsTheWindow() {
     BatchRun run(false);
     bool stillOpen = false;
-    run.open(threeOrders(), [&stillOpen](BatchWaybillWindow& w) {
-      choose(w, kWaybillHt, "按钮_打印");
+    run.open(ofCourier(threeOrders(), kWaybillHt), [&stillOpen](BatchWaybillWindow& w) {
+      choose(w, kWaybillHt, "按钮1");
       stillOpen = w.isVisible();
     });
     QVERIFY(run.ran);

@@ -99,31 +99,58 @@ void expectFields(const WaybillForm& form, Expected expected) {
 class WaybillFormsTest : public QObject {
   Q_OBJECT
  private slots:
-  void htFirstValues() {
-    testing::PdfPrintDialogs dialogs({}, false);
-    WaybillForm form(Courier::Ht, inputs(), dialogs);
-    QCOMPARE(form.windowTitle(), u("汇通快运单打印"));
-    expectFields(form, {{"编辑框_寄姓名", "张三"}, {"编辑框_寄单位", "好物小店"},
-                        {"编辑框_寄地址", "白云区机场路1号"}, {"编辑框_寄电话", "020-12345678"},
-                        {"编辑框_寄手机", "13800138000"}, {"编辑框_收姓名", "李四"},
-                        {"编辑框_收省", "广东"}, {"编辑框_收单位", "lisi2011"},
-                        {"编辑框_收地址", "天河区体育西路123号"}, {"编辑框_收电话", "020-87654321"},
-                        {"编辑框_收手机", "13912345678"}, {"编辑框_签名", "张三"},
-                        {"编辑框_年", "2011"}, {"编辑框_月", "12"}, {"编辑框_日", "23"}});
+  // Every field's first value on each courier's form: the EMS recipient
+  // phone is the telephone, the 顺丰 area code the postcode and its
+  // signature the design's, the 联昊通 amount rounded with its numerals.
+  void firstValues_data() {
+    QTest::addColumn<int>("courier");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("expected");  // name, value, name, value...
+    auto pairs = [](Expected e) {
+      QStringList l;
+      for (const auto& [name, value] : e) l << u(name) << u(value);
+      return l;
+    };
+    QTest::newRow("汇通快运") << int(Courier::Ht) << u("汇通快运单打印")
+        << pairs({{"编辑框_寄姓名", "张三"}, {"编辑框_寄单位", "好物小店"},
+                  {"编辑框_寄地址", "白云区机场路1号"}, {"编辑框_寄电话", "020-12345678"},
+                  {"编辑框_寄手机", "13800138000"}, {"编辑框_收姓名", "李四"},
+                  {"编辑框_收省", "广东"}, {"编辑框_收单位", "lisi2011"},
+                  {"编辑框_收地址", "天河区体育西路123号"}, {"编辑框_收电话", "020-87654321"},
+                  {"编辑框_收手机", "13912345678"}, {"编辑框_签名", "张三"},
+                  {"编辑框_年", "2011"}, {"编辑框_月", "12"}, {"编辑框_日", "23"}});
+    QTest::newRow("联昊通") << int(Courier::Lht) << u("联昊通快递单打印")
+        << pairs({{"编辑框_日期", "2011年12月23日"}, {"编辑框_寄单位", "好物小店"},
+                  {"编辑框_寄地址", "白云区机场路1号"}, {"编辑框_寄电话", "020-12345678"},
+                  {"编辑框_寄手机", "13800138000"}, {"编辑框_寄姓名", "张三"},
+                  {"编辑框_收单位", "lisi2011"}, {"编辑框_收地址", "天河区体育西路123号"},
+                  {"编辑框_收电话", "020-87654321"}, {"编辑框_收手机", "13912345678"},
+                  {"编辑框_收姓名", "李四"}, {"编辑框_小写", "124"},
+                  {"编辑框_万", "零"}, {"编辑框_千", "零"}, {"编辑框_百", "壹"},
+                  {"编辑框_拾", "贰"}, {"编辑框_元", "肆"}, {"编辑框_角", "零"}});
+    QTest::newRow("EMS") << int(Courier::Ems) << u("EMS快递单打印")
+        << pairs({{"编辑框_寄姓名", "张三"}, {"编辑框_寄电话", "020-12345678"},
+                  {"编辑框_寄单位", "好物小店"}, {"编辑框_寄地址", "白云区机场路1号"},
+                  {"编辑框_收姓名", "李四"}, {"编辑框_收手机", "020-87654321"},
+                  {"编辑框_收单位", "lisi2011"}, {"编辑框_收地址", "天河区体育西路123号"},
+                  {"编辑框_签名", "张三"}, {"编辑框_日期", "2011年12月23日"}});
+    QTest::newRow("顺丰") << int(Courier::Sf) << u("顺丰快递打印")
+        << pairs({{"编辑框_寄公司", "好物小店"}, {"编辑框_联络人", "张三"},
+                  {"编辑框_寄地址", "白云区机场路1号"}, {"编辑框_寄区号", "020"},
+                  {"编辑框_寄手机", "13800138000"}, {"编辑框_收公司", "lisi2011"},
+                  {"编辑框_收姓名", "李四"}, {"编辑框_收地址", "天河区体育西路123号"},
+                  {"编辑框_收区号", "510620"}, {"编辑框_收手机", "13912345678"},
+                  {"编辑框_签名", "客服部"}, {"编辑框_年", "2011"}, {"编辑框_月", "12"},
+                  {"编辑框_日", "23"}});
   }
-
-  void lhtFirstValuesAndAmount() {
+  void firstValues() {
+    QFETCH(int, courier);
+    QFETCH(QString, caption);
+    QFETCH(QStringList, expected);
     testing::PdfPrintDialogs dialogs({}, false);
-    WaybillForm form(Courier::Lht, inputs(), dialogs);
-    QCOMPARE(form.windowTitle(), u("联昊通快递单打印"));
-    expectFields(form, {{"编辑框_日期", "2011年12月23日"}, {"编辑框_寄单位", "好物小店"},
-                        {"编辑框_寄地址", "白云区机场路1号"}, {"编辑框_寄电话", "020-12345678"},
-                        {"编辑框_寄手机", "13800138000"}, {"编辑框_寄姓名", "张三"},
-                        {"编辑框_收单位", "lisi2011"}, {"编辑框_收地址", "天河区体育西路123号"},
-                        {"编辑框_收电话", "020-87654321"}, {"编辑框_收手机", "13912345678"},
-                        {"编辑框_收姓名", "李四"}, {"编辑框_小写", "124"},
-                        {"编辑框_万", "零"}, {"编辑框_千", "零"}, {"编辑框_百", "壹"},
-                        {"编辑框_拾", "贰"}, {"编辑框_元", "肆"}, {"编辑框_角", "零"}});
+    WaybillForm form(static_cast<Courier>(courier), inputs(), dialogs);
+    QCOMPARE(form.windowTitle(), caption);
+    for (qsizetype i = 0; i + 1 < expected.size(); i += 2) QCOMPARE(form.fieldText(expected[i]), expected[i + 1]);
   }
 
   void lhtDigitsFollowTyping() {
@@ -166,30 +193,6 @@ class WaybillFormsTest : public QObject {
     QCOMPARE(form.fieldText(u"编辑框_百"), bai);
     QTest::keyClicks(form.field(u"编辑框_小写"), QStringLiteral("5"));
     QCOMPARE(form.fieldText(u"编辑框_小写"), amount + u'5');
-  }
-
-  void emsRecipientPhoneIsTheTelephone() {
-    testing::PdfPrintDialogs dialogs({}, false);
-    WaybillForm form(Courier::Ems, inputs(), dialogs);
-    QCOMPARE(form.windowTitle(), u("EMS快递单打印"));
-    expectFields(form, {{"编辑框_寄姓名", "张三"}, {"编辑框_寄电话", "020-12345678"},
-                        {"编辑框_寄单位", "好物小店"}, {"编辑框_寄地址", "白云区机场路1号"},
-                        {"编辑框_收姓名", "李四"}, {"编辑框_收手机", "020-87654321"},
-                        {"编辑框_收单位", "lisi2011"}, {"编辑框_收地址", "天河区体育西路123号"},
-                        {"编辑框_签名", "张三"}, {"编辑框_日期", "2011年12月23日"}});
-  }
-
-  void sfAreaCodeIsThePostcodeAndSignatureKeepsItsPreset() {
-    testing::PdfPrintDialogs dialogs({}, false);
-    WaybillForm form(Courier::Sf, inputs(), dialogs);
-    QCOMPARE(form.windowTitle(), u("顺丰快递打印"));
-    expectFields(form, {{"编辑框_寄公司", "好物小店"}, {"编辑框_联络人", "张三"},
-                        {"编辑框_寄地址", "白云区机场路1号"}, {"编辑框_寄区号", "020"},
-                        {"编辑框_寄手机", "13800138000"}, {"编辑框_收公司", "lisi2011"},
-                        {"编辑框_收姓名", "李四"}, {"编辑框_收地址", "天河区体育西路123号"},
-                        {"编辑框_收区号", "510620"}, {"编辑框_收手机", "13912345678"},
-                        {"编辑框_签名", "客服部"}, {"编辑框_年", "2011"}, {"编辑框_月", "12"},
-                        {"编辑框_日", "23"}});
   }
 
   void emptyProfileGivesEmptySenderFields() {
