@@ -5,6 +5,8 @@ if(NOT OD_WINDOWS_DEPS)
 endif()
 set(OD_BENCH OFF)
 set(OD_FUZZ OFF)
+# Debian has no zint for mingw: labels and papers carry their numbers as text.
+set(OD_BARCODES OFF)
 list(PREPEND CMAKE_PREFIX_PATH ${OD_WINDOWS_DEPS}/qt)
 # Tests run their programs under Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/lib/wine-run ${OD_WINDOWS_DEPS})
