@@ -5,8 +5,6 @@ if(NOT OD_WINDOWS_DEPS)
 endif()
 set(OD_BENCH OFF)
 set(OD_FUZZ OFF)
-# Debian has no zint for mingw: labels and papers carry their numbers as text.
-set(OD_BARCODES OFF)
 list(PREPEND CMAKE_PREFIX_PATH ${OD_WINDOWS_DEPS}/qt)
 # Tests run their programs under Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/lib/wine-run ${OD_WINDOWS_DEPS})
@@ -17,6 +15,9 @@ add_library(od_nettle STATIC IMPORTED)
 set_target_properties(od_nettle PROPERTIES
   IMPORTED_LOCATION ${OD_WINDOWS_DEPS}/nettle/lib/libnettle.a
   INTERFACE_INCLUDE_DIRECTORIES ${OD_WINDOWS_DEPS}/nettle/include)
+# zint, static, from Debian's source like nettle (desk/waybills finds it here).
+set(ZINT_INCLUDE_DIR ${OD_WINDOWS_DEPS}/zint/include CACHE PATH "zint.h of the Windows build")
+set(ZINT_LIBRARY ${OD_WINDOWS_DEPS}/zint/lib/libzint.a CACHE FILEPATH "zint of the Windows build")
 
 # Asio is headers only and the same for every system, but /usr/include as a
 # whole would bring glibc's headers: only Asio's, through links.

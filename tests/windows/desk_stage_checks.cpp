@@ -39,6 +39,8 @@
 #include "desk/orders/order_detail_launcher.h"
 #include "desk/orders/order_detail_window.h"
 #include "desk/orders/spreadsheet_calc_engine.h"
+#include "desk/waybills/barcode.h"
+#include "desk/waybills/label_layout.h"
 #include "desk/waybills/print_font.h"
 #include "desk/waybills/waybill_printing.h"
 #include "protocol/messages.h"
@@ -248,6 +250,42 @@ class DeskStageChecks : public QObject {
                                          {"paperHeightMm", layout.paperHeightMm},
                                          {"placed", placed}})
                    .toJson());
+  }
+
+  // Electronic waybill labels with their barcodes drawn by the Windows
+  // build's zint, printed to a PDF that the stage's --after program decodes
+  // on Linux with zxing (read_label_barcodes).
+  void labelBarcodesPrinted() {
+    QVERIFY(barcodesBuiltIn());
+    class PdfDialogs final : public PrintDialogs {
+     public:
+      bool choosePrinter(QPrinter& printer, QWidget*) override {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(signalFile(QStringLiteral("labels.pdf")));
+        return true;
+      }
+      void preview(QPrinter&, QWidget*, const std::function<void(QPrinter&)>&) override {}
+    } dialogs;
+    auto label = [](const QString& number, const QString& orderNumber) {
+      ElectronicLabel l;
+      l.courierName = QStringLiteral("中通快递");
+      l.number = number;
+      l.bulkpen = QStringLiteral("广州 790");
+      l.recipient = {QStringLiteral("李四"), QStringLiteral("13912345678"), {},
+                     QStringLiteral("广东广州市天河区体育西路东方明珠小区2栋5单元2509室"), {}};
+      l.sender = {QStringLiteral("张三"), QStringLiteral("13800138000"), {}, QStringLiteral("上海市浦东新区张江路1号"),
+                  QStringLiteral("好物小店")};
+      l.orderNumber = orderNumber;
+      return l;
+    };
+    const std::vector<ElectronicLabel> labels{label(QStringLiteral("75312175460790"), QStringLiteral("2011122301")),
+                                              label(QStringLiteral("SF1234567890123"), QStringLiteral("2011122302"))};
+    QVERIFY(printLabels(labels, LabelPaper::Mm76x130, waybillFont(), dialogs, nullptr));
+    QJsonArray pages;
+    for (const ElectronicLabel& l : labels) pages.append(QJsonArray{l.orderNumber, l.number});
+    QFile json(signalFile(QStringLiteral("labels.json")));
+    QVERIFY(json.open(QIODevice::WriteOnly));
+    json.write(QJsonDocument(QJsonObject{{"pages", pages}}).toJson());
   }
 
   void chatBetweenTwoDesks() {
