@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   detail.attach({desk.orders(), desk.channel(), desk.boxes(), &desk.mainWindow(),
                  [&desk](const QString& text) { desk.mainWindow().showStatus(text); }, agent});
   // Goods for the batches come the detail window's way.
-  batch.attach({desk.orders(), detail, desk.boxes(), &desk.mainWindow(), agent, &desk.channel()});
+  batch.attach({desk.orders(), detail, desk.boxes(), &desk.mainWindow(), agent, &desk.channel(), &detail.sentChanges()});
   QObject::connect(&desk.mainWindow(), &desk::DeskMainWindow::quitRequested, &application, &QApplication::quit);
   if (!desk.start()) return 0;
   return application.exec();

@@ -291,6 +291,7 @@ void DeskMainWindow::buildBatchActions() {
       std::function<void()> run;
     };
     const Work work[] = {
+        {u"批量确认", {}, [this, batch] { batch->confirmOrders(selectedOrders()); }},
         {u"批量电子面单", {}, [this, batch] { batch->printElectronicWaybills(selectedOrders()); }},
         {u"拣货单", {}, [this, batch] { batch->printPickList(selectedOrders()); }},
         {u"扫描发货", QKeySequence(Qt::Key_F9), [batch] { batch->scanToShip(); }},
@@ -305,7 +306,7 @@ void DeskMainWindow::buildBatchActions() {
       addAction(action);
       shipping << action;
     }
-    selectionActions_ = {batchActions_[0], batchActions_[1], shipping[0], shipping[1]};
+    selectionActions_ = {batchActions_[0], batchActions_[1], shipping[0], shipping[1], shipping[2]};
     auto* menu = new QMenu(this);
     menu->addActions(batchActions_);
     menu->addSeparator();

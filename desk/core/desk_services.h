@@ -91,6 +91,8 @@ class OrderBatchHost {
   // "拣货单" for the store's orders of `keys`.
   virtual void printPickList(const std::vector<OrderKey>& /*keys*/) {}
   virtual void scanToShip() {}
+  // "批量确认" for the store's orders of `keys`.
+  virtual void confirmOrders(const std::vector<OrderKey>& /*keys*/) {}
   virtual void importShipments() {}
 };
 

@@ -19,7 +19,7 @@ namespace {
 constexpr int kFirstGoodsRow = 5;
 // Where the order number's barcode goes: the free row between the totals
 // and the consignee, right of "收货信息".
-constexpr char kBarcodeCell[] = "D32";
+constexpr char kBarcodeCell[] = "B33";
 // Year-month-day at the start of the order time label.
 constexpr int kDateLength = 10;
 
@@ -98,7 +98,7 @@ bool saveDeliveryNote(const DeliveryNote& note, const QString& targetPath, Sprea
   const QImage barcode = barcodeImage(code128(note.orderNumber.toStdString()), 4, 80);
   const QString png = pictures.filePath(QStringLiteral("barcode.png"));
   if (!barcode.isNull() && barcode.save(png))
-    engine.placeImage(QString::fromLatin1(kBarcodeCell), png, barcode.width() / 4 * 0.3, 8.0);  // 0.3 mm a module
+    engine.placeImage(QString::fromLatin1(kBarcodeCell), png, barcode.width() / 4 * 0.3, 5.0);  // 0.3 mm a module
   const bool saved = engine.saveAs(targetPath);
   engine.closeWorkbook();
   return saved;

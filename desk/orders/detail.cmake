@@ -1,5 +1,7 @@
 # order detail window, order actions and parcel tracking
 target_sources(desk_orders PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/batch_confirm.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/batch_results_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/courier_code_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/courier_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/detail_button_states.cpp

@@ -1,5 +1,8 @@
 #include "desk/orders/order_batch_actions.h"
 
+#include "desk/orders/batch_confirm.h"
+#include "desk/orders/batch_results_dialog.h"
+
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QProgressDialog>
@@ -71,6 +74,13 @@ void OrderBatchActions::printElectronicWaybills(const std::vector<OrderKey>& key
       LabelOpening{services_->store, *services_->channel, services_->boxes, keys, {}, false, services_->parent,
                    setup_.marks},
       setup_.config, setup_.dialogs);
+}
+
+void OrderBatchActions::confirmOrders(const std::vector<OrderKey>& keys) {
+  if (!services_ || !services_->channel || keys.empty()) return;
+  const std::vector<BatchResult> results = desk::confirmOrders(services_->store, keys, *services_->channel, services_->sent);
+  if (results.empty()) return;
+  BatchResultsDialog(QStringLiteral("批量确认"), results, services_->parent).exec();
 }
 
 void OrderBatchActions::printPickList(const std::vector<OrderKey>& keys) {

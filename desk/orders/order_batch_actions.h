@@ -19,6 +19,7 @@ namespace desk {
 
 class PrintDialogs;
 class PrintedMarks;
+class SentChanges;
 
 struct OrderBatchSetup {
   DeskConfig config;
@@ -34,6 +35,7 @@ struct OrderBatchServices {
   QWidget* parent;                      // the main window
   std::function<QString()> agent = {};  // who is logged in (the delivery notes' 发货人)
   HubChannel* channel = nullptr;        // shipping; nullptr: no shipping work
+  SentChanges* sent = nullptr;          // the desk's changes waiting for the hub (OrderDetailLauncher's)
 };
 
 class OrderBatchActions final : public OrderBatchHost {
@@ -50,6 +52,7 @@ class OrderBatchActions final : public OrderBatchHost {
   void printPickList(const std::vector<OrderKey>& keys) override;
   void scanToShip() override;
   void importShipments() override;
+  void confirmOrders(const std::vector<OrderKey>& keys) override;
 
  private:
   std::vector<DeskOrder> orders(const std::vector<OrderKey>& keys) const;

@@ -59,6 +59,7 @@ class OrderDetailLauncher final : public OrderDetailHost, public GoodsSource {
   // The window while it is open, else nullptr.
   OrderDetailWindow* openWindow() const { return open_; }
   const SentChanges& sentChanges() const { return sent_; }
+  SentChanges& sentChanges() { return sent_; }
 
  private:
   QString courierListPath_;

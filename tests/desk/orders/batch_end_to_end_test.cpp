@@ -14,6 +14,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
 #include <QtTest>
 
 #include "tests/support/delivery_note_dialog.h"
@@ -85,7 +87,8 @@ class BatchEndToEndTest : public QObject {
     DeskApp app(DeskConfig::fromValues("127.0.0.1", http.address(), http.road(), test::kTestKeyText),
                 DeskAppOptions{hub.port(), "/snd", &detail, &boxes, &sound, nullptr, &batch});
     detail.attach(OrderDetailServices{app.orders(), app.channel(), boxes, &app.mainWindow()});
-    batch.attach(OrderBatchServices{app.orders(), detail, boxes, &app.mainWindow()});
+    batch.attach(OrderBatchServices{app.orders(), detail, boxes, &app.mainWindow(), {}, &app.channel(),
+                                    &detail.sentChanges()});
 
     hub.setLoginReply(proto::msg::buildLoginOk());
     QVERIFY(test::startAs(app, "agent", "secret"));
@@ -114,8 +117,8 @@ class BatchEndToEndTest : public QObject {
     list.setFocus();
     QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(count->text(), u("已选 3 单"));
-    // the context menu: "复制收货信息", the three, and the shipping work
-    QCOMPARE(list.actions().size(), 8);
+    // the context menu: "复制收货信息", the three, 批量确认 and the shipping work
+    QCOMPARE(list.actions().size(), 9);
 
     // 批量打快递单: 联昊通, one job of three pages; the money to collect on
     // the cash-on-delivery order only.
@@ -195,6 +198,32 @@ class BatchEndToEndTest : public QObject {
     QVERIFY(reader.waitForFinished(30000));
     QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n').mid(0, 3),
              (QStringList{"4", "2026122100001", "2026122100003"}));
+
+    // 批量确认 on the three, one already confirmed by another desk: a
+    // "qrorder|" for each of the others and a result per order.
+    hub.send(proto::msg::buildOrderChanged("kefu2", [&] {
+      proto::OrderSummary confirmed = order("4712", "2026122100002", "李四", "支付宝", "南京路2号");
+      confirmed[proto::OrderField::OrderStatus] = "5";
+      return confirmed.toRow();
+    }()));
+    QTRY_COMPARE(main.orderModel().text(1, 11), u("已分单"));
+    QStringList outcomes;
+    QTimer::singleShot(0, [&outcomes] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      auto* results = dialog ? dialog->findChild<QTreeWidget*>(u("超级列表框_结果")) : nullptr;
+      for (int i = 0; results && i < results->topLevelItemCount(); ++i)
+        outcomes << results->topLevelItem(i)->text(0) + " " + results->topLevelItem(i)->text(1);
+      if (dialog) dialog->close();
+    });
+    const QList<QAction*> actions = list.actions();
+    const auto confirm = std::find_if(actions.begin(), actions.end(), [](QAction* a) { return a->text() == u("批量确认"); });
+    QVERIFY(confirm != actions.end());
+    (*confirm)->trigger();
+    QCOMPARE(outcomes, (QStringList{u("2026122100001 已确认"), u("2026122100002 未确认的订单才能确认（此单已分单）"),
+                                    u("2026122100003 已确认")}));
+    QVERIFY(!hub.waitFor("qrorder|4711|").empty());
+    QVERIFY(!hub.waitFor("qrorder|4713|").empty());
+    QVERIFY(boxes.texts.isEmpty());
   }
 };
 

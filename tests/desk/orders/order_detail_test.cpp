@@ -7,7 +7,9 @@
 
 #include "desk/core/gbk.h"
 #include "desk/orderlist/order_list_model.h"
+#include "desk/orders/batch_confirm.h"
 #include "desk/orders/order_detail.h"
+#include "desk/orders/sent_changes.h"
 #include "protocol/messages.h"
 #include "tests/support/detail_test_support.h"
 
@@ -170,6 +172,53 @@ TEST(OrderDetail, AfterARefillChangesStillSendTheOpenedOrderAndTouchNoNewRow) {
   EXPECT_EQ(receipt[2], "110");  // still cash on delivery
   EXPECT_EQ(orderColumnText(fixture.store.at(0), 12), "未发货");
   EXPECT_EQ(detail.order().code(StatusKind::Shipping), kSignedFor);
+}
+
+// 批量确认 over a store of one order of each kind: only the unconfirmed
+// ones are sent, each row then reads as the hub writes it (5), the others
+// say why they were left, a refused send says so, and every sent change
+// waits for the hub's answer like the detail window's.
+TEST(BatchConfirm, OnlyUnconfirmedOrdersAreSentAndEachSaysHowItWent) {
+  std::string file;
+  const struct {
+    const char *sn, *id, *state;
+  } rows[] = {{"SN-NEW", "11", "0"}, {"SN-DONE", "12", "1"}, {"SN-GONE", "13", "2"}, {"SN-NEW2", "14", "0"}};
+  OrderStore store;
+  for (const auto& r : rows) {
+    proto::OrderSummary order = test::sampleOrder();
+    order[proto::OrderField::OrderSn] = r.sn;
+    order[proto::OrderField::OrderId] = r.id;
+    order[proto::OrderField::OrderStatus] = r.state;
+    store.append(DeskOrder::fromSummary(order));
+  }
+  std::vector<OrderKey> keys;
+  for (int row = 0; row < 4; ++row) keys.push_back(store.keyAt(row));
+  keys.push_back(9999);  // gone since: left out
+  test::RecordingChannel channel;
+  SentChanges sent;
+  std::vector<BatchResult> results = confirmOrders(store, keys, channel, &sent);
+  ASSERT_EQ(results.size(), 4u);
+  EXPECT_EQ(results[0].orderNumber, "SN-NEW");
+  EXPECT_EQ(results[0].outcome, "已确认");
+  EXPECT_EQ(results[1].outcome, "未确认的订单才能确认（此单确认）");
+  EXPECT_EQ(results[2].outcome, "未确认的订单才能确认（此单已取消）");
+  EXPECT_EQ(results[3].outcome, "已确认");
+  ASSERT_EQ(channel.sent.size(), 2u);
+  EXPECT_TRUE(channel.sent[0].rfind("qrorder|11|", 0) == 0) << channel.sent[0];
+  EXPECT_TRUE(channel.sent[1].rfind("qrorder|14|", 0) == 0) << channel.sent[1];
+  EXPECT_EQ(store.at(0).code(StatusKind::Order), kOrderSplit);
+  EXPECT_EQ(store.at(1).code(StatusKind::Order), kOrderConfirmed);
+  EXPECT_EQ(store.at(3).code(StatusKind::Order), kOrderSplit);
+  EXPECT_EQ(sent.size(), 2u);
+
+  // The link refuses: nothing changes, each order says so.
+  store.update(keys[0], [](DeskOrder& o) { o.setCode(StatusKind::Order, kOrderUnconfirmed); });
+  channel.accept = false;
+  results = confirmOrders(store, {keys[0]}, channel, &sent);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].outcome, "通讯失败");
+  EXPECT_EQ(store.at(0).code(StatusKind::Order), kOrderUnconfirmed);
+  EXPECT_EQ(sent.size(), 2u);
 }
 
 }  // namespace
