@@ -1,5 +1,5 @@
 // The stage's --after program for labelBarcodesPrinted: the labels the
-// Windows desk printed (labels.pdf in the signals folder) read back with
+// Windows desk printed (labels.pdf in the folder folder) read back with
 // poppler and zxing on Linux, each page's barcodes against labels.json.
 #include <QCoreApplication>
 #include <QDir>
@@ -18,14 +18,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: read_label_barcodes SIGNALS_FOLDER\n");
     return 2;
   }
-  const QDir signals(QString::fromLocal8Bit(argv[1]));
-  QFile json(signals.filePath(QStringLiteral("labels.json")));
+  const QDir folder(QString::fromLocal8Bit(argv[1]));
+  QFile json(folder.filePath(QStringLiteral("labels.json")));
   if (!json.open(QIODevice::ReadOnly)) {
     std::fprintf(stderr, "no labels.json\n");
     return 1;
   }
   const QJsonArray pages = QJsonDocument::fromJson(json.readAll()).object().value("pages").toArray();
-  const QString pdf = signals.filePath(QStringLiteral("labels.pdf"));
+  const QString pdf = folder.filePath(QStringLiteral("labels.pdf"));
   const int count = desk::testing::pdfPageCount(pdf);
   int failures = 0;
   if (pages.isEmpty() || count != pages.size()) {
