@@ -138,6 +138,21 @@ QByteArray sendNotice(const std::string& sn) {
   return answer;
 }
 
+// The print dialog answered with a PDF file in the signals folder.
+class PdfFileDialogs final : public PrintDialogs {
+ public:
+  explicit PdfFileDialogs(QString path) : path_(std::move(path)) {}
+  bool choosePrinter(QPrinter& printer, QWidget*) override {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path_);
+    return true;
+  }
+  void preview(QPrinter&, QWidget*, const std::function<void(QPrinter&)>&) override {}
+
+ private:
+  QString path_;
+};
+
 }  // namespace
 
 class DeskStageChecks : public QObject {
@@ -223,15 +238,7 @@ class DeskStageChecks : public QObject {
   // The 汇通 form printed to a PDF beside what placeTexts() says; the
   // stage's check reads the PDF back (poppler) at those points.
   void waybillPrintedToPdf() {
-    class PdfDialogs final : public PrintDialogs {
-     public:
-      bool choosePrinter(QPrinter& printer, QWidget*) override {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(signalFile(QStringLiteral("waybill.pdf")));
-        return true;
-      }
-      void preview(QPrinter&, QWidget*, const std::function<void(QPrinter&)>&) override {}
-    } dialogs;
+    PdfFileDialogs dialogs(signalFile(QStringLiteral("waybill.pdf")));
     const WaybillLayout& layout = waybillLayout(Courier::Ht);
     const FieldValues values{{QStringLiteral("编辑框_寄姓名"), QStringLiteral("张三")},
                              {QStringLiteral("编辑框_寄电话"), QStringLiteral("020-12345678")},
@@ -257,15 +264,7 @@ class DeskStageChecks : public QObject {
   // on Linux with zxing (read_label_barcodes).
   void labelBarcodesPrinted() {
     QVERIFY(barcodesBuiltIn());
-    class PdfDialogs final : public PrintDialogs {
-     public:
-      bool choosePrinter(QPrinter& printer, QWidget*) override {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(signalFile(QStringLiteral("labels.pdf")));
-        return true;
-      }
-      void preview(QPrinter&, QWidget*, const std::function<void(QPrinter&)>&) override {}
-    } dialogs;
+    PdfFileDialogs dialogs(signalFile(QStringLiteral("labels.pdf")));
     auto label = [](const QString& number, const QString& orderNumber) {
       ElectronicLabel l;
       l.courierName = QStringLiteral("中通快递");
