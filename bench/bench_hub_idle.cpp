@@ -1,7 +1,8 @@
-// 1,000 logged-in desks that only send their heartbeat: the hub's CPU use
-// (share of one core) and resident memory, the hub in a process of its own.
-// Argument: each desk's heartbeat period in ms (the desks' own period is
-// 60 000; 1 000 is a stress figure).
+// 1,000 or 4,000 logged-in desks that only send their heartbeat: the hub's
+// CPU use (share of one core) and resident memory, the hub in a process of
+// its own. Arguments: each desk's heartbeat period in ms (the desks' own
+// period is 60 000; 1 000 is a stress figure), the desks. And a mass
+// re-login of 2,000 desks asking for the roster.
 #include <benchmark/benchmark.h>
 
 #include <thread>
@@ -14,22 +15,21 @@
 
 namespace {
 
-constexpr int kDesks = 1000;
-
 void BM_IdleDesksHeartbeat(benchmark::State& state) {
   if (!testsupport::MysqlServer::fromEnvironment()) return state.SkipWithError("no test MariaDB (OD_TEST_MYSQL_*)");
   const auto period = std::chrono::microseconds(state.range(0) * 1000);
+  const int desksCount = static_cast<int>(state.range(1));
   const auto window = std::chrono::seconds(10);
-  benchhub::HubProcess hub(kDesks);
+  benchhub::HubProcess hub(desksCount);
   if (!hub.ready()) return state.SkipWithError("hub process did not start");
-  testsupport::DeskFleet desks(hub.deskPort(), testsupport::gbk("青松白鹤5172"), kDesks, "desk");
+  testsupport::DeskFleet desks(hub.deskPort(), testsupport::gbk("青松白鹤5172"), desksCount, "desk");
   if (!desks.loginAll(std::chrono::seconds(60))) return state.SkipWithError("not every desk logged in");
   for (auto _ : state) {
     const long long answered0 = desks.received();
     const double cpu0 = hub.cpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     // Spread evenly, as desks that logged in at random moments.
-    const auto gap = period / kDesks;
+    const auto gap = period / desksCount;
     std::size_t next = 0;
     long long sent = 0;
     for (auto at = start; at < start + window; at += gap) {
@@ -48,7 +48,51 @@ void BM_IdleDesksHeartbeat(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_IdleDesksHeartbeat)->Arg(60000)->Arg(1000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+// A mass re-login (a hub restart, a network blip): every desk logs in at
+// once and asks for the roster, as a desk does after each login. Time until
+// every desk has logged in, then until the rosters stop, rosters each desk
+// got, and the hub's peak resident size.
+void BM_MassReloginRosters(benchmark::State& state) {
+  if (!testsupport::MysqlServer::fromEnvironment()) return state.SkipWithError("no test MariaDB (OD_TEST_MYSQL_*)");
+  const int count = static_cast<int>(state.range(0));
+  benchhub::HubProcess hub(count);
+  if (!hub.ready()) return state.SkipWithError("hub process did not start");
+  for (auto _ : state) {
+    testsupport::DeskFleet desks(hub.deskPort(), testsupport::gbk("青松白鹤5172"), count, "desk");
+    const auto start = std::chrono::steady_clock::now();
+    if (!desks.loginAll(std::chrono::seconds(60))) return state.SkipWithError("not every desk logged in");
+    const double loggedIn = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long long before = desks.received();
+    for (std::size_t d = 0; d < desks.size(); ++d) desks.send(d, proto::msg::buildRecordOnlineRequest());
+    // Quiet for a second: the last roster has come.
+    long long seen = desks.received();
+    auto lastChange = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - lastChange < std::chrono::seconds(1)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (const long long now = desks.received(); now != seen) {
+        seen = now;
+        lastChange = std::chrono::steady_clock::now();
+      }
+    }
+    const double done = std::chrono::duration<double>(lastChange - start).count();
+    state.SetIterationTime(done);
+    state.counters["logged_in_s"] = loggedIn;
+    state.counters["rosters_done_s"] = done;
+    state.counters["rosters_per_desk"] = static_cast<double>(seen - before) / count;
+    state.counters["hub_peak_rss_MiB"] = static_cast<double>(hub.peakRssKb()) / 1024.0;
+  }
+}
+
+BENCHMARK(BM_MassReloginRosters)->Arg(2000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+// Arguments: the heartbeat period in ms, the desks.
+BENCHMARK(BM_IdleDesksHeartbeat)
+    ->Args({60000, 1000})
+    ->Args({1000, 1000})
+    ->Args({60000, 4000})
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 }  // namespace
 

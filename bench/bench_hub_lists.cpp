@@ -103,8 +103,8 @@ double askAll(std::vector<std::unique_ptr<testsupport::DeskPeer>>& desks, const 
   return each.quantile(1);
 }
 
-// The hub's statements through the C API, the rows streamed and each value touched.
-double databaseOwnMs(hubtest::HubHarness& h, const std::string& select) {
+// Statements through the C API, the rows streamed and each value touched.
+double databaseOwnMs(hubtest::HubHarness& h, const std::vector<std::string>& statements, const char* what) {
   const auto& s = h.db().server();
   MYSQL* m = mysql_init(nullptr);
   mysql_options(m, MYSQL_SET_CHARSET_NAME, "gbk");
@@ -113,7 +113,7 @@ double databaseOwnMs(hubtest::HubHarness& h, const std::string& select) {
     return -1;
   const auto t0 = Clock::now();
   std::size_t bytes = 0;
-  for (const std::string& sql : {std::string(hub::kRegionNamesSelect), select}) {
+  for (const std::string& sql : statements) {
     mysql_real_query(m, sql.data(), sql.size());
     MYSQL_RES* r = mysql_use_result(m);
     const unsigned n = mysql_num_fields(r);
@@ -125,7 +125,7 @@ double databaseOwnMs(hubtest::HubHarness& h, const std::string& select) {
   }
   const double took = ms(Clock::now() - t0);
   mysql_close(m);
-  std::printf("  database's own time (C API, streamed, %zu bytes of values): %.0f ms\n", bytes, took);
+  std::printf("  %s (C API, streamed, %zu bytes of values): %.0f ms\n", what, bytes, took);
   return took;
 }
 
@@ -166,7 +166,16 @@ int main(int argc, char** argv) {
     auto desk = h.loggedIn("lister");
     auto changer = h.loggedIn("changer");
     const std::string tail = "WHERE a.add_time >= 0 AND a.add_time <= 2147483647 ORDER BY a.add_time DESC";
-    const double own = databaseOwnMs(h, hub::orderSummaryByRegionIdSelect(tail));
+    // The floor: a plain read of the list's columns; beside it the hub's own statements.
+    const double plain = databaseOwnMs(h, {hub::orderSummaryByRegionIdWithoutBuyerSelect(tail)},
+                                       "plain read of the list's columns");
+    const double own = databaseOwnMs(h,
+                                     {std::string(hub::kRegionNamesSelect), "SELECT COUNT(*) FROM ecs_users",
+                                      "SELECT user_id, user_name FROM ecs_users",
+                                      hub::orderSummaryByRegionIdWithoutBuyerSelect(tail)},
+                                     "the hub's own statements");
+    databaseOwnMs(h, {std::string(hub::kRegionNamesSelect), hub::orderSummaryByRegionIdSelect(tail)},
+                  "the statements before, ecs_users joined");
     resetPeak();
     const long long before = statusKb("VmRSS:");
     Bystanders by(h, *bystander, orders);
@@ -184,8 +193,9 @@ int main(int argc, char** argv) {
     std::printf("  an order change sent 300 ms into the list was written after %.0f ms\n", changeMs);
     by.finish();
     const long long peak = statusKb("VmHWM:");
-    std::printf("  whole list %.0f ms (%.2fx the database's own time), file %lld bytes; peak RSS grew %.1f MiB\n", took,
-                took / own,
+    std::printf("  whole list %.0f ms (%.2fx the plain read, %.2fx the hub's own statements), file %lld bytes; "
+                "peak RSS grew %.1f MiB\n",
+                took, took / plain, took / own,
                 answer ? static_cast<long long>(std::filesystem::file_size(
                              h.road() + msg::payloadOf(*answer, msg::kOrdersList)))
                        : -1LL,

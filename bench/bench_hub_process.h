@@ -18,6 +18,7 @@ class HubProcess {
   int noticePort() const { return noticePort_; }
   double cpuSeconds() const;  // user + system
   long long rssKb() const;
+  long long peakRssKb() const;  // the most it was resident so far
 
  private:
   pid_t pid_ = -1;

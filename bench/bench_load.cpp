@@ -151,6 +151,7 @@ struct Shared {
   // While the database was down (killed, until the hub reconnected).
   std::atomic<Clock::rep> downFrom{0}, downUntil{0};
   std::atomic<long> emptyWhileDown{0};
+  std::atomic<long> unavailableWhileDown{0};  // lists answered that the database is away
   bool duringOutage(Clock::time_point sent, Clock::time_point answered) const {
     const auto from = downFrom.load(), until = downUntil.load();
     return from && answered.time_since_epoch().count() >= from &&
@@ -284,10 +285,32 @@ class LoadDesk {
           ++kept_;
           return;
         }
+        // A list the database could not give: said so, not an empty file.
+        if (text == msg::buildMsg(hub::text::kDatabaseUnavailable)) return listUnavailable(now, text);
         [[fallthrough]];
       default:
         shared_.problems.add(name_ + ": unexpected " + text.substr(0, 60));
     }
+  }
+
+  void listUnavailable(Clock::time_point now, const std::string& text) {
+    Pending p;
+    {
+      std::lock_guard lock(mutex_);
+      const auto first =
+          std::find_if(pending_.begin(), pending_.end(), [](const Pending& q) { return q.kind == Kind::List; });
+      if (first == pending_.end()) {
+        shared_.problems.add(name_ + ": answer nobody asked for: " + text.substr(0, 40));
+        return;
+      }
+      p = *first;
+      pending_.erase(first);
+    }
+    shared_.latency.add(Kind::List, now - p.sent);
+    if (shared_.duringOutage(p.sent, now))
+      ++shared_.unavailableWhileDown;
+    else
+      shared_.problems.add(name_ + ": a list answered that the database is away while it was not");
   }
 
   void answered(Kind kind, Clock::time_point now, const std::string& text) {
@@ -588,10 +611,10 @@ int runLoad(const Options& o, const char* self) {
               static_cast<long long>(kShopWaits.count()), noticesLate.load());
   if (o.dbRestart)
     std::printf("database killed at %.1f s, the hub reconnected %.1f s later: %ld order changes kept in the journal, "
-                "%ld named in the log as not written, %ld lists empty\n",
+                "%ld named in the log as not written, %ld lists empty, %ld answered that the database is away\n",
                 std::chrono::duration<double>(Clock::time_point(Clock::duration(shared->downFrom.load())) - t0).count(),
                 std::chrono::duration<double>(Clock::duration(shared->downUntil.load() - shared->downFrom.load())).count(),
-                keptChanges, named, shared->emptyWhileDown.load());
+                keptChanges, named, shared->emptyWhileDown.load(), shared->unavailableWhileDown.load());
   std::printf("hub CPU %.1f %% of one core\n", 100.0 * (cpuEnd - cpuStart) / loadSeconds);
   std::printf("hub resident memory: %.1f MiB at start (after the logins), %.1f MiB trimmed; "
               "%.1f MiB at end, %.1f MiB trimmed\n",

@@ -77,6 +77,12 @@ struct DeskListener::Impl {
     // Disconnected, still writing their notice; stop() cuts them short.
     std::vector<std::weak_ptr<StreamConnection>> closing;
     std::thread ioThread;
+    // Bytes all queues hold: each connection's own messages as they come
+    // and go, and each shared message once while any queue holds it.
+    std::shared_ptr<std::atomic<std::int64_t>> queued = std::make_shared<std::atomic<std::int64_t>>(0);
+    std::size_t sendCeiling = kSendCeiling;
+    // Past the ceiling: the connection with the most bytes waiting ends.
+    void keepWithinCeiling();
 
     void accept();
     void onAccepted(const asio::error_code& ec, tcp::socket socket);
@@ -104,6 +110,7 @@ struct DeskListener::Impl {
   std::atomic<int> idleDeadlineMs{int(kIdleStrangerDeadline.count())};
   std::size_t connectionLimit = SIZE_MAX;  // under mutex
   CrowdedHandler crowded;                  // under mutex
+  std::atomic<std::size_t> sendCeiling{kSendCeiling};
 
   std::shared_ptr<Connection> find(long long number) {
     std::lock_guard lock(mutex);
@@ -180,6 +187,7 @@ void DeskListener::Impl::Server::onAccepted(const asio::error_code& ec, tcp::soc
   connection->stream = std::make_shared<StreamConnection>(io, std::move(socket), silenceLimit, std::move(cb));
   connection->stream->setMessageLimit(kUntrustedLimit);
   connection->stream->setEndWhenFull(true);
+  connection->stream->setOwnBytesCounter(queued);
   // The caps count a v4-mapped address as the IPv4 address it is.
   const std::string& address = peer;
   std::vector<long long> toClose;
@@ -353,6 +361,7 @@ bool DeskListener::listen(int port, Handler handler, const std::string& address)
   s->loginDeadline = std::chrono::milliseconds(impl_->loginDeadlineMs.load());
   s->idleDeadline = std::chrono::milliseconds(impl_->idleDeadlineMs.load());
   s->connectionLimit = impl_->connectionLimit;
+  s->sendCeiling = impl_->sendCeiling.load();
   s->crowded = impl_->crowded;
   const tcp::endpoint endpoint(addr, static_cast<unsigned short>(port));
   s->acceptor.open(endpoint.protocol(), ec);
@@ -399,19 +408,79 @@ bool queueOn(Connection& c, std::string_view text, const frame::MessageId* reply
 }
 }  // namespace
 
+void DeskListener::Impl::Server::keepWithinCeiling() {
+  if (queued->load(std::memory_order_relaxed) <= static_cast<std::int64_t>(sendCeiling)) return;
+  std::shared_ptr<StreamConnection> furthest;
+  std::size_t most = 0;
+  {
+    std::lock_guard lock(connMutex);
+    for (const auto& [number, c] : connections) {
+      // What an ended connection held is freed on the event loop a moment
+      // later (it then leaves `connections`): nobody else goes meanwhile.
+      if (c->stream->endedAsFull()) return;
+      if (const std::size_t bytes = c->stream->queuedBytes(); bytes > most) {
+        most = bytes;
+        furthest = c->stream;
+      }
+    }
+  }
+  if (furthest) furthest->endAsFull();
+}
+
 bool DeskListener::send(std::string_view replyAddress, std::string_view text) {
   if (text.empty()) return false;
   const auto address = frame::parseReplyAddress(replyAddress);
   if (!address) return false;
-  const auto c = impl_->find(address->connection);
-  return c && queueOn(*c, text, &address->id);
+  std::lock_guard lock(impl_->mutex);
+  if (!impl_->server) return false;
+  const auto c = impl_->server->find(address->connection);
+  const bool took = c && queueOn(*c, text, &address->id);
+  impl_->server->keepWithinCeiling();
+  return took;
 }
 
 bool DeskListener::send(long long connection, std::string_view text, std::uint64_t tag) {
   if (text.empty()) return false;
-  const auto c = impl_->find(connection);
-  return c && queueOn(*c, text, nullptr, tag);
+  std::lock_guard lock(impl_->mutex);
+  if (!impl_->server) return false;
+  const auto c = impl_->server->find(connection);
+  const bool took = c && queueOn(*c, text, nullptr, tag);
+  impl_->server->keepWithinCeiling();
+  return took;
 }
+
+std::size_t DeskListener::sendToEach(const std::vector<long long>& connections, std::string_view text,
+                                     std::uint64_t tag) {
+  if (text.empty() || !frame::fitsInFrame(text.size())) return 0;
+  std::lock_guard lock(impl_->mutex);
+  if (!impl_->server) return 0;
+  Impl::Server& s = *impl_->server;
+  // Counted once, for as long as any queue holds it.
+  auto* bytes = new frame::SharedWire(frame::encodeShared(text));
+  const auto size = static_cast<std::int64_t>(bytes->wire.size());
+  s.queued->fetch_add(size, std::memory_order_relaxed);
+  std::shared_ptr<const frame::SharedWire> wire(bytes, [queued = s.queued, size](const frame::SharedWire* w) {
+    queued->fetch_sub(size, std::memory_order_relaxed);
+    delete w;
+  });
+  std::size_t took = 0;
+  for (long long number : connections) {
+    const auto c = s.find(number);
+    if (!c) continue;
+    std::lock_guard sendLock(c->sendMutex);
+    took += c->stream->queueShared(wire, c->ids.next(), tag);
+  }
+  wire.reset();
+  s.keepWithinCeiling();
+  return took;
+}
+
+std::size_t DeskListener::queuedBytesInAll() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->server ? static_cast<std::size_t>(std::max<std::int64_t>(0, impl_->server->queued->load())) : 0;
+}
+
+void DeskListener::setSendCeiling(std::size_t bytes) { impl_->sendCeiling = bytes; }
 
 void DeskListener::disconnect(long long connection) {
   std::lock_guard lock(impl_->mutex);

@@ -90,6 +90,14 @@ class DeskListener {
   // Address: a connection number (the connection's own counter). A `tag`
   // other than 0 is reported as above.
   bool send(long long connection, std::string_view text, std::uint64_t tag = 0);
+  // The same text to each connection, framed once: every queue holds the
+  // same bytes, not a copy of them. Gives how many took it.
+  std::size_t sendToEach(const std::vector<long long>& connections, std::string_view text, std::uint64_t tag = 0);
+  // What all queues hold together (a message shared by several counted
+  // once); past kSendCeiling the connection furthest behind is ended, as
+  // one with a full queue is, until they are within it again.
+  static constexpr std::size_t kSendCeiling = std::size_t(256) << 20;
+  std::size_t queuedBytesInAll() const;
   // Queued messages, then the 20-byte notice, then close (given up after
   // 1 s); no gone event.
   void disconnect(long long connection);
@@ -110,6 +118,8 @@ class DeskListener {
   void setSilenceLimitMs(int ms);
   void setLoginDeadlineMs(int ms);
   void setIdleStrangerDeadlineMs(int ms);
+  // For tests: the ceiling of all queues together (kSendCeiling).
+  void setSendCeiling(std::size_t bytes);
 
  private:
   struct Impl;

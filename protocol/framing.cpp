@@ -120,6 +120,24 @@ std::string encodeMessage(const MessageId& id, std::string_view data) {
   return out;
 }
 
+SharedWire encodeShared(std::string_view data) {
+  SharedWire s;
+  encodeMessage(idFromNumber(0), data, s.wire);
+  const std::size_t total = innerLength(data.size());
+  const std::size_t chunks = (total + kMaxChunk - 1) / kMaxChunk;
+  s.idPlaces.reserve(chunks + 2);
+  for (std::size_t i = 0; i < chunks; ++i) {
+    const std::size_t header = i * (kHeaderSize + kMaxChunk);
+    s.idPlaces.push_back(header + 4);
+    // "<Msg" id ">" length "</Msg" id ">" opens chunk 0's data.
+    if (i == 0) {
+      s.idPlaces.push_back(kHeaderSize + 4);
+      s.idPlaces.push_back(kHeaderSize + 14 + decimalDigits(data.size()));
+    }
+  }
+  return s;
+}
+
 MessageId DeskIdCounter::next() {
   ++value_;
   if (value_ > 9999) value_ = 10;

@@ -49,6 +49,16 @@ bool fitsInFrame(std::size_t dataLength);
 void encodeMessage(const MessageId& id, std::string_view data, std::string& out);
 std::string encodeMessage(const MessageId& id, std::string_view data);
 
+// One message's wire form built once for many connections under a stand-in
+// id: each connection sends its own id in place of the stand-in at
+// `idPlaces` (every chunk header and the inner header, ascending), and the
+// rest of the bytes as they stand.
+struct SharedWire {
+  std::string wire;
+  std::vector<std::size_t> idPlaces;
+};
+SharedWire encodeShared(std::string_view data);
+
 // Counters. Desk: starts at 10, next() increments, above 9999 becomes 10.
 class DeskIdCounter {
  public:

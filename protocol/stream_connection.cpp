@@ -10,7 +10,7 @@
 namespace proto::detail {
 namespace {
 // asio hands at most this many buffers to one gathered write.
-constexpr std::size_t kMaxWriteBuffers = 64;
+constexpr std::size_t kMaxWriteBuffers = 256;
 }  // namespace
 
 StreamConnection::StreamConnection(std::shared_ptr<asio::io_context> io, asio::ip::tcp::socket socket,
@@ -40,7 +40,63 @@ void StreamConnection::postToIo(std::function<void()> fn) {
 }
 
 bool StreamConnection::queue(std::string wire, std::uint64_t tag) {
+  return queueOutgoing(Outgoing{std::move(wire), nullptr, {}}, tag);
+}
+
+bool StreamConnection::queueShared(std::shared_ptr<const frame::SharedWire> wire, const frame::MessageId& id,
+                                   std::uint64_t tag) {
+  return queueOutgoing(Outgoing{{}, std::move(wire), id}, tag);
+}
+
+void StreamConnection::countOwn(std::int64_t bytes) {
+  if (ownBytes_ && bytes != 0) ownBytes_->fetch_add(bytes, std::memory_order_relaxed);
+}
+
+std::size_t StreamConnection::queuedBytes() {
+  std::lock_guard lock(mutex_);
+  return closing_ || full_ ? 0 : queuedBytes_;
+}
+
+bool StreamConnection::endedAsFull() {
+  std::lock_guard lock(mutex_);
+  return full_;
+}
+
+void StreamConnection::endAsFull() {
+  {
+    std::lock_guard lock(mutex_);
+    if (closing_ || full_) return;
+    full_ = true;
+  }
+  postToIo([this] { loseForFullQueue(); });
+}
+
+void StreamConnection::Outgoing::buffers(std::size_t offset, std::vector<asio::const_buffer>& out,
+                                         std::size_t max) const {
+  if (!shared) {
+    out.emplace_back(own.data() + offset, own.size() - offset);
+    return;
+  }
+  // The shared bytes between the id places, this connection's id in them.
+  const std::string& wire = shared->wire;
+  auto add = [&](const char* source, std::size_t begin, std::size_t end) {  // source holds [begin, end)
+    if (end <= offset || out.size() >= max) return;
+    const std::size_t start = std::max(begin, offset);
+    out.emplace_back(source + (start - begin), end - start);
+  };
+  std::size_t at = 0;
+  for (std::size_t place : shared->idPlaces) {
+    add(wire.data() + at, at, place);
+    add(id.data(), place, place + id.size());
+    at = place + id.size();
+  }
+  add(wire.data() + at, at, wire.size());
+}
+
+bool StreamConnection::queueOutgoing(Outgoing message, std::uint64_t tag) {
   bool post = false;
+  const std::size_t size = message.size();
+  const bool own = !message.shared;
   {
     std::lock_guard lock(mutex_);
     if (closing_) return false;
@@ -52,10 +108,11 @@ bool StreamConnection::queue(std::string wire, std::uint64_t tag) {
       }
       return false;
     }
-    queuedBytes_ += wire.size();
-    queuedTotal_ += wire.size();
+    queuedBytes_ += size;
+    queuedTotal_ += size;
     if (tag != 0) tags_.emplace_back(queuedTotal_, tag);
-    queue_.push_back(std::move(wire));
+    queue_.push_back(std::move(message));
+    if (own) countOwn(static_cast<std::int64_t>(size));
     if (!writeScheduled_) post = writeScheduled_ = true;
   }
   if (post) postToIo([this] { writeMore(); });
@@ -88,7 +145,8 @@ void StreamConnection::closeAfter(std::string lastBytes, std::chrono::millisecon
     closing_ = closeWhenDrained_ = true;
     queuedBytes_ += lastBytes.size();
     queuedTotal_ += lastBytes.size();
-    queue_.push_back(std::move(lastBytes));
+    countOwn(static_cast<std::int64_t>(lastBytes.size()));
+    queue_.push_back(Outgoing{std::move(lastBytes), nullptr, {}});
     if (!writeScheduled_) post = writeScheduled_ = true;
   }
   postToIo([this, deadline, post] {
@@ -207,10 +265,10 @@ void StreamConnection::writeMore() {
     std::lock_guard lock(mutex_);
     writeBuffers_.clear();
     std::size_t offset = frontOffset_;
-    for (const auto& wire : queue_) {
-      writeBuffers_.emplace_back(wire.data() + offset, wire.size() - offset);
+    for (const auto& message : queue_) {
+      message.buffers(offset, writeBuffers_, kMaxWriteBuffers);
       offset = 0;
-      if (writeBuffers_.size() == kMaxWriteBuffers) break;
+      if (writeBuffers_.size() >= kMaxWriteBuffers) break;
     }
     if (writeBuffers_.empty()) {
       writeScheduled_ = false;
@@ -236,7 +294,7 @@ void StreamConnection::onWritten(const asio::error_code& ec, std::size_t n) {
   }
   lastWrite_ = Clock::now();
   writtenBytes_ += n;
-  std::deque<std::string> sent;
+  std::deque<Outgoing> sent;
   {
     std::lock_guard lock(mutex_);
     while (n > 0) {
@@ -247,12 +305,13 @@ void StreamConnection::onWritten(const asio::error_code& ec, std::size_t n) {
       }
       n -= left;
       queuedBytes_ -= queue_.front().size();
+      if (!queue_.front().shared) countOwn(-static_cast<std::int64_t>(queue_.front().size()));
       sent.push_back(std::move(queue_.front()));
       queue_.pop_front();
       frontOffset_ = 0;
     }
   }
-  for (auto& wire : sent) recycle(std::move(wire));
+  for (auto& message : sent) recycle(std::move(message.own));
   sent.clear();  // large buffers are freed outside the lock
   writeMore();
 }
@@ -355,12 +414,14 @@ void StreamConnection::finish(bool lost) {
   closeDeadline_.cancel();
   Callbacks callbacks = std::move(callbacks_);
   callbacks_ = {};
-  std::deque<std::string> dropped;
+  std::deque<Outgoing> dropped;
   {
     std::lock_guard lock(mutex_);
     if (report)
       for (const auto& t : tags_) unacknowledged.push_back(t.second);
     tags_.clear();
+    for (const auto& message : queue_)
+      if (!message.shared) countOwn(-static_cast<std::int64_t>(message.size()));
     dropped.swap(queue_);
     queuedBytes_ = 0;
     frontOffset_ = 0;

@@ -67,6 +67,20 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   // Frames `data` under `id` (the caller checks fitsInFrame) into a reused
   // buffer when one is large enough, then queues it.
   bool queueMessage(const frame::MessageId& id, std::string_view data, std::uint64_t tag = 0);
+  // A message framed once for many connections, sent under `id`: the
+  // queue holds the shared bytes, not a copy.
+  bool queueShared(std::shared_ptr<const frame::SharedWire> wire, const frame::MessageId& id, std::uint64_t tag = 0);
+  // Bytes queued and not yet sent (a shared message counted whole); 0 once
+  // the connection is ending (closed, or ended for a full queue).
+  std::size_t queuedBytes();
+  // Told the size of each message of this connection's own as it is
+  // queued (positive) and as it leaves the queue (negative), so that an
+  // owner can count what all its queues hold; before start().
+  void setOwnBytesCounter(std::shared_ptr<std::atomic<std::int64_t>> counter) { ownBytes_ = std::move(counter); }
+  // Ends the connection as a full queue does (a lost callback, the peer is reset).
+  void endAsFull();
+  // Ended for a full queue (or by endAsFull), its queue not necessarily freed yet.
+  bool endedAsFull();
   // A message refused for the budget ends the connection (a lost callback,
   // and the peer is reset) instead of being skipped while later ones pass.
   // Before start().
@@ -141,9 +155,24 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   std::atomic<bool> hasSpare_{false};
   std::atomic<bool> silent_{false};
 
+  // A message waiting to be sent: its own bytes, or bytes shared with
+  // other connections and the id it goes under here.
+  struct Outgoing {
+    std::string own;
+    std::shared_ptr<const frame::SharedWire> shared;
+    frame::MessageId id{};
+    std::size_t size() const { return shared ? shared->wire.size() : own.size(); }
+    // Its bytes from `offset` on as buffers, as many as `out` has room for.
+    void buffers(std::size_t offset, std::vector<asio::const_buffer>& out, std::size_t max) const;
+  };
+  bool queueOutgoing(Outgoing message, std::uint64_t tag);
+  void countOwn(std::int64_t bytes);
+
+  std::shared_ptr<std::atomic<std::int64_t>> ownBytes_;
+
   // shared with callers of queue()
   std::mutex mutex_;
-  std::deque<std::string> queue_;
+  std::deque<Outgoing> queue_;
   std::size_t frontOffset_ = 0;
   std::size_t queuedBytes_ = 0;
   bool writeScheduled_ = false;

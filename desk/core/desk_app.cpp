@@ -42,6 +42,9 @@ struct DeskApp::Impl {
   }
 
   bool open() {
+    // Put out by a login elsewhere, 上线 may come before the hub has closed
+    // the old link: it goes, or the new one could not open.
+    if (session.putOut()) connection.close();
     return connection.open([this](const proto::LinkEvent& event) {
       if (!handlers.enter()) return;
       dispatcher.handle(event);

@@ -58,9 +58,11 @@ class DeskSession {
   }
   bool putOut() const { return putOut_; }
   // 按钮_上线: one attempt; 时钟1 stops when the connection opened.
+  // Put out, the desk may still hold the link the hub is about to close:
+  // the attempt opens a new one in its place (putOut() still true then).
   void onlineClicked() {
-    putOut_ = false;
     relogin_.buttonClicked(reconnect_);
+    putOut_ = false;
   }
 
   QTimer& reconnectTimer() { return reconnect_; }

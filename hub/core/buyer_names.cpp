@@ -27,6 +27,21 @@ void BuyerNames::remember(const std::vector<std::pair<std::int64_t, std::string>
   for (const auto& [id, name] : names) names_[id] = Entry{name, now};
 }
 
+bool BuyerNames::all(DatabaseLink& link, Names& names) {
+  auto count = link.query("SELECT COUNT(*) FROM ecs_users");
+  if (!count || !count->next() || count->int64(0) > static_cast<std::int64_t>(kMaxNames)) return false;
+  std::vector<std::pair<std::int64_t, std::string>> read;
+  const bool whole = link.stream("SELECT user_id, user_name FROM ecs_users", {}, [&](db::Rows& rows) {
+    read.clear();
+    while (rows.next()) read.emplace_back(rows.int64(0), proto::sanitizeField(rows.text(1)));
+  });
+  if (!whole) return false;
+  names.reserve(read.size());
+  for (const auto& [id, name] : read) names.emplace(id, name);
+  remember(read);
+  return true;
+}
+
 bool BuyerNames::namesOf(DatabaseLink& link, const std::vector<std::int64_t>& ids, Names& names) {
   std::vector<std::int64_t> missing;
   {

@@ -40,6 +40,10 @@ class BuyerNames {
   // the others read on `link` and kept. An id without a user gives an empty
   // name, as the left join did. False when a statement failed.
   bool namesOf(DatabaseLink& link, const std::vector<std::int64_t>& ids, Names& names) EXCLUDES(mutex_);
+  // Every buyer's name, read in one streamed statement and kept, for a long
+  // list whose rows go out as they come; false when the shop has more than
+  // kMaxNames buyers (the list joins ecs_users then) or a statement failed.
+  bool all(DatabaseLink& link, Names& names) EXCLUDES(mutex_);
 
  private:
   struct Entry {

@@ -36,6 +36,11 @@ void ChangeLane::setShopLog(bool on) {
   changes_.setShopLog(on);
 }
 
+void ChangeLane::setSearchIndex(OrderSearchIndex* index) {
+  MutexLock held(lock_);
+  changes_.setSearchIndex(index);
+}
+
 void ChangeLane::open() {
   {
     MutexLock held(lock_);

@@ -36,6 +36,7 @@ class SerialExecutor;
 namespace hub {
 
 class DeskBroadcast;
+class OrderSearchIndex;
 class ExchangeDirectory;
 class HubLog;
 
@@ -50,6 +51,8 @@ class ChangeLane {
 
   // SHOPLOG: the shop's history row and times with every change.
   void setShopLog(bool on) EXCLUDES(lock_);
+  // Every change read back is put in it.
+  void setSearchIndex(OrderSearchIndex* index) EXCLUDES(lock_);
   // Start-up: the link opened, what the journal kept written and told.
   void open() EXCLUDES(lock_);
   // The lane's thread; before the other lanes start.

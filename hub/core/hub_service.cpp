@@ -17,12 +17,33 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
       state_(desks_, rosterObserver, exchange_, noticeJournal_, log),
       changes_(db.params(), exchange_, cipher, desks_, state_, log),
       noticeJournal_(exchange_.pathOf(NewOrderIntake::kJournalName), cipher, log),
+      searchKeeper_(searchIndex_, log),
       main_(db),
       reads_(exchange_, desks_, log),
       dispatcher_(state_, main_, reads_, changes_, exchange_, cipher, log),
       reconnectTimer_(io_),
       heldLoginsTimer_(io_),
-      sweepTimer_(io_) {
+      sweepTimer_(io_),
+      rosterTimer_(io_) {
+  // New orders read by the intake and changes read back go into the search
+  // index; searches use it once loaded.
+  reads_.setSearchIndex(&searchIndex_);
+  changes_.setSearchIndex(&searchIndex_);
+  {
+    MutexLock hub(state_.lock);
+    state_.intake.setSearchIndex(&searchIndex_);
+    // Called under the hub lock; the timer's work takes it again on the event loop.
+    state_.desks.setRosterTimer([this](std::chrono::milliseconds after) {
+      asio::post(io_, [this, after] {
+        rosterTimer_.expires_after(after);
+        rosterTimer_.async_wait([this](const asio::error_code& ec) {
+          if (ec) return;
+          MutexLock lock(state_.lock);
+          state_.desks.sendWantedRoster();
+        });
+      });
+    });
+  }
   // The notices that waited for the database go on as soon as the main link
   // is back, whoever reconnected it (the timer, a statement, a list's look).
   // The reconnecting thread holds that link's lock, not the hub lock: what
@@ -82,6 +103,7 @@ bool HubService::start(const HubOptions& options) {
   // Before the read workers, whose look at the links may replay changes.
   changes_.start();
   reads_.start(main_.params(), options.readLinks);
+  searchKeeper_.start(main_.params());
   work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_.get_executor());
   ioThread_ = std::thread([this] { io_.run(); });
   asio::post(io_, [this] {
@@ -165,6 +187,7 @@ void HubService::stop() {
   desks_.stop();
   changes_.stop();
   reads_.stop();
+  searchKeeper_.stop();
   if (work_) {
     work_.reset();
     io_.stop();

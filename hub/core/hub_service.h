@@ -35,7 +35,9 @@
 #include "hub/core/new_order_listener.h"
 #include "hub/core/online_desks.h"
 #include "hub/core/waiting_journal.h"
+#include "hub/core/order_search_index.h"
 #include "hub/core/read_workers.h"
+#include "hub/core/search_index_keeper.h"
 #include "hub/core/session_dispatcher.h"
 #include "protocol/desk_listener.h"
 #include "protocol/payload_cipher.h"
@@ -107,6 +109,9 @@ class HubService {
   std::size_t listQueriesRun() const { return reads_.queriesRun(); }
   // Order changes received and not yet written.
   std::size_t changesPending() const { return changes_.pending(); }
+  // The order search's index, and one load of it now (true: loaded).
+  const OrderSearchIndex& searchIndex() const { return searchIndex_; }
+  bool reloadSearchIndex() { return searchKeeper_.reloadNow(); }
 
   // For the console, each under the hub lock.
   std::vector<RosterEntry> rosterSnapshot() const EXCLUDES(state_.lock);
@@ -124,6 +129,8 @@ class HubService {
   std::atomic<std::int64_t> crowdedLoggedAt_{INT64_MIN};
   ExchangeDirectory exchange_;
   proto::DeskListener desks_;
+  OrderSearchIndex searchIndex_;
+  SearchIndexKeeper searchKeeper_;
   HubState state_;  // its intake is given noticeJournal_, read after the changes' journal
   ChangeLane changes_;
   WaitingJournal noticeJournal_;
@@ -136,6 +143,7 @@ class HubService {
   asio::steady_timer reconnectTimer_;
   asio::steady_timer heldLoginsTimer_;
   asio::steady_timer sweepTimer_;
+  asio::steady_timer rosterTimer_;
   std::thread ioThread_;
   std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work_;
   bool runReconnectTimer_ = true;

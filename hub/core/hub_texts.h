@@ -72,6 +72,8 @@ inline const std::string& kDatabaseUnavailable = gbk("服务端数据库不可�
 // An order change kept in the journal; one neither written nor kept.
 inline const std::string& kChangeKept = gbk("数据库暂不可用，修改已记下，数据库恢复后自动写入");
 inline const std::string& kChangeFailed = gbk("订单修改未能写入数据库，请稍后重做");
+// A desk with too many requests unanswered.
+inline const std::string& kTooManyRequests = gbk("请求过多，请稍后再试");
 
 // Stand-ins for empty fields of a new-order row.
 inline constexpr std::string_view kNotShipped = proto::msg::kTextNotShipped;

@@ -7,8 +7,6 @@
 namespace hub {
 namespace {
 
-// Beyond this many recent refusals the delay is at its maximum anyway.
-constexpr std::size_t kRemembered = 16;
 // A user name in the shop has at most 60 bytes; longer ones are told apart
 // by their beginning, so a guess cannot make the hub keep kilobytes per name.
 constexpr std::size_t kKeyBytes = 64;
@@ -22,6 +20,8 @@ std::string pairOf(std::string_view user, std::string_view address) {
 
 }  // namespace
 
+LoginThrottle::LoginThrottle(const Clock& clock) : clock_(clock), since_(clock.steady()) {}
+
 LoginThrottle::Ms LoginThrottle::delayAfter(int failures) {
   if (failures < kFreeFailures) return Ms(0);
   const int doublings = failures - kFreeFailures;
@@ -33,8 +33,11 @@ LoginThrottle::Ms LoginThrottle::now() const { return clock_.steady(); }
 
 int LoginThrottle::recentFailures(Record& r) const {
   const Ms since = now() - kWindow;
-  while (!r.failures.empty() && r.failures.front() <= since) r.failures.pop_front();
-  return static_cast<int>(r.failures.size());
+  while (r.count > 0 && timeOf(r.failures[r.first]) <= since) {
+    r.first = static_cast<std::uint8_t>((r.first + 1) % kRemembered);
+    --r.count;
+  }
+  return r.count;
 }
 
 LoginThrottle::Record& LoginThrottle::recordOf(Keys& keys, std::string_view key) {
@@ -49,14 +52,45 @@ void LoginThrottle::prune(Keys& keys) {
     else
       ++it;
   }
-  keys.pruneAbove = std::max<std::size_t>(4096, keys.records.size() * 2);
+  if (keys.records.size() >= kMaxRecords * 3 / 4) {
+    // Still full of recent guesses: down to half, those with the fewest
+    // refusals going first (a sprayed name has one, a name under throttle
+    // five or more), of them the ones refused longest ago; never a record
+    // that a held check counts on.
+    auto rank = [](const Record& r) {
+      return static_cast<std::uint64_t>(std::min<int>(r.count, kFreeFailures)) << 32 | r.latest();
+    };
+    std::vector<std::uint64_t> ranks;
+    ranks.reserve(keys.records.size());
+    for (const auto& [key, r] : keys.records)
+      if (r.heldChecks == 0) ranks.push_back(rank(r));
+    const std::size_t drop = std::min(ranks.size(), keys.records.size() - kMaxRecords / 2);
+    if (drop > 0) {
+      std::nth_element(ranks.begin(), ranks.begin() + static_cast<std::ptrdiff_t>(drop - 1), ranks.end());
+      const std::uint64_t cut = ranks[drop - 1];
+      std::size_t dropped = 0;
+      for (auto it = keys.records.begin(); it != keys.records.end() && dropped < drop;) {
+        if (it->second.heldChecks == 0 && rank(it->second) <= cut) {
+          it = keys.records.erase(it);
+          ++dropped;
+        } else {
+          ++it;
+        }
+      }
+    }
+  }
+  keys.pruneAbove = std::clamp<std::size_t>(keys.records.size() * 2, 4096, kMaxRecords);
 }
 
 void LoginThrottle::countFailure(Keys& keys, std::string_view key) {
   Record& r = recordOf(keys, key);
   recentFailures(r);
-  if (r.failures.size() >= kRemembered) r.failures.pop_front();
-  r.failures.push_back(now());
+  if (r.count == kRemembered) {
+    r.first = static_cast<std::uint8_t>((r.first + 1) % kRemembered);
+    --r.count;
+  }
+  r.failures[(r.first + r.count) % kRemembered] = tick(now());
+  ++r.count;
 }
 
 bool LoginThrottle::holdCheck(long long connection, std::string_view user, std::string_view address,
@@ -83,9 +117,9 @@ LoginThrottle::Ms LoginThrottle::refused(std::string_view user, std::string_view
 }
 
 void LoginThrottle::accepted(std::string_view user, std::string_view address) {
-  if (const auto it = users_.records.find(keyOf(user)); it != users_.records.end()) it->second.failures.clear();
+  if (const auto it = users_.records.find(keyOf(user)); it != users_.records.end()) it->second.forget();
   if (const auto it = pairs_.records.find(pairOf(user, address)); it != pairs_.records.end()) {
-    it->second.failures.clear();
+    it->second.forget();
     it->second.nextCheck = Ms(0);
   }
 }

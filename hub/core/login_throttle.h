@@ -13,9 +13,11 @@
 // What is held is a callback per connection, run by runDue() once it is
 // due; a connection holds at most one. Nothing here sleeps: the hub calls
 // runDue() from a timer. Used under the hub lock only.
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,7 +36,7 @@ class LoginThrottle {
   static constexpr Ms kFirstDelay = std::chrono::seconds(1);
   static constexpr Ms kMaxDelay = std::chrono::seconds(60);
 
-  explicit LoginThrottle(const Clock& clock) : clock_(clock) {}
+  explicit LoginThrottle(const Clock& clock);
 
   // The delay after `failures` recent refusals: none up to kFreeFailures,
   // then 1 s, 2 s, 4 s ... 60 s.
@@ -57,16 +59,27 @@ class LoginThrottle {
   // Runs what is due, in the order it falls due; gives how many ran.
   std::size_t runDue();
   std::size_t holding() const { return held_.size(); }
+  // Records kept of names, of addresses and of pairs of both, each: beyond
+  // it those without anything recent go, then the ones whose last refusal
+  // is oldest (a name under throttle last), so guesses under ever new names
+  // from ever new addresses keep the throttle within a few MiB.
+  static constexpr std::size_t kMaxRecords = 20000;
   // Names and addresses with a record (bounded, see Keys).
   std::size_t rememberedKeys() const {
     return users_.records.size() + addresses_.records.size() + pairs_.records.size();
   }
 
  private:
+  // The latest refusals (at most kRemembered, in units of 100 ms on the
+  // steady clock) in a ring, so a record is a few dozen bytes.
+  static constexpr std::size_t kRemembered = 16;
   struct Record {
-    std::deque<Ms> failures;  // the latest ones, oldest first
-    int heldChecks = 0;  // of a pair
+    std::array<std::uint32_t, kRemembered> failures{};
+    std::uint8_t first = 0, count = 0;
+    std::uint16_t heldChecks = 0;  // of a pair
     Ms nextCheck{0};
+    void forget() { first = count = 0; }
+    std::uint32_t latest() const { return count ? failures[(first + count - 1) % kRemembered] : 0; }
   };
   struct Held {
     long long connection;
@@ -81,6 +94,12 @@ class LoginThrottle {
     std::unordered_map<std::string, Record> records;
     std::size_t pruneAbove = 4096;
   };
+  // Since the throttle began, rounded up: a refusal counts a little longer,
+  // never shorter.
+  std::uint32_t tick(Ms at) const {
+    return static_cast<std::uint32_t>((std::max<std::int64_t>((at - since_).count(), 0) + 99) / 100);
+  }
+  Ms timeOf(std::uint32_t tick) const { return since_ + Ms(static_cast<std::int64_t>(tick) * 100); }
 
   Ms now() const;
   int recentFailures(Record& r) const;
@@ -91,6 +110,7 @@ class LoginThrottle {
   void checkDone(const Held& h);
 
   const Clock& clock_;
+  Ms since_;
   Keys users_;
   Keys addresses_;
   Keys pairs_;  // name and address: who waits for whose turn

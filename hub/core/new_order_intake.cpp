@@ -6,6 +6,7 @@
 #include "hub/core/hub_texts.h"
 #include "hub/core/online_desks.h"
 #include "hub/core/order_queries.h"
+#include "hub/core/order_search_index.h"
 #include "hub/core/waiting_journal.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
@@ -21,7 +22,11 @@ std::optional<std::string> NewOrderIntake::summaryRow(DatabaseLink& db, const st
   proto::OrderSummary row;
   if (auto rows = db.query(orderSummarySelectAtOnce("WHERE a.order_sn = ?"), {std::string_view(orderSn)})) {
     OrderSummaryReader reader(*rows);
-    if (rows->next()) reader.read(*rows, row);
+    if (rows->next()) {
+      reader.read(*rows, row);
+      if (searchIndex_)
+        if (auto indexed = IndexedOrder::fromRow(row)) searchIndex_->put(std::move(*indexed));
+    }
   } else if (db.lastFailedForLink()) {
     return std::nullopt;
   }

@@ -17,6 +17,7 @@ class DatabaseLink;
 class ExchangeDirectory;
 class HubLog;
 class OnlineDesks;
+class OrderSearchIndex;
 class WaitingJournal;
 
 class NewOrderIntake {
@@ -52,6 +53,9 @@ class NewOrderIntake {
   void noteRefused(const std::string& address);
   static constexpr std::int64_t kRefusedLogSeconds = 60;
 
+  // Every new order read is put in it.
+  void setSearchIndex(OrderSearchIndex* index) { searchIndex_ = index; }
+
  private:
   // To every desk logged in, or into the backlog when none takes it; false
   // when the backlog could not keep it.
@@ -70,6 +74,7 @@ class NewOrderIntake {
 
   WaitingJournal& journal_;
   bool announcing_ = false;
+  OrderSearchIndex* searchIndex_ = nullptr;
   std::map<std::string, std::int64_t> refusedLogged_;  // address -> clock count of its last line
 };
 

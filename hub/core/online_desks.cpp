@@ -47,12 +47,32 @@ bool OnlineDesks::kickConnection(long long connection) {
 }
 
 std::size_t OnlineDesks::sendToAll(std::string_view text, std::uint64_t tag) {
-  std::size_t took = 0;
-  for (const auto& e : roster_.entries()) took += desks_.send(e.connection, text, tag);
-  return took;
+  std::vector<long long> connections;
+  connections.reserve(roster_.size());
+  for (const auto& e : roster_.entries()) connections.push_back(e.connection);
+  return desks_.sendToEach(connections, text, tag);
 }
 
 void OnlineDesks::broadcastRoster() { sendToAll(proto::msg::buildRoster(roster_.userNames())); }
+
+void OnlineDesks::rosterWanted() {
+  const auto now = std::chrono::steady_clock::now();
+  if (!armRosterTimer_ || (!rosterWanted_ && now - rosterSentAt_ >= kRosterSpacing)) {
+    rosterSentAt_ = now;
+    broadcastRoster();
+    return;
+  }
+  if (rosterWanted_) return;  // the timer runs
+  rosterWanted_ = true;
+  armRosterTimer_(std::chrono::duration_cast<std::chrono::milliseconds>(rosterSentAt_ + kRosterSpacing - now));
+}
+
+void OnlineDesks::sendWantedRoster() {
+  if (!rosterWanted_) return;
+  rosterWanted_ = false;
+  rosterSentAt_ = std::chrono::steady_clock::now();
+  broadcastRoster();
+}
 
 void OnlineDesks::refreshList() {
   if (observer_) observer_->rosterChanged(roster_.entries());

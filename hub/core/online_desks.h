@@ -2,7 +2,9 @@
 // The Roster together with the desk connections it names: what the other
 // hub parts do with the logged-in desks. Everything here runs under the hub
 // lock; the roster observer is told of every change and must not block.
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,6 +48,17 @@ class OnlineDesks {
   std::size_t sendToAll(std::string_view text, std::uint64_t tag = 0);
   // "recordonline|" with every name, to every desk.
   void broadcastRoster();
+  // A desk asked for the roster, or one left: the roster goes to every desk
+  // now, or, when one went less than kRosterSpacing ago, the latest roster
+  // once that time is up, however many asked meanwhile (a mass login of
+  // N desks would otherwise send N rosters of N names to N desks).
+  void rosterWanted();
+  static constexpr std::chrono::milliseconds kRosterSpacing{200};
+  // How the owner is asked to call sendWantedRoster() after a while (on
+  // another thread, under the hub lock); until set, the roster goes at once.
+  void setRosterTimer(std::function<void(std::chrono::milliseconds)> arm) { armRosterTimer_ = std::move(arm); }
+  // The roster wanted meanwhile, if any.
+  void sendWantedRoster();
   // Tell the observer (the console's roster list).
   void refreshList();
 
@@ -53,6 +66,9 @@ class OnlineDesks {
   proto::DeskListener& desks_;
   RosterObserver* observer_;
   Roster roster_;
+  std::function<void(std::chrono::milliseconds)> armRosterTimer_;
+  std::chrono::steady_clock::time_point rosterSentAt_{};
+  bool rosterWanted_ = false;
 };
 
 }  // namespace hub

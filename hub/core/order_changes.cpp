@@ -9,6 +9,7 @@
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_texts.h"
 #include "hub/core/order_queries.h"
+#include "hub/core/order_search_index.h"
 #include "hub/core/waiting_journal.h"
 #include "protocol/time_encoding.h"
 
@@ -112,6 +113,8 @@ bool OrderChanges::write(const OrderChange& c) {
     return true;
   }
   if (!writer_.addHistory(c, row)) return false;
+  if (searchIndex_)
+    if (auto indexed = IndexedOrder::fromRow(row)) searchIndex_->put(std::move(*indexed));
   fillStandIns(row);
   std::string announcement = proto::msg::buildOrderChanged(c.user, row.toRow());
   announcements_.push_back(std::move(announcement));

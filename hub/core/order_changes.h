@@ -19,6 +19,7 @@ namespace hub {
 
 class DatabaseLink;
 class HubLog;
+class OrderSearchIndex;
 class WaitingJournal;
 
 class OrderChanges {
@@ -31,6 +32,8 @@ class OrderChanges {
 
   // SHOPLOG: the shop's history row and times with every change.
   void setShopLog(bool on) { writer_.setShopLog(on); }
+  // Every change read back is put in it.
+  void setSearchIndex(OrderSearchIndex* index) { searchIndex_ = index; }
 
   // A well-formed change, its request and pieces, and who sent it; the
   // answer for the desk, empty when none.
@@ -56,6 +59,7 @@ class OrderChanges {
   HubLog& log_;
   OrderChangeWriter writer_;
   std::vector<std::string> announcements_;
+  OrderSearchIndex* searchIndex_ = nullptr;
   bool replaying_ = false;
 };
 

@@ -12,6 +12,7 @@
 #include "hub/core/short_list_rows.h"
 #include "hub/core/order_queries.h"
 #include "hub/core/order_search.h"
+#include "hub/core/order_search_index.h"
 #include "protocol/gbk_text.h"
 #include "protocol/time_encoding.h"
 
@@ -69,7 +70,7 @@ std::string OrderLists::ListQuery::key() const {
 void OrderLists::writeList(DatabaseLink& link, const ListQuery& query, ListFileWriter& out) const {
   if (query.command == DeskCommand::CheckOrders) listOrders(link, query.pieces, out);
   // At most a thousand rows: read whole, then written.
-  else if (query.command == DeskCommand::FindOrders) out.append(findOrders(link, query.pieces[1]));
+  else if (query.command == DeskCommand::FindOrders) out.append(findOrders(link, query.pieces[1], searchIndex_));
   else if (query.command == DeskCommand::OrderHistory) out.append(orderHistoryText(link, query.pieces[1]).value_or(""));
   else listGoods(link, query.pieces, out);
 }
@@ -115,11 +116,25 @@ void OrderLists::listOrders(DatabaseLink& link, const std::vector<std::string>& 
   std::string where = "WHERE a.add_time >= ? AND a.add_time <= ? ";
   where.append(*filter);
   where.append("ORDER BY a.add_time DESC");
-  const bool whole = link.stream(orderSummaryByRegionIdSelect(where), {integerOrText(p[1]), integerOrText(p[2])},
-                                 [&](db::Rows& rows) {
-                                   out.restart();
-                                   appendOrderListRows(rows, &regions, [&](std::string_view text) { out.append(text); });
-                                 });
+  // The buyers' names read apart, before the rows: ecs_users joined once
+  // per order was most of a long list's time in the database.
+  BuyerNames::Names names;
+  const bool named = buyers_.all(link, names);
+  const bool whole = link.stream(
+      named ? orderSummaryByRegionIdWithoutBuyerSelect(where) : orderSummaryByRegionIdSelect(where),
+      {integerOrText(p[1]), integerOrText(p[2])}, [&](db::Rows& rows) {
+        out.restart();
+        if (!named) return appendOrderListRows(rows, &regions, [&](std::string_view text) { out.append(text); });
+        const int buyer = rows.column("user_id");
+        std::string line;
+        forEachOrderListRow(rows, &regions, [&](proto::OrderSummary& row) {
+          const auto it = names.find(rows.int64(buyer));
+          if (it != names.end()) row[proto::OrderField::UserName] = it->second;
+          line = row.toRow();
+          line.append("\r\n");
+          out.append(line);
+        });
+      });
   // Rows that broke off are no list: none, as when the statement failed.
   if (!whole) out.restart();
 }

@@ -22,11 +22,14 @@ class DatabaseLink;
 class ExchangeDirectory;
 class HubLog;
 class ListFileWriter;
+class OrderSearchIndex;
 class RegionNames;
 
 class OrderLists {
  public:
   OrderLists(ExchangeDirectory& exchange, HubLog& log);
+  // Searches use it once loaded.
+  void setSearchIndex(const OrderSearchIndex* index) { searchIndex_ = index; }
 
   // A list still to be written, and how its name is answered.
   struct ListQuery {
@@ -53,7 +56,9 @@ class OrderLists {
   std::string publish(const ListQuery& query, const ListFileWriter& out, std::string_view userName);
   // Lists of a range shorter than this (two days) may be held
   // (ShortListRows), their buyers' names from BuyerNames; longer ones are
-  // ordered by the database and join ecs_users, as their rows are not held.
+  // ordered by the database and take every buyer's name from BuyerNames
+  // first (joining ecs_users only on a shop of very many buyers), as their
+  // rows are not held.
   static constexpr std::int64_t kShortListSeconds = 2 * 86400;
 
   // The WHERE condition of a state code, nothing for a code that lists no orders.
@@ -77,6 +82,7 @@ class OrderLists {
   HubLog& log_;
   mutable BuyerNames buyers_;  // shared by the read workers; locks itself
   mutable OrderTimeIndex timeIndex_;  // the same
+  const OrderSearchIndex* searchIndex_ = nullptr;
 };
 
 }  // namespace hub

@@ -1,13 +1,15 @@
 #pragma once
-// The shop-wide order search of "findorders|": the orders of any date whose
-// order number is the text, or else whose consignee, telephone, mobile or
-// tracking number contains it, newest first and at most kFoundOrdersLimit.
+// The shop-wide order search of "findorders|", newest first and at most
+// kFoundOrdersLimit: from the hub's own index (OrderSearchIndex) once it is
+// loaded; before, the orders whose order number is the text, or else whose
+// consignee, telephone, mobile or tracking number contains it.
 #include <string>
 #include <string_view>
 
 namespace hub {
 
 class DatabaseLink;
+class OrderSearchIndex;
 
 inline constexpr int kFoundOrdersLimit = 1000;
 
@@ -16,7 +18,9 @@ inline constexpr int kFoundOrdersLimit = 1000;
 // an escape, and "!" cannot be a trail byte.
 std::string containsPattern(std::string_view text);
 
-// The rows of an order-list file (nothing for an empty text).
-std::string findOrders(DatabaseLink& db, std::string_view text);
+// The rows of an order-list file (nothing for an empty text). With `index`
+// loaded, the text is looked for in every searchable field there and only
+// the matching orders are read; until then by the statements above.
+std::string findOrders(DatabaseLink& db, std::string_view text, const OrderSearchIndex* index = nullptr);
 
 }  // namespace hub

@@ -2,6 +2,7 @@
 
 #include "hub/core/database_link.h"
 #include "hub/core/exchange_directory.h"
+#include "hub/core/hub_texts.h"
 #include "hub/core/list_file_writer.h"
 #include "protocol/desk_listener.h"
 #include "protocol/framing.h"
@@ -47,8 +48,13 @@ void ReadWorkers::submit(OrderLists::ListQuery query, std::string reply, std::st
   {
     MutexLock lock(mutex_);
     if (stopping_ || threads_.empty()) return;
+    auto& turns = turns_[address->connection];
+    if (turns.size() >= kMaxWaitingPerDesk) {
+      desks_.send(reply, proto::msg::buildMsg(text::kTooManyRequests));
+      return;
+    }
     auto turn = std::make_shared<Turn>(Turn{std::move(reply), {}, false});
-    turns_[address->connection].push_back(turn);
+    turns.push_back(turn);
     Asker asker{std::move(userName), std::move(turn), address->connection};
     if (auto it = open_.find(key); it != open_.end()) {
       it->second->askers.push_back(std::move(asker));
@@ -57,7 +63,7 @@ void ReadWorkers::submit(OrderLists::ListQuery query, std::string reply, std::st
     auto job = std::make_shared<Job>(Job{std::move(query), key, {}, std::move(scanKey)});
     job->askers.push_back(std::move(asker));
     open_.emplace(std::move(key), job);
-    waiting_.push_back(std::move(job));
+    waiting_.push(address->connection, std::move(job));
   }
   wake_.notify_one();
 }
@@ -72,18 +78,12 @@ void ReadWorkers::run(DatabaseLink& link) {
   for (;;) {
     while (!stopping_ && waiting_.empty()) wake_.wait(mutex_);
     if (stopping_) return;
-    std::vector<std::shared_ptr<Job>> jobs{std::move(waiting_.front())};
-    waiting_.pop_front();
+    std::vector<std::shared_ptr<Job>> jobs{waiting_.pop()};
     // An index found since is seen by writeLists, which then writes them one by one.
     if (const auto& key = jobs.front()->scanKey) {
-      for (auto it = waiting_.begin(); it != waiting_.end() && jobs.size() < kMaxSharedScan;) {
-        if ((*it)->scanKey == key) {
-          jobs.push_back(std::move(*it));
-          it = waiting_.erase(it);
-        } else {
-          ++it;
-        }
-      }
+      auto more = waiting_.takeIf([&](const std::shared_ptr<Job>& j) { return j->scanKey == key; },
+                                  kMaxSharedScan - 1);
+      for (auto& j : more) jobs.push_back(std::move(j));
     }
     lock.unlock();
     answer(link, jobs);
@@ -105,6 +105,8 @@ void ReadWorkers::answer(DatabaseLink& link, const std::vector<std::shared_ptr<J
   }
   lists_.writeLists(link, queries, writers);
   for (auto& out : outs) out->finish();
+  // An empty file would tell the agent there are no such orders.
+  const bool unavailable = link.lastFailedForLink();
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     Job& job = *jobs[i];
     std::vector<Asker> askers;
@@ -116,7 +118,8 @@ void ReadWorkers::answer(DatabaseLink& link, const std::vector<std::shared_ptr<J
       if (i == 0) ++queriesRun_;
     }
     for (const Asker& a : askers) {
-      std::string answer = lists_.publish(job.query, *outs[i], a.userName);
+      std::string answer = unavailable ? proto::msg::buildMsg(text::kDatabaseUnavailable)
+                                       : lists_.publish(job.query, *outs[i], a.userName);
       MutexLock lock(mutex_);
       a.turn->answer = std::move(answer);
       a.turn->ready = true;

@@ -7,7 +7,11 @@
 // order lists waiting together on a shop that scans the whole order table
 // for each share one scan. A
 // desk's list answers go out in the order it asked (the list it shows is
-// the last it asked for); other answers may pass them.
+// the last it asked for); other answers may pass them. The workers take the
+// desks in turn, so one desk's many requests hold up another's one only
+// once; a desk with kMaxWaitingPerDesk unanswered is told to wait instead
+// of queueing more. A list the database could not give for want of a link
+// is answered as a login is then, not with an empty file.
 // A link opens when its worker first needs it and reopens as the main
 // link does (a lost link is reconnected and the statement run again);
 // it writes nothing to the log, the main link speaks for the database.
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include "hub/core/annotated_mutex.h"
+#include "hub/core/fair_queue.h"
 #include "hub/core/mariadb_connection.h"
 #include "hub/core/order_lists.h"
 
@@ -51,10 +56,14 @@ class ReadWorkers {
 
   // The list goes to `reply` (the desk of `userName`) once written.
   void submit(OrderLists::ListQuery query, std::string reply, std::string userName);
+  static constexpr std::size_t kMaxWaitingPerDesk = 8;
 
   // At most this many waiting lists share one scan of the order table
   // (OrderLists::sharedScanKey), so that the idle workers take the rest.
   static constexpr std::size_t kMaxSharedScan = 16;
+
+  // Searches use it once loaded; before start().
+  void setSearchIndex(const OrderSearchIndex* index) { lists_.setSearchIndex(index); }
 
   // Run on the worker before each list (the hub looks at its other links).
   void setBeforeList(std::function<void()> hook) { beforeList_ = std::move(hook); }
@@ -92,7 +101,8 @@ class ReadWorkers {
 
   mutable Mutex mutex_;
   CondVar wake_;
-  std::deque<std::shared_ptr<Job>> waiting_ GUARDED_BY(mutex_);
+  // By the connection that asked first.
+  FairQueue<long long, std::shared_ptr<Job>> waiting_ GUARDED_BY(mutex_);
   // Jobs waiting or running, by key: a request with the same key joins.
   std::unordered_map<std::string, std::shared_ptr<Job>> open_ GUARDED_BY(mutex_);
   // Each connection's list answers in the order asked.

@@ -72,7 +72,7 @@ void SessionDispatcher::onGone(long long connection) {
   if (!state_.desks.leave(connection, &name)) return;
   log_.line("  " + name + std::string(text::kLeftSuffix));
   state_.desks.refreshList();
-  state_.desks.broadcastRoster();
+  state_.desks.rosterWanted();
 }
 
 void SessionDispatcher::onMessage(const proto::LinkEvent& event) {
@@ -148,7 +148,8 @@ void SessionDispatcher::listHistory(const Request& r) {
 // Its text may hold "|", so it has no fixed count of pieces to check.
 void SessionDispatcher::findOrders(const Request& r) {
   const std::optional<std::string> text = proto::msg::parseFindOrders(r.text);
-  if (!text) {
+  // Nobody types more into the box; longer ones only cost the hub memory.
+  if (!text || text->size() > kMaxSearchBytes) {
     refuseIncomplete(r.reply);
     return;
   }
@@ -172,7 +173,7 @@ void SessionDispatcher::changeOrder(const Request& r) {
 }
 
 void SessionDispatcher::sendRoster(const Request&) {
-  state_.desks.broadcastRoster();
+  state_.desks.rosterWanted();
 }
 
 void SessionDispatcher::answerHeartbeat(const Request& r) {

@@ -74,6 +74,7 @@ class SessionDispatcher {
   void listGoods(const Request& r) REQUIRES(state_.lock);
   void listHistory(const Request& r) REQUIRES(state_.lock);
   void findOrders(const Request& r) REQUIRES(state_.lock);
+  static constexpr std::size_t kMaxSearchBytes = 100;
   void removeFetched(const Request& r) REQUIRES(state_.lock);
   void changeOrder(const Request& r) REQUIRES(state_.lock);
   void chat(const Request& r) REQUIRES(state_.lock);

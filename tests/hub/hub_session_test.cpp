@@ -308,6 +308,31 @@ TEST_F(SessionTest, RosterMessageGoesToEveryDeskInLoginOrder) {
   EXPECT_EQ(entries[2].userName, gbk("张三"));
 }
 
+TEST_F(SessionTest, RostersAskedForAtOnceGoOnceTheLatest) {
+  HubHarness h;
+  std::vector<std::unique_ptr<testsupport::DeskPeer>> desks;
+  std::string all = "recordonline|";
+  for (int i = 0; i < 20; ++i) {
+    desks.push_back(h.loggedIn("d" + std::to_string(i)));
+    all += "d" + std::to_string(i) + "|";
+  }
+  // Twenty desks ask at once, as after a restart of the hub.
+  for (auto& d : desks) ASSERT_TRUE(d->send(msg::buildRecordOnlineRequest()));
+  for (auto& d : desks) {
+    int rosters = 0;
+    for (;;) {
+      auto m = d->nextWith("recordonline|");
+      ASSERT_TRUE(m);
+      ++rosters;
+      if (*m == all) break;
+    }
+    // The first at once, the rest within the spacing as one, the latest.
+    EXPECT_LE(rosters, 3);
+    ASSERT_TRUE(d->send(msg::buildHeartbeat("x")));
+    EXPECT_EQ(d->nextWith("youhere|").value_or(""), "youhere|") << "no roster after the latest";
+  }
+}
+
 TEST_F(SessionTest, LeavingIsLoggedAndTheRosterSentAgain) {
   HubHarness h;
   auto a = h.loggedIn("a");
@@ -320,12 +345,12 @@ TEST_F(SessionTest, LeavingIsLoggedAndTheRosterSentAgain) {
 
   // Connections that never logged in leave no log line and send no roster:
   // the next thing b hears is the answer to its heartbeat.
-  const std::size_t rosterLists = h.roster().snapshots().size();
+  const std::size_t rosterLists = h.roster().snapshots();
   for (int i = 0; i < 20; ++i) h.connect()->close();
   ASSERT_TRUE(b->send(msg::buildHeartbeat("b")));
   EXPECT_EQ(b->next().value_or(""), "youhere|");
   EXPECT_EQ(h.logTexts().size(), 1u);
-  EXPECT_EQ(h.roster().snapshots().size(), rosterLists) << "the console's roster list was refreshed";
+  EXPECT_EQ(h.roster().snapshots(), rosterLists) << "the console's roster list was refreshed";
 }
 
 TEST_F(SessionTest, ChatIsRelayedToEveryoneWithTheHubsTime) {

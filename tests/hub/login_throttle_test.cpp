@@ -91,4 +91,18 @@ TEST(LoginThrottle, GuessesUnderEverNewNamesDoNotPileUp) {
   EXPECT_LE(throttle.rememberedKeys(), 2u * 4096u);
 }
 
+TEST(LoginThrottle, NamesSprayedFromManyAddressesStayWithinTheCeiling) {
+  hub::ManualClock clock(1000);
+  LoginThrottle throttle(clock);
+  for (int i = 0; i < 5; ++i) throttle.refused("kefu1", "10.0.0.2");
+  // 100,000 names from 1,000 addresses within the ten minutes.
+  for (int i = 0; i < 100000; ++i) {
+    throttle.refused("guess" + std::to_string(i), "10.1." + std::to_string(i % 1000 / 250) + "." + std::to_string(i % 250));
+    if (i % 200 == 0) clock.advance(1);
+  }
+  EXPECT_LE(throttle.rememberedKeys(), 3 * LoginThrottle::kMaxRecords);
+  // The name under throttle outlived the sprayed ones.
+  EXPECT_TRUE(throttle.holdCheck(1, "kefu1", "10.0.0.2", [] {}));
+}
+
 }  // namespace

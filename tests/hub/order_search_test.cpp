@@ -1,6 +1,8 @@
 // The shop-wide search ("findorders|") through a logged-in desk against the
-// test MariaDB: which orders each field finds, LIKE's wildcards and GBK
-// trail bytes taken literally, the 1,000-row limit and malformed requests.
+// test MariaDB, from the hub's index and by the statements used until it is
+// loaded: which orders each field finds, LIKE's wildcards and GBK trail
+// bytes taken literally, the 1,000-row limit, new and changed orders found
+// at once, and malformed or overlong requests.
 #include <gtest/gtest.h>
 
 #include "hub/core/hub_texts.h"
@@ -41,19 +43,24 @@ struct SearchTest : ::testing::Test {
                     {"tel", o.tel}, {"mobile", o.mobile}, {"invoice_no", o.invoiceNo},
                     {"add_time", std::to_string(1000 + o.id)}});
   }
+  static std::vector<std::string> idsOf(const std::string& rows) {
+    std::vector<std::string> ids;
+    for (const auto& row : proto::splitRows(rows)) {
+      auto s = proto::OrderSummary::parse(row);
+      ids.push_back(s ? (*s)[OrderField::OrderId] : "<bad row>");
+    }
+    return ids;
+  }
   // The order ids of the answer's file, in file order.
   std::vector<std::string> find(const std::string& text) {
     EXPECT_TRUE(desk->send(msg::buildFindOrders(text)));
     auto answer = desk->next();
     EXPECT_TRUE(answer && proto::hasToken(*answer, msg::kOrdersList)) << answer.value_or("<nothing>");
     if (!answer) return {"<no answer>"};
-    std::vector<std::string> ids;
-    for (const auto& row : proto::splitRows(h->exchangeText(msg::payloadOf(*answer, msg::kOrdersList)))) {
-      auto s = proto::OrderSummary::parse(row);
-      ids.push_back(s ? (*s)[OrderField::OrderId] : "<bad row>");
-    }
-    return ids;
+    return idsOf(h->exchangeText(msg::payloadOf(*answer, msg::kOrdersList)));
   }
+  // The same by the statements of a hub whose index is not loaded yet.
+  std::vector<std::string> findBySql(const std::string& text) { return idsOf(hub::findOrders(h->link(), text)); }
 
   std::unique_ptr<HubHarness> h;
   std::unique_ptr<testsupport::DeskPeer> desk;
@@ -66,25 +73,46 @@ TEST_F(SearchTest, EachFieldFindsItsOrdersNewestFirst) {
   add({4, gbk("王") + kBarTrail + gbk("五"), "", "", "EMS!77"});
   add({5, gbk("赵") + kBackslashTrail, "", "", ""});
   add({6, gbk("钱") + kUnderscoreTrail, "", "13800001111", ""});
-  const std::vector<std::pair<std::string, std::vector<std::string>>> table = {
-      {"20120102", {"2"}},             // order number: equal
-      {"2012010", {}},                 // order number: not a part of it
-      {gbk("张"), {"1"}},              // consignee
-      {"smith", {"2"}},                // Latin letters in any case
-      {"6234", {"1"}},                 // telephone
-      {"13800001111", {"6", "1"}},     // mobile, newest first
-      {"SF10", {"2"}},                 // tracking number
-      {"%", {"3"}},                    // LIKE's wildcards and quote taken as they are
-      {"_", {"3"}},
-      {"'", {"3"}},
-      {"!", {"4"}},
-      {kBarTrail, {"4"}},              // GBK trail bytes 0x7C, 0x5C and 0x5F
-      {kBackslashTrail, {"5"}},
-      {kUnderscoreTrail, {"6"}},
-      {gbk("周"), {}},                 // no match
-      {"", {}},
+  ASSERT_TRUE(h->service().reloadSearchIndex());
+  using Ids = std::vector<std::string>;
+  const std::vector<std::tuple<std::string, Ids, Ids>> table = {
+      // text, by the index, by the statements
+      {"20120102", {"2"}, {"2"}},                                   // order number: equal
+      {"2012010", {"6", "5", "4", "3", "2", "1"}, {}},              // a part of it
+      {gbk("张"), {"1"}, {"1"}},                                    // consignee
+      {"smith", {"2"}, {"2"}},                                      // Latin letters in any case
+      {"6234", {"1"}, {"1"}},                                       // telephone
+      {"010 6234-5678", {"1"}, {}},                                 // as it is said
+      {"13800001111", {"6", "1"}, {"6", "1"}},                      // mobile, newest first
+      {"SF10", {"2"}, {"2"}},                                       // tracking number
+      {gbk("长安街"), {"6", "5", "4", "3", "2", "1"}, {}},          // address
+      {"%", {"3"}, {"3"}},                                          // LIKE's wildcards and quote as they are
+      {"_", {}, {"3"}},                                             // (phones are their digits to the index)
+      {"'", {"3"}, {"3"}},
+      {"!", {"4"}, {"4"}},
+      {kBarTrail, {"4"}, {"4"}},                                    // GBK trail bytes 0x7C, 0x5C and 0x5F
+      {kBackslashTrail, {"5"}, {"5"}},
+      {kUnderscoreTrail, {"6"}, {"6"}},
+      {gbk("周"), {}, {}},                                          // no match
+      {"", {}, {}},
   };
-  for (const auto& [text, ids] : table) EXPECT_EQ(find(text), ids) << text;
+  for (const auto& [text, byIndex, bySql] : table) {
+    EXPECT_EQ(find(text), byIndex) << text;
+    EXPECT_EQ(findBySql(text), bySql) << text;
+  }
+}
+
+TEST_F(SearchTest, NewAndChangedOrdersAreFoundAtOnce) {
+  add({1, gbk("张三"), "", "13800001111", ""});
+  ASSERT_TRUE(h->service().reloadSearchIndex());
+  add({2, gbk("李四"), "", "13700002222", ""});
+  EXPECT_EQ(find("13700002222"), std::vector<std::string>{});  // the shop wrote it, nobody said
+  ASSERT_EQ(h->notice("neworder|20120102"), "ok");
+  ASSERT_TRUE(desk->nextWith(msg::kNewOrder));
+  EXPECT_EQ(find("1370000 2222"), std::vector<std::string>{"2"});
+  ASSERT_TRUE(desk->send(msg::buildShip("1", "EMS", "EA123456789CN")));
+  ASSERT_TRUE(desk->nextWith(msg::kOrderChanged));
+  EXPECT_EQ(find("ea1234"), std::vector<std::string>{"1"});
 }
 
 TEST_F(SearchTest, AtMostTheNewestThousand) {
@@ -93,21 +121,25 @@ TEST_F(SearchTest, AtMostTheNewestThousand) {
   bulk.goods = false;
   ASSERT_TRUE(testsupport::insertBulkOrders(h->db().sql(), bulk)) << h->db().sql().error();
   ASSERT_TRUE(h->db().sql().exec("UPDATE ecs_order_info SET mobile = '13912345678'"));
-  const auto ids = find("912345");
-  ASSERT_EQ(ids.size(), static_cast<std::size_t>(hub::kFoundOrdersLimit));
-  EXPECT_EQ(ids.front(), "1200");
-  EXPECT_EQ(ids.back(), "201");
+  ASSERT_TRUE(h->service().reloadSearchIndex());
+  for (const auto& ids : {find("912345"), findBySql("912345")}) {
+    ASSERT_EQ(ids.size(), static_cast<std::size_t>(hub::kFoundOrdersLimit));
+    EXPECT_EQ(ids.front(), "1200");
+    EXPECT_EQ(ids.back(), "201");
+  }
 }
 
 TEST_F(SearchTest, MalformedSearchIsAnsweredIncomplete) {
   const std::string requests[] = {
       "findorders|x",
       "findorders|x|" + proto::md5Hex("findorders|y"),
+      msg::buildFindOrders(std::string(101, '1')),
   };
   for (const auto& r : requests) {
     ASSERT_TRUE(desk->send(r));
     EXPECT_EQ(desk->next().value_or(""), gbk("msg|数据不完整")) << r;
   }
+  EXPECT_EQ(find(std::string(100, '1')), std::vector<std::string>{});
 }
 
 TEST(ContainsPattern, EscapesWildcardsButNoTrailByte) {

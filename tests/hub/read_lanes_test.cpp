@@ -47,6 +47,8 @@ struct ReadLanes : ::testing::Test {
     ASSERT_TRUE(testsupport::insertBulkOrders(h->db().sql(), bulk)) << h->db().sql().error();
     locker = std::make_unique<testsupport::SqlSession>(h->db().server(), h->db().name());
     ASSERT_TRUE(locker->ok()) << locker->error();
+    // Its link is closed once loaded, so that only the read links remain.
+    ASSERT_TRUE(h->service().reloadSearchIndex());
   }
   void TearDown() override {
     if (locker) locker->exec("UNLOCK TABLES");
@@ -282,6 +284,9 @@ TEST_F(ReadLanes, AKilledReadLinkIsReopenedWhileTheOthersServe) {
   const auto links = readLinkIds();
   ASSERT_EQ(links.size(), 4u);
 
+  // Twenty more lists later from four other desks (a desk has at most eight waiting).
+  std::vector<std::unique_ptr<testsupport::DeskPeer>> others;
+  for (int d = 0; d < 4; ++d) others.push_back(h->loggedIn("other" + std::to_string(d)));
   const std::size_t logLines = h->logTexts().size();
   const std::string killed = *links.begin();
   ASSERT_TRUE(locker->exec("KILL CONNECTION " + killed));
@@ -293,14 +298,54 @@ TEST_F(ReadLanes, AKilledReadLinkIsReopenedWhileTheOthersServe) {
   std::multiset<std::size_t> sizes, expected;
   for (int n = 1; n <= 4; ++n) expected.insert(static_cast<std::size_t>(n));
   for (int n = 5; n <= 24; ++n) {
-    ASSERT_TRUE(desk->send(firstOrders(n)));
+    ASSERT_TRUE(others[static_cast<std::size_t>(n % 4)]->send(firstOrders(n)));
     expected.insert(static_cast<std::size_t>(n));
   }
-  for (int n = 1; n <= 24; ++n) sizes.insert(rowsOf(desk->nextWith("orderslist|", 10s)).size());
+  for (int n = 1; n <= 4; ++n) sizes.insert(rowsOf(desk->nextWith("orderslist|", 10s)).size());
+  for (auto& other : others)
+    for (int n = 1; n <= 5; ++n) sizes.insert(rowsOf(other->nextWith("orderslist|", 10s)).size());
   EXPECT_EQ(sizes, expected);
   EXPECT_TRUE(waitFor([&] { return readLinkIds().size() == 4; }));
   EXPECT_FALSE(readLinkIds().contains(killed));
   EXPECT_EQ(h->logTexts().size(), logLines);  // the read links say nothing, the main link is fine
+}
+
+TEST_F(ReadLanes, ADeskWithEightRequestsUnansweredIsToldToWaitOthersAreNot) {
+  auto flooder = h->loggedIn("flooder");
+  auto other = h->loggedIn("other");
+  ASSERT_TRUE(locker->exec("LOCK TABLES ecs_order_info WRITE"));
+  // Different lists: none joins another.
+  for (int n = 1; n <= 10; ++n) ASSERT_TRUE(flooder->send(firstOrders(n)));
+  for (int n = 9; n <= 10; ++n)
+    EXPECT_EQ(flooder->nextWith("msg|").value_or(""), gbk("msg|请求过多，请稍后再试"));
+  ASSERT_TRUE(other->send(firstOrders(20)));
+  ASSERT_TRUE(locker->exec("UNLOCK TABLES"));
+  EXPECT_EQ(rowsOf(other->nextWith("orderslist|", 10s)).size(), 20u);
+  for (int n = 1; n <= 8; ++n) EXPECT_EQ(rowsOf(flooder->nextWith("orderslist|", 10s)).size(), static_cast<std::size_t>(n));
+  // Answered, they count no more.
+  ASSERT_TRUE(flooder->send(firstOrders(3)));
+  EXPECT_EQ(rowsOf(flooder->nextWith("orderslist|", 10s)).size(), 3u);
+}
+
+TEST_F(ReadLanes, AListTheDatabaseCannotGiveIsSaidSoNotAnEmptyFile) {
+  // A hub on an account of its own, which goes away under it.
+  HubHarness g(/*startHub=*/false);
+  const std::string account = "gone_" + g.db().name().substr(4);
+  ASSERT_TRUE(g.db().sql().exec("CREATE USER '" + account + "'@'127.0.0.1' IDENTIFIED BY 'gone-pw'"));
+  ASSERT_TRUE(g.db().sql().exec("GRANT ALL ON `" + g.db().name() + "`.* TO '" + account + "'@'127.0.0.1'"));
+  auto params = g.params();
+  params.user = account;
+  params.password = "gone-pw";
+  g.start(params);
+  auto desk = g.loggedIn("admin");
+  ASSERT_TRUE(desk->send(firstOrders(1)));
+  EXPECT_TRUE(desk->nextWith("orderslist|"));  // a shop without orders: an empty list
+  ASSERT_TRUE(g.db().sql().exec("DROP USER '" + account + "'@'127.0.0.1'"));
+  for (const auto& row : g.db().sql().rows("SELECT ID FROM information_schema.PROCESSLIST WHERE USER = '" +
+                                           account + "'"))
+    g.db().sql().exec("KILL CONNECTION " + row[0].value_or("0"));
+  ASSERT_TRUE(desk->send(firstOrders(2)));
+  EXPECT_EQ(desk->nextWith("msg|").value_or(""), gbk("msg|服务端数据库不可用，请稍后再试"));
 }
 
 }  // namespace

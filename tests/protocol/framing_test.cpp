@@ -121,6 +121,19 @@ TEST(ChunkEncoding, ChunkBoundaries) {
   }
 }
 
+TEST(ChunkEncoding, SharedBytesWithAnIdInTheirPlacesAreThatIdsMessage) {
+  for (std::size_t size : {1u, 9u, 10u, 8192u - 23, 8192u - 22, 8192u * 3 + 5, 100000u, 1u << 20}) {
+    const std::string data(size, 'x');
+    const SharedWire shared = encodeShared(data);
+    for (unsigned n : {5u, 9u, 1234u}) {
+      std::string wire = shared.wire;
+      const MessageId id = idFromNumber(n);
+      for (std::size_t place : shared.idPlaces) wire.replace(place, 4, id.data(), 4);
+      EXPECT_TRUE(wire == encodeMessage(id, data)) << size << " " << n;
+    }
+  }
+}
+
 TEST(ChunkEncoding, SizeLimitOfOneMessage) {
   const std::size_t largest = static_cast<std::size_t>(kMaxTotal) - 27;  // 8 digits
   EXPECT_EQ(innerLength(largest), static_cast<std::size_t>(kMaxTotal));

@@ -482,6 +482,63 @@ TEST(Transport, ADeskWhoseQueueIsFullIsEndedNotSkipped) {
   ASSERT_TRUE(p.deskEvents.waitKind(HubLink::kMessage));
 }
 
+TEST(Transport, OneTextToManyArrivesWholeUnderEachConnectionsOwnId) {
+  Pair p;
+  Recorder secondEvents;
+  HubLink second;
+  ASSERT_TRUE(second.connect(p.hub.port(), "127.0.0.1", secondEvents.handler()));
+  ASSERT_TRUE(p.hubEvents.waitFor([](const auto& ev) { return ev.size() >= 2; }));
+  const long long other = p.hubEvents.events()[1].connection;
+  ASSERT_TRUE(p.hub.trust(other));
+  // The first desk's counter a step ahead.
+  ASSERT_TRUE(p.hub.send(p.connection, "own"));
+  ASSERT_TRUE(p.deskEvents.waitCount(1));
+  const std::size_t sizes[] = {1, 8192 - 22, 65543, 1 << 20};
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    const std::string d = pattern(sizes[i], static_cast<unsigned>(i + 7));
+    EXPECT_EQ(p.hub.sendToEach({p.connection, other, 999999}, d), 2u);
+    ASSERT_TRUE(p.deskEvents.waitCount(i + 2));
+    ASSERT_TRUE(secondEvents.waitCount(i + 1));
+    EXPECT_TRUE(p.deskEvents.events().back().data == d) << sizes[i];
+    EXPECT_TRUE(secondEvents.events().back().data == d) << sizes[i];
+  }
+  std::string ids;
+  for (const auto& e : p.deskEvents.events()) ids += frame::idText(e.id) + " ";
+  for (const auto& e : secondEvents.events()) ids += frame::idText(e.id) + " ";
+  EXPECT_EQ(ids, "0006 0007 0008 0009 0005 0006 0007 0008 0009 ");
+  EXPECT_TRUE(p.hubEvents.waitFor([&](const auto&) { return p.hub.queuedBytesInAll() == 0; }, 5s));
+}
+
+TEST(Transport, QueuesTogetherStayWithinTheCeilingTheDeskFurthestBehindEndedFirst) {
+  Recorder hubEvents, deskEvents;
+  DeskListener hub;
+  constexpr std::size_t kCeiling = 48u << 20;
+  hub.setSendCeiling(kCeiling);
+  ASSERT_TRUE(hub.listen(0, hubEvents.handler(), "127.0.0.1"));
+  HubLink desk;
+  ASSERT_TRUE(desk.connect(hub.port(), "127.0.0.1", deskEvents.handler()));
+  ASSERT_TRUE(hubEvents.waitKind(DeskListener::kConnected));
+  RawPeer behind(hub.port()), slow(hub.port());  // neither ever reads
+  ASSERT_TRUE(hubEvents.waitFor([](const auto& ev) { return ev.size() >= 3; }));
+  const auto ev = hubEvents.events();
+  const long long reader = ev[0].connection, furthest = ev[1].connection, next = ev[2].connection;
+  for (long long c : {reader, furthest, next}) ASSERT_TRUE(hub.trust(c));
+  const std::string big = pattern(1 << 20);
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(hub.send(furthest, big));
+  for (int i = 0; i < 64; ++i) {
+    hub.sendToEach({reader, furthest, next}, big);
+    // Each broadcast is held once, however many queues hold it; an ended
+    // queue is freed on the event loop a moment later.
+    EXPECT_LE(hub.queuedBytesInAll(), kCeiling + (16u << 20)) << i;
+  }
+  ASSERT_TRUE(hubEvents.waitKind(DeskListener::kGone, 10s));
+  EXPECT_EQ(hubEvents.firstOf(DeskListener::kGone).connection, furthest);
+  EXPECT_TRUE(hubEvents.waitFor([&](const auto&) { return hub.queuedBytesInAll() <= kCeiling; }, 10s));
+  // The desk that reads got every one.
+  ASSERT_TRUE(deskEvents.waitCount(64, 30s));
+  for (const auto& e : deskEvents.events()) EXPECT_TRUE(e.data == big);
+}
+
 TEST(Transport, CloseFromAnotherThreadWhileTheHandlerBlocks) {
   Recorder hubEvents, again;
   std::promise<void> entered, release;

@@ -111,8 +111,11 @@ TEST_F(ExposedHub, ListsAreNotThereForTheTaking) {
   EXPECT_FALSE(exists(name));
 
   // A desk that lists and never fetches keeps 20 files at most.
-  for (int i = 0; i < 30; ++i) ASSERT_TRUE(kefu2->send(msg::buildCheckOrders(0, 10, "-1")));
-  for (int i = 0; i < 30; ++i) ASSERT_TRUE(kefu2->nextWith("orderslist|"));
+  // (Five at a time: a desk has at most eight requests waiting.)
+  for (int i = 0; i < 30; i += 5) {
+    for (int k = 0; k < 5; ++k) ASSERT_TRUE(kefu2->send(msg::buildCheckOrders(0, 10, "-1")));
+    for (int k = 0; k < 5; ++k) ASSERT_TRUE(kefu2->nextWith("orderslist|"));
+  }
   std::size_t lists = 0;
   for (const auto& e : fs::directory_iterator(www())) lists += e.path().filename().string().starts_with("kefu2");
   EXPECT_EQ(lists, 20u);

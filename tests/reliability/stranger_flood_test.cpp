@@ -7,6 +7,7 @@
 // its fixed ports 3123 and 3124, its database is a private MariaDB there.
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -79,7 +80,17 @@ struct StrangerFlood : ::testing::Test {
     if (!hub.start({"/usr/bin/prlimit", limit, "--", (dir.path() / "orderhub").string(), "--headless"},
                    (dir.path() / "hub.err").string()))
       return false;
-    return hub.waitForText("数据库连接成功").has_value();
+    if (!hub.waitForText("数据库连接成功")) return false;
+    // The desk port opens a moment after that line: taken once it answers.
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+      if (const int s = reliability::connectLoopback(3124); s >= 0) {
+        ::close(s);
+        return true;
+      }
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(10ms);
+    }
   }
 
   reliability::PrivateMariadb server;

@@ -49,10 +49,11 @@ void RecordingLog::clear() {
 
 void RecordingRoster::rosterChanged(const std::vector<hub::RosterEntry>& entries) {
   std::lock_guard lock(mutex_);
-  snapshots_.push_back(entries);
+  last_ = entries;
+  ++snapshots_;
 }
 
-std::vector<std::vector<hub::RosterEntry>> RecordingRoster::snapshots() const {
+std::size_t RecordingRoster::snapshots() const {
   std::lock_guard lock(mutex_);
   return snapshots_;
 }
@@ -60,8 +61,7 @@ std::vector<std::vector<hub::RosterEntry>> RecordingRoster::snapshots() const {
 std::vector<std::string> RecordingRoster::lastNames() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string> names;
-  if (!snapshots_.empty())
-    for (const auto& e : snapshots_.back()) names.push_back(e.userName);
+  for (const auto& e : last_) names.push_back(e.userName);
   return names;
 }
 

@@ -47,12 +47,15 @@ class RecordingLog final : public hub::LogSink {
 class RecordingRoster final : public hub::RosterObserver {
  public:
   void rosterChanged(const std::vector<hub::RosterEntry>& entries) override;
-  std::vector<std::vector<hub::RosterEntry>> snapshots() const;
+  // Roster lists told so far (only the last is kept: thousands of desks
+  // logging in would otherwise keep N * N entries).
+  std::size_t snapshots() const;
   std::vector<std::string> lastNames() const;
 
  private:
   mutable std::mutex mutex_;
-  std::vector<std::vector<hub::RosterEntry>> snapshots_;
+  std::vector<hub::RosterEntry> last_;
+  std::size_t snapshots_ = 0;
 };
 
 // One notice to `port` on 127.0.0.1, sent from the local address `from`;

@@ -98,6 +98,8 @@ TEST(OrderFinding, FilterSearchAndNewOrdersOnTop) {
   insertOrder(shop.hub.db(), 1, gbk("李四"), "13800000000", todayAt(9));
   insertOrder(shop.hub.db(), 2, gbk("王五"), "13800001111", todayAt(10));
   insertOrder(shop.hub.db(), 3, gbk("赵六"), "13912345678", todayAt(0) - 86400 * 400);  // long ago
+  // Written behind the hub's back: its search index reads them again.
+  ASSERT_TRUE(shop.hub.service().reloadSearchIndex());
   auto a = shop.agent();
   ASSERT_TRUE(test::startAs(*a->app, "agent1", "pw1"));
 
@@ -174,6 +176,7 @@ TEST(OrderFinding, AFullAnswerSaysOnlyTheNewestAreShown) {
   bulk.goods = false;
   ASSERT_TRUE(testsupport::insertBulkOrders(shop.hub.db().sql(), bulk));
   ASSERT_TRUE(shop.hub.db().sql().exec("UPDATE ecs_order_info SET mobile = '13912345678'"));
+  ASSERT_TRUE(shop.hub.service().reloadSearchIndex());
   auto a = shop.agent();
   ASSERT_TRUE(test::startAs(*a->app, "agent1", "pw1"));
   a->box().setText("912345");

@@ -287,6 +287,8 @@ class HubWindowTest : public QObject {
     QCOMPARE(h.ended, 0);
     QVERIFY(desk->send(proto::msg::buildHeartbeat("a")));
     QCOMPARE(desk->nextWith("youhere|").has_value(), true);
+    // The search index's link is open only while it loads.
+    QVERIFY(h.hub->service()->reloadSearchIndex());
     QCOMPARE(h.hubSessions(), 2);  // the main link and the change link (read links open when needed)
   }
 
@@ -297,6 +299,7 @@ class HubWindowTest : public QObject {
     auto a = h.desk("a");
     auto b = h.desk("b");
     QVERIFY(a && b);
+    QVERIFY(h.hub->service()->reloadSearchIndex());
     QCOMPARE(h.hubSessions(), 2);
     h.answerQuit = true;
     QVERIFY(h.window().close());
