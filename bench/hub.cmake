@@ -1,5 +1,5 @@
 # Hub benchmarks; they need the test MariaDB (scripts/lib/services.sh).
-foreach(name bench_hub_order_list bench_hub_search)
+foreach(name bench_hub_order_list bench_hub_search bench_shop_books)
   add_executable(${name} ${name}.cpp)
   target_link_libraries(${name} PRIVATE hub_test_harness benchmark::benchmark)
 endforeach()

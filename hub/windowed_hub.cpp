@@ -58,6 +58,7 @@ bool WindowedHub::start(std::string* error) {
   listen.runReconnectTimer = false;  // 时钟2 runs the reconnect step
   listen.noticeFrom = config_->noticeFrom;
   listen.shopLog = config_->shopLog;
+  listen.shopShip = config_->shopShip;
   listen.readLinks = static_cast<std::size_t>(config_->readLinks);
   listen.sampleKeyText = proto::PayloadCipher::isSampleKeyText(config_->keyText);
   if (!service_->start(listen)) {

@@ -18,8 +18,13 @@ struct StateRule {
 
 // The first rule that fits. An unconfirmed order can be confirmed; an
 // unshipped order can be shipped; a shipped one's ship button sends the
-// shipment again ("修改"); a signed-for order takes no more shipping.
-constexpr std::array<StateRule, 6> kRules{{
+// shipment again ("修改"); a signed-for order takes no more shipping;
+// a cancelled, invalid or returned one takes nothing (the hub refuses its
+// shipment).
+constexpr std::array<StateRule, 9> kRules{{
+    {kOrderCancelled, kAnyCode, {false, false, false, false}},
+    {kOrderInvalid, kAnyCode, {false, false, false, false}},
+    {kOrderReturned, kAnyCode, {false, false, false, false}},
     {kOrderUnconfirmed, kShipped, {true, true, false, true}},
     {kOrderUnconfirmed, kSignedFor, {true, false, false, false}},
     {kOrderUnconfirmed, kAnyCode, {true, false, true, false}},

@@ -133,7 +133,15 @@ QString changeDone(const DeskOrder& before, const DeskOrder& after) {
                                                    before.text(F::InvoiceName) != after.text(F::InvoiceName) ||
                                                    before.text(F::InvoiceNo) != after.text(F::InvoiceNo));
   const bool confirmedNow = isConfirmed(after.code(StatusKind::Order)) && !isConfirmed(before.code(StatusKind::Order));
+  // What the buyer or the back office did (a change no desk made).
+  switch (after.code(StatusKind::Order)) {
+    case kOrderCancelled: return QStringLiteral("已取消");
+    case kOrderInvalid: return QStringLiteral("已设为无效");
+    case kOrderReturned: return QStringLiteral("已退货");
+    default: break;
+  }
   if (shipping == kSignedFor) return QStringLiteral("已签收");
+  if (after.code(StatusKind::Pay) == kPaid && before.code(StatusKind::Pay) != kPaid) return QStringLiteral("已付款");
   if (shippedNow || (shipping == kShipped && !confirmedNow)) return shipped;
   if (isConfirmed(after.code(StatusKind::Order))) return QStringLiteral("已确认");
   return {};

@@ -41,6 +41,11 @@ void ChangeLane::setSearchIndex(OrderSearchIndex* index) {
   changes_.setSearchIndex(index);
 }
 
+void ChangeLane::setShopShip(bool on) {
+  MutexLock held(lock_);
+  changes_.setShopShip(on);
+}
+
 void ChangeLane::open() {
   {
     MutexLock held(lock_);

@@ -53,6 +53,8 @@ class ChangeLane {
   void setShopLog(bool on) EXCLUDES(lock_);
   // Every change read back is put in it.
   void setSearchIndex(OrderSearchIndex* index) EXCLUDES(lock_);
+  // SHOPSHIP: a shipment also writes the back office's books (ShopShipment).
+  void setShopShip(bool on) EXCLUDES(lock_);
   // Start-up: the link opened, what the journal kept written and told.
   void open() EXCLUDES(lock_);
   // The lane's thread; before the other lanes start.

@@ -82,7 +82,7 @@ void DatabaseLink::noteStatementFailure() {
     log_.line(text::kInvoiceNameMissing);
 }
 
-bool DatabaseLink::attempt(const std::function<bool()>& statement) {
+bool DatabaseLink::attempt(const std::function<bool()>& statement, bool retry) {
   failedForLink_ = true;
   if (!connection_.isOpen() && !reconnectOnDemand()) return false;
   const auto started = Clock::now();
@@ -98,7 +98,7 @@ bool DatabaseLink::attempt(const std::function<bool()>& statement) {
     failedForLink_ = false;
     return true;
   }
-  if (!failedForLink_) return false;
+  if (!failedForLink_ || !retry) return false;
   // A server that let the statement wait out the time-out is stalled: one
   // more wait would hold every desk as long again. The next statement or
   // the timer reconnects.
@@ -112,9 +112,9 @@ bool DatabaseLink::attempt(const std::function<bool()>& statement) {
   return true;
 }
 
-bool DatabaseLink::run(const std::function<bool()>& statement) {
+bool DatabaseLink::run(const std::function<bool()>& statement, bool retry) {
   ++depth_;
-  const bool ok = attempt(statement);
+  const bool ok = attempt(statement, retry);
   --depth_;
   const bool failedForLink = failedForLink_;
   tellReopened();
@@ -133,6 +133,10 @@ std::optional<db::Rows> DatabaseLink::query(std::string_view sql, std::initializ
 
 bool DatabaseLink::execute(std::string_view sql, std::initializer_list<db::Param> params) {
   return run([&] { return connection_.execute(sql, params); });
+}
+
+bool DatabaseLink::executeOnce(std::string_view sql, std::initializer_list<db::Param> params) {
+  return run([&] { return connection_.execute(sql, params); }, /*retry=*/false);
 }
 
 bool DatabaseLink::stream(std::string_view sql, std::initializer_list<db::Param> params,

@@ -56,6 +56,10 @@ class DatabaseLink {
   // Fail (nothing / false) while no link is open: callers treat that as no rows.
   std::optional<db::Rows> query(std::string_view sql, std::initializer_list<db::Param> params = {});
   bool execute(std::string_view sql, std::initializer_list<db::Param> params = {});
+  // The same, not sent again after a link lost under it: for an INSERT
+  // whose caller looked first whether its row is there, which a second
+  // sending after a lost answer would add twice.
+  bool executeOnce(std::string_view sql, std::initializer_list<db::Param> params = {});
   // A long result read as its rows arrive: `read` is given the rows and
   // reads them, from the first row again when the link was lost on the way
   // and reopened. False when the statement failed or its rows broke off.
@@ -66,6 +70,7 @@ class DatabaseLink {
   bool lastFailedForLink() const { return failedForLink_; }
 
   unsigned lastError() const { return connection_.lastError(); }
+  const std::string& lastErrorText() const { return connection_.lastErrorText(); }
   unsigned long serverThreadId() const { return connection_.serverThreadId(); }
 
  private:
@@ -74,8 +79,8 @@ class DatabaseLink {
   bool reconnectOnDemand();
   void setPeriod(int periodMs);
   // One statement with the link rules around it; `statement` runs it once.
-  bool run(const std::function<bool()>& statement);
-  bool attempt(const std::function<bool()>& statement);
+  bool run(const std::function<bool()>& statement, bool retry = true);
+  bool attempt(const std::function<bool()>& statement, bool retry);
   // The link failed under a statement: closed and logged.
   void dropLink();
   void tellReopened();

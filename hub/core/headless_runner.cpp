@@ -44,6 +44,7 @@ int runHeadless(const std::filesystem::path& settingsFile) {
   HubOptions options;
   options.noticeFrom = config->noticeFrom;
   options.shopLog = config->shopLog;
+  options.shopShip = config->shopShip;
   options.readLinks = static_cast<std::size_t>(config->readLinks);
   options.sampleKeyText = proto::PayloadCipher::isSampleKeyText(config->keyText);
   if (!service.start(options)) std::cerr << "orderhub: a listener could not open its port (3123 or 3124)\n";

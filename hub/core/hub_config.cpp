@@ -30,6 +30,7 @@ std::optional<HubConfig> HubConfig::load(const std::filesystem::path& file, std:
     c.readLinks = std::clamp(parsePortSetting(links), 1, kMaxReadLinks);
   c.keyText = get(kKeyTextKey);
   c.shopLog = get(kShopLogKey) != "0";
+  c.shopShip = get(kShopShipKey) != "0";
   if (c.keyText.empty()) {
     // An empty key text would give an all-zero DES key that no desk shares.
     if (error)

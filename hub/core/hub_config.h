@@ -22,6 +22,9 @@ struct HubConfig {
   // SHOPLOG: "0" writes an order change's columns only, anything else also
   // the shop's history row and times.
   bool shopLog = true;
+  // SHOPSHIP: "0" writes a shipment as the desk's change only, anything else
+  // also the delivery order, stock, points and bonus as the back office does.
+  bool shopShip = true;
   // READLINKS: database links of the read workers (order and goods lists).
   int readLinks = kDefaultReadLinks;
 
@@ -30,6 +33,7 @@ struct HubConfig {
   static constexpr const char* kKeyTextKey = "KEYTEXT";
   static constexpr const char* kNoticeFromKey = "NOTICEFROM";
   static constexpr const char* kShopLogKey = "SHOPLOG";
+  static constexpr const char* kShopShipKey = "SHOPSHIP";
   static constexpr const char* kReadLinksKey = "READLINKS";
   static constexpr int kDefaultReadLinks = 4;
   static constexpr int kMaxReadLinks = 64;

@@ -69,6 +69,7 @@ bool HubService::start(const HubOptions& options) {
   if (options.sampleKeyText) log_.line("  " + std::string(proto::PayloadCipher::kSampleKeyTextWarning));
   runReconnectTimer_ = options.runReconnectTimer;
   changes_.setShopLog(options.shopLog);
+  changes_.setShopShip(options.shopShip);
   newOrders_ = std::make_unique<NewOrderListener>(
       io_,
       [this](std::string_view bytes) {
@@ -121,6 +122,14 @@ bool HubService::start(const HubOptions& options) {
   ok = desks_.listen(options.deskPort, [this](const proto::LinkEvent& event) { onDeskEvent(event); },
                      options.address) &&
        ok;
+  // After the listeners: its first look (with the database there) is done
+  // before start returns, and a database that is away holds up nothing.
+  if (options.watchShop) {
+    watcher_ = std::make_unique<ShopWatcher>(main_.params(), log_, exchange_.pathOf(ShopWatcher::kMarkName),
+                                             static_cast<ShopWatcher::Sink&>(*this));
+    for (ShopWatcher::Sink* sink : shopSinks_) watcher_->subscribe(*sink);
+    watcher_->start(/*firstLookNow=*/main_.reconnectPeriodMs() == 0);
+  }
   return ok;
 }
 
@@ -184,6 +193,8 @@ void HubService::noteCrowded(const std::string& address) {
 void HubService::stop() {
   if (!started_) return;
   started_ = false;
+  if (watcher_) watcher_->stop();
+  watcher_.reset();
   desks_.stop();
   changes_.stop();
   reads_.stop();
@@ -199,6 +210,16 @@ void HubService::stop() {
     main_.close();
   }
   changes_.close();
+}
+
+void HubService::orderChanged(const std::string& actionUser, const proto::OrderSummary& row) {
+  state_.sendToAll({proto::msg::buildOrderChanged(actionUser, row.toRow())});
+}
+
+void HubService::orderFound(const std::string& orderSn) {
+  MutexLock hub(state_.lock);
+  MutexLock link(main_.lock);
+  state_.intake.announceFound(main_.link(), orderSn);
 }
 
 int HubService::deskPort() const { return desks_.port(); }

@@ -39,6 +39,7 @@
 #include "hub/core/read_workers.h"
 #include "hub/core/search_index_keeper.h"
 #include "hub/core/session_dispatcher.h"
+#include "hub/core/shop_watcher.h"
 #include "protocol/desk_listener.h"
 #include "protocol/payload_cipher.h"
 
@@ -57,13 +58,18 @@ struct HubOptions {
   bool sampleKeyText = false;
   // SHOPLOG: each order change also writes the shop's history row and times.
   bool shopLog = true;
+  // SHOPSHIP: a shipment also writes the back office's delivery order, stock, points, bonus.
+  bool shopShip = true;
+  // What others write to the shop (ShopWatcher) reaches the desks; off in
+  // tests that count the desks' messages.
+  bool watchShop = true;
   // A connection that has not logged in by then is closed (tests shorten it).
   std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline;
   // READLINKS: the read workers and their database links.
   std::size_t readLinks = HubConfig::kDefaultReadLinks;
 };
 
-class HubService {
+class HubService : private ShopWatcher::Sink {
  public:
   // `road`: the exchange directory as a prefix of file names (ROAD).
   HubService(DatabaseLink& db, HubLog& log, std::string road, const proto::PayloadCipher& cipher,
@@ -107,6 +113,9 @@ class HubService {
 
   // Order and goods list queries run so far (identical requests share one).
   std::size_t listQueriesRun() const { return reads_.queriesRun(); }
+  // Another subscriber of what others write to the shop (ShopWatcher), told
+  // on the watcher's thread after the desks; before start, outliving stop.
+  void subscribeToShop(ShopWatcher::Sink& sink) { shopSinks_.push_back(&sink); }
   // Order changes received and not yet written.
   std::size_t changesPending() const { return changes_.pending(); }
   // The order search's index, and one load of it now (true: loaded).
@@ -124,6 +133,9 @@ class HubService {
   void armSweepTimer();
   void onDeskEvent(const proto::LinkEvent& event) EXCLUDES(state_.lock);
   void noteCrowded(const std::string& address);
+  // ShopWatcher's news, on its thread.
+  void orderChanged(const std::string& actionUser, const proto::OrderSummary& row) override EXCLUDES(state_.lock);
+  void orderFound(const std::string& orderSn) override EXCLUDES(state_.lock);
 
   HubLog& log_;
   std::atomic<std::int64_t> crowdedLoggedAt_{INT64_MIN};
@@ -140,6 +152,8 @@ class HubService {
 
   asio::io_context io_;
   std::unique_ptr<NewOrderListener> newOrders_;
+  std::unique_ptr<ShopWatcher> watcher_;
+  std::vector<ShopWatcher::Sink*> shopSinks_;
   asio::steady_timer reconnectTimer_;
   asio::steady_timer heldLoginsTimer_;
   asio::steady_timer sweepTimer_;

@@ -82,4 +82,22 @@ inline constexpr std::string_view kNone = proto::msg::kTextNone;
 // The full-width bar that replaces "|" inside a field or chat text.
 inline const std::string& kFullWidthBar = gbk("｜");
 
+// A shipment written as the shop's back office writes one; each prefix is
+// followed by the grant and table, or the order number, or the change.
+inline const std::string& kShipGrantMissingPrefix = gbk("  数据库账号缺少权限, 发货的这一步未写入: GRANT ");
+inline const std::string& kShipLeftToBackOfficePrefix =
+    gbk("  订单已在后台部分分单或含礼包, 只记下了发货, 发货单、库存、积分和红包请在后台完成: ");
+inline const std::string& kGroupBuyPointsPrefix = gbk("  团购订单的积分未发放, 请在后台处理: ");
+inline const std::string& kSeveralDeliveriesPrefix = gbk("  订单有多张发货单, 只改了订单的快递单号, 发货单请在后台修改: ");
+inline const std::string& kShipRefusedLogPrefix = gbk("  订单已取消或无效，不能发货: ");
+// A shipment of an order cancelled, invalid or returned, behind "msg|".
+inline const std::string& kShipRefused = gbk("订单已取消或无效，不能发货");
+// The points' account row: the prefix, the order number, the suffix.
+inline const std::string& kPointsNotePrefix = gbk("订单 ");
+inline const std::string& kPointsNoteSuffix = gbk(" 赠送的积分");
+// An order the shop watcher found without its notice, then its number.
+inline const std::string& kNewOrderFoundPrefix = gbk("  新订单未收到通知, 已补发: ");
+// The hub's own history rows begin with it.
+inline const std::string& kDeskNotePrefix = gbk("订单台");
+
 }  // namespace hub::text

@@ -53,11 +53,36 @@ void NewOrderIntake::noteRefused(const std::string& address) {
   log_.line(std::string(text::kNoticeRefusedPrefix) + address);
 }
 
+void NewOrderIntake::Remembered::add(const std::string& sn) {
+  if (!set.insert(sn).second) return;
+  order.push_back(sn);
+  if (order.size() > kRememberedOrders) {
+    set.erase(order.front());
+    order.pop_front();
+  }
+}
+
+void NewOrderIntake::announceFound(DatabaseLink& db, const std::string& orderSn) {
+  if (noticed_.has(orderSn) || found_.has(orderSn)) return;
+  found_.add(orderSn);
+  log_.line(std::string(text::kNewOrderFoundPrefix) + orderSn);
+  announceKept(db);
+  if (journal_.empty())
+    if (auto row = summaryRow(db, orderSn)) {
+      announce(orderSn, proto::msg::buildNewOrder(*row));
+      return;
+    }
+  journal_.append(orderSn);  // once the database is back, as a notice's
+}
+
 bool NewOrderIntake::handleNotice(DatabaseLink& db, std::string_view bytes) {
   const std::string text = proto::textFromBytes(bytes);
   if (!proto::hasToken(text, proto::msg::kNewOrder)) return false;
   const std::string orderSn = proto::msg::payloadOf(text, proto::msg::kNewOrder);
   log_.line(std::string(text::kNewOrderPrefix) + orderSn);
+  noticed_.add(orderSn);
+  // Announced already without its notice: once is what the desks need.
+  if (found_.has(orderSn)) return true;
   announceKept(db);  // those before it first
   if (journal_.empty())
     if (auto row = summaryRow(db, orderSn)) return announce(orderSn, proto::msg::buildNewOrder(*row));

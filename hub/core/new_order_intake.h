@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <deque>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace hub {
@@ -35,6 +37,12 @@ class NewOrderIntake {
   // Announces the orders whose notices came while the database link was
   // down, in arrival order, as far as the link now allows.
   void announceKept(DatabaseLink& db);
+  // An order the shop holds that may have come without its notice
+  // (ShopWatcher): announced like a notice's order unless a notice (or this)
+  // announced it already; a notice coming after it announces nothing more.
+  void announceFound(DatabaseLink& db, const std::string& orderSn);
+  // Order numbers remembered as announced, by notice and as found.
+  static constexpr std::size_t kRememberedOrders = 20000;
 
   // The transport's word on announcements: a desk's TCP acknowledged them,
   // or its connection ended without. An order that no desk it went to
@@ -75,6 +83,14 @@ class NewOrderIntake {
   WaitingJournal& journal_;
   bool announcing_ = false;
   OrderSearchIndex* searchIndex_ = nullptr;
+  // The last orders noticed and those found without notice, oldest first.
+  struct Remembered {
+    std::deque<std::string> order;
+    std::unordered_set<std::string> set;
+    bool has(const std::string& sn) const { return set.count(sn) != 0; }
+    void add(const std::string& sn);
+  };
+  Remembered noticed_, found_;
   std::map<std::string, std::int64_t> refusedLogged_;  // address -> clock count of its last line
 };
 

@@ -13,20 +13,18 @@ namespace {
 
 using proto::msg::DeskCommand;
 
-// The first `chars` characters: a longer text would be refused by a strict
-// server, or cut inside a character by a lax one.
-std::string leadingChars(std::string_view text, std::size_t chars) {
-  std::size_t end = 0;
-  for (std::size_t n = 0; end < text.size() && n < chars; ++n) end += proto::charLength(text, end);
-  return std::string(text.substr(0, end));
-}
-
 // A field of a row read back, as the number it is.
 std::int64_t number(const proto::OrderSummary& row, proto::OrderField field) {
   return proto::parseInteger(row[field]).value_or(0);
 }
 
 }  // namespace
+
+std::string leadingChars(std::string_view text, std::size_t chars) {
+  std::size_t end = 0;
+  for (std::size_t n = 0; end < text.size() && n < chars; ++n) end += proto::charLength(text, end);
+  return std::string(text.substr(0, end));
+}
 
 OrderChangeWriter::OrderChangeWriter(DatabaseLink& db, HubLog& log) : db_(db), log_(log) {}
 
@@ -102,14 +100,15 @@ bool OrderChangeWriter::addHistory(const OrderChange& c, const proto::OrderSumma
   const std::string_view u(user), n(text);
   const std::int64_t orderId = number(row, OrderField::OrderId);
   // Looked for first, under the hub lock that every writer of the desks'
-  // rows holds: a change written again finds its row and adds none.
+  // rows holds: a change written again finds its row and adds none; not
+  // sent again after a lost answer, since then it may be there.
   {
     auto found = db_.query(
         "SELECT 1 FROM ecs_order_action WHERE order_id = ? AND log_time = ? AND action_user = ? AND action_note = ?",
         {orderId, c.at, u, n});
     if (found && found->next()) return true;
     if (found &&
-        db_.execute("INSERT INTO ecs_order_action (order_id, action_user, order_status, shipping_status, pay_status, "
+        db_.executeOnce("INSERT INTO ecs_order_action (order_id, action_user, order_status, shipping_status, pay_status, "
                     "action_place, action_note, log_time) VALUES (?, ?, ?, ?, ?, 0, ?, ?)",
                     {orderId, u, number(row, OrderField::OrderStatus), number(row, OrderField::ShippingStatus),
                      number(row, OrderField::PayStatus), n, c.at}))

@@ -23,6 +23,10 @@ namespace hub {
 class DatabaseLink;
 class HubLog;
 
+// The first `chars` characters of a GBK text: a longer text would be
+// refused by a strict server, or cut inside a character by a lax one.
+std::string leadingChars(std::string_view text, std::size_t chars);
+
 class OrderChangeWriter {
  public:
   // The longest texts the history's columns hold, in characters.

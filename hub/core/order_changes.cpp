@@ -25,7 +25,8 @@ bool showsChange(DeskCommand command, const proto::OrderSummary& row) {
     case DeskCommand::Confirm:
       return row[OrderField::OrderStatus] == "5";
     case DeskCommand::Ship:
-      return row[OrderField::ShippingStatus] == "1";
+      // A correction leaves an order received as it is.
+      return row[OrderField::ShippingStatus] == "1" || row[OrderField::ShippingStatus] == "2";
     case DeskCommand::Receipt:
       return row[OrderField::PayStatus] == "2" && row[OrderField::ShippingStatus] == "2";
     case DeskCommand::OrderNote:
@@ -38,7 +39,12 @@ bool showsChange(DeskCommand command, const proto::OrderSummary& row) {
 }  // namespace
 
 OrderChanges::OrderChanges(DatabaseLink& link, WaitingJournal& journal, HubLog& log)
-    : db_(link), journal_(journal), log_(log), writer_(link, log) {}
+    : db_(link),
+      journal_(journal),
+      log_(log),
+      writer_(link, log),
+      shopSettings_(log.clock()),
+      shipment_(link, log, shopSettings_) {}
 
 void OrderChanges::noteLostChange(std::string_view change) {
   // Named so that it can be made again by hand. A missing column the link
@@ -55,7 +61,8 @@ std::string OrderChanges::change(DeskCommand command, std::string_view request, 
   // or an older one written later would overwrite it.
   const bool waiting = !journal_.empty();
   if (!waiting) {
-    if (write(c)) return {};
+    bool refused = false;
+    if (write(c, refused)) return refused ? proto::msg::buildMsg(text::kShipRefused) : std::string();
     if (!db_.lastFailedForLink()) {
       noteLostChange(text);
       return proto::msg::buildMsg(text::kChangeFailed);
@@ -83,10 +90,12 @@ void OrderChanges::replayJournal() {
     const std::string entry = journal_.entries().front().text;
     const auto parts = parseJournalEntry(entry);
     const auto c = parts ? OrderChange::fromRequest(parts->request, parts->user, parts->at) : std::nullopt;
+    bool refused = false;
     if (!c) {
       noteLostChange(parts ? parts->request : entry);
-    } else if (write(*c)) {
-      log_.line(std::string(text::kOrderChangeReplayedPrefix) + c->text());
+    } else if (write(*c, refused)) {
+      // The desk that sent it heard it was kept: now only the log can tell.
+      log_.line(std::string(refused ? text::kShipRefusedLogPrefix : text::kOrderChangeReplayedPrefix) + c->text());
     } else if (db_.lastFailedForLink()) {
       break;  // down again: the rest waits, in order
     } else {
@@ -97,11 +106,27 @@ void OrderChanges::replayJournal() {
   replaying_ = false;
 }
 
-bool OrderChanges::write(const OrderChange& c) {
+bool OrderChanges::write(const OrderChange& c, bool& refused) {
   // Writing a change a second time (its acknowledgement lost with the link,
   // or the hub stopped before the journal said it was written) leaves the
   // order and its history as once.
-  if (!writer_.update(c)) return false;
+  bool asDeskChange = true;
+  if (c.command == DeskCommand::Ship && shopShip_) {
+    switch (shipment_.ship(c)) {
+      case ShopShipment::Outcome::Refused:
+        refused = true;
+        return true;
+      case ShopShipment::Outcome::LinkLost:
+      case ShopShipment::Outcome::Failed:
+        return false;
+      case ShopShipment::Outcome::Written:
+        asDeskChange = false;
+        break;
+      case ShopShipment::Outcome::AsDeskChange:
+        break;
+    }
+  }
+  if (asDeskChange && !writer_.update(c)) return false;
   // Read back as a new order is: what the desks show is what the shop holds.
   auto rows = db_.query(orderSummarySelect("WHERE a.order_id = ?"), {integerOrText(c.pieces[1])});
   if (!rows) return !db_.lastFailedForLink();

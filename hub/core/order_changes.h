@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "hub/core/order_change_writer.h"
+#include "hub/core/shop_settings.h"
+#include "hub/core/shop_shipment.h"
 #include "protocol/messages.h"
 
 namespace hub {
@@ -34,6 +36,8 @@ class OrderChanges {
   void setShopLog(bool on) { writer_.setShopLog(on); }
   // Every change read back is put in it.
   void setSearchIndex(OrderSearchIndex* index) { searchIndex_ = index; }
+  // SHOPSHIP: a shipment also writes what the back office's does (ShopShipment).
+  void setShopShip(bool on) { shopShip_ = on; }
 
   // A well-formed change, its request and pieces, and who sent it; the
   // answer for the desk, empty when none.
@@ -49,8 +53,10 @@ class OrderChanges {
  private:
   // Writes it; once the order's row shows it, its history row follows and
   // its announcement waits for takeAnnouncements(). False when the database
-  // did not take it or the link went before the change was complete.
-  bool write(const OrderChange& change);
+  // did not take it or the link went before the change was complete;
+  // `refused` set (and nothing written) for a shipment of an order
+  // cancelled, invalid or returned.
+  bool write(const OrderChange& change, bool& refused);
   // Logs a change that the database refused or that could not be kept.
   void noteLostChange(std::string_view change);
 
@@ -58,6 +64,9 @@ class OrderChanges {
   WaitingJournal& journal_;
   HubLog& log_;
   OrderChangeWriter writer_;
+  ShopSettings shopSettings_;
+  ShopShipment shipment_;
+  bool shopShip_ = true;
   std::vector<std::string> announcements_;
   OrderSearchIndex* searchIndex_ = nullptr;
   bool replaying_ = false;

@@ -96,6 +96,17 @@ TEST(HubConfig, OnlyShopLogZeroLeavesTheShopsHistoryAlone) {
   }
 }
 
+TEST(HubConfig, OnlyShopShipZeroWritesAShipmentsOrderAlone) {
+  const std::pair<const char*, bool> cases[] = {{"", true}, {"SHOPSHIP=\n", true}, {"SHOPSHIP=1\n", true},
+                                                {"SHOPSHIP=0\n", false}, {"shopship = 0\n", false}};
+  for (const auto& [line, on] : cases) {
+    auto c = loadText(std::string("[DATABASE]\nKEYTEXT=k\nSHOPLOG=0\n") + line);
+    ASSERT_TRUE(c) << line;
+    EXPECT_EQ(c->shopShip, on) << line;
+    EXPECT_FALSE(c->shopLog);
+  }
+}
+
 TEST(HubConfig, PortTextReadsItsLeadingNumber) {
   EXPECT_EQ(hub::parsePortSetting(""), 0);
   EXPECT_EQ(hub::parsePortSetting("3306"), 3306);
@@ -112,6 +123,7 @@ TEST(HubConfig, ShippedSetupIniCarriesTheDeliveredKeyText) {
   EXPECT_TRUE(c->noticeFrom.allows(asio::ip::make_address("127.0.0.1")));
   EXPECT_FALSE(c->noticeFrom.allows(asio::ip::make_address("192.168.1.20")));
   EXPECT_TRUE(c->shopLog);
+  EXPECT_TRUE(c->shopShip);
 }
 
 // The shipped hub and desk name the same exchange directory, the folder of

@@ -331,14 +331,16 @@ TEST_F(OrderTest, EveryDeskHearsEachChangeAndTheShopsHistoryGetsOneRowForIt) {
     std::string courier, number;
     std::string note;
     std::string timeColumn;
+    std::size_t timeOf;  // the case whose time that column keeps
   } cases[] = {
-      {msg::buildConfirm("1"), "5,0,0", gbk("未发货"), gbk("无"), gbk("订单台确认"), "confirm_time"},
+      {msg::buildConfirm("1"), "5,0,0", gbk("未发货"), gbk("无"), gbk("订单台确认"), "confirm_time", 0},
       {msg::buildShip("1", gbk("EMS快递"), "EA123456789CN"), "5,1,0", gbk("EMS快递"), "EA123456789CN",
-       gbk("订单台发货 EMS快递 EA123456789CN"), "shipping_time"},
-      // 修改: the same order shipped again under another number.
+       gbk("订单台发货 EMS快递 EA123456789CN"), "shipping_time", 1},
+      // 修改: the same order shipped again under another number; it was
+      // shipped when it was first.
       {msg::buildShip("1", gbk("顺丰速运"), "SF1234567890"), "5,1,0", gbk("顺丰速运"), "SF1234567890",
-       gbk("订单台发货 顺丰速运 SF1234567890"), "shipping_time"},
-      {msg::buildReceipt("1", "99.90"), "5,2,2", gbk("顺丰速运"), "SF1234567890", gbk("订单台签收 99.9"), "pay_time"},
+       gbk("订单台发货 顺丰速运 SF1234567890"), "shipping_time", 1},
+      {msg::buildReceipt("1", "99.90"), "5,2,2", gbk("顺丰速运"), "SF1234567890", gbk("订单台签收 99.9"), "pay_time", 3},
   };
   std::vector<std::string> history;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -362,7 +364,7 @@ TEST_F(OrderTest, EveryDeskHearsEachChangeAndTheShopsHistoryGetsOneRowForIt) {
     }
     history.push_back("admin," + c.codes + ",0," + c.note + "," + std::to_string(at));
     EXPECT_EQ(historyOf(*h, 1), history);
-    EXPECT_EQ(column(1, c.timeColumn), std::to_string(at));
+    EXPECT_EQ(column(1, c.timeColumn), std::to_string(base + 60 * static_cast<std::int64_t>(c.timeOf)));
   }
   EXPECT_EQ(column(1, "confirm_time"), std::to_string(base));
   EXPECT_EQ(column(1, "order_amount"), "99.90");
@@ -431,6 +433,7 @@ TEST_F(OrderTest, AReceiptKeepsThePayTimeOfAnOrderPaidOnline) {
 TEST_F(OrderTest, WithoutTheShopsLogAChangeWritesItsColumnsOnly) {
   h = std::make_unique<HubHarness>(false);
   h->setShopLog(false);
+  h->setShopShip(false);
   h->start(h->params());
   desk = h->loggedIn("admin");
   addOrder(1, 1500);
@@ -519,6 +522,7 @@ TEST_F(OrderTest, MalformedRequestsAreAnsweredIncomplete) {
 TEST_F(OrderTest, InjectionTextsAreStoredVerbatim) {
   addOrder(1, 1500);
   addOrder(2, 1600);
+  addOrder(3, 1700);
   const std::string courier = "x', shipping_status = 9, invoice_no = 'y";
   const std::string tracking = "1; DROP TABLE ecs_order_info; --";
   ASSERT_TRUE(desk->send(msg::buildShip("1", courier, tracking)));
@@ -530,8 +534,8 @@ TEST_F(OrderTest, InjectionTextsAreStoredVerbatim) {
   EXPECT_EQ(column(1, "invoice_name"), courier);
   EXPECT_EQ(column(1, "invoice_no"), tracking);
   EXPECT_EQ(column(1, "shipping_status"), "1");
-  EXPECT_EQ(column(1, "order_status"), "0");
-  EXPECT_EQ(h->db().sql().scalar("SELECT COUNT(*) FROM ecs_order_info"), "2");
+  EXPECT_EQ(column(3, "order_status"), "0");  // "OR 1=1" reached no other order
+  EXPECT_EQ(h->db().sql().scalar("SELECT COUNT(*) FROM ecs_order_info"), "3");
 }
 
 // A desk's plsdel reaches only what the hub wrote for that desk (and the

@@ -25,6 +25,7 @@
 #include "protocol/order_rows.h"
 #include "tests/support/hub_harness.h"
 #include "tests/support/private_mariadb.h"
+#include "tests/support/shop_books.h"
 
 namespace {
 
@@ -43,6 +44,9 @@ struct DatabaseRestart : ::testing::Test {
     ASSERT_TRUE(server.start()) << server.error();
     server.exportEnvironment();
     h = std::make_unique<hubtest::HubHarness>(false);
+    // These count the UPDATEs of each change: a shipment as the back office
+    // writes one has statements of its own, cut in shipment_cut_test.
+    h->setShopShip(false);
     // Time-outs short enough for a test; the hub's own are 30 s.
     params = h->params();
     params.connectTimeoutSeconds = 2;
@@ -390,6 +394,34 @@ TEST_F(DatabaseRestart, AKeptChangeIsHeardByEveryDeskAndLoggedWithItsOwnUserAndT
   EXPECT_EQ(historyOf(server.server(), h->db().name(), 1),
             std::vector<std::string>{"admin,5,0,0," + gbk("订单台确认") + "," + std::to_string(sentAt)});
   EXPECT_EQ(column(1, "confirm_time"), std::to_string(sentAt));
+}
+
+TEST_F(DatabaseRestart, AShipmentKeptWhileTheServerIsDownKeepsTheBooksOnceWhenWritten) {
+  desk.reset();
+  h->service().stop();
+  h->setShopShip(true);
+  h->start(params);
+  h->setOnDemandSpacing(1h);
+  ASSERT_TRUE(h->db().sql().exec("DELETE FROM ecs_order_info"));
+  testsupport::fillShop(h->db(), {});
+  desk = h->loggedIn("admin");
+  server.kill(SIGKILL);
+  sendKept(msg::buildShip("1", gbk("顺丰速运"), "SF100"));
+  ASSERT_TRUE(server.restart()) << server.error();
+  h->service().reconnectTick();
+  const auto heard = desk->nextWith(std::string(msg::kOrderChanged), 30s);
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(msg::parseOrderChanged(*heard)->order[proto::OrderField::ShippingStatus], "1");
+  testsupport::SqlSession s(server.server(), h->db().name());
+  auto books = testsupport::shopBooks(s);
+  EXPECT_EQ(books["ecs_goods"], (std::vector<std::string>{"1,98", "2,47", "3,29"}));
+  EXPECT_EQ(books["ecs_products"], std::vector<std::string>{"21,7"});
+  EXPECT_EQ(books["ecs_users"], std::vector<std::string>{"7,185,50"});
+  EXPECT_EQ(books["ecs_delivery_order"].size(), 1u);
+  EXPECT_EQ(books["ecs_delivery_goods"].size(), 3u);
+  EXPECT_EQ(books["ecs_account_log"].size(), 1u);
+  EXPECT_EQ(books["ecs_user_bonus"].size(), 6u);
+  EXPECT_EQ(historyOf(server.server(), h->db().name(), 1).size(), 1u);
 }
 
 }  // namespace

@@ -52,13 +52,7 @@ struct NetworkCut : ::testing::Test {
     db = testsupport::TestDatabase::create(server.server());
     ASSERT_TRUE(db);
     for (const char* user : {"stay", "cut"}) db->addAdmin(user, "pw");
-    hub::db::ConnectParams p;
-    p.host = server.server().host;
-    p.port = server.server().port;
-    p.user = server.server().user;
-    p.password = server.server().password;
-    p.database = db->name();
-    link = std::make_unique<hub::DatabaseLink>(p, hubLog);
+    link = std::make_unique<hub::DatabaseLink>(hubtest::paramsOf(*db), hubLog);
     service = std::make_unique<hub::HubService>(*link, hubLog, dir.road(), cipher, &roster);
     hub::HubOptions options;
     options.deskPort = 0;

@@ -82,16 +82,17 @@ HubHarness::~HubHarness() {
   if (service_) service_->stop();
 }
 
-hub::db::ConnectParams HubHarness::params() const {
+hub::db::ConnectParams paramsOf(const testsupport::TestDatabase& db) {
   hub::db::ConnectParams p;
-  if (!db_) return p;
-  p.host = db_->server().host;
-  p.port = db_->server().port;
-  p.user = db_->server().user;
-  p.password = db_->server().password;
-  p.database = db_->name();
+  p.host = db.server().host;
+  p.port = db.server().port;
+  p.user = db.server().user;
+  p.password = db.server().password;
+  p.database = db.name();
   return p;
 }
+
+hub::db::ConnectParams HubHarness::params() const { return db_ ? paramsOf(*db_) : hub::db::ConnectParams{}; }
 
 void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noticeFrom,
                        std::chrono::milliseconds loginDeadline, std::size_t readLinks) {
@@ -106,6 +107,8 @@ void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noti
   options.noticeFrom = std::move(noticeFrom);
   options.loginDeadline = loginDeadline;
   options.shopLog = shopLog_;
+  options.shopShip = shopShip_;
+  options.watchShop = watchShop_;
   options.readLinks = readLinks;
   ASSERT_TRUE(service_->start(options));
 }

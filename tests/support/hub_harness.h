@@ -62,6 +62,9 @@ class RecordingRoster final : public hub::RosterObserver {
 // gives what was answered before the connection closed.
 std::string sendNotice(int port, const std::string& bytes, const std::string& from = "127.0.0.1");
 
+// The hub's account on a test database: its server's test account.
+hub::db::ConnectParams paramsOf(const testsupport::TestDatabase& db);
+
 // 2012-01-03 09:05:07, the stamp the log lines carry.
 inline constexpr const char* kStamp = "2012-01-03 09:05:07";
 
@@ -94,6 +97,11 @@ class HubHarness {
              std::size_t readLinks = hub::HubConfig::kDefaultReadLinks);
   // SHOPLOG for the next start.
   void setShopLog(bool on) { shopLog_ = on; }
+  // SHOPSHIP for the next start.
+  void setShopShip(bool on) { shopShip_ = on; }
+  // ShopWatcher for the next start (off unless asked: it sends the desks
+  // what tests write to the shop by hand).
+  void setWatchShop(bool on) { watchShop_ = on; }
   // A connected desk peer, not logged in, from the local address `from`.
   std::unique_ptr<testsupport::DeskPeer> connect(const std::string& from = "127.0.0.1");
   // A desk logged in as an account added with password "pw" (added when new).
@@ -132,6 +140,8 @@ class HubHarness {
   std::unique_ptr<hub::HubService> service_;
   std::vector<std::string> admins_;
   bool shopLog_ = true;
+  bool shopShip_ = true;
+  bool watchShop_ = false;
 };
 
 }  // namespace hubtest

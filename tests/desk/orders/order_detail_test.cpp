@@ -128,6 +128,13 @@ TEST(OrderDetail, AChangeFromTheHubTakesItsStateAndSaysWhoDidWhat) {
       {"signed for", {{F::OrderStatus, "5"}, {F::ShippingStatus, "1"}},
        {{F::OrderStatus, "5"}, {F::ShippingStatus, "2"}, {F::PayStatus, "2"}}, "kefu2 已签收",
        {false, false, false, false}, "顺丰速运"},
+      // Changes the web shop or the back office made (the hub passes on their history rows).
+      {"cancelled by the buyer", {{F::OrderStatus, "1"}}, {{F::OrderStatus, "2"}}, "kefu2 已取消",
+       {false, false, false, false}, "顺丰速运"},
+      {"set invalid", {{F::OrderStatus, "1"}}, {{F::OrderStatus, "3"}}, "kefu2 已设为无效",
+       {false, false, false, false}, "顺丰速运"},
+      {"paid online", {{F::OrderStatus, "1"}}, {{F::OrderStatus, "1"}, {F::PayStatus, "2"}}, "kefu2 已付款",
+       {false, false, true, false}, "顺丰速运"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -66,6 +66,13 @@ void withDetailOpen(Agent& agent, std::function<void()> whileOpen) {
   agent.detail.openDetail(agent.app->orders().keyAt(0));
 }
 
+// Logs the agent in and presses "查询": the shop's one order is listed.
+void logInAndList(Agent& agent, const char* user) {
+  ASSERT_TRUE(test::startAs(*agent.app, user, "pw"));
+  QTest::mouseClick(test::childOf<QPushButton>(agent.app->mainWindow(), "按钮_查询"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return agent.app->mainWindow().orderModel().rowCount() == 1; }, 5000));
+}
+
 TEST(OrdersInStep, WhatOneDeskDoesTheOtherSeesInItsListAndOpenDetailWindow) {
   OD_REQUIRE_MYSQL();
   hubtest::HubHarness hub;
@@ -81,12 +88,8 @@ TEST(OrdersInStep, WhatOneDeskDoesTheOtherSeesInItsListAndOpenDetailWindow) {
   ASSERT_TRUE(http.ready());
   Agent a(http, hub.service().deskPort());
   Agent b(http, hub.service().deskPort());
-  ASSERT_TRUE(test::startAs(*a.app, "kefu1", "pw"));
-  ASSERT_TRUE(test::startAs(*b.app, "kefu2", "pw"));
-  for (Agent* agent : {&a, &b}) {
-    QTest::mouseClick(test::childOf<QPushButton>(agent->app->mainWindow(), "按钮_查询"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return agent->app->mainWindow().orderModel().rowCount() == 1; }, 5000));
-  }
+  ASSERT_NO_FATAL_FAILURE(logInAndList(a, "kefu1"));
+  ASSERT_NO_FATAL_FAILURE(logInAndList(b, "kefu2"));
 
   struct Step {
     const char* what;
@@ -159,6 +162,52 @@ TEST(OrdersInStep, WhatOneDeskDoesTheOtherSeesInItsListAndOpenDetailWindow) {
   });
   EXPECT_TRUE(ran);
   EXPECT_EQ(hub.db().sql().scalar("SELECT order_amount FROM ecs_order_info WHERE order_id = 1"), "138.00");
+}
+
+// What the web shop writes reaches both desks: a buyer's cancel (the list
+// row, and the open detail window says who did what and offers nothing),
+// and an order whose notice never came (a new order at both).
+TEST(OrdersInStep, WhatTheWebShopWritesReachesBothDesks) {
+  OD_REQUIRE_MYSQL();
+  hubtest::HubHarness hub(false);
+  hub.setWatchShop(true);
+  hub.db().addAdmin("kefu1", "pw");
+  hub.db().addAdmin("kefu2", "pw");
+  const proto::LocalDateTime now = proto::localNow();
+  auto addOrder = [&](const char* id) {
+    hub.db().insert("ecs_order_info",
+                    {{"order_id", id}, {"order_sn", std::string("201201030") + id}, {"order_status", "1"},
+                     {"consignee", gbk("李四")}, {"goods_amount", "128.00"},
+                     {"add_time", std::to_string(proto::countFromTime({now.year, now.month, now.day, 10, 0, 0}))}});
+  };
+  addOrder("1");  // before the hub: listed, not news
+  hub.start(hub.params());
+  test::HttpRoot http(hub.road());
+  ASSERT_TRUE(http.ready());
+  Agent a(http, hub.service().deskPort());
+  Agent b(http, hub.service().deskPort());
+  ASSERT_NO_FATAL_FAILURE(logInAndList(a, "kefu1"));
+  ASSERT_NO_FATAL_FAILURE(logInAndList(b, "kefu2"));
+  bool ran = false;
+  withDetailOpen(b, [&] {
+    auto& sql = hub.db().sql();
+    ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET order_status = 2 WHERE order_id = 1"));
+    ASSERT_TRUE(sql.exec("INSERT INTO ecs_order_action (order_id, action_user, order_status, shipping_status, "
+                         "pay_status, action_place, action_note, log_time) VALUES (1, " + sql.quote(gbk("买家")) +
+                         ", 2, 0, 0, 0, '', 1325550000)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.label("标签_操作") == QStringLiteral("买家 已取消"); }, 5000))
+        << b.label("标签_操作").toStdString();
+    EXPECT_FALSE(b.button("按钮_确认订单")->isVisible());
+    EXPECT_FALSE(b.button("按钮_发货")->isEnabled());
+    ran = true;
+  });
+  EXPECT_TRUE(ran);
+  for (Agent* agent : {&a, &b})
+    EXPECT_TRUE(QTest::qWaitFor([&] { return agent->cell(kOrderWord) == QStringLiteral("已取消"); },
+                                5000));
+  addOrder("2");  // the hook failed: seen two seconds later, without its notice
+  for (Agent* agent : {&a, &b})
+    EXPECT_TRUE(QTest::qWaitFor([&] { return agent->app->orders().size() == 2; }, 10000));
 }
 
 }  // namespace

@@ -289,7 +289,8 @@ class HubWindowTest : public QObject {
     QCOMPARE(desk->nextWith("youhere|").has_value(), true);
     // The search index's link is open only while it loads.
     QVERIFY(h.hub->service()->reloadSearchIndex());
-    QCOMPARE(h.hubSessions(), 2);  // the main link and the change link (read links open when needed)
+    // The main link, the change link and the shop watcher's (read links open when needed).
+    QCOMPARE(h.hubSessions(), 3);
   }
 
   void closeConfirmedEndsTheHub() {
@@ -300,7 +301,7 @@ class HubWindowTest : public QObject {
     auto b = h.desk("b");
     QVERIFY(a && b);
     QVERIFY(h.hub->service()->reloadSearchIndex());
-    QCOMPARE(h.hubSessions(), 2);
+    QCOMPARE(h.hubSessions(), 3);
     h.answerQuit = true;
     QVERIFY(h.window().close());
     QCOMPARE(h.askedQuit, 1);
