@@ -1,6 +1,7 @@
 // A new-order notice fanned out to 200 logged-in desks on loopback: the
-// time from sending the notice until the last desk has the message. The
-// hub runs in a process of its own; the desks share one thread here.
+// time from sending the notice until the last desk has the message, on the
+// plain port (the floor) and on the TLS port. The hub runs in a process of
+// its own; the desks share one thread here.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <asio/write.hpp>
 
 #include "bench/bench_hub_process.h"
+#include "protocol/tls_stream.h"
 #include "tests/support/desk_fleet.h"
 #include "tests/support/gbk_text.h"
 #include "tests/support/test_database.h"
@@ -31,11 +33,14 @@ bool notice(int port, const std::string& text) {
   return !ec && std::string(buf, n) == "ok";
 }
 
-void BM_NewOrderFanOut200Desks(benchmark::State& state) {
+void fanOut(benchmark::State& state, bool overTls) {
   if (!testsupport::MysqlServer::fromEnvironment()) return state.SkipWithError("no test MariaDB (OD_TEST_MYSQL_*)");
   benchhub::HubProcess hub(kDesks);
   if (!hub.ready()) return state.SkipWithError("hub process did not start");
-  testsupport::DeskFleet desks(hub.deskPort(), testsupport::gbk("青松白鹤5172"), kDesks, "desk");
+  proto::detail::StreamLayerMaker layers;
+  if (overTls) layers = proto::tls::clientLayers("127.0.0.1", hub.fingerprint(), nullptr).value();
+  testsupport::DeskFleet desks(overTls ? hub.tlsPort() : hub.deskPort(), testsupport::gbk("青松白鹤5172"), kDesks,
+                               "desk", layers);
   if (!desks.loginAll(std::chrono::seconds(30))) return state.SkipWithError("not every desk logged in");
   std::vector<double> lastMs;
   for (auto _ : state) {
@@ -53,7 +58,11 @@ void BM_NewOrderFanOut200Desks(benchmark::State& state) {
   state.counters["max_ms"] = benchhub::percentile(lastMs, 1.0);
 }
 
+void BM_NewOrderFanOut200Desks(benchmark::State& state) { fanOut(state, false); }
+void BM_NewOrderFanOut200TlsDesks(benchmark::State& state) { fanOut(state, true); }
+
 BENCHMARK(BM_NewOrderFanOut200Desks)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
+BENCHMARK(BM_NewOrderFanOut200TlsDesks)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
 
 }  // namespace
 

@@ -1,14 +1,16 @@
 // 1,000 or 4,000 logged-in desks that only send their heartbeat: the hub's
 // CPU use (share of one core) and resident memory, the hub in a process of
 // its own. Arguments: each desk's heartbeat period in ms (the desks' own
-// period is 60 000; 1 000 is a stress figure), the desks. And a mass
-// re-login of 2,000 desks asking for the roster.
+// period is 60 000; 1 000 is a stress figure), the desks, and 1 for desks
+// over the TLS port (0: the plain port, the floor). And a mass re-login of
+// 2,000 desks asking for the roster.
 #include <benchmark/benchmark.h>
 
 #include <thread>
 
 #include "bench/bench_hub_process.h"
 #include "protocol/messages.h"
+#include "protocol/tls_stream.h"
 #include "tests/support/desk_fleet.h"
 #include "tests/support/gbk_text.h"
 #include "tests/support/test_database.h"
@@ -22,8 +24,14 @@ void BM_IdleDesksHeartbeat(benchmark::State& state) {
   const auto window = std::chrono::seconds(10);
   benchhub::HubProcess hub(desksCount);
   if (!hub.ready()) return state.SkipWithError("hub process did not start");
-  testsupport::DeskFleet desks(hub.deskPort(), testsupport::gbk("青松白鹤5172"), desksCount, "desk");
+  const bool overTls = state.range(2) != 0;
+  const long long rssBefore = hub.rssKb();
+  proto::detail::StreamLayerMaker layers;
+  if (overTls) layers = proto::tls::clientLayers("127.0.0.1", hub.fingerprint(), nullptr).value();
+  testsupport::DeskFleet desks(overTls ? hub.tlsPort() : hub.deskPort(), testsupport::gbk("青松白鹤5172"), desksCount,
+                               "desk", layers);
   if (!desks.loginAll(std::chrono::seconds(60))) return state.SkipWithError("not every desk logged in");
+  state.counters["hub_rss_growth_MiB"] = static_cast<double>(hub.rssKb() - rssBefore) / 1024.0;
   for (auto _ : state) {
     const long long answered0 = desks.received();
     const double cpu0 = hub.cpuSeconds();
@@ -85,11 +93,13 @@ void BM_MassReloginRosters(benchmark::State& state) {
 
 BENCHMARK(BM_MassReloginRosters)->Arg(2000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
-// Arguments: the heartbeat period in ms, the desks.
+// Arguments: the heartbeat period in ms, the desks, over TLS.
 BENCHMARK(BM_IdleDesksHeartbeat)
-    ->Args({60000, 1000})
-    ->Args({1000, 1000})
-    ->Args({60000, 4000})
+    ->Args({60000, 1000, 0})
+    ->Args({60000, 1000, 1})
+    ->Args({1000, 1000, 0})
+    ->Args({1000, 1000, 1})
+    ->Args({60000, 4000, 0})
     ->Unit(benchmark::kSecond)
     ->UseManualTime()
     ->Iterations(1);

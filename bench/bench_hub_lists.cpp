@@ -6,7 +6,10 @@
 //   bench_hub_lists                  100,000 orders, 200 desks: same day, then 200 days
 //   options: --orders N --desks N --read-links N --time-index
 //            --whole   one list of every order (with --orders 1000000), beside
-//                      the database's own time for the same statements (C API, streamed)
+//                      the database's own time for the same statements (C API, streamed),
+//                      and the web shop's own SELECT on the order table timed meanwhile
+//            --replica the lists read from a replica (two private servers in
+//                      MariaDB's replication) instead of the shop's server
 #include <mysql.h>
 
 #include <algorithm>
@@ -23,6 +26,7 @@
 #include "protocol/messages.h"
 #include "tests/support/hub_harness.h"
 #include "tests/support/bulk_orders.h"
+#include "tests/support/private_mariadb.h"
 
 namespace {
 
@@ -88,6 +92,29 @@ struct Bystanders {
   std::thread heartbeats, notices;
 };
 
+// The web shop reading an order on the shop's server every 20 ms, as its
+// pages do; MyISAM holds such a read behind a change waiting for a long scan.
+struct ShopReader {
+  explicit ShopReader(hubtest::HubHarness& h) : reader([this, &h] {
+      testsupport::SqlSession s(h.db().server(), h.db().name());
+      for (int i = 1; !stop; ++i) {
+        const auto t0 = Clock::now();
+        s.scalar("SELECT order_sn FROM ecs_order_info WHERE order_id = " + std::to_string(i % 1000 + 1));
+        took.values.push_back(ms(Clock::now() - t0));
+        std::this_thread::sleep_for(20ms);
+      }
+    }) {}
+  void finish() {
+    stop = true;
+    reader.join();
+    std::printf("  the shop's own SELECT meanwhile: p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu)\n",
+                took.quantile(0.5), took.quantile(0.99), took.quantile(1), took.values.size());
+  }
+  std::atomic<bool> stop{false};
+  Samples took;
+  std::thread reader;
+};
+
 // Every desk sends its request at once; gives the time to the last answer.
 double askAll(std::vector<std::unique_ptr<testsupport::DeskPeer>>& desks, const std::vector<std::string>& requests) {
   const auto t0 = Clock::now();
@@ -134,7 +161,7 @@ double databaseOwnMs(hubtest::HubHarness& h, const std::vector<std::string>& sta
 int main(int argc, char** argv) {
   int orders = 100000, deskCount = 200;
   std::size_t readLinks = hub::HubConfig::kDefaultReadLinks;
-  bool timeIndex = false, whole = false;
+  bool timeIndex = false, whole = false, useReplica = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--orders" && i + 1 < argc) orders = std::atoi(argv[++i]);
@@ -142,6 +169,16 @@ int main(int argc, char** argv) {
     else if (a == "--read-links" && i + 1 < argc) readLinks = static_cast<std::size_t>(std::atoi(argv[++i]));
     else if (a == "--time-index") timeIndex = true;
     else if (a == "--whole") whole = true;
+    else if (a == "--replica") useReplica = true;
+  }
+  reliability::PrivateMariadb primary, replica;
+  if (useReplica) {
+    std::string error;
+    if (!reliability::startReplicated(primary, replica, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    primary.exportEnvironment();
   }
   if (!testsupport::MysqlServer::fromEnvironment()) {
     std::fprintf(stderr, "no test MariaDB (OD_TEST_MYSQL_*)\n");
@@ -158,8 +195,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", h.db().sql().error().c_str());
     return 1;
   }
+  if (useReplica) {
+    // Every order on the replica before the lists begin.
+    testsupport::SqlSession r(replica.server(), h.db().name());
+    while (std::atoi(r.scalar("SELECT COUNT(*) FROM ecs_order_info").c_str()) < orders) std::this_thread::sleep_for(200ms);
+    auto params = h.params();
+    params.host = replica.server().host;
+    params.port = replica.server().port;
+    h.tweakOptions([params](hub::HubOptions& o) { o.readReplica = params; });
+  }
   h.start(h.params(), hub::AddressAllowlist::loopbackOnly(), proto::DeskListener::kLoginDeadline, readLinks);
-  std::printf("%d orders, %s, %zu read links\n", orders, timeIndex ? "index on add_time" : "no index", readLinks);
+  std::printf("%d orders, %s, %zu read links%s\n", orders, timeIndex ? "index on add_time" : "no index", readLinks,
+              useReplica ? ", lists from a replica" : "");
   auto bystander = h.loggedIn("bystander");
 
   if (whole) {
@@ -179,6 +226,7 @@ int main(int argc, char** argv) {
     resetPeak();
     const long long before = statusKb("VmRSS:");
     Bystanders by(h, *bystander, orders);
+    ShopReader shop(h);
     const auto t0 = Clock::now();
     desk->send(msg::buildCheckOrders(0, 2147483647, "-1"));
     // An order change while the list reads the table: MyISAM makes it wait for the scan.
@@ -192,6 +240,7 @@ int main(int argc, char** argv) {
     const double took = ms(Clock::now() - t0);
     std::printf("  an order change sent 300 ms into the list was written after %.0f ms\n", changeMs);
     by.finish();
+    shop.finish();
     const long long peak = statusKb("VmHWM:");
     std::printf("  whole list %.0f ms (%.2fx the plain read, %.2fx the hub's own statements), file %lld bytes; "
                 "peak RSS grew %.1f MiB\n",

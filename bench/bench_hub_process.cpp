@@ -32,7 +32,9 @@ HubProcess::HubProcess(int accounts) {
   close(out[1]);
   toHub_ = in[1];
   if (FILE* f = fdopen(out[0], "r")) {
-    if (std::fscanf(f, "ready %d %d", &deskPort_, &noticePort_) != 2) deskPort_ = 0;
+    char fingerprint[128] = {};
+    if (std::fscanf(f, "ready %d %d %d %127s", &deskPort_, &noticePort_, &tlsPort_, fingerprint) != 4) deskPort_ = 0;
+    fingerprint_ = fingerprint;
     std::fclose(f);
   }
 }

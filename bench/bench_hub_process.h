@@ -4,6 +4,7 @@
 // with it inside one process.
 #include <sys/types.h>
 
+#include <string>
 #include <vector>
 
 namespace benchhub {
@@ -16,6 +17,8 @@ class HubProcess {
   bool ready() const { return deskPort_ > 0; }
   int deskPort() const { return deskPort_; }
   int noticePort() const { return noticePort_; }
+  int tlsPort() const { return tlsPort_; }
+  const std::string& fingerprint() const { return fingerprint_; }
   double cpuSeconds() const;  // user + system
   long long rssKb() const;
   long long peakRssKb() const;  // the most it was resident so far
@@ -23,7 +26,8 @@ class HubProcess {
  private:
   pid_t pid_ = -1;
   int toHub_ = -1;
-  int deskPort_ = 0, noticePort_ = 0;
+  int deskPort_ = 0, noticePort_ = 0, tlsPort_ = 0;
+  std::string fingerprint_;
 };
 
 // The value below which the fraction `p` of `v` lies (p 1.0: the largest).

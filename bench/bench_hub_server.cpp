@@ -1,7 +1,7 @@
 // The hub of the load benchmarks, in a process of its own: accounts
 // desk0..deskN-1 with password "pw" and one order "2012010301", then
-// "ready <desk port> <notice port>" on standard output; runs until its
-// standard input closes.
+// "ready <desk port> <notice port> <TLS port> <certificate fingerprint>" on
+// standard output; runs until its standard input closes.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -16,7 +16,9 @@ int main(int argc, char** argv) {
     std::cerr << "no test MariaDB (OD_TEST_MYSQL_*)\n";
     return 1;
   }
-  hubtest::HubHarness hub;
+  hubtest::HubHarness hub(/*startHub=*/false);
+  hub.enableTls();
+  hub.start(hub.params());
   std::string values;
   const std::string stored = "'" + proto::md5Hex("pw") + "'";
   for (int i = 0; i < accounts; ++i)
@@ -28,7 +30,8 @@ int main(int argc, char** argv) {
     std::cerr << sql.error() << "\n";
     return 1;
   }
-  std::cout << "ready " << hub.service().deskPort() << " " << hub.service().newOrderPort() << std::endl;
+  std::cout << "ready " << hub.service().deskPort() << " " << hub.service().newOrderPort() << " "
+            << hub.service().tlsPort() << " " << hub.tlsFingerprint() << std::endl;
   while (std::getchar() != EOF) {
   }
   return 0;

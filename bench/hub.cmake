@@ -13,7 +13,7 @@ target_compile_definitions(bench_hub_process PRIVATE OD_BENCH_HUB_SERVER="$<TARG
 add_dependencies(bench_hub_process bench_hub_server)
 foreach(name bench_hub_fanout bench_hub_idle)
   add_executable(${name} ${name}.cpp)
-  target_link_libraries(${name} PRIVATE bench_hub_process test_support benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE bench_hub_process test_support protocol_tls benchmark::benchmark)
 endforeach()
 
 # Not a timing: guesses the hub lets through its login flow, on a clock moved by hand.
@@ -25,4 +25,4 @@ target_link_libraries(bench_exchange_sweep PRIVATE hub_core test_support benchma
 # Lists beside heartbeats and notices: many desks at once, or one list of a whole shop.
 add_executable(bench_hub_lists bench_hub_lists.cpp)
 target_include_directories(bench_hub_lists PRIVATE ${MARIADB_INCLUDE_DIR})
-target_link_libraries(bench_hub_lists PRIVATE hub_test_harness ${MARIADB_CLIENT_LIBRARY})
+target_link_libraries(bench_hub_lists PRIVATE hub_test_harness reliability_support ${MARIADB_CLIENT_LIBRARY})

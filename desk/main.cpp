@@ -12,6 +12,9 @@
 #include "desk/orderlist/printed_marks.h"
 #include "desk/core/desk_config.h"
 #include "desk/core/desk_main_window.h"
+#ifdef OD_DESK_TLS
+#include "desk/core/desk_tls.h"
+#endif
 #include "desk/core/gbk.h"
 #include "desk/core/message_boxes.h"
 #include "desk/core/window_memory.h"
@@ -78,6 +81,28 @@ int main(int argc, char** argv) {
   batchSetup.marks = &printed;
   desk::OrderBatchActions batch(batchSetup);
   desk::DeskAppOptions options;
+  options.hubPort = config->hubPort();
+  if (config->tls()) {
+#ifdef OD_DESK_TLS
+    std::string why;
+    auto layers = desk::tlsLayersFor(*config, &why);
+    if (!layers) {
+      std::fprintf(stderr, "%s: %s\n", file.string().c_str(), why.c_str());
+      QMessageBox::critical(nullptr, desk::kMessageTitle,
+                            why == "HUBCERT"
+                                ? QStringLiteral("设置文件 %1 中的 HUBCERT 不是服务端证书的 SHA-256 指纹"
+                                                 "（32 组十六进制数字，以冒号分隔），程序无法启动。")
+                                      .arg(QString::fromStdString(file.string()))
+                                : QStringLiteral("无法建立 TLS 连接的设置：%1").arg(QString::fromStdString(why)));
+      return 1;
+    }
+    options.hubLayers = std::move(*layers);
+#else
+    QMessageBox::critical(nullptr, desk::kMessageTitle,
+                          QStringLiteral("本客服端不带 TLS，无法按设置 TLS=1 连接服务端，程序无法启动。"));
+    return 1;
+#endif
+  }
   options.detail = &detail;
   options.batch = &batch;
   options.windowMemory = desk::WindowMemory::defaultFile();

@@ -8,6 +8,7 @@
 #include "hub/core/hub_config.h"
 #include "platform/descriptors.h"
 #include "platform/files.h"
+#include "protocol/tls_certificate.h"
 #ifdef OD_HUB_WINDOWED
 #include "hub/windowed_hub.h"
 #endif
@@ -25,12 +26,16 @@ bool hasOption(int argc, char** argv, std::string_view option) {
 }
 
 constexpr const char* kUsage =
-    "Usage: orderhub [--headless]\n"
+    "Usage: orderhub [--headless | --tls-certificate]\n"
     "The order desk's hub: holds the shop database link, serves the agents' desks on\n"
-    "TCP port 3124 and passes the web shop's new-order notices (TCP port 3123) on.\n"
+    "TCP port 3124 (and over TLS on 3125) and passes the web shop's new-order notices\n"
+    "(TCP port 3123) on.\n"
     "\n"
     "  --headless  run without the console window, log lines on standard output\n"
     "              (as it does anyway when there is no display)\n"
+    "  --tls-certificate  make the TLS certificate and key (TLSCERT, TLSKEY) when\n"
+    "              both are missing, print the certificate's SHA-256 fingerprint\n"
+    "              for the desks' HUBCERT, and end\n"
     "  --help      show this text\n"
     "  --version   show the version\n"
     "\n"
@@ -54,6 +59,20 @@ int main(int argc, char** argv) {
   }
   if (hasOption(argc, argv, "--version")) {
     std::printf("orderhub %s\n", OD_VERSION);
+    return 0;
+  }
+  if (hasOption(argc, argv, "--tls-certificate")) {
+    std::string error;
+    const auto config = hub::HubConfig::load(settings, &error);
+    auto credentials = config ? proto::tls::ensureCredentials(config->tlsCert, config->tlsKey,
+                                                               proto::tls::localHostName(), &error)
+                              : std::nullopt;
+    if (!credentials) {
+      std::fprintf(stderr, "orderhub: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("%s%s\n%s\n", credentials->made ? "made " : "", credentials->certFile.c_str(),
+                credentials->fingerprint.c_str());
     return 0;
   }
   const bool headless = hasOption(argc, argv, "--headless");

@@ -28,7 +28,10 @@ WindowedHub::WindowedHub(WindowedHubOptions options)
 }
 
 // Stopped before the window goes: no worker may still log into it.
-WindowedHub::~WindowedHub() { stopService(); }
+WindowedHub::~WindowedHub() {
+  stopService();
+  if (logFile_) log_.removeSink(*logFile_);
+}
 
 void WindowedHub::stopService() {
   reconnectPool_.waitForDone();
@@ -48,22 +51,28 @@ bool WindowedHub::start(std::string* error) {
   if (service_) return true;
   config_ = HubConfig::load(options_.settingsFile, error);
   if (!config_) return false;
+  // The console clears itself every minute: the file keeps what it showed.
+  logFile_ = std::make_unique<LogFile>(options_.settingsFile.parent_path(), config_->logDays);
+  log_.addSink(*logFile_);
   cipher_ = std::make_unique<proto::PayloadCipher>(config_->keyText);
   db_ = std::make_unique<DatabaseLink>(DatabaseLink::paramsFrom(*config_), log_);
   db_->setPeriodListener([this](int periodMs) { feed_.reconnectPeriodChanged(periodMs); });
   service_ = std::make_unique<HubService>(*db_, log_, config_->road, *cipher_, &feed_);
   window_.attach(service_.get());
 
-  HubOptions listen = options_.listen;
+  HubOptions listen = hubOptionsFrom(*config_, options_.listen);
   listen.runReconnectTimer = false;  // 时钟2 runs the reconnect step
-  listen.noticeFrom = config_->noticeFrom;
-  listen.shopLog = config_->shopLog;
-  listen.shopShip = config_->shopShip;
-  listen.readLinks = static_cast<std::size_t>(config_->readLinks);
-  listen.sampleKeyText = proto::PayloadCipher::isSampleKeyText(config_->keyText);
+  if (!options_.portsFromSettings) {
+    listen.deskPort = options_.listen.deskPort;
+    listen.plainDesks = true;
+    listen.tlsCert.clear();
+    listen.statusPort = options_.listen.statusPort;
+  }
   if (!service_->start(listen)) {
     if (service_->newOrderPort() == 0) logUnopenedPort(listen.newOrderPort);
-    if (service_->deskPort() == 0) logUnopenedPort(listen.deskPort);
+    if (listen.plainDesks && service_->deskPort() == 0) logUnopenedPort(listen.deskPort);
+    if (!listen.tlsCert.empty() && service_->tlsPort() == 0) logUnopenedPort(listen.tlsPort);
+    if (listen.statusPort > 0 && service_->statusPort() == 0) logUnopenedPort(listen.statusPort);
   }
   window_.setReconnectPeriod(service_->reconnectPeriodMs());
   return true;
@@ -124,7 +133,7 @@ int runWindowed(int argc, char** argv, const std::filesystem::path& settingsFile
   // Hidden in the notification area is not closed: only a confirmed close ends the hub.
   app.setQuitOnLastWindowClosed(false);
   gui::useChineseQtTexts();
-  WindowedHub hub({settingsFile, {}, {}, {}});
+  WindowedHub hub({settingsFile, {}, {}, {}, /*portsFromSettings=*/true});
   std::string error;
   if (!hub.start(&error)) {
     std::fprintf(stderr, "orderhub: %s\n", error.c_str());

@@ -17,6 +17,7 @@
 #include "hub/core/hub_config.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_service.h"
+#include "hub/core/log_file.h"
 #include "hub/hub_window.h"
 
 namespace proto {
@@ -29,11 +30,14 @@ class DatabaseLink;
 
 struct WindowedHubOptions {
   std::filesystem::path settingsFile;
-  HubOptions listen;  // ports and address; the window runs the reconnect timer, NOTICEFROM comes from the settings
+  HubOptions listen;  // address and ports; the window runs the reconnect timer, the rest comes from the settings
   HubWindow::Seams seams;
   // Called once the hub has stopped after a confirmed close. Default: quit
   // the application's event loop.
   std::function<void()> endProcess;
+  // PLAINPORT, TLSPORT and STATUSPORT from the settings (the program);
+  // false: the ports of `listen` and no TLS port (tests on free ports).
+  bool portsFromSettings = false;
 };
 
 class WindowedHub {
@@ -67,6 +71,7 @@ class WindowedHub {
   std::optional<HubConfig> config_;
   std::unique_ptr<proto::PayloadCipher> cipher_;
   std::unique_ptr<DatabaseLink> db_;
+  std::unique_ptr<LogFile> logFile_;
   std::unique_ptr<HubService> service_;
   // The reconnect step may wait up to the connect time-out: off the window
   // thread, one attempt at a time.

@@ -57,10 +57,19 @@ struct Connection {
 
 struct DeskListener::Impl {
   // Everything one listen() starts and stop() ends.
+  struct Server;
+  // One listening port; connections of the secure one pass through `layers`.
+  struct Port {
+    explicit Port(asio::io_context& io) : acceptor(io), retry(io) {}
+    tcp::acceptor acceptor;
+    asio::steady_timer retry;
+    detail::StreamLayerMaker layers;
+    int number = 0;
+    bool open(const tcp::endpoint& endpoint, asio::error_code& ec);
+  };
   struct Server {
     std::shared_ptr<asio::io_context> io = std::make_shared<asio::io_context>(1);
-    tcp::acceptor acceptor{*io};
-    asio::steady_timer acceptRetry{*io};
+    std::unique_ptr<Port> plain, secure;
     asio::steady_timer loginDeadlineTimer{*io};
     std::shared_ptr<SerialExecutor> delivery = SerialExecutor::start();
     std::shared_ptr<const Handler> handler;
@@ -69,7 +78,6 @@ struct DeskListener::Impl {
     std::chrono::milliseconds idleDeadline{kIdleStrangerDeadline};
     std::size_t connectionLimit = SIZE_MAX;
     CrowdedHandler crowded;
-    int port = 0;
     std::mutex connMutex;
     bool stopping = false;
     std::unordered_map<long long, std::shared_ptr<Connection>> connections;
@@ -84,8 +92,8 @@ struct DeskListener::Impl {
     // Past the ceiling: the connection with the most bytes waiting ends.
     void keepWithinCeiling();
 
-    void accept();
-    void onAccepted(const asio::error_code& ec, tcp::socket socket);
+    void accept(Port& port);
+    void onAccepted(Port& port, const asio::error_code& ec, tcp::socket socket);
     // Under connMutex: whom to close to let `number` in; false when it may
     // not stay (no stranger left to make room).
     bool makeRoom(long long number, const std::string& address, std::vector<long long>& toClose);
@@ -110,6 +118,8 @@ struct DeskListener::Impl {
   std::atomic<int> idleDeadlineMs{int(kIdleStrangerDeadline.count())};
   std::size_t connectionLimit = SIZE_MAX;  // under mutex
   CrowdedHandler crowded;                  // under mutex
+  int securePort = kNoPort;                // under mutex
+  detail::StreamLayerMaker secureLayers;   // under mutex
   std::atomic<std::size_t> sendCeiling{kSendCeiling};
 
   std::shared_ptr<Connection> find(long long number) {
@@ -118,18 +128,31 @@ struct DeskListener::Impl {
   }
 };
 
-void DeskListener::Impl::Server::accept() {
-  acceptor.async_accept([this](const asio::error_code& ec, tcp::socket socket) {
-    onAccepted(ec, std::move(socket));
+bool DeskListener::Impl::Port::open(const tcp::endpoint& endpoint, asio::error_code& ec) {
+  acceptor.open(endpoint.protocol(), ec);
+  if (!ec) setCloseOnExec(acceptor.native_handle());
+  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  // Not 10: during a flood of connections a desk's SYN would mostly find
+  // the queue full and wait out retransmissions, 1 s, 3 s, 7 s...
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) number = acceptor.local_endpoint(ec).port();
+  return !ec;
+}
+
+void DeskListener::Impl::Server::accept(Port& port) {
+  port.acceptor.async_accept([this, &port](const asio::error_code& ec, tcp::socket socket) {
+    onAccepted(port, ec, std::move(socket));
   });
 }
 
-void DeskListener::Impl::Server::onAccepted(const asio::error_code& ec, tcp::socket socket) {
-  if (!acceptor.is_open()) return;
+void DeskListener::Impl::Server::onAccepted(Port& port, const asio::error_code& ec, tcp::socket socket) {
+  if (!port.acceptor.is_open()) return;
+  auto accept = [this, &port] { this->accept(port); };
   if (ec) {
     // Out of descriptors and the like: try again shortly, do not spin.
-    acceptRetry.expires_after(kAcceptRetry);
-    acceptRetry.async_wait([this](const asio::error_code& e) {
+    port.retry.expires_after(kAcceptRetry);
+    port.retry.async_wait([accept](const asio::error_code& e) {
       if (!e) accept();
     });
     return;
@@ -184,7 +207,15 @@ void DeskListener::Impl::Server::onAccepted(const asio::error_code& ec, tcp::soc
   };
   cb.acknowledged = report(kAcknowledged);
   cb.unacknowledged = report(kUnacknowledged);
-  connection->stream = std::make_shared<StreamConnection>(io, std::move(socket), silenceLimit, std::move(cb));
+  if (port.layers) {
+    auto layer = port.layers(std::move(socket));
+    if (!layer) {
+      accept();
+      return;
+    }
+    connection->stream = std::make_shared<StreamConnection>(io, std::move(layer), silenceLimit, std::move(cb));
+  } else
+    connection->stream = std::make_shared<StreamConnection>(io, std::move(socket), silenceLimit, std::move(cb));
   connection->stream->setMessageLimit(kUntrustedLimit);
   connection->stream->setEndWhenFull(true);
   connection->stream->setOwnBytesCounter(queued);
@@ -333,8 +364,11 @@ void DeskListener::Impl::Server::shutdown() {
     if (auto stream = w.lock()) stream->close();
   asio::post(*io, [this] {
     asio::error_code ignored;
-    acceptor.close(ignored);
-    acceptRetry.cancel();
+    for (Port* p : {plain.get(), secure.get()}) {
+      if (!p) continue;
+      p->acceptor.close(ignored);
+      p->retry.cancel();
+    }
     loginDeadlineTimer.cancel();
   });
   // The event loop never waits for the handler, so this join is safe from
@@ -351,7 +385,9 @@ DeskListener::~DeskListener() { stop(); }
 
 bool DeskListener::listen(int port, Handler handler, const std::string& address) {
   std::lock_guard lock(impl_->mutex);
-  if (impl_->server || port < 0 || port > 65535) return false;
+  if (impl_->server || port < kNoPort || port > 65535) return false;
+  const bool secure = impl_->securePort != kNoPort && impl_->secureLayers;
+  if (port == kNoPort && !secure) return false;
   asio::error_code ec;
   const auto addr = asio::ip::make_address(address, ec);
   if (ec) return false;
@@ -363,20 +399,22 @@ bool DeskListener::listen(int port, Handler handler, const std::string& address)
   s->connectionLimit = impl_->connectionLimit;
   s->sendCeiling = impl_->sendCeiling.load();
   s->crowded = impl_->crowded;
-  const tcp::endpoint endpoint(addr, static_cast<unsigned short>(port));
-  s->acceptor.open(endpoint.protocol(), ec);
-  if (!ec) setCloseOnExec(s->acceptor.native_handle());
-  if (!ec) s->acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-  if (!ec) s->acceptor.bind(endpoint, ec);
-  // Not 10: during a flood of connections a desk's SYN would mostly find
-  // the queue full and wait out retransmissions, 1 s, 3 s, 7 s...
-  if (!ec) s->acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) {
+  bool opened = true;
+  if (port != kNoPort) {
+    s->plain = std::make_unique<Impl::Port>(*s->io);
+    opened = s->plain->open(tcp::endpoint(addr, static_cast<unsigned short>(port)), ec);
+  }
+  if (opened && secure) {
+    s->secure = std::make_unique<Impl::Port>(*s->io);
+    s->secure->layers = impl_->secureLayers;
+    opened = s->secure->open(tcp::endpoint(addr, static_cast<unsigned short>(impl_->securePort)), ec);
+  }
+  if (!opened) {
     s->delivery->stop();
     return false;
   }
-  s->port = s->acceptor.local_endpoint(ec).port();
-  s->accept();
+  for (Impl::Port* p : {s->plain.get(), s->secure.get()})
+    if (p) s->accept(*p);
   asio::post(*s->io, [server = s.get()] { server->closeLateStrangers(); });
   s->ioThread = std::thread([io = s->io] { io->run(); });
   impl_->server = std::move(s);
@@ -385,7 +423,18 @@ bool DeskListener::listen(int port, Handler handler, const std::string& address)
 
 int DeskListener::port() const {
   std::lock_guard lock(impl_->mutex);
-  return impl_->server ? impl_->server->port : 0;
+  return impl_->server && impl_->server->plain ? impl_->server->plain->number : 0;
+}
+
+int DeskListener::securePort() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->server && impl_->server->secure ? impl_->server->secure->number : 0;
+}
+
+void DeskListener::setSecurePort(int port, detail::StreamLayerMaker layers) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->securePort = port;
+  impl_->secureLayers = std::move(layers);
 }
 
 int DeskListener::eventKind(const LinkEvent* event, bool listening) {

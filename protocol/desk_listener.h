@@ -40,6 +40,7 @@
 #include <string_view>
 
 #include "protocol/link_event.h"
+#include "protocol/stream_layer.h"
 
 namespace proto {
 
@@ -77,8 +78,15 @@ class DeskListener {
 
   // All local addresses unless `address` names one (tests use 127.0.0.1).
   // Port 0 picks a free port (see port()). The system's largest backlog.
+  // kNoPort: only the secure port (setSecurePort), which must then be set.
+  static constexpr int kNoPort = -1;
   bool listen(int port, Handler handler, const std::string& address = "0.0.0.0");
   int port() const;
+  // A second port for the next listen, whose connections pass through a
+  // layer (TLS) made by `layers` for each; the same handler, the same
+  // connection numbers, rules and events as the first. Port 0: a free one.
+  void setSecurePort(int port, detail::StreamLayerMaker layers);
+  int securePort() const;
 
   // "event kind": -1 when no event is given or the listener is stopped.
   static int eventKind(const LinkEvent* event, bool listening = true);

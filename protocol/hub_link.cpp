@@ -78,6 +78,8 @@ struct HubLink::Impl : std::enable_shared_from_this<HubLink::Impl> {
   std::atomic<int> silenceLimitMs{20000};
   std::atomic<int> connectTimeoutMs{15000};
   std::string localAddress;  // under connectMutex
+  detail::StreamLayerMaker layers;  // under connectMutex
+  std::atomic<Failure> failure{Failure::kNone};
 
   bool connect(int port, const std::string& host, Handler handler);
   void close();
@@ -130,6 +132,7 @@ void HubLink::Impl::hand(const std::shared_ptr<Session>& s, LinkEvent event) {
 
 bool HubLink::Impl::connect(int port, const std::string& host, Handler handler) {
   std::lock_guard connecting(connectMutex);
+  failure = Failure::kUnreachable;
   {
     std::lock_guard lock(stateMutex);
     if (session) return false;
@@ -152,7 +155,8 @@ bool HubLink::Impl::connect(int port, const std::string& host, Handler handler) 
   }
   asio::error_code result = asio::error::would_block;
   socket.async_connect(endpoint, [&result](const asio::error_code& ec) { result = ec; });
-  io->run_for(std::chrono::milliseconds(connectTimeoutMs.load()));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connectTimeoutMs.load());
+  io->run_until(deadline);
   if (result == asio::error::would_block) {
     asio::error_code ignored;
     socket.close(ignored);
@@ -168,12 +172,37 @@ bool HubLink::Impl::connect(int port, const std::string& host, Handler handler) 
   enableKeepAlive(socket.native_handle());
   io->restart();
 
+  std::unique_ptr<detail::StreamLayer> layer;
+  if (layers) {
+    // The handshake before the connection exists: nothing queued can leave
+    // for a peer the layer has not accepted.
+    layer = layers(std::move(socket));
+    if (!layer) {
+      failure = Failure::kHandshake;
+      return false;
+    }
+    result = asio::error::would_block;
+    layer->start([&result](const asio::error_code& ec, std::size_t) { result = ec; });
+    io->run_until(deadline);
+    if (result == asio::error::would_block) {
+      layer->socket().close(ignored);
+      io->restart();
+      io->run();
+    }
+    if (result) {
+      failure = layer->peerRefused() ? Failure::kPeerRefused : Failure::kHandshake;
+      return false;
+    }
+    io->restart();
+  }
+
   auto s = std::make_shared<Session>();
   s->io = io;
   s->handler = std::move(handler);
-  s->stream = std::make_shared<StreamConnection>(io, std::move(socket),
-                                                 std::chrono::milliseconds(silenceLimitMs.load()),
-                                                 callbacksFor(s));
+  const auto silence = std::chrono::milliseconds(silenceLimitMs.load());
+  s->stream = layer ? std::make_shared<StreamConnection>(io, std::move(layer), silence, callbacksFor(s))
+                    : std::make_shared<StreamConnection>(io, std::move(socket), silence, callbacksFor(s));
+  failure = Failure::kNone;
   std::lock_guard lock(stateMutex);
   session = s;
   // Started under the lock so that close() sees the thread it must join.
@@ -235,6 +264,13 @@ bool HubLink::eventText(const LinkEvent* event, std::string& text) {
   if (!event || event->kind != kMessage) return false;
   text = textFromBytes(event->data);
   return true;
+}
+
+HubLink::Failure HubLink::lastFailure() const { return impl_->failure; }
+
+void HubLink::setLayerMaker(detail::StreamLayerMaker layers) {
+  std::lock_guard connecting(impl_->connectMutex);
+  impl_->layers = std::move(layers);
 }
 
 void HubLink::setSilenceLimitMs(int ms) { impl_->silenceLimitMs = ms; }

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "protocol/link_event.h"
+#include "protocol/stream_layer.h"
 
 namespace proto {
 
@@ -41,6 +42,13 @@ class HubLink {
   // within the connect time-out counts as refused). Host: dotted IPv4 as it
   // stands, else the first IPv4 address of the name.
   bool connect(int port, const std::string& host, Handler handler);
+  // Why the last connect failed.
+  enum class Failure { kNone, kUnreachable, kHandshake, kPeerRefused };
+  Failure lastFailure() const;
+  // The next connects pass through a layer (TLS) made by `layers`; its
+  // handshake is part of connect (within the connect time-out), so a peer
+  // it refuses is never sent a byte of the program's. Empty: plain.
+  void setLayerMaker(detail::StreamLayerMaker layers);
   // True when queued (empty data: true, nothing sent); false when not open,
   // or when the message is larger than a frame carries (64 MiB in all) or
   // more than that much waits unsent.

@@ -23,12 +23,42 @@ StreamConnection::StreamConnection(std::shared_ptr<asio::io_context> io, asio::i
       silenceLimit_(std::max(silenceLimit, std::chrono::milliseconds(1))),
       readBuffer_(new char[frame::kReadSize]) {}
 
+StreamConnection::StreamConnection(std::shared_ptr<asio::io_context> io, std::unique_ptr<StreamLayer> layer,
+                                   std::chrono::milliseconds silenceLimit, Callbacks callbacks)
+    : io_(std::move(io)),
+      socket_(*io_),
+      layer_(std::move(layer)),
+      watchdog_(*io_),
+      closeDeadline_(*io_),
+      callbacks_(std::move(callbacks)),
+      silenceLimit_(std::max(silenceLimit, std::chrono::milliseconds(1))),
+      readBuffer_(new char[frame::kReadSize]) {}
+
 StreamConnection::~StreamConnection() = default;
 
 void StreamConnection::start() {
+  if (!layer_) {
+    begin();
+    return;
+  }
+  // A handshake that never ends is the owner's to cut (the hub's login
+  // deadline, the desk's connect time-out).
+  layer_->start([self = shared_from_this()](const asio::error_code& ec, std::size_t) {
+    if (self->finished_) return;
+    if (ec) {
+      self->lose();
+      return;
+    }
+    self->begin();
+  });
+}
+
+void StreamConnection::begin() {
+  ready_ = true;
   lastRead_ = lastWrite_ = Clock::now();
   readMore();
   armWatchdog();
+  writeMore();  // what was queued during the handshake
 }
 
 // Posted work holds only a weak reference: nothing left behind in a finished
@@ -210,10 +240,9 @@ void StreamConnection::recycle(std::string&& buffer) {
 }
 
 void StreamConnection::readMore() {
-  socket_.async_read_some(asio::buffer(readBuffer_.get(), frame::kReadSize),
-                          [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
-                            self->onRead(ec, n);
-                          });
+  auto done = [self = shared_from_this()](const asio::error_code& ec, std::size_t n) { self->onRead(ec, n); };
+  if (layer_) layer_->readSome(asio::buffer(readBuffer_.get(), frame::kReadSize), std::move(done));
+  else socket_.async_read_some(asio::buffer(readBuffer_.get(), frame::kReadSize), std::move(done));
 }
 
 void StreamConnection::onRead(const asio::error_code& ec, std::size_t n) {
@@ -259,7 +288,7 @@ void StreamConnection::resumeReading() {
 }
 
 void StreamConnection::writeMore() {
-  if (finished_ || writing_) return;
+  if (finished_ || writing_ || !ready_) return;
   bool drainedToClose = false;
   {
     std::lock_guard lock(mutex_);
@@ -279,10 +308,9 @@ void StreamConnection::writeMore() {
   if (writeBuffers_.empty()) return;
   writing_ = true;
   lastWrite_ = Clock::now();
-  socket_.async_write_some(writeBuffers_,
-                           [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
-                             self->onWritten(ec, n);
-                           });
+  auto done = [self = shared_from_this()](const asio::error_code& ec, std::size_t n) { self->onWritten(ec, n); };
+  if (layer_) layer_->writeSome(writeBuffers_, std::move(done));
+  else socket_.async_write_some(writeBuffers_, std::move(done));
 }
 
 void StreamConnection::onWritten(const asio::error_code& ec, std::size_t n) {
@@ -358,8 +386,9 @@ std::uint64_t StreamConnection::acknowledgedBytes() {
   return 0;
 #else
   int held = 0;
-  if (::ioctl(socket_.native_handle(), SIOCOUTQ, &held) != 0 || held < 0) return 0;
+  if (::ioctl(tcpSocket().native_handle(), SIOCOUTQ, &held) != 0 || held < 0) return 0;
   const auto unacknowledged = static_cast<std::uint64_t>(held);
+  if (layer_) return std::min(layer_->acknowledged(unacknowledged), writtenBytes_);
   return unacknowledged < writtenBytes_ ? writtenBytes_ - unacknowledged : 0;
 #endif
 }
@@ -389,7 +418,7 @@ void StreamConnection::loseForFullQueue() {
   // A reset tells the peer at once; a close would first wait for the kernel
   // to drain what it holds, which on a slow line takes minutes.
   asio::error_code ignored;
-  socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+  tcpSocket().set_option(asio::socket_base::linger(true, 0), ignored);
   lose();
 }
 
@@ -408,8 +437,8 @@ void StreamConnection::finish(bool lost) {
   std::vector<std::uint64_t> acknowledged, unacknowledged;
   if (report) acknowledged = takeAcknowledgedTags();
   asio::error_code ignored;
-  socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-  socket_.close(ignored);
+  tcpSocket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  tcpSocket().close(ignored);
   watchdog_.cancel();
   closeDeadline_.cancel();
   Callbacks callbacks = std::move(callbacks_);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "protocol/framing.h"
+#include "protocol/stream_layer.h"
 
 namespace proto::detail {
 
@@ -56,6 +57,10 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   static constexpr std::size_t kMessageCost = 256;
 
   StreamConnection(std::shared_ptr<asio::io_context> io, asio::ip::tcp::socket socket,
+                   std::chrono::milliseconds silenceLimit, Callbacks callbacks);
+  // The same through `layer` (TLS), which owns the socket: start() begins
+  // with its handshake and nothing is read or written before that is done.
+  StreamConnection(std::shared_ptr<asio::io_context> io, std::unique_ptr<StreamLayer> layer,
                    std::chrono::milliseconds silenceLimit, Callbacks callbacks);
   ~StreamConnection();
 
@@ -127,11 +132,14 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   // (nothing at all after close()).
   void finish(bool lost = false);
   void postToIo(std::function<void()> fn);
+  void begin();  // reading, writing and the watchdog, once the layer is ready
+  asio::ip::tcp::socket& tcpSocket() { return layer_ ? layer_->socket() : socket_; }
 
   using Clock = std::chrono::steady_clock;
   // Declared first so it outlives the socket and timers.
   std::shared_ptr<asio::io_context> io_;
-  asio::ip::tcp::socket socket_;
+  asio::ip::tcp::socket socket_;  // unused under a layer
+  std::unique_ptr<StreamLayer> layer_;
   asio::steady_timer watchdog_;
   asio::steady_timer closeDeadline_;
   Callbacks callbacks_;
@@ -145,6 +153,7 @@ class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
   Clock::time_point lastRead_{};
   Clock::time_point lastWrite_{};
   bool writing_ = false;
+  bool ready_ = false;  // started, and the layer's handshake done
   bool readPaused_ = false;
   bool finished_ = false;
   std::uint64_t writtenBytes_ = 0;  // handed to the kernel since start

@@ -37,6 +37,7 @@ struct DeskApp::Impl {
                                          &downloads}),
         login(session.login(), connection, boxes, &main) {
     actions.setLoginWindow(&login);
+    if (options.hubLayers) connection.useLayers(options.hubLayers);
     login.setReopen([this] { return open(); });
     if (!options.windowMemory.isEmpty()) main.rememberIn(options.windowMemory);
   }
@@ -112,7 +113,9 @@ DeskApp::~DeskApp() {
 }
 
 bool DeskApp::start() {
-  if (!runLogin(d_->login, d_->boxes, [this] { return d_->open(); })) return false;
+  if (!runLogin(d_->login, d_->boxes, [this] { return d_->open(); },
+                [this] { return d_->connection.failureText(); }))
+    return false;
   d_->dispatcher.loadBacklog();
   if (!d_->connection.sendToHub(proto::msg::buildRecordOnlineRequest()))
     d_->boxes.inform(&d_->main, kCommFailedText);

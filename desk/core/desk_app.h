@@ -7,6 +7,7 @@
 
 #include "desk/core/desk_config.h"
 #include "desk/core/desk_services.h"
+#include "protocol/stream_layer.h"
 
 namespace desk {
 
@@ -32,6 +33,8 @@ struct DeskAppOptions {
   const PrintedMarks* printed = nullptr;  // waybills printed at this desk, shown in the list
   // The QSettings ini file of the main window's size and columns; empty: not kept.
   QString windowMemory;
+  // The TLS layers of the hub's port (desk_tls); empty: plain.
+  proto::detail::StreamLayerMaker hubLayers;
 };
 
 class DeskApp {

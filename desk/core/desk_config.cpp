@@ -3,6 +3,8 @@
 #include "platform/files.h"
 #include "platform/ini_file.h"
 
+#include <cstdlib>
+
 namespace desk {
 
 std::filesystem::path DeskConfig::defaultFile() { return platform::executableDir() / kFileName; }
@@ -12,6 +14,13 @@ std::optional<DeskConfig> DeskConfig::load(const std::filesystem::path& file, st
   DeskConfig config = fromValues(ini.value(kSection, "SERVER"), ini.value(kSection, "ADDRESS"),
                                  ini.value(kSection, "ROAD"), ini.value(kSection, kKeyTextKey));
   config.file_ = file;
+  config.tls_ = ini.value(kSection, "TLS") == "1";
+  if (config.tls_) {
+    const std::string port = ini.value(kSection, "TLSPORT");
+    const int value = port.empty() ? kTlsPort : std::atoi(port.c_str());
+    config.hubPort_ = value > 0 && value <= 65535 ? value : kTlsPort;
+    config.hubCert_ = ini.value(kSection, "HUBCERT");
+  }
   if (config.keyText_.empty()) {
     if (error) {
       *error = "The cipher key text is missing: set " + std::string(kKeyTextKey) + " in section [" +

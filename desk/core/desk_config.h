@@ -31,6 +31,14 @@ class DeskConfig {
   const std::string& address() const { return address_; }
   const std::string& road() const { return road_; }
   const std::string& keyText() const { return keyText_; }
+  // TLS=1: the hub is reached over TLS on TLSPORT (3125), its certificate
+  // checked against HUBCERT (its SHA-256 fingerprint; empty: the system's
+  // certificate authorities). Otherwise the original port 3124.
+  bool tls() const { return tls_; }
+  int hubPort() const { return hubPort_; }
+  const std::string& hubCert() const { return hubCert_; }
+  static constexpr int kPlainPort = 3124;
+  static constexpr int kTlsPort = 3125;
 
   // Any key of [SETUP], read from the file now (GBK bytes, empty if absent).
   std::string setting(std::string_view key) const;
@@ -51,6 +59,9 @@ class DeskConfig {
  private:
   std::filesystem::path file_;
   std::string server_, address_, road_, keyText_;
+  bool tls_ = false;
+  int hubPort_ = kPlainPort;
+  std::string hubCert_;
 };
 
 }  // namespace desk

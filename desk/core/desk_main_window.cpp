@@ -262,6 +262,8 @@ void DeskMainWindow::buildBatchActions() {
   selected_ = label(QString(), "标签_已选", {660, 25, 120, 20}, this);
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &DeskMainWindow::showSelectionCount);
   connect(shown_, &QAbstractItemModel::modelReset, this, &DeskMainWindow::showSelectionCount);
+  // A filter hides rows in a layout change, which says nothing of the selection.
+  connect(shown_, &QAbstractItemModel::layoutChanged, this, &DeskMainWindow::showSelectionCount);
   if (OrderBatchHost* batch = parts_.batch) {
     struct Entry {
       const char16_t* caption;

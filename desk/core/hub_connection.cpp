@@ -14,6 +14,23 @@ bool HubConnection::open(proto::HubLink::Handler handler) {
   return link_.connect(port_, host_, std::move(handler));
 }
 
+void HubConnection::useLayers(proto::detail::StreamLayerMaker layers) {
+  layered_ = static_cast<bool>(layers);
+  link_.setLayerMaker(std::move(layers));
+}
+
+QString HubConnection::failureText() const {
+  switch (link_.lastFailure()) {
+    case proto::HubLink::Failure::kPeerRefused: return QStringLiteral("服务端证书与设置不符，未连接");
+    case proto::HubLink::Failure::kHandshake:
+      return QStringLiteral("服务端端口 %1 不支持 TLS 连接，未连接").arg(port_);
+    default:
+      // An original hub has no TLS port: refused, like a hub that is not running.
+      if (layered_) return QStringLiteral("服务端未启动，或服务端没有 TLS 端口 %1").arg(port_);
+      return QStringLiteral("服务端未启动");
+  }
+}
+
 bool HubConnection::sendToHub(const std::string& gbkText) { return link_.send(cipher_.encrypt(gbkText)); }
 
 }  // namespace desk

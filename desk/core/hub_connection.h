@@ -1,6 +1,8 @@
 #pragma once
 // The desk's one connection to the hub: HubLink to SERVER on the hub's port,
-// everything sent encrypted with the shared key text.
+// everything sent encrypted with the shared key text; over TLS when given
+// its layers (desk_tls), plain otherwise.
+#include <QString>
 #include <string>
 
 #include "desk/core/desk_services.h"
@@ -19,6 +21,10 @@ class HubConnection final : public HubChannel {
   // still open.
   bool open(proto::HubLink::Handler handler);
   void close() { link_.close(); }
+  // Before the first open: the TLS layers of the hub's port.
+  void useLayers(proto::detail::StreamLayerMaker layers);
+  // What the agent is told when open() failed.
+  QString failureText() const;
 
   bool sendToHub(const std::string& gbkText) override;
 
@@ -26,6 +32,7 @@ class HubConnection final : public HubChannel {
   proto::PayloadCipher cipher_;
   std::string host_;
   int port_;
+  bool layered_ = false;
   proto::HubLink link_;
 };
 

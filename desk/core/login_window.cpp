@@ -74,9 +74,10 @@ void LoginWindow::submit() {
     boxes_.inform(this, kCommFailedText);
 }
 
-bool runLogin(LoginWindow& window, MessageBoxes& boxes, const std::function<bool()>& openConnection) {
+bool runLogin(LoginWindow& window, MessageBoxes& boxes, const std::function<bool()>& openConnection,
+              const std::function<QString()>& failureText) {
   if (!openConnection()) {
-    boxes.inform(nullptr, QStringLiteral("服务端未启动"));
+    boxes.inform(nullptr, failureText ? failureText() : QStringLiteral("服务端未启动"));
     return false;
   }
   window.exec();

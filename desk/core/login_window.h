@@ -37,8 +37,9 @@ class LoginWindow : public QDialog {
   std::function<bool()> reopen_;
 };
 
-// Opens the connection (failing: "服务端未启动"), runs the dialog modally and
+// Opens the connection (failing: `failureText`, "服务端未启动" when empty), runs the dialog modally and
 // tells whether the agent is logged in; false means the desk must end.
-bool runLogin(LoginWindow& window, MessageBoxes& boxes, const std::function<bool()>& openConnection);
+bool runLogin(LoginWindow& window, MessageBoxes& boxes, const std::function<bool()>& openConnection,
+              const std::function<QString()>& failureText = {});
 
 }  // namespace desk

@@ -1,9 +1,8 @@
 #include "desk/orderlist/desk_order.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 
+#include "desk/orderlist/every_core.h"
 #include "platform/gbk.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
@@ -27,6 +26,33 @@ bool isStatusField(std::size_t field) { return kIsStatusField[field]; }
 
 }  // namespace
 
+DeskOrder::DeskOrder(const DeskOrder& other)
+    : joined_(other.joined_),
+      starts_(other.starts_),
+      wide_(other.wide_ ? std::make_unique<Starts>(*other.wide_) : nullptr),
+      codes_(other.codes_),
+      source_(other.source_) {}
+
+DeskOrder& DeskOrder::operator=(const DeskOrder& other) {
+  if (this != &other) *this = DeskOrder(other);
+  return *this;
+}
+
+DeskOrder::Starts DeskOrder::starts() const {
+  Starts out;
+  for (std::size_t i = 0; i <= kFields; ++i) out[i] = static_cast<quint32>(start(i));
+  return out;
+}
+
+void DeskOrder::setStarts(const Starts& starts) {
+  if (starts[kFields] > 0xFFFF) {
+    wide_ = std::make_unique<Starts>(starts);
+    return;
+  }
+  wide_.reset();
+  for (std::size_t i = 0; i <= kFields; ++i) starts_[i] = static_cast<quint16>(starts[i]);
+}
+
 DeskOrder DeskOrder::fromFields(const FieldViews& gbkFields, RowSource source) {
   DeskOrder order;
   order.source_ = source;
@@ -36,11 +62,13 @@ DeskOrder DeskOrder::fromFields(const FieldViews& gbkFields, RowSource source) {
   for (std::size_t i = 0; i < kFields; ++i)
     if (!isStatusField(i)) bytes += gbkFields[i].size();
   order.joined_.reserve(bytes);
+  Starts starts;
   for (std::size_t i = 0; i < kFields; ++i) {
-    order.starts_[i] = static_cast<quint32>(order.joined_.size());
+    starts[i] = static_cast<quint32>(order.joined_.size());
     if (!isStatusField(i)) order.joined_ += gbkFields[i];
   }
-  order.starts_[kFields] = static_cast<quint32>(order.joined_.size());
+  starts[kFields] = static_cast<quint32>(order.joined_.size());
+  order.setStarts(starts);
   return order;
 }
 
@@ -57,10 +85,12 @@ DeskOrder DeskOrder::fromSummary(const proto::OrderSummary& summary, RowSource s
 }
 
 QString DeskOrder::text(OrderField field) const {
-  const auto f = static_cast<std::size_t>(field);
   // Each field decoded on its own, so a broken trailing byte cannot
   // swallow the next field; GBK never takes more UTF-16 units than bytes.
-  const std::string_view gbk = std::string_view(joined_).substr(starts_[f], starts_[f + 1] - starts_[f]);
+  const std::string_view gbk = this->gbk(field);
+  // ASCII is itself in GBK: numbers, times and amounts need no converter.
+  if (std::all_of(gbk.begin(), gbk.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return QString::fromLatin1(gbk.data(), static_cast<qsizetype>(gbk.size()));
   QString text(static_cast<qsizetype>(gbk.size()), Qt::Uninitialized);
   text.resize(static_cast<qsizetype>(platform::gbkToUtf16(gbk, reinterpret_cast<char16_t*>(text.data()))));
   return text;
@@ -76,16 +106,18 @@ void takeStateOf(const DeskOrder& changed, DeskOrder& held) {
 
 std::string_view DeskOrder::gbk(OrderField field) const {
   const auto f = static_cast<std::size_t>(field);
-  return std::string_view(joined_).substr(starts_[f], starts_[f + 1] - starts_[f]);
+  return std::string_view(joined_).substr(start(f), start(f + 1) - start(f));
 }
 
 void DeskOrder::setText(OrderField field, std::string_view gbk) {
   const auto f = static_cast<std::size_t>(field);
   if (isStatusField(f)) return;
-  const std::size_t from = starts_[f], length = starts_[f + 1] - starts_[f];
+  Starts s = starts();
+  const std::size_t from = s[f], length = s[f + 1] - s[f];
   joined_.replace(from, length, gbk);
   const auto shift = static_cast<qint64>(gbk.size()) - static_cast<qint64>(length);
-  for (std::size_t i = f + 1; i <= kFields; ++i) starts_[i] = static_cast<quint32>(starts_[i] + shift);
+  for (std::size_t i = f + 1; i <= kFields; ++i) s[i] = static_cast<quint32>(s[i] + shift);
+  setStarts(s);
 }
 
 namespace {
@@ -95,7 +127,7 @@ namespace {
 std::vector<std::string_view> linesRuns(std::string_view text) {
   constexpr std::size_t kBytesPerRun = 1 << 20;
   const std::size_t runs =
-      std::clamp<std::size_t>(text.size() / kBytesPerRun, 1, std::max(1u, std::thread::hardware_concurrency()));
+      std::clamp<std::size_t>(text.size() / kBytesPerRun, 1, coreCount());
   std::vector<std::string_view> out;
   std::size_t from = 0;
   for (std::size_t r = 1; r <= runs && from < text.size(); ++r) {
@@ -131,20 +163,6 @@ std::size_t buildOrders(std::string_view run, DeskOrder* out) {
     return true;
   });
   return static_cast<std::size_t>(next - out);
-}
-
-// Runs `work(r)` for every run, on a thread each but the first; what no
-// thread could be started for is done here, with the same result.
-template <class Work>
-void onEveryRun(std::size_t runs, Work work) {
-  std::vector<std::jthread> threads;
-  std::size_t r = 1;
-  try {
-    for (; r < runs; ++r) threads.emplace_back(work, r);
-  } catch (const std::system_error&) {
-    for (; r < runs; ++r) work(r);
-  }
-  if (runs > 0) work(0);
 }
 
 }  // namespace

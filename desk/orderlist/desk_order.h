@@ -1,11 +1,12 @@
 #pragma once
 // One order on the desk: the 25 fields of an OrderSummary, the texts kept as
-// the GBK bytes they came in, in one string with offsets (a million orders
-// fit in about 350 MB), the three status codes as numbers. Texts become
+// the GBK bytes they came in, in one string with 16-bit offsets (a million
+// orders fit in about 300 MB), the three status codes as numbers. Texts become
 // UTF-16 only when shown: a refill copies bytes and converts nothing.
 #include <QString>
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,10 @@ namespace desk {
 class DeskOrder {
  public:
   DeskOrder() = default;
+  DeskOrder(const DeskOrder& other);
+  DeskOrder& operator=(const DeskOrder& other);
+  DeskOrder(DeskOrder&&) noexcept = default;
+  DeskOrder& operator=(DeskOrder&&) noexcept = default;
   // The 25 fields (GBK) beginning at gbkFields[first] (0 for list lines, 1
   // for "neworder|" messages and backlog lines). The caller has checked the
   // field count.
@@ -41,8 +46,17 @@ class DeskOrder {
 
  private:
   static constexpr std::size_t kFields = proto::OrderSummary::kFieldCount;
+  using Starts = std::array<quint32, kFields + 1>;
+  std::size_t start(std::size_t field) const { return wide_ ? (*wide_)[field] : starts_[field]; }
+  Starts starts() const;
+  void setStarts(const Starts& starts);
+
   std::string joined_;
-  std::array<quint32, kFields + 1> starts_{};
+  // Where each field starts in joined_, and its end: 16 bits while the texts
+  // fit in 64 KiB, as every order of a shop does; a longer one keeps them in
+  // wide_.
+  std::array<quint16, kFields + 1> starts_{};
+  std::unique_ptr<Starts> wide_;
   std::array<int, 3> codes_{kUnknownStatus, kUnknownStatus, kUnknownStatus};
   RowSource source_ = RowSource::List;
 };

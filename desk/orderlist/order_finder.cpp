@@ -43,10 +43,7 @@ OrderFinder::OrderFinder(QWidget& bar, OrderFilterModel& filter, OrderListReques
   searchAll_->setObjectName(QStringLiteral("按钮_搜索全部"));
   searchAll_->setGeometry(kSearchAll);
 
-  connect(box_, &QLineEdit::textChanged, this, [this](const QString& text) {
-    filter_.setFilterText(text);
-    showCount();
-  });
+  connect(box_, &QLineEdit::textChanged, &filter_, &OrderFilterModel::setFilterText);
   connect(box_, &QLineEdit::returnPressed, this, &OrderFinder::searchShop);
   connect(searchAll_, &QPushButton::clicked, this, &OrderFinder::searchShop);
   auto* focus = new QShortcut(QKeySequence::Find, &bar);
@@ -59,10 +56,8 @@ OrderFinder::OrderFinder(QWidget& bar, OrderFilterModel& filter, OrderListReques
   clear->setShortcutContext(Qt::WidgetShortcut);
   box_->addAction(clear);
   connect(clear, &QAction::triggered, box_, &QLineEdit::clear);
-  connect(&filter_, &QAbstractItemModel::modelReset, this, &OrderFinder::showCount);
-  connect(&filter_, &QAbstractItemModel::layoutChanged, this, &OrderFinder::showCount);
-  connect(&filter_, &QAbstractItemModel::rowsInserted, this, &OrderFinder::showCount);
-  connect(&filter_, &QAbstractItemModel::rowsRemoved, this, &OrderFinder::showCount);
+  // Also when an order that does not match arrives: the loaded count grows.
+  connect(&filter_, &OrderFilterModel::countsChanged, this, &OrderFinder::showCount);
   connect(&request_, &OrderListRequest::noticeChanged, this, [this](const QString& text) {
     if (!text.isEmpty()) boxes_.inform(bar_.window(), text);
   });

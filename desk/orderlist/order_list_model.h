@@ -28,6 +28,7 @@ class OrderListModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
   QString text(int row, int column) const;
+  const OrderStore& store() const { return store_; }
 
  private:
   const OrderStore& store_;

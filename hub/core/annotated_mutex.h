@@ -5,9 +5,11 @@
 // called with it, none marked EXCLUDES is called with it, and locks are
 // taken in their declared order (ACQUIRED_BEFORE): a rule broken is a
 // compile error there, not a comment. Other compilers see a plain mutex.
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 
 #if defined(__clang__)
 #define OD_THREAD_ANNOTATION(x) __attribute__((x))
@@ -42,6 +44,17 @@ class CAPABILITY("mutex") Mutex {
   void lock() ACQUIRE() { mutex_.lock(); }
   void unlock() RELEASE() { mutex_.unlock(); }
   bool try_lock() TRY_ACQUIRE(true) { return mutex_.try_lock(); }
+  // Tried again and again for up to `wait`: for a look (the status port's)
+  // that must not hang behind a long statement, yet not miss a lock held
+  // for a moment.
+  bool tryLockWithin(std::chrono::milliseconds wait) TRY_ACQUIRE(true) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (!mutex_.try_lock()) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
   // For code the analysis cannot follow (a callback another class runs
   // inside a call made under this lock): says, and lets it check, that the
   // lock is held here.

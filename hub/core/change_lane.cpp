@@ -2,6 +2,7 @@
 
 #include "hub/core/desk_broadcast.h"
 #include "hub/core/exchange_directory.h"
+#include "hub/core/hub_metrics.h"
 #include "protocol/desk_listener.h"
 #include "protocol/serial_executor.h"
 
@@ -73,7 +74,8 @@ void ChangeLane::submit(proto::msg::DeskCommand command, std::string request, st
                         std::string reply, std::string userName) {
   if (!thread_) return;
   ++pending_;
-  const bool posted = thread_->post([this, command, request = std::move(request), pieces = std::move(pieces),
+  const bool posted = thread_->post([this, came = std::chrono::steady_clock::now(), command,
+                                     request = std::move(request), pieces = std::move(pieces),
                                      reply = std::move(reply), userName = std::move(userName)] {
     std::string answer;
     {
@@ -81,6 +83,7 @@ void ChangeLane::submit(proto::msg::DeskCommand command, std::string request, st
       answer = changes_.change(command, request, pieces, userName);
     }
     if (!answer.empty()) desks_.send(reply, answer);
+    if (metrics_) metrics_->requestDone(HubMetrics::kChange, std::chrono::steady_clock::now() - came);
     announce();
     --pending_;
   });
@@ -102,6 +105,12 @@ void ChangeLane::reconnectTickIfIdle() {
   if (!lock_.try_lock()) return;
   MutexLock held(lock_, std::adopt_lock);
   link_.reconnectTick();
+}
+
+std::optional<ChangeLane::Figures> ChangeLane::figuresWithin(std::chrono::milliseconds wait) const {
+  if (!lock_.tryLockWithin(wait)) return std::nullopt;
+  MutexLock held(lock_, std::adopt_lock);
+  return Figures{link_.isOpen(), journal_.entries().size()};
 }
 
 int ChangeLane::reconnectPeriodMs() const {

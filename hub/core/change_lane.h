@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ class DeskBroadcast;
 class OrderSearchIndex;
 class ExchangeDirectory;
 class HubLog;
+class HubMetrics;
 
 class ChangeLane {
  public:
@@ -69,6 +71,16 @@ class ChangeLane {
               std::string reply, std::string userName);
   // Changes submitted and not yet done.
   std::size_t pending() const { return pending_; }
+  // Where each change's time since it came is counted; before start.
+  void setMetrics(HubMetrics* metrics) { metrics_ = metrics; }
+  // For the status port: whether the lane's link is open and how many
+  // changes its journal keeps; nothing while a change holds the lane's lock
+  // longer than `wait`.
+  struct Figures {
+    bool linkUp = false;
+    std::size_t kept = 0;
+  };
+  std::optional<Figures> figuresWithin(std::chrono::milliseconds wait) const EXCLUDES(lock_);
 
   // The reconnect timer's event; skipped while a change is under way (its
   // link is open, or it reconnects it itself).
@@ -94,6 +106,7 @@ class ChangeLane {
   // Set by start() before any other lane runs, and kept until destruction.
   std::shared_ptr<proto::detail::SerialExecutor> thread_;
   std::atomic<std::size_t> pending_{0};
+  HubMetrics* metrics_ = nullptr;  // set before start
 };
 
 }  // namespace hub

@@ -255,6 +255,15 @@ std::size_t ExchangeDirectory::sweep() {
   return removed;
 }
 
+std::size_t ExchangeDirectory::backlogCount() const {
+  const auto bytes = platform::readFile(pathOf(proto::msg::kBacklogName));
+  if (!bytes || bytes->empty()) return 0;
+  const std::string text = proto::textFromBytes(cipher_.decrypt(*bytes));
+  std::size_t lines = 0;
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+  return lines;
+}
+
 bool ExchangeDirectory::appendBacklog(std::string_view line) {
   const std::string path = pathOf(proto::msg::kBacklogName);
   std::string text;

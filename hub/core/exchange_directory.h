@@ -66,6 +66,8 @@ class ExchangeDirectory {
   // Appends one line ("\r\n" added) to the backlog, durably. False (and a
   // log line) when it could not be written.
   bool appendBacklog(std::string_view line);
+  // The orders the backlog holds (its lines); 0 when there is none.
+  std::size_t backlogCount() const;
 
   // Temporaries of exchange files or journal compactions a crash cut short
   // ("<name>.txt.tmp<pid>-<n>", "<name>.journal.tmp<pid>-<n>"); gives how

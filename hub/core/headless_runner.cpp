@@ -41,13 +41,10 @@ int runHeadless(const std::filesystem::path& settingsFile) {
   DatabaseLink db(DatabaseLink::paramsFrom(*config), log);
   proto::PayloadCipher cipher(config->keyText);
   HubService service(db, log, config->road, cipher);
-  HubOptions options;
-  options.noticeFrom = config->noticeFrom;
-  options.shopLog = config->shopLog;
-  options.shopShip = config->shopShip;
-  options.readLinks = static_cast<std::size_t>(config->readLinks);
-  options.sampleKeyText = proto::PayloadCipher::isSampleKeyText(config->keyText);
-  if (!service.start(options)) std::cerr << "orderhub: a listener could not open its port (3123 or 3124)\n";
+  const HubOptions options = hubOptionsFrom(*config);
+  if (!service.start(options))
+    std::cerr << "orderhub: a listener could not open its port (3123, the desk ports or the status port), "
+                 "or the TLS certificate is unusable: see the log\n";
 
   // Like the console's minute timer: hand freed memory back to the system,
   // or a burst of logins leaves the hub's resident size high for good.

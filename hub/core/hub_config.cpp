@@ -46,6 +46,40 @@ std::optional<HubConfig> HubConfig::load(const std::filesystem::path& file, std:
     return std::nullopt;
   }
   c.noticeFrom = std::move(*noticeFrom);
+
+  auto portOr = [&](const char* key, int fallback, int& out) {
+    const std::string text = get(key);
+    out = text.empty() ? fallback : parsePortSetting(text);
+    if (out >= 0 && out <= 65535) return true;
+    if (error) *error = std::string(key) + "= in section [" + kSection + "] of " + file.string() + ": not a port";
+    return false;
+  };
+  if (!portOr("TLSPORT", kDefaultTlsPort, c.tlsPort) || !portOr("PLAINPORT", kDefaultPlainPort, c.plainPort) ||
+      !portOr("STATUSPORT", 0, c.statusPort) || !portOr("READPORT", c.port, c.readPort))
+    return std::nullopt;
+  if (c.tlsPort == 0 && c.plainPort == 0) {
+    if (error) *error = "TLSPORT= and PLAINPORT= are both 0 in " + file.string() + ": no desk could connect";
+    return std::nullopt;
+  }
+  const auto beside = [&](const char* key, const char* fallback) {
+    std::filesystem::path p = get(key);
+    if (p.empty()) p = fallback;
+    return p.is_absolute() ? p : file.parent_path() / p;
+  };
+  c.tlsCert = beside("TLSCERT", kTlsCertFile);
+  c.tlsKey = beside("TLSKEY", kTlsKeyFile);
+  auto statusFrom = AddressAllowlist::parse(get("STATUSFROM"), &why);
+  if (!statusFrom) {
+    if (error) *error = "STATUSFROM= in section [" + std::string(kSection) + "] of " + file.string() + ": " + why;
+    return std::nullopt;
+  }
+  c.statusFrom = std::move(*statusFrom);
+  if (const std::string days = get("LOGDAYS"); !days.empty()) c.logDays = std::max(1, parsePortSetting(days));
+  c.readServer = get("READSERVER");
+  c.readName = get("READNAME");
+  if (c.readName.empty()) c.readName = c.name;
+  c.readPass = get("READPASS");
+  if (c.readPass.empty()) c.readPass = c.pass;
   return c;
 }
 

@@ -28,6 +28,22 @@ struct HubConfig {
   // READLINKS: database links of the read workers (order and goods lists).
   int readLinks = kDefaultReadLinks;
 
+  // Desks over TLS: TLSPORT (0 none), its certificate and key (PEM, made at
+  // the first start when both are missing), PLAINPORT (0 closes the
+  // original port).
+  int tlsPort = kDefaultTlsPort;
+  std::filesystem::path tlsCert, tlsKey;
+  int plainPort = kDefaultPlainPort;
+  // STATUSPORT (0 off): the administrator's HTTP view, for STATUSFROM only.
+  int statusPort = 0;
+  AddressAllowlist statusFrom = AddressAllowlist::loopbackOnly();
+  // LOGDAYS: days the windowed hub keeps its daily log files.
+  int logDays = kDefaultLogDays;
+  // READSERVER, READPORT, READNAME, READPASS: a replica for the read
+  // workers; an empty READSERVER reads from the shop's own server.
+  std::string readServer, readName, readPass;
+  int readPort = 0;
+
   static constexpr const char* kFileName = "setup.ini";
   static constexpr const char* kSection = "DATABASE";
   static constexpr const char* kKeyTextKey = "KEYTEXT";
@@ -37,11 +53,19 @@ struct HubConfig {
   static constexpr const char* kReadLinksKey = "READLINKS";
   static constexpr int kDefaultReadLinks = 4;
   static constexpr int kMaxReadLinks = 64;
+  static constexpr int kDefaultTlsPort = 3125;
+  static constexpr int kDefaultPlainPort = 3124;
+  static constexpr int kDefaultLogDays = 14;
+  static constexpr const char* kTlsCertFile = "orderhub.crt";
+  static constexpr const char* kTlsKeyFile = "orderhub.key";
 
-  // Missing file, section or key: empty text (PORT 0, READLINKS 4; a
+  // Missing file, section or key: empty text (PORT 0, READLINKS 4, TLSPORT
+  // 3125, PLAINPORT 3124, LOGDAYS 14, READPORT PORT, READNAME NAME,
+  // READPASS PASS; TLSCERT and TLSKEY beside the file, a relative name
+  // too; a
   // READLINKS below 1 is 1, one above kMaxReadLinks is that many). A missing or empty
-  // key text, or a NOTICEFROM that does not parse, stops the hub: `error`
-  // says why.
+  // key text, a NOTICEFROM or STATUSFROM that does not parse, a port
+  // outside 0..65535, or both desk ports 0 stops the hub: `error` says why.
   static std::optional<HubConfig> load(const std::filesystem::path& file, std::string* error = nullptr);
 };
 

@@ -5,6 +5,7 @@ namespace hub {
 void HubLog::line(std::string_view text) {
   std::string l = stamp();
   l.append(text);
+  for (LogSink* extra : extra_) extra->logLine(l);
   sink_.logLine(l);
 }
 

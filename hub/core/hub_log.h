@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "hub/core/annotated_mutex.h"
 #include "hub/core/clock.h"
@@ -28,10 +29,16 @@ class HubLog {
   // hh:mm:ss, the last 8 characters of the stamp (chat relay).
   std::string timeOfDay() const;
   const Clock& clock() const { return clock_; }
+  // One more place every line goes (a file, the status page), after the
+  // first; before any thread logs.
+  void addSink(LogSink& sink) { extra_.push_back(&sink); }
+  // Once no thread logs any more.
+  void removeSink(LogSink& sink) { std::erase(extra_, &sink); }
 
  private:
   const Clock& clock_;
   LogSink& sink_;
+  std::vector<LogSink*> extra_;
 };
 
 // Hands lines to a consumer on a thread of its own, in order, so that a

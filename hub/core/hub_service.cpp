@@ -7,6 +7,7 @@
 #include "hub/core/database_link.h"
 #include "hub/core/hub_texts.h"
 #include "platform/descriptors.h"
+#include "protocol/tls_stream.h"
 
 namespace hub {
 
@@ -21,10 +22,14 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
       main_(db),
       reads_(exchange_, desks_, log),
       dispatcher_(state_, main_, reads_, changes_, exchange_, cipher, log),
+      status_(state_, main_, changes_, reads_, exchange_, metrics_, log),
       reconnectTimer_(io_),
       heldLoginsTimer_(io_),
       sweepTimer_(io_),
       rosterTimer_(io_) {
+  dispatcher_.setMetrics(&metrics_);
+  reads_.setMetrics(&metrics_);
+  changes_.setMetrics(&metrics_);
   // New orders read by the intake and changes read back go into the search
   // index; searches use it once loaded.
   reads_.setSearchIndex(&searchIndex_);
@@ -63,11 +68,33 @@ HubService::~HubService() {
   main_.setReopenedListener(nullptr);
 }
 
+HubOptions hubOptionsFrom(const HubConfig& config, HubOptions o) {
+  o.noticeFrom = config.noticeFrom;
+  o.shopLog = config.shopLog;
+  o.shopShip = config.shopShip;
+  o.readLinks = static_cast<std::size_t>(config.readLinks);
+  o.sampleKeyText = proto::PayloadCipher::isSampleKeyText(config.keyText);
+  o.plainDesks = config.plainPort != 0;
+  if (o.plainDesks) o.deskPort = config.plainPort;
+  o.tlsPort = config.tlsPort;
+  if (config.tlsPort != 0) {
+    o.tlsCert = config.tlsCert;
+    o.tlsKey = config.tlsKey;
+  }
+  o.statusPort = config.statusPort != 0 ? config.statusPort : -1;
+  o.statusFrom = config.statusFrom;
+  o.readReplica = ReadSource::replicaFrom(config);
+  return o;
+}
+
 bool HubService::start(const HubOptions& options) {
   if (started_) return false;
   started_ = true;
   if (options.sampleKeyText) log_.line("  " + std::string(proto::PayloadCipher::kSampleKeyTextWarning));
   runReconnectTimer_ = options.runReconnectTimer;
+  // First: making a certificate takes a moment, and the desk ports open
+  // right after the database link's line, as desks and scripts expect.
+  const bool tlsReady = startTls(options);
   changes_.setShopLog(options.shopLog);
   changes_.setShopShip(options.shopShip);
   newOrders_ = std::make_unique<NewOrderListener>(
@@ -75,7 +102,9 @@ bool HubService::start(const HubOptions& options) {
       [this](std::string_view bytes) {
         MutexLock hub(state_.lock);
         MutexLock link(main_.lock);
-        return state_.intake.handleNotice(main_.link(), bytes);
+        const bool ok = state_.intake.handleNotice(main_.link(), bytes);
+        if (ok) metrics_.newOrder();
+        return ok;
       },
       [this, allowed = options.noticeFrom](const asio::ip::address& peer) {
         if (allowed.allows(peer)) return true;
@@ -83,7 +112,7 @@ bool HubService::start(const HubOptions& options) {
         state_.intake.noteRefused(unmapped(peer).to_string());
         return false;
       });
-  bool ok = newOrders_->listen(options.newOrderPort, options.address);
+  bool ok = newOrders_->listen(options.newOrderPort, options.address) && tlsReady;
   {
     MutexLock hub(state_.lock);
     MutexLock link(main_.lock);
@@ -103,7 +132,7 @@ bool HubService::start(const HubOptions& options) {
   });
   // Before the read workers, whose look at the links may replay changes.
   changes_.start();
-  reads_.start(main_.params(), options.readLinks);
+  reads_.start(main_.params(), options.readLinks, options.readReplica, options.replicaRetry);
   searchKeeper_.start(main_.params());
   work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(io_.get_executor());
   ioThread_ = std::thread([this] { io_.run(); });
@@ -119,9 +148,14 @@ bool HubService::start(const HubOptions& options) {
       static_cast<std::size_t>(spare > 2 * kReservedDescriptors ? spare - kReservedDescriptors : spare / 2));
   desks_.setLoginDeadlineMs(static_cast<int>(options.loginDeadline.count()));
   desks_.setCrowdedHandler([this](const std::string& address) { noteCrowded(address); });
-  ok = desks_.listen(options.deskPort, [this](const proto::LinkEvent& event) { onDeskEvent(event); },
-                     options.address) &&
+  ok = desks_.listen(options.plainDesks ? options.deskPort : proto::DeskListener::kNoPort,
+                     [this](const proto::LinkEvent& event) { onDeskEvent(event); }, options.address) &&
        ok;
+  if (options.statusPort >= 0) {
+    statusServer_ = std::make_unique<StatusServer>(options.statusFrom,
+                                                   [this](std::string_view path) { return status_.page(path); });
+    ok = statusServer_->listen(options.statusPort, options.address) && ok;
+  }
   // After the listeners: its first look (with the database there) is done
   // before start returns, and a database that is away holds up nothing.
   if (options.watchShop) {
@@ -131,6 +165,23 @@ bool HubService::start(const HubOptions& options) {
     watcher_->start(/*firstLookNow=*/main_.reconnectPeriodMs() == 0);
   }
   return ok;
+}
+
+bool HubService::startTls(const HubOptions& options) {
+  if (options.tlsCert.empty()) return true;
+  std::string why;
+  auto credentials =
+      proto::tls::ensureCredentials(options.tlsCert, options.tlsKey, proto::tls::localHostName(), &why);
+  std::optional<proto::detail::StreamLayerMaker> layers;
+  if (credentials) layers = proto::tls::serverLayers(*credentials, &why);
+  if (!layers) {
+    log_.line(std::string(text::kTlsUnavailablePrefix) + why);
+    return false;
+  }
+  if (credentials->made) log_.line(std::string(text::kTlsCertificateMadePrefix) + credentials->certFile.string());
+  log_.line(std::string(text::kTlsFingerprintPrefix) + credentials->fingerprint);
+  desks_.setSecurePort(options.tlsPort, std::move(*layers));
+  return true;
 }
 
 void HubService::onDeskEvent(const proto::LinkEvent& event) {
@@ -193,6 +244,7 @@ void HubService::noteCrowded(const std::string& address) {
 void HubService::stop() {
   if (!started_) return;
   started_ = false;
+  if (statusServer_) statusServer_->stop();
   if (watcher_) watcher_->stop();
   watcher_.reset();
   desks_.stop();
@@ -223,6 +275,8 @@ void HubService::orderFound(const std::string& orderSn) {
 }
 
 int HubService::deskPort() const { return desks_.port(); }
+int HubService::tlsPort() const { return desks_.securePort(); }
+int HubService::statusPort() const { return statusServer_ ? statusServer_->port() : 0; }
 int HubService::newOrderPort() const { return newOrders_ ? newOrders_->port() : 0; }
 
 int HubService::reconnectPeriodMs() const {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,8 +31,12 @@
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_config.h"
 #include "hub/core/hub_log.h"
+#include "hub/core/hub_metrics.h"
 #include "hub/core/hub_state.h"
+#include "hub/core/hub_status.h"
 #include "hub/core/main_link.h"
+#include "hub/core/read_source.h"
+#include "hub/core/status_server.h"
 #include "hub/core/new_order_listener.h"
 #include "hub/core/online_desks.h"
 #include "hub/core/waiting_journal.h"
@@ -67,7 +72,23 @@ struct HubOptions {
   std::chrono::milliseconds loginDeadline = proto::DeskListener::kLoginDeadline;
   // READLINKS: the read workers and their database links.
   std::size_t readLinks = HubConfig::kDefaultReadLinks;
+  // The original desk port open (PLAINPORT not 0).
+  bool plainDesks = true;
+  // TLSPORT: desks over TLS, with this certificate and key (made when both
+  // are missing); no TLS port while tlsCert is empty.
+  int tlsPort = HubConfig::kDefaultTlsPort;
+  std::filesystem::path tlsCert, tlsKey;
+  // STATUSPORT (-1 none; 0 a free one) for the addresses of STATUSFROM.
+  int statusPort = -1;
+  AddressAllowlist statusFrom = AddressAllowlist::loopbackOnly();
+  // READSERVER...: a replica for the read workers.
+  std::optional<db::ConnectParams> readReplica;
+  // How soon a replica that failed is tried again (tests shorten it).
+  std::chrono::milliseconds replicaRetry = ReadSource::kRetrySpacing;
 };
+
+// The options a front end starts the hub with from its settings.
+HubOptions hubOptionsFrom(const HubConfig& config, HubOptions base = {});
 
 class HubService : private ShopWatcher::Sink {
  public:
@@ -93,6 +114,12 @@ class HubService : private ShopWatcher::Sink {
 
   int deskPort() const;
   int newOrderPort() const;
+  int tlsPort() const;     // 0 while none is open
+  int statusPort() const;  // 0 while none is open
+
+  HubMetrics& metrics() { return metrics_; }
+  // What the status port shows, now (see HubStatus).
+  StatusReport statusReport() { return status_.report(); }
 
   // The reconnect timer (时钟2): its period (20 000 ms while either link is
   // down), and one period event, which reconnects each link that is down.
@@ -133,11 +160,13 @@ class HubService : private ShopWatcher::Sink {
   void armSweepTimer();
   void onDeskEvent(const proto::LinkEvent& event) EXCLUDES(state_.lock);
   void noteCrowded(const std::string& address);
+  bool startTls(const HubOptions& options);
   // ShopWatcher's news, on its thread.
   void orderChanged(const std::string& actionUser, const proto::OrderSummary& row) override EXCLUDES(state_.lock);
   void orderFound(const std::string& orderSn) override EXCLUDES(state_.lock);
 
   HubLog& log_;
+  HubMetrics metrics_;
   std::atomic<std::int64_t> crowdedLoggedAt_{INT64_MIN};
   ExchangeDirectory exchange_;
   proto::DeskListener desks_;
@@ -149,6 +178,7 @@ class HubService : private ShopWatcher::Sink {
   MainLink main_;
   ReadWorkers reads_;
   SessionDispatcher dispatcher_;
+  HubStatus status_;
 
   asio::io_context io_;
   std::unique_ptr<NewOrderListener> newOrders_;
@@ -160,6 +190,7 @@ class HubService : private ShopWatcher::Sink {
   asio::steady_timer rosterTimer_;
   std::thread ioThread_;
   std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+  std::unique_ptr<StatusServer> statusServer_;
   bool runReconnectTimer_ = true;
   bool started_ = false;
 };

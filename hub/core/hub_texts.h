@@ -82,6 +82,13 @@ inline constexpr std::string_view kNone = proto::msg::kTextNone;
 // The full-width bar that replaces "|" inside a field or chat text.
 inline const std::string& kFullWidthBar = gbk("｜");
 
+// Followed by the replica's error; the certificate's fingerprint (at every
+// start); the certificate's path (at the first start); why TLS is off.
+inline const std::string& kReplicaDownPrefix = gbk("  只读库不可用, 改用主库: ");
+inline const std::string& kTlsFingerprintPrefix = gbk("  TLS 证书 SHA-256 指纹: ");
+inline const std::string& kTlsCertificateMadePrefix = gbk("  已生成 TLS 证书: ");
+inline const std::string& kTlsUnavailablePrefix = gbk("  TLS 证书不可用, TLS 端口未开: ");
+
 // A shipment written as the shop's back office writes one; each prefix is
 // followed by the grant and table, or the order number, or the change.
 inline const std::string& kShipGrantMissingPrefix = gbk("  数据库账号缺少权限, 发货的这一步未写入: GRANT ");

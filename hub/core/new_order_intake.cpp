@@ -106,6 +106,8 @@ void NewOrderIntake::announceKept(DatabaseLink& db) {
   announcing_ = false;
 }
 
+std::size_t NewOrderIntake::keptCount() const { return journal_.entries().size(); }
+
 bool NewOrderIntake::announce(const std::string& orderSn, const std::string& message) {
   if (!desks_.roster().empty()) {
     const std::uint64_t tag = nextTag_++;

@@ -61,6 +61,8 @@ class NewOrderIntake {
   void noteRefused(const std::string& address);
   static constexpr std::int64_t kRefusedLogSeconds = 60;
 
+  // New orders whose notices wait in the journal for the database.
+  std::size_t keptCount() const;
   // Every new order read is put in it.
   void setSearchIndex(OrderSearchIndex* index) { searchIndex_ = index; }
 

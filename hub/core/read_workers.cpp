@@ -2,8 +2,10 @@
 
 #include "hub/core/database_link.h"
 #include "hub/core/exchange_directory.h"
+#include "hub/core/hub_metrics.h"
 #include "hub/core/hub_texts.h"
 #include "hub/core/list_file_writer.h"
+#include "hub/core/read_source.h"
 #include "protocol/desk_listener.h"
 #include "protocol/framing.h"
 
@@ -14,13 +16,21 @@ ReadWorkers::ReadWorkers(ExchangeDirectory& exchange, proto::DeskListener& desks
 
 ReadWorkers::~ReadWorkers() { stop(); }
 
-void ReadWorkers::start(const db::ConnectParams& params, std::size_t links) {
+void ReadWorkers::start(const db::ConnectParams& shop, std::size_t links, std::optional<db::ConnectParams> replica,
+                        std::chrono::milliseconds replicaRetry) {
   MutexLock lock(mutex_);
   if (!threads_.empty()) return;
   stopping_ = false;
+  source_ = std::make_unique<ReadSource>(shop, std::move(replica), log_);
+  source_->setRetrySpacing(replicaRetry);
+  ReadSource& source = *source_;
   for (std::size_t i = 0; i < std::max<std::size_t>(links, 1); ++i) {
-    links_.push_back(std::make_unique<DatabaseLink>(params, log_, /*logsConnects=*/false));
-    threads_.emplace_back([this, link = links_.back().get()] { run(*link); });
+    auto worker = std::make_unique<Worker>();
+    worker->link = std::make_unique<DatabaseLink>(source.readParams(), log_, /*logsConnects=*/false);
+    if (source.hasReplica())
+      worker->fallback = std::make_unique<DatabaseLink>(source.mainParams(), log_, /*logsConnects=*/false);
+    workers_.push_back(std::move(worker));
+    threads_.emplace_back([this, w = workers_.back().get()] { run(*w); });
   }
 }
 
@@ -37,7 +47,7 @@ void ReadWorkers::stop() {
   MutexLock lock(mutex_);
   open_.clear();
   turns_.clear();
-  links_.clear();
+  workers_.clear();
 }
 
 void ReadWorkers::submit(OrderLists::ListQuery query, std::string reply, std::string userName) {
@@ -53,7 +63,7 @@ void ReadWorkers::submit(OrderLists::ListQuery query, std::string reply, std::st
       desks_.send(reply, proto::msg::buildMsg(text::kTooManyRequests));
       return;
     }
-    auto turn = std::make_shared<Turn>(Turn{std::move(reply), {}, false});
+    auto turn = std::make_shared<Turn>(Turn{std::move(reply), {}, false, query.command, std::chrono::steady_clock::now()});
     turns.push_back(turn);
     Asker asker{std::move(userName), std::move(turn), address->connection};
     if (auto it = open_.find(key); it != open_.end()) {
@@ -68,12 +78,28 @@ void ReadWorkers::submit(OrderLists::ListQuery query, std::string reply, std::st
   wake_.notify_one();
 }
 
+std::size_t ReadWorkers::linksOpen() const {
+  MutexLock lock(mutex_);
+  std::size_t open = 0;
+  for (const auto& worker : workers_) open += worker->up ? 1 : 0;
+  return open;
+}
+
+std::string ReadWorkers::replicaHost() const {
+  return source_ && source_->hasReplica() ? source_->readParams().host : std::string();
+}
+
+std::size_t ReadWorkers::workers() const {
+  MutexLock lock(mutex_);
+  return workers_.size();
+}
+
 std::size_t ReadWorkers::queriesRun() const {
   MutexLock lock(mutex_);
   return queriesRun_;
 }
 
-void ReadWorkers::run(DatabaseLink& link) {
+void ReadWorkers::run(Worker& worker) {
   MutexLock lock(mutex_);
   for (;;) {
     while (!stopping_ && waiting_.empty()) wake_.wait(mutex_);
@@ -86,15 +112,16 @@ void ReadWorkers::run(DatabaseLink& link) {
       for (auto& j : more) jobs.push_back(std::move(j));
     }
     lock.unlock();
-    answer(link, jobs);
+    if (beforeList_) beforeList_();
+    DatabaseLink& chosen = source_->choose(*worker.link, worker.fallback.get());
+    DatabaseLink& link = answer(worker, chosen, jobs);
+    worker.up = &link == worker.link.get() && link.isOpen();
     lock.lock();
   }
 }
 
-void ReadWorkers::answer(DatabaseLink& link, const std::vector<std::shared_ptr<Job>>& jobs) {
-  if (beforeList_) beforeList_();
-  // Opened when first needed, and again after the database was away.
-  if (!link.isOpen()) link.reconnectTick();
+DatabaseLink& ReadWorkers::answer(Worker& worker, DatabaseLink& chosen, const std::vector<std::shared_ptr<Job>>& jobs) {
+  DatabaseLink* link = &chosen;
   std::vector<std::unique_ptr<ListFileWriter>> outs;
   std::vector<ListFileWriter*> writers;
   std::vector<const OrderLists::ListQuery*> queries;
@@ -103,10 +130,18 @@ void ReadWorkers::answer(DatabaseLink& link, const std::vector<std::shared_ptr<J
     writers.push_back(outs.back().get());
     queries.push_back(&job->query);
   }
-  lists_.writeLists(link, queries, writers);
+  lists_.writeLists(*link, queries, writers);
+  if (link == worker.link.get() && worker.fallback && link->lastFailedForLink()) {
+    DatabaseLink& other = source_->choose(*worker.link, worker.fallback.get());
+    if (&other != link) {
+      link = &other;
+      for (auto* w : writers) w->restart();
+      lists_.writeLists(*link, queries, writers);
+    }
+  }
   for (auto& out : outs) out->finish();
   // An empty file would tell the agent there are no such orders.
-  const bool unavailable = link.lastFailedForLink();
+  const bool unavailable = link->lastFailedForLink();
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     Job& job = *jobs[i];
     std::vector<Asker> askers;
@@ -126,6 +161,7 @@ void ReadWorkers::answer(DatabaseLink& link, const std::vector<std::shared_ptr<J
       sendInTurn(a.connection);
     }
   }
+  return *link;
 }
 
 void ReadWorkers::sendInTurn(long long connection) {
@@ -135,6 +171,8 @@ void ReadWorkers::sendInTurn(long long connection) {
   auto& turns = it->second;
   while (!turns.empty() && turns.front()->ready) {
     desks_.send(turns.front()->reply, turns.front()->answer);
+    if (const auto kind = HubMetrics::kindOf(turns.front()->command); metrics_ && kind)
+      metrics_->requestDone(*kind, std::chrono::steady_clock::now() - turns.front()->asked);
     turns.pop_front();
   }
   if (turns.empty()) turns_.erase(it);

@@ -15,8 +15,12 @@
 // A link opens when its worker first needs it and reopens as the main
 // link does (a lost link is reconnected and the statement run again);
 // it writes nothing to the log, the main link speaks for the database.
+// Where the workers read is their ReadSource's: a replica (READSERVER...)
+// with the shop's server while it is away, or the shop's server alone.
 // The lanes' lock (of the waiting lists and the answers' turns) is held for
 // no statement; a request is submitted under the hub lock.
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -31,6 +35,7 @@
 #include "hub/core/fair_queue.h"
 #include "hub/core/mariadb_connection.h"
 #include "hub/core/order_lists.h"
+#include "hub/core/read_source.h"
 
 namespace proto {
 class DeskListener;
@@ -41,6 +46,7 @@ namespace hub {
 class DatabaseLink;
 class ExchangeDirectory;
 class HubLog;
+class HubMetrics;
 
 class ReadWorkers {
  public:
@@ -49,8 +55,12 @@ class ReadWorkers {
   ReadWorkers(const ReadWorkers&) = delete;
   ReadWorkers& operator=(const ReadWorkers&) = delete;
 
-  // `links` workers (at least one), each with its link made from `params`.
-  void start(const db::ConnectParams& params, std::size_t links);
+  // `links` workers (at least one), each with its link to the shop's server
+  // (`shop`), or to `replica` when there is one and to the shop's server
+  // while the replica is away; a replica that failed is tried again after
+  // `replicaRetry`.
+  void start(const db::ConnectParams& shop, std::size_t links, std::optional<db::ConnectParams> replica = {},
+             std::chrono::milliseconds replicaRetry = ReadSource::kRetrySpacing);
   // Drops what waits; waits for the lists being read to be written.
   void stop();
 
@@ -70,12 +80,22 @@ class ReadWorkers {
 
   // Queries run so far (each answering one or more requests).
   std::size_t queriesRun() const;
+  // Where each answer's time since its request is counted; before start.
+  void setMetrics(HubMetrics* metrics) { metrics_ = metrics; }
+  // Workers whose link to the read server was open after its last list
+  // (a link opens with its worker's first list).
+  std::size_t linksOpen() const EXCLUDES(mutex_);
+  std::size_t workers() const EXCLUDES(mutex_);
+  // The replica's host while the workers read from one; empty otherwise.
+  std::string replicaHost() const;
 
  private:
   // An answer to send once the desk's earlier lists are answered.
   struct Turn {
     std::string reply, answer;
     bool ready = false;
+    proto::msg::DeskCommand command = proto::msg::DeskCommand::None;
+    std::chrono::steady_clock::time_point asked{};
   };
   struct Asker {
     std::string userName;
@@ -88,9 +108,17 @@ class ReadWorkers {
     std::vector<Asker> askers;
     std::optional<std::string> scanKey;  // OrderLists::sharedScanKey, when submitted
   };
-  void run(DatabaseLink& link) EXCLUDES(mutex_);
-  // The jobs written together (OrderLists::writeLists), each answered.
-  void answer(DatabaseLink& link, const std::vector<std::shared_ptr<Job>>& jobs) EXCLUDES(mutex_);
+  struct Worker {
+    std::unique_ptr<DatabaseLink> link;      // to the read server
+    std::unique_ptr<DatabaseLink> fallback;  // to the shop's, while a replica is away
+    std::atomic<bool> up{false};
+  };
+  void run(Worker& worker) EXCLUDES(mutex_);
+  // The jobs written together (OrderLists::writeLists) from `link`, each
+  // answered; written again from the shop's server when the replica went
+  // away under them. Gives the link that read them.
+  DatabaseLink& answer(Worker& worker, DatabaseLink& link, const std::vector<std::shared_ptr<Job>>& jobs)
+      EXCLUDES(mutex_);
   // Sends the connection's ready answers up to the first one not ready.
   void sendInTurn(long long connection) REQUIRES(mutex_);
 
@@ -110,7 +138,10 @@ class ReadWorkers {
   std::size_t queriesRun_ GUARDED_BY(mutex_) = 0;
   bool stopping_ GUARDED_BY(mutex_) = false;
   std::function<void()> beforeList_;  // set before start
-  std::vector<std::unique_ptr<DatabaseLink>> links_ GUARDED_BY(mutex_);
+  HubMetrics* metrics_ = nullptr;     // set before start
+  // Made by start before its workers run, kept until the next start.
+  std::unique_ptr<ReadSource> source_;
+  std::vector<std::unique_ptr<Worker>> workers_ GUARDED_BY(mutex_);
   std::vector<std::thread> threads_ GUARDED_BY(mutex_);
 };
 

@@ -1,5 +1,7 @@
 #include "hub/core/session_dispatcher.h"
 
+#include "hub/core/hub_metrics.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -69,6 +71,7 @@ void SessionDispatcher::onGone(long long connection) {
   // A connection that never logged in changes nothing: thousands of them
   // coming and going must not send the roster to every desk each time.
   std::string name;
+  if (metrics_) metrics_->deskLeft(connection);
   if (!state_.desks.leave(connection, &name)) return;
   log_.line("  " + name + std::string(text::kLeftSuffix));
   state_.desks.refreshList();
@@ -129,7 +132,12 @@ void SessionDispatcher::runCommand(const proto::LinkEvent& event, const std::str
       request.pieces = std::move(*checked);
     }
   }
+  const auto began = HubMetrics::Clock::now();
   (this->*entry->run)(request);
+  // Lists and changes are counted when answered, by their lanes.
+  if (const auto kind = HubMetrics::kindOf(command);
+      metrics_ && kind && (*kind == HubMetrics::kLogin || *kind == HubMetrics::kChat || *kind == HubMetrics::kHeartbeat))
+    metrics_->requestDone(*kind, HubMetrics::Clock::now() - began);
 }
 
 void SessionDispatcher::listOrders(const Request& r) {
@@ -221,6 +229,7 @@ void SessionDispatcher::decide(const LoginAttempt& a, bool waited) {
   if (waited && !state_.transport.trust(a.connection)) return;
   state_.throttle.accepted(a.user, a.address);
   state_.desks.enter(a.connection, a.user);
+  if (metrics_) metrics_->deskEntered(a.connection, a.address, log_.stamp());
   state_.transport.send(a.connection, proto::msg::buildLoginOk());
   state_.desks.refreshList();
   log_.line("  " + a.user + std::string(text::kLoggedInSuffix));
@@ -233,6 +242,7 @@ void SessionDispatcher::refuse(const LoginAttempt& a, LoginVerdict verdict) {
     log_.line(std::string(text::kDatabaseUnavailableLog));
     return;
   }
+  if (metrics_) metrics_->loginRefused();
   const bool wrongPassword = verdict == LoginVerdict::WrongPassword;
   std::string answer = proto::msg::buildMsg(wrongPassword ? text::kWrongPassword : text::kNoSuchUser);
   // The answer waits as the refusals say, counted from its arrival: a

@@ -28,6 +28,7 @@ namespace hub {
 class ChangeLane;
 class ExchangeDirectory;
 class HubLog;
+class HubMetrics;
 class ReadWorkers;
 
 class SessionDispatcher {
@@ -42,6 +43,8 @@ class SessionDispatcher {
   void releaseHeldLogins() EXCLUDES(state_.lock);
   // Logins whose check or answer the throttle holds.
   std::size_t heldLogins() const EXCLUDES(state_.lock);
+  // Where requests, refused logins and desks are counted; before the first event.
+  void setMetrics(HubMetrics* metrics) { metrics_ = metrics; }
 
   // The longest chat text relayed (its bytes, "chat|" removed): a longer
   // one would be queued to every desk, 64 MiB each.
@@ -103,6 +106,7 @@ class SessionDispatcher {
   ExchangeDirectory& exchange_;
   const proto::PayloadCipher& cipher_;
   HubLog& log_;
+  HubMetrics* metrics_ = nullptr;
 };
 
 }  // namespace hub

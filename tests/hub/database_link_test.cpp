@@ -140,7 +140,8 @@ TEST_F(LinkFixture, AChangeTheServerRefusesIsToldToItsDeskAndNamedInTheLog) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind(std::string(text::kOrderChangeLostPrefix), 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("7"), std::string::npos) << lines[0];
-  EXPECT_EQ(h.service().changesPending(), 0u);
+  // The answer goes out before the lane is done with the change.
+  h.settleChanges(*desk);
   EXPECT_FALSE(std::filesystem::exists(h.road() + std::string(hub::OrderChanges::kJournalName)));
 }
 

@@ -104,6 +104,12 @@ TEST(Headless, LogsInUtf8AndStopsCleanlyOnTerminationSignals) {
     // The shipped sample key text is said at every start, first.
     const std::string warning = hub.readLine().value_or("<nothing>");
     EXPECT_EQ(warning.substr(19, 25), "  KEYTEXT 仍是示例值") << warning;
+    // Then the TLS port's certificate, made at this first start beside setup.ini, and its fingerprint.
+    const std::string made = hub.readLine().value_or("<nothing>");
+    EXPECT_TRUE(made.ends_with("  已生成 TLS 证书: " + (dir.path() / "orderhub.crt").string())) << made;
+    const std::string fingerprint = hub.readLine().value_or("<nothing>");
+    EXPECT_EQ(fingerprint.substr(19, 29), "  TLS 证书 SHA-256 指纹: ") << fingerprint;
+    EXPECT_EQ(fingerprint.size(), 19u + 29u + 95u) << fingerprint;
     const std::string line = hub.readLine().value_or("<nothing>");
     EXPECT_TRUE(line.ends_with("  数据库连接失败,20秒后重新连接")) << line;
     EXPECT_EQ(line[4], '-') << "time stamp first: " << line;

@@ -54,6 +54,52 @@ TEST(HubConfig, ReadLinksDefaultToFourAndStayWithinOneToTheCap) {
   }
 }
 
+TEST(HubConfig, TlsStatusLogAndReplicaKeysWithTheirDefaults) {
+  testsupport::TempDir dir;
+  auto file = dir.path() / "setup.ini";
+  ASSERT_TRUE(platform::writeFileAtomically(file, "[DATABASE]\nKEYTEXT=k\nPORT=3307\nNAME=shop\nPASS=pw\n"));
+  auto c = hub::HubConfig::load(file);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->tlsPort, 3125);
+  EXPECT_EQ(c->plainPort, 3124);
+  EXPECT_EQ(c->tlsCert, dir.path() / "orderhub.crt");
+  EXPECT_EQ(c->tlsKey, dir.path() / "orderhub.key");
+  EXPECT_EQ(c->statusPort, 0);
+  EXPECT_TRUE(c->statusFrom.allows(asio::ip::make_address("127.0.0.1")));
+  EXPECT_FALSE(c->statusFrom.allows(asio::ip::make_address("192.168.1.5")));
+  EXPECT_EQ(c->logDays, 14);
+  EXPECT_EQ(c->readServer, "");
+  EXPECT_EQ(c->readPort, 3307);
+  EXPECT_EQ(c->readName, "shop");
+  EXPECT_EQ(c->readPass, "pw");
+
+  ASSERT_TRUE(platform::writeFileAtomically(
+      file, "[DATABASE]\nKEYTEXT=k\nTLSPORT=0\nPLAINPORT=4124\nTLSCERT=/etc/hub.pem\nTLSKEY=k.pem\n"
+            "STATUSPORT=3126\nSTATUSFROM=10.0.0.0/8\nLOGDAYS=3\nREADSERVER=replica\nREADPORT=3310\n"
+            "READNAME=reader\nREADPASS=r\n"));
+  c = hub::HubConfig::load(file);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->tlsPort, 0);
+  EXPECT_EQ(c->plainPort, 4124);
+  EXPECT_EQ(c->tlsCert, "/etc/hub.pem");
+  EXPECT_EQ(c->tlsKey, dir.path() / "k.pem");
+  EXPECT_EQ(c->statusPort, 3126);
+  EXPECT_TRUE(c->statusFrom.allows(asio::ip::make_address("10.1.2.3")));
+  EXPECT_EQ(c->logDays, 3);
+  EXPECT_EQ(c->readServer, "replica");
+  EXPECT_EQ(c->readPort, 3310);
+  EXPECT_EQ(c->readName, "reader");
+  EXPECT_EQ(c->readPass, "r");
+}
+
+TEST(HubConfig, UnusableDeskPortsOrStatusSendersStopTheStart) {
+  for (const std::string lines : {"TLSPORT=0\nPLAINPORT=0\n", "STATUSFROM=my-laptop\n", "TLSPORT=70000\n"}) {
+    std::string error;
+    EXPECT_FALSE(loadText("[DATABASE]\nKEYTEXT=k\n" + lines, &error)) << lines;
+    EXPECT_FALSE(error.empty());
+  }
+}
+
 TEST(HubConfig, NoKeyTextIsAStartUpErrorNamingTheSetting) {
   for (const std::string content : {"", "[DATABASE]\nDATA=shop\n", "[DATABASE]\nKEYTEXT=\n"}) {
     std::string error;

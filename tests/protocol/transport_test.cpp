@@ -10,9 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "protocol/desk_listener.h"
 #include "protocol/framing.h"
 #include "protocol/hub_link.h"
+#include "tests/support/link_recorder.h"
 #include "tests/support/socket_probe.h"
 
 using namespace proto;
@@ -28,54 +27,7 @@ using asio::ip::tcp;
 
 namespace {
 
-// Collects the events a handler is given; tests wait on it.
-class Recorder {
- public:
-  auto handler() {
-    return [this](const LinkEvent& e) { add(e); };
-  }
-  void add(const LinkEvent& e) {
-    std::lock_guard lock(mutex_);
-    events_.push_back(e);
-    changed_.notify_all();
-  }
-  // Waits until `pred(events)` holds; false after the time-out.
-  template <class Pred>
-  bool waitFor(Pred pred, std::chrono::milliseconds timeout = 15s) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return pred(events_); });
-  }
-  bool waitCount(std::size_t n, std::chrono::milliseconds timeout = 15s) {
-    return waitFor([n](const auto& ev) { return ev.size() >= n; }, timeout);
-  }
-  bool waitKind(int kind, std::chrono::milliseconds timeout = 15s) {
-    return waitFor([kind](const auto& ev) { return count(ev, kind) > 0; }, timeout);
-  }
-  std::vector<LinkEvent> events() {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
-  std::size_t countKind(int kind) {
-    std::lock_guard lock(mutex_);
-    return count(events_, kind);
-  }
-  LinkEvent firstOf(int kind) {
-    std::lock_guard lock(mutex_);
-    for (const auto& e : events_)
-      if (e.kind == kind) return e;
-    return {};
-  }
-
- private:
-  static std::size_t count(const std::vector<LinkEvent>& ev, int kind) {
-    std::size_t n = 0;
-    for (const auto& e : ev) n += e.kind == kind;
-    return n;
-  }
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<LinkEvent> events_;
-};
+using Recorder = testsupport::LinkRecorder;
 
 std::string pattern(std::size_t n, unsigned seed = 1) {
   std::string s(n, '\0');

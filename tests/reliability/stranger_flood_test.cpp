@@ -26,6 +26,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/desk_peer.h"
 #include "tests/support/gbk_text.h"
+#include "tests/support/socket_probe.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

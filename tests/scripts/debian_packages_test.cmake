@@ -17,6 +17,9 @@ set(expectations
   "orderhub|control conffiles|MATCH|^/opt/orderhub/setup.ini\n$"
   "orderhub|control postinst|MATCH|adduser --system"
   "orderhub|control postinst|MATCH|chmod 0640 /opt/orderhub/setup.ini"
+  "orderhub|field Depends|MATCH|libssl3"
+  "orderhub|control postinst|MATCH|/opt/orderhub/orderhub --tls-certificate"
+  "orderhub|control postinst|MATCH|chmod 0600 /opt/orderhub/orderhub.key"
   "orderhub|contents|MATCH|\\./lib/systemd/system/orderhub\\.service"
   "orderhub|contents|MATCH|-rwxr-xr-x [^\n]*\\./opt/orderhub/orderhub\n")
 if(WITH_DESK)
@@ -24,6 +27,7 @@ if(WITH_DESK)
     "orderdesk|field Depends|MATCH|libqt6widgets6"
     "orderdesk|field Description|MATCH|^Order desk for the customer-service agents of an ECSHOP web shop\n Order lists"
     "orderdesk|field Depends|NOMATCH|libmariadb"
+    "orderdesk|field Depends|MATCH|libssl3"
     "orderdesk|field Recommends|MATCH|python3-uno"
     "orderdesk|field Recommends|MATCH|qt6-translations-l10n"
     "orderhub|field Recommends|MATCH|qt6-translations-l10n"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/ip/tcp.hpp>
@@ -19,6 +20,10 @@ using asio::ip::tcp;
 struct DeskFleet::Desk {
   explicit Desk(asio::io_context& io) : socket(io) {}
   tcp::socket socket;
+  std::unique_ptr<proto::detail::StreamLayer> layer;
+  std::deque<std::shared_ptr<std::string>> out;  // through the layer
+  std::size_t outOffset = 0;
+  bool writing = false;
   proto::frame::DeskIdCounter ids;
   proto::frame::FrameDecoder decoder;
   std::array<char, 16384> buf{};
@@ -26,8 +31,9 @@ struct DeskFleet::Desk {
   bool watched = false;
 };
 
-DeskFleet::DeskFleet(int port, std::string_view keyText, int desks, const std::string& userPrefix)
-    : cipher_(keyText), hub_(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)) {
+DeskFleet::DeskFleet(int port, std::string_view keyText, int desks, const std::string& userPrefix,
+                     proto::detail::StreamLayerMaker layers)
+    : cipher_(keyText), layers_(std::move(layers)), hub_(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)) {
   for (int i = 0; i < desks; ++i) {
     desks_.push_back(std::make_unique<Desk>(io_));
     desks_.back()->user = userPrefix + std::to_string(i);
@@ -49,10 +55,32 @@ void DeskFleet::send(std::size_t desk, const std::string& text) {
   Desk& d = *desks_[desk];
   auto wire = std::make_shared<std::string>();
   std::string sealed = cipher_.encrypt(text);
-  asio::post(io_, [&d, wire, sealed = std::move(sealed)] {
+  asio::post(io_, [this, &d, wire, sealed = std::move(sealed)] {
     proto::frame::encodeMessage(d.ids.next(), sealed, *wire);
+    if (d.layer) {
+      d.out.push_back(wire);
+      writeNext(d);
+      return;
+    }
     asio::async_write(d.socket, asio::buffer(*wire), [wire](const asio::error_code&, std::size_t) {});
   });
+}
+
+void DeskFleet::writeNext(Desk& d) {
+  if (d.writing || d.out.empty()) return;
+  d.writing = true;
+  const std::string& front = *d.out.front();
+  d.layer->writeSome({asio::buffer(front.data() + d.outOffset, front.size() - d.outOffset)},
+                     [this, &d](const asio::error_code& ec, std::size_t n) {
+                       d.writing = false;
+                       if (ec) return;
+                       d.outOffset += n;
+                       if (d.outOffset == d.out.front()->size()) {
+                         d.out.pop_front();
+                         d.outOffset = 0;
+                       }
+                       writeNext(d);
+                     });
 }
 
 bool DeskFleet::loginAll(std::chrono::milliseconds timeout) {
@@ -69,6 +97,18 @@ bool DeskFleet::loginAll(std::chrono::milliseconds timeout) {
       d.socket.connect(hub_, ec);
       if (ec) return false;
       d.socket.set_option(tcp::no_delay(true), ec);
+      if (layers_) {
+        d.layer = layers_(std::move(d.socket));
+        if (!d.layer) return false;
+        asio::post(io_, [this, &d, i] {
+          d.layer->start([this, &d, i](const asio::error_code& e, std::size_t) {
+            if (e) return;
+            read(d);
+            send(i, proto::msg::buildLogin(d.user, "pw"));
+          });
+        });
+        continue;
+      }
       asio::post(io_, [this, &d] { read(d); });
       send(i, proto::msg::buildLogin(d.user, "pw"));
     }
@@ -81,13 +121,15 @@ bool DeskFleet::loginAll(std::chrono::milliseconds timeout) {
 }
 
 void DeskFleet::read(Desk& d) {
-  d.socket.async_read_some(asio::buffer(d.buf), [this, &d](const asio::error_code& ec, std::size_t n) {
+  auto done = [this, &d](const asio::error_code& ec, std::size_t n) {
     if (ec) return;
     std::vector<proto::frame::Message> out;
     d.decoder.feed(std::string_view(d.buf.data(), n), out);
     for (const auto& m : out) onMessage(d, proto::textFromBytes(m.data));
     read(d);
-  });
+  };
+  if (d.layer) d.layer->readSome(asio::buffer(d.buf), std::move(done));
+  else d.socket.async_read_some(asio::buffer(d.buf), std::move(done));
 }
 
 void DeskFleet::onMessage(Desk& d, std::string_view text) {

@@ -1,7 +1,8 @@
 #pragma once
-// Many desks on one thread, for load figures: plain sockets speaking the
-// desk's side of the framing and cipher, logging in as user0..userN-1 and
-// recording when each desk receives a watched message. Thread-safe calls.
+// Many desks on one thread, for load figures: plain sockets (or TLS through
+// the layers given) speaking the desk's side of the framing and cipher,
+// logging in as user0..userN-1 and recording when each desk receives a
+// watched message. Thread-safe calls.
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <asio/ip/tcp.hpp>
 
 #include "protocol/payload_cipher.h"
+#include "protocol/stream_layer.h"
 
 namespace testsupport {
 
@@ -22,7 +24,8 @@ class DeskFleet {
  public:
   using Clock = std::chrono::steady_clock;
 
-  DeskFleet(int port, std::string_view keyText, int desks, const std::string& userPrefix);
+  DeskFleet(int port, std::string_view keyText, int desks, const std::string& userPrefix,
+            proto::detail::StreamLayerMaker layers = {});
   ~DeskFleet();
 
   std::size_t size() const { return desks_.size(); }
@@ -44,8 +47,10 @@ class DeskFleet {
   struct Desk;
   void read(Desk& d);
   void onMessage(Desk& d, std::string_view text);
+  void writeNext(Desk& d);  // through the layer, one write at a time
 
   proto::PayloadCipher cipher_;
+  proto::detail::StreamLayerMaker layers_;
   asio::ip::tcp::endpoint hub_;
   asio::io_context io_;
   std::vector<std::unique_ptr<Desk>> desks_;

@@ -26,6 +26,9 @@ class DeskPeer {
   // From the local address `from` ("": the system's choice).
   bool connect(int port, const std::string& host = "127.0.0.1", const std::string& from = "");
   void close() { link_.close(); }
+  // Before connect: through TLS layers (protocol/tls_stream.h).
+  void useLayers(proto::detail::StreamLayerMaker layers) { link_.setLayerMaker(std::move(layers)); }
+  proto::HubLink::Failure lastFailure() const { return link_.lastFailure(); }
   // A plain WireMessage text, encrypted before it goes out.
   bool send(std::string_view text);
   // Bytes as they stand (damaged or foreign messages).

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
+#include "protocol/tls_stream.h"
 
 namespace hubtest {
 
@@ -110,6 +111,12 @@ void HubHarness::start(hub::db::ConnectParams params, hub::AddressAllowlist noti
   options.shopShip = shopShip_;
   options.watchShop = watchShop_;
   options.readLinks = readLinks;
+  if (tls_) {
+    options.tlsPort = 0;
+    options.tlsCert = tlsCert();
+    options.tlsKey = tlsKey();
+  }
+  if (tweak_) tweak_(options);
   ASSERT_TRUE(service_->start(options));
 }
 
@@ -119,12 +126,30 @@ std::unique_ptr<testsupport::DeskPeer> HubHarness::connect(const std::string& fr
   return peer;
 }
 
+void HubHarness::enableTls() { tls_ = true; }
+
+std::string HubHarness::tlsFingerprint() const { return proto::tls::fingerprintOfFile(tlsCert()); }
+
+std::unique_ptr<testsupport::DeskPeer> HubHarness::connectTls(const std::string& fingerprint) {
+  auto peer = std::make_unique<testsupport::DeskPeer>(keyText());
+  std::string error;
+  auto layers = proto::tls::clientLayers("127.0.0.1", fingerprint.empty() ? tlsFingerprint() : fingerprint, &error);
+  EXPECT_TRUE(layers) << error;
+  if (layers) peer->useLayers(std::move(*layers));
+  EXPECT_TRUE(peer->connect(service_->tlsPort(), "127.0.0.1"));
+  return peer;
+}
+
 std::unique_ptr<testsupport::DeskPeer> HubHarness::loggedIn(const std::string& user) {
+  return loggedIn(user, connect());
+}
+
+std::unique_ptr<testsupport::DeskPeer> HubHarness::loggedIn(const std::string& user,
+                                                            std::unique_ptr<testsupport::DeskPeer> peer) {
   if (std::find(admins_.begin(), admins_.end(), user) == admins_.end()) {
     db_->addAdmin(user, "pw");
     admins_.push_back(user);
   }
-  auto peer = connect();
   auto answer = peer->login(user, "pw");
   EXPECT_EQ(answer.value_or("<nothing>"), gbk("loginok|登陆成功")) << "login of " << user;
   settle(*peer);  // its log line and roster refresh are done

@@ -3,6 +3,8 @@
 // temporary exchange directory, a clock that stands still, recorded log
 // lines and roster snapshots, both listeners on loopback with free ports.
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -97,6 +99,17 @@ class HubHarness {
              std::size_t readLinks = hub::HubConfig::kDefaultReadLinks);
   // SHOPLOG for the next start.
   void setShopLog(bool on) { shopLog_ = on; }
+  // Anything else of the options of the next start.
+  void tweakOptions(std::function<void(hub::HubOptions&)> tweak) { tweak_ = std::move(tweak); }
+  // A TLS port (free, loopback) from the next start on, its certificate
+  // and key in a directory of their own (made at the first start).
+  void enableTls();
+  std::filesystem::path tlsCert() const { return tlsDir_.path() / "orderhub.crt"; }
+  std::filesystem::path tlsKey() const { return tlsDir_.path() / "orderhub.key"; }
+  // The hub's certificate's fingerprint, read from its file.
+  std::string tlsFingerprint() const;
+  // A desk peer connected over TLS expecting `fingerprint` (empty: the hub's).
+  std::unique_ptr<testsupport::DeskPeer> connectTls(const std::string& fingerprint = "");
   // SHOPSHIP for the next start.
   void setShopShip(bool on) { shopShip_ = on; }
   // ShopWatcher for the next start (off unless asked: it sends the desks
@@ -106,6 +119,8 @@ class HubHarness {
   std::unique_ptr<testsupport::DeskPeer> connect(const std::string& from = "127.0.0.1");
   // A desk logged in as an account added with password "pw" (added when new).
   std::unique_ptr<testsupport::DeskPeer> loggedIn(const std::string& user);
+  // The same over `peer` (connected, TLS or not).
+  std::unique_ptr<testsupport::DeskPeer> loggedIn(const std::string& user, std::unique_ptr<testsupport::DeskPeer> peer);
   // Returns once the hub has finished with everything this logged-in desk
   // sent (a heartbeat answered: the dispatcher handles one event at a time).
   static void settle(testsupport::DeskPeer& desk);
@@ -140,6 +155,9 @@ class HubHarness {
   std::unique_ptr<hub::HubService> service_;
   std::vector<std::string> admins_;
   bool shopLog_ = true;
+  std::function<void(hub::HubOptions&)> tweak_;
+  testsupport::TempDir tlsDir_;
+  bool tls_ = false;
   bool shopShip_ = true;
   bool watchShop_ = false;
 };

@@ -98,12 +98,32 @@ bool PrivateMariadb::start() {
   return true;
 }
 
+bool startReplicated(PrivateMariadb& primary, PrivateMariadb& replica, std::string& error) {
+  primary.setOptions({"--log-bin=primary-bin", "--server-id=1", "--binlog-format=ROW"});
+  replica.setOptions({"--server-id=2", "--relay-log=replica-relay"});
+  if (!primary.start()) return error = "primary: " + primary.error(), false;
+  if (!replica.start()) return error = "replica: " + replica.error(), false;
+  testsupport::SqlSession p(primary.server(), "");
+  const auto status = p.rows("SHOW MASTER STATUS");
+  if (status.size() != 1 || !status[0][0] || !status[0][1]) return error = "no binary log: " + p.error(), false;
+  testsupport::SqlSession r(replica.server(), "");
+  const auto& a = primary.server();
+  if (!r.exec("CHANGE MASTER TO MASTER_HOST='127.0.0.1', MASTER_PORT=" + std::to_string(a.port) +
+              ", MASTER_USER=" + r.quote(a.user) + ", MASTER_PASSWORD=" + r.quote(a.password) +
+              ", MASTER_LOG_FILE=" + r.quote(*status[0][0]) + ", MASTER_LOG_POS=" + *status[0][1] +
+              ", MASTER_CONNECT_RETRY=1; START SLAVE"))
+    return error = "replica: " + r.error(), false;
+  return true;
+}
+
 bool PrivateMariadb::launch() {
   const std::string d = dir_.path().string();
-  if (!server_.start({"/usr/sbin/mariadbd", "--no-defaults", "--datadir=" + d + "/data", "--socket=" + account_.socket,
-                      "--port=" + std::to_string(account_.port), "--bind-address=127.0.0.1", "--user=root",
-                      "--pid-file=" + d + "/mysqld.pid", "--skip-name-resolve", "--max-connections=2000"},
-                     d + "/mysqld.log")) {
+  std::vector<std::string> args = {"/usr/sbin/mariadbd", "--no-defaults", "--datadir=" + d + "/data",
+                                   "--socket=" + account_.socket, "--port=" + std::to_string(account_.port),
+                                   "--bind-address=127.0.0.1", "--user=root", "--pid-file=" + d + "/mysqld.pid",
+                                   "--skip-name-resolve", "--max-connections=2000"};
+  args.insert(args.end(), options_.begin(), options_.end());
+  if (!server_.start(args, d + "/mysqld.log")) {
     error_ = "mariadbd did not start";
     return false;
   }

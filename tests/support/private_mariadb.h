@@ -22,6 +22,10 @@ class PrivateMariadb {
   // Installs (from a template made once per machine) and starts the server
   // with the test account; false (and error()) when that fails.
   bool start();
+  // More server options for start() and restart() ("--log-bin=...", "--server-id=2").
+  void setOptions(std::vector<std::string> options) { options_ = std::move(options); }
+  // The data directory (a replica's relay logs, a primary's binary logs live there).
+  std::string dataDir() const { return (dir_.path() / "data").string(); }
   // Starts it again on the same port and data after kill().
   bool restart();
   // Sends `signal` and waits for the server's end.
@@ -47,10 +51,17 @@ class PrivateMariadb {
   testsupport::ChildProcess server_;
   testsupport::MysqlServer account_;
   std::string error_;
+  std::vector<std::string> options_;
   std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
 };
 
 // A free TCP port on 127.0.0.1.
 int freePort();
+
+// Two servers where the second is a replica of the first by MariaDB's own
+// replication (binary log on the primary, CHANGE MASTER TO on the replica),
+// from the primary's present position on: a database made afterwards
+// reaches the replica with all that is written to it. Both started here.
+bool startReplicated(PrivateMariadb& primary, PrivateMariadb& replica, std::string& error);
 
 }  // namespace reliability

@@ -54,6 +54,30 @@ TEST_F(DeskConfigTest, MissingKeyTextOrFileIsAnErrorNeverAZeroKey) {
   EXPECT_FALSE(DeskConfig::load(file));
 }
 
+TEST_F(DeskConfigTest, TlsChoosesThePortAndTheExpectedCertificate) {
+  const std::string fp = "AB:CD:" + std::string(58, '0');
+  const struct {
+    std::string lines;
+    bool tls;
+    int port;
+    std::string cert;
+  } cases[] = {
+      {"", false, 3124, ""},
+      {"TLS=0\nTLSPORT=4000\nHUBCERT=" + fp + "\n", false, 3124, ""},
+      {"TLS=1\n", true, 3125, ""},
+      {"TLS=1\nTLSPORT=4000\nHUBCERT=" + fp + "\n", true, 4000, fp},
+      {"TLS=1\nTLSPORT=70000\n", true, 3125, ""},
+  };
+  for (const auto& c : cases) {
+    write("[SETUP]\nSERVER=hub\nKEYTEXT=k\n" + c.lines);
+    auto config = DeskConfig::load(file);
+    ASSERT_TRUE(config) << c.lines;
+    EXPECT_EQ(config->tls(), c.tls) << c.lines;
+    EXPECT_EQ(config->hubPort(), c.port) << c.lines;
+    EXPECT_EQ(config->hubCert(), c.cert) << c.lines;
+  }
+}
+
 TEST(ShippedConfig, CarriesTheDeliveredKeyText) {
   auto config = DeskConfig::load(std::filesystem::path(OD_DESK_SOURCE_DIR) / "config.ini");
   ASSERT_TRUE(config);

@@ -3,8 +3,19 @@
 // name, full-width digits, equal order times, amounts 9.9, 10 and 100).
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QWidget>
+
 #include "desk/core/gbk.h"
 #include "desk/orderlist/order_filter_model.h"
+#include "desk/orderlist/order_finder.h"
+#include "desk/orderlist/order_list_request.h"
+#include "desk/orderlist/printed_marks.h"
+#include "tests/support/recording_fakes.h"
 #include "desk/orderlist/order_list_model.h"
 #include "desk/orderlist/order_store.h"
 #include "protocol/gbk_text.h"
@@ -90,6 +101,21 @@ TEST_F(FilterTest, TextMatchesItsColumns) {
   }
 }
 
+// Typed one character after another: a longer text searches only the rows
+// shown, unless it newly looks in the phones.
+TEST_F(FilterTest, TypingOnNarrowsAndWidensAlike) {
+  const std::pair<QString, Ids> typed[] = {
+      {"1", {"03", "02", "01"}},   {"13", {"03", "02", "01"}},       {"139", {"03", "02"}},
+      {"1391234", {"03", "02"}},   {"13912345", {"02"}},             {"1391234", {"03", "02"}},
+      {"-", {}},                   {"-6", {"02", "01"}},             {"-62", {"01"}},
+      {"-6", {"02", "01"}},        {"", {"03", "02", "01"}},
+  };
+  for (const auto& [text, expected] : typed) {
+    shown.setFilterText(text);
+    EXPECT_EQ(ids(), expected) << text.toStdString();
+  }
+}
+
 TEST_F(FilterTest, ChangedAndNewOrdersAreFilteredAsTheyCome) {
   shown.setFilterText("new123");
   EXPECT_EQ(ids(), Ids{});
@@ -124,6 +150,110 @@ TEST_F(FilterTest, ANewOrderTakesItsPlaceInTheOrderShown) {
   EXPECT_EQ(ids().front(), "05");  // newest first: at the top
   shown.sort(6, Qt::AscendingOrder);
   EXPECT_EQ(ids(), (Ids{"05", "01", "02", "04", "03"}));
+}
+
+// The list as a view shows it: the selection stays on its orders through a
+// filter and a sort, the view's rows follow the count, and an order changed
+// in place is repainted where it stands, or moved, still selected.
+struct FilterViewTest : FilterTest {
+  void SetUp() override {
+    FilterTest::SetUp();
+    view.setModel(&shown);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+  }
+  Ids selected() const {
+    Ids out;
+    for (const QModelIndex& row : view.selectionModel()->selectedRows(17))
+      out.push_back(row.data().toString().toStdString());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  void select(int row) {
+    view.selectionModel()->select(shown.index(row, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  QTableView view;
+};
+
+TEST_F(FilterViewTest, SelectionFollowsItsOrdersThroughFilterAndSort) {
+  select(1);  // 02
+  select(2);  // 01
+  view.selectionModel()->setCurrentIndex(shown.index(1, 3), QItemSelectionModel::NoUpdate);
+  shown.setFilterText("139");  // 03 and 02
+  EXPECT_EQ(ids(), (Ids{"03", "02"}));
+  EXPECT_EQ(view.verticalHeader()->count(), 2);
+  EXPECT_EQ(selected(), Ids{"02"});
+  EXPECT_EQ(view.currentIndex().row(), 1);
+  EXPECT_EQ(view.currentIndex().column(), 3);
+  shown.sort(6, Qt::DescendingOrder);  // 100 (03) before 10 (02)
+  EXPECT_EQ(ids(), (Ids{"03", "02"}));
+  shown.sort(6, Qt::AscendingOrder);
+  EXPECT_EQ(ids(), (Ids{"02", "03"}));
+  EXPECT_EQ(selected(), Ids{"02"});
+  EXPECT_EQ(view.currentIndex().row(), 0);
+  shown.setFilterText("周");
+  EXPECT_EQ(view.verticalHeader()->count(), 0);
+  EXPECT_EQ(selected(), Ids{});
+  shown.setFilterText("");
+  EXPECT_EQ(view.verticalHeader()->count(), 3);
+  EXPECT_EQ(ids(), (Ids{"01", "02", "03"}));
+}
+
+TEST_F(FilterViewTest, AnOrderChangedInPlaceIsRepaintedOrMovedAndStaysSelected) {
+  select(0);  // 03
+  QSignalSpy changed(&shown, &QAbstractItemModel::dataChanged);
+  ASSERT_TRUE(store.update(store.keyAt(2), [](DeskOrder& o) { o.setText(F::InvoiceNo, "SF1"); }));
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_EQ(changed[0][0].toModelIndex().row(), 0);
+  // Sorted by the tracking number, a change that sorts it elsewhere moves it.
+  shown.sort(19, Qt::AscendingOrder);
+  EXPECT_EQ(ids(), (Ids{"01", "02", "03"}));  // "", "", "SF1": equal ones in arrival order
+  ASSERT_TRUE(store.update(store.keyAt(0), [](DeskOrder& o) { o.setText(F::InvoiceNo, "ZZ"); }));
+  EXPECT_EQ(ids(), (Ids{"02", "03", "01"}));
+  EXPECT_EQ(selected(), Ids{"03"});
+  EXPECT_EQ(view.verticalHeader()->count(), 3);
+}
+
+// The "打单" marks: a change over every row repaints that column alone, and
+// sorted by it the marked orders take their places.
+TEST_F(FilterViewTest, MarksOverEveryRowRepaintOnceOrSortAgain) {
+  PrintedMarks marks;  // no file: kept in memory
+  model.showPrinted(&marks);
+  QSignalSpy changed(&shown, &QAbstractItemModel::dataChanged);
+  marks.mark({"2012010302"});
+  ASSERT_FALSE(changed.empty());
+  for (const QList<QVariant>& c : changed) {
+    EXPECT_EQ(c[0].toModelIndex().column(), OrderListModel::kPrintedColumn);
+    EXPECT_EQ(c[1].toModelIndex().column(), OrderListModel::kPrintedColumn);
+  }
+  EXPECT_EQ(ids(), (Ids{"03", "02", "01"}));
+  shown.sort(OrderListModel::kPrintedColumn, Qt::DescendingOrder);
+  EXPECT_EQ(ids().front(), "02");
+  marks.mark({"2012010301"});
+  EXPECT_EQ(ids(), (Ids{"02", "01", "03"}));
+}
+
+// "N / M" beside the box: M counts every loaded order, also one that arrives
+// while the filter hides it.
+TEST_F(FilterTest, TheCountFollowsOrdersThatArriveUnderAFilter) {
+  QWidget bar;
+  OrderListRequest request;
+  test::RecordingChannel channel;
+  test::RecordingBoxes boxes;
+  OrderFinder finder(bar, shown, request, channel, boxes);
+  const auto count = [&] { return bar.findChild<QLabel*>("标签_筛选数")->text(); };
+  EXPECT_EQ(count(), "3 / 3");
+  finder.box()->setText("smith");
+  EXPECT_EQ(count(), "1 / 3");
+  store.append(ordersOfListFile(listLine({"1500", "04", "", "", "", "1", "", "", "", ""})).front());
+  EXPECT_EQ(count(), "1 / 4");
+  store.append(ordersOfListFile(listLine({"1600", "05", "Smith", "", "", "1", "", "", "", ""})).front());
+  EXPECT_EQ(count(), "2 / 5");
+  store.replaceAll(ordersOfListFile(listLine({"1", "06", "", "", "", "1", "", "", "", ""})));
+  EXPECT_EQ(count(), "0 / 1");
+  finder.box()->clear();
+  EXPECT_EQ(count(), "1 / 1");
 }
 
 }  // namespace

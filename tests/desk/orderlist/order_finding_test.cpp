@@ -230,14 +230,21 @@ TEST(OrderFinding, WindowAndColumnsSurviveARestart) {
   EXPECT_EQ(b->list().geometry(), QRect(0, 48, 1196, 488));
 }
 
+// A main window over a store of its own, no hub.
+struct LoneMainWindow {
+  test::RecordingChannel channel;
+  test::RecordingBoxes boxes;
+  DeskSession session{{channel, boxes, [] { return false; }}};
+  OrderStore orders;
+  DeskMainWindow main{{channel, boxes, session, orders, nullptr}};
+};
+
 // Keyboard and clipboard on the list, and the selection through a sort,
 // in a main window over a store of three orders (no hub needed).
 TEST(OrderFinding, CopyRowsAndTheShippingLine) {
-  test::RecordingChannel channel;
-  test::RecordingBoxes boxes;
-  DeskSession session({channel, boxes, [] { return false; }});
-  OrderStore orders;
-  DeskMainWindow main({channel, boxes, session, orders, nullptr});
+  LoneMainWindow lone;
+  OrderStore& orders = lone.orders;
+  DeskMainWindow& main = lone.main;
   std::string file;
   for (const auto& [id, time, consignee, amount] :
        {std::tuple{"1", "1000", "李四", "9.9"}, {"2", "3000", "王五", "10"}, {"3", "2000", "赵六", "100"}}) {
@@ -307,6 +314,29 @@ TEST(OrderFinding, AHubWithoutSearchIsToldApart) {
   EXPECT_TRUE(test::childOf<QPushButton>(a.main(), "按钮_查询")->isEnabled());
   a.query();
   EXPECT_FALSE(hub.waitFor("checkorders|").empty());
+}
+
+// "已选 N 单" counts the selected orders the list still shows: the filter
+// hides a selected one, and the count says so.
+TEST(OrderFinding, TheSelectedCountFollowsTheFilter) {
+  LoneMainWindow lone;
+  OrderStore& orders = lone.orders;
+  DeskMainWindow& main = lone.main;
+  std::string file;
+  for (const char* consignee : {"Li", "Wang", "Zhao"}) {
+    std::vector<std::string> f(proto::OrderSummary::kFieldCount, "0");
+    f[static_cast<std::size_t>(proto::OrderField::Consignee)] = consignee;
+    file += proto::joinPieces(f, 0, f.size()) + "\r\n";
+  }
+  orders.replaceAll(ordersOfListFile(file));
+  main.show();
+  QTableView& list = *main.orderView();
+  list.selectAll();
+  auto* count = test::childOf<QLabel>(main, "标签_已选");
+  EXPECT_EQ(count->text(), "已选 3 单");
+  test::childOf<QLineEdit>(main, "编辑框_筛选")->setText("wang");
+  EXPECT_EQ(list.model()->rowCount(), 1);
+  EXPECT_EQ(count->text(), "已选 1 单");
 }
 
 }  // namespace

@@ -197,6 +197,25 @@ TEST(DeskOrder, ChangesKeepTheOtherFields) {
   EXPECT_EQ(order.text(proto::OrderField::OrderStatus), "");
 }
 
+// Texts beyond 64 KiB in one order (no shop writes such an address, a
+// damaged row might) stay whole, also when a change makes a row cross it.
+TEST(DeskOrder, TextsOfOver64KiBStayWhole) {
+  const std::string longAddress(70000, 'x');
+  DeskOrder order = onlyRow(summaryRow({{16, longAddress}})).order;
+  EXPECT_EQ(order.gbk(proto::OrderField::Address), longAddress);
+  EXPECT_EQ(order.text(proto::OrderField::Zipcode), "310000");  // after it
+  EXPECT_EQ(order.text(proto::OrderField::PayName), "货到付款");  // before it
+  const DeskOrder copy = order;
+  order.setText(proto::OrderField::Address, "short");
+  EXPECT_EQ(order.gbk(proto::OrderField::Address), "short");
+  EXPECT_EQ(order.text(proto::OrderField::Zipcode), "310000");
+  EXPECT_EQ(copy.gbk(proto::OrderField::Address), longAddress);  // a copy of its own
+  order.setText(proto::OrderField::InvoiceNo, std::string(65600, '7'));
+  EXPECT_EQ(order.gbk(proto::OrderField::InvoiceNo).size(), 65600u);
+  EXPECT_EQ(order.text(proto::OrderField::Zipcode), "310000");
+  EXPECT_EQ(order.gbk(proto::OrderField::Address), "short");
+}
+
 // The store with its list model over it, as the main window has them.
 struct StoreAndModel {
   OrderStore store;

@@ -425,19 +425,34 @@ class HubWindowTest : public QObject {
     QCOMPARE(hubtest::sendNotice(h.service()->newOrderPort(), "neworder|2012010001", "127.0.0.2"), std::string("ok"));
   }
 
-  // A shop that kept the shipped sample key text reads so in the console, first.
+  // A shop that kept the shipped sample key text reads so in the console,
+  // first; the console clears itself every minute, and the same lines stay
+  // in the day's file beside setup.ini.
   void theSampleKeyTextIsWarnedOfAtStart() {
     testsupport::TempDir dir;
     std::ofstream(dir.path() / "setup.ini", std::ios::binary)
         << "[DATABASE]\nPORT=1\nROAD=" << dir.road() << "\nKEYTEXT=" << testsupport::gbk("青松白鹤5172") << "\n";
-    hub::WindowedHubOptions options;
-    options.settingsFile = dir.path() / "setup.ini";
-    options.listen = {0, 0, "127.0.0.1", false};
-    hub::WindowedHub h(std::move(options));
-    QVERIFY(h.start());
-    QTRY_COMPARE(logTexts(h.window()).size(), 2);  // the warning, then the database's failure
-    QVERIFY2(logTexts(h.window()).first().startsWith(QStringLiteral("  KEYTEXT 仍是示例值，")),
-             qPrintable(logTexts(h.window()).first()));
+    {
+      hub::WindowedHubOptions options;
+      options.settingsFile = dir.path() / "setup.ini";
+      options.listen = {0, 0, "127.0.0.1", false};
+      hub::WindowedHub h(std::move(options));
+      QVERIFY(h.start());
+      QTRY_COMPARE(logTexts(h.window()).size(), 2);  // the warning, then the database's failure
+      QVERIFY2(logTexts(h.window()).first().startsWith(QStringLiteral("  KEYTEXT 仍是示例值，")),
+               qPrintable(logTexts(h.window()).first()));
+    }
+    std::filesystem::path file;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      if (e.path().filename().string().starts_with("orderhub-")) file = e.path();
+    QVERIFY2(!file.empty(), "no log file");
+    std::ifstream in(file, std::ios::binary);
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    QVERIFY2(first.find("  KEYTEXT 仍是示例值，") != std::string::npos, first.c_str());
+    QVERIFY2(second.find("数据库") != std::string::npos, second.c_str());
+    QCOMPARE(file.filename().string(), "orderhub-" + first.substr(0, 10) + ".log");
   }
 
   // The program's own end after OK: the event loop ends with code 0 and
