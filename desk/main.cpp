@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     QMessageBox::critical(nullptr, desk::kMessageTitle,
                           QStringLiteral("设置文件 %1 的 [SETUP] 中缺少密钥 %2（须与服务端相同），程序无法启动。")
-                              .arg(QString::fromStdString(file.string()),
+                              .arg(QString::fromStdU16String(file.u16string()),
                                    QString::fromLatin1(desk::DeskConfig::kKeyTextKey.data(),
                                                        static_cast<qsizetype>(desk::DeskConfig::kKeyTextKey.size()))));
     return 1;

@@ -25,4 +25,8 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view byt
 bool appendToFile(const std::filesystem::path& file, std::string_view bytes, bool durable = false,
                   std::string* error = nullptr);
 
+// Renames `from` over `to` in one step, replacing a file already there
+// (Windows' rename refuses an existing target). False on any failure.
+bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
 }  // namespace platform

@@ -1,7 +1,9 @@
 #include "protocol/stream_connection.h"
 
+#ifndef _WIN32
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#endif
 
 #include <algorithm>
 
@@ -379,11 +381,16 @@ std::uint64_t StreamConnection::acknowledgedBytes() {
   // What the kernel holds that the peer has not acknowledged, sent or not.
   // Bytes of a write whose completion has not run yet count as unwritten:
   // an error here only ever reports a message unacknowledged too often.
+#ifdef _WIN32
+  // Windows does not tell portably: nothing counts as acknowledged.
+  return 0;
+#else
   int held = 0;
   if (::ioctl(tcpSocket().native_handle(), SIOCOUTQ, &held) != 0 || held < 0) return 0;
   const auto unacknowledged = static_cast<std::uint64_t>(held);
   if (layer_) return std::min(layer_->acknowledged(unacknowledged), writtenBytes_);
   return unacknowledged < writtenBytes_ ? writtenBytes_ - unacknowledged : 0;
+#endif
 }
 
 std::vector<std::uint64_t> StreamConnection::takeAcknowledgedTags() {

@@ -1,4 +1,6 @@
 #pragma once
+#include "protocol/socket_handle.h"
+
 // TCP keepalive on a connected socket, so that a peer whose machine or
 // network went away without a FIN or RST is found out and the connection
 // ends instead of being held for good.
@@ -9,6 +11,6 @@ inline constexpr int kKeepAliveIntervalSeconds = 10;  // between probes
 inline constexpr int kKeepAliveProbes = 3;            // unanswered probes that end it
 
 // False when the system refused an option.
-bool enableKeepAlive(int socket);
+bool enableKeepAlive(SocketHandle socket);
 
 }  // namespace proto

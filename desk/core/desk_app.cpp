@@ -13,7 +13,7 @@
 #include "desk/core/hub_connection.h"
 #include "desk/core/login_window.h"
 #include "desk/core/message_boxes.h"
-#include "desk/core/qt_sound_player.h"
+#include "desk/core/system_sound_player.h"
 #include "protocol/messages.h"
 
 namespace desk {
@@ -85,7 +85,7 @@ struct DeskApp::Impl {
   DeskAppOptions options;
   HubConnection connection;
   QtMessageBoxes ownBoxes;
-  QtSoundPlayer ownSound;
+  SystemSoundPlayer ownSound;
   HttpExchangeFetcher ownFetcher;
   MessageBoxes& boxes;
   SoundPlayer& sound;

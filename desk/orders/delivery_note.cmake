@@ -10,6 +10,8 @@ target_sources(desk_orders PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/list_export.cpp ${CMAKE_CURRENT_LIST_DIR}/list_export.h
   ${CMAKE_CURRENT_LIST_DIR}/list_table.cpp ${CMAKE_CURRENT_LIST_DIR}/list_table.h
   ${CMAKE_CURRENT_LIST_DIR}/spreadsheet_calc_engine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/calc_process.h
+  $<IF:$<BOOL:${WIN32}>,${CMAKE_CURRENT_LIST_DIR}/calc_process_windows.cpp,${CMAKE_CURRENT_LIST_DIR}/calc_process_posix.cpp>
   ${CMAKE_CURRENT_LIST_DIR}/spreadsheet_calc_fonts.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/spreadsheet_calc_helper_script.cpp)
 

@@ -79,7 +79,7 @@ QString proposedDeliveryNoteFileName(const DeliveryNote& note) {
 }
 
 QString deliveryNoteTemplatePath() {
-  return QFile::decodeName((platform::executableDir() / "出货单.xls").string().c_str());
+  return QString::fromStdU16String((platform::executableDir() / u"出货单.xls").u16string());
 }
 
 bool saveDeliveryNote(const DeliveryNote& note, const QString& targetPath, SpreadsheetEngine& engine,

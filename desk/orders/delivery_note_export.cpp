@@ -55,6 +55,7 @@ void DeliveryNoteShop::fill(DeliveryNote& note) const {
 void exportDeliveryNotes(std::vector<BatchNoteOrder> orders, QWidget* parent, QString& lastFolder,
                          GoodsSource& goods, MessageBoxes& boxes, const DeliveryNoteSetup& setup) {
   if (orders.empty()) return;
+  if (!setup.makeEngine && tellIfNoLibreOffice(boxes, parent)) return;
   const QString folder = askFolder(parent, lastFolder);
   if (folder.isEmpty()) return;
   lastFolder = QFileInfo(folder).absoluteFilePath();
@@ -89,6 +90,9 @@ void exportDeliveryNotes(std::vector<BatchNoteOrder> orders, QWidget* parent, QS
 
 DeliveryNoteSaved exportDeliveryNote(const DeliveryNote& shown, QWidget* parent, QString& lastFolder,
                                      const DeliveryNoteSetup& setup) {
+  QtMessageBoxes boxes;
+  // The box already said why: nothing more for the caller to tell.
+  if (!setup.makeEngine && tellIfNoLibreOffice(boxes, parent)) return {};
   const QString target = askTargetPath(shown, parent, lastFolder);
   if (target.isEmpty()) return {};
   lastFolder = QFileInfo(target).absolutePath();

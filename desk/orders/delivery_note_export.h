@@ -41,8 +41,9 @@ struct DeliveryNoteSaved {
 // note under a busy cursor. The dialog opens in `lastFolder`, else the
 // documents folder, else home; a saved note's folder goes back into
 // `lastFolder` (agents save a day's notes into one folder). Cancel does
-// nothing; the caller tells the agent what came of it. The shop's name,
-// address and phone come from the setup.
+// nothing; the caller tells the agent what came of it. With no LibreOffice
+// installed a box says so instead of the dialog (Cancelled). The shop's
+// name, address and phone come from the setup.
 DeliveryNoteSaved exportDeliveryNote(const DeliveryNote& note, QWidget* parent, QString& lastFolder,
                                      const DeliveryNoteSetup& setup = {});
 

@@ -45,6 +45,7 @@ void exportOrderList(const ListTable& table, ListScope scope, QWidget* parent, Q
   const bool csv = QFileInfo(target).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0;
   if (!csv && table.rows.size() + 1 > kXlsMaxRows)
     return boxes.inform(parent, QStringLiteral("列表超过%1行，EXCEL文件存不下，请导出为CSV文件").arg(kXlsMaxRows - 1));
+  if (!csv && !makeEngine && tellIfNoLibreOffice(boxes, parent)) return;
   bool written = false;
   {
     BusyCursor busy;

@@ -1,6 +1,9 @@
 #include "desk/orders/spreadsheet_calc_engine.h"
 
+#include "desk/core/message_boxes.h"
+#include "desk/orders/calc_process.h"
 #include "desk/orders/spreadsheet_calc_fonts.h"
+#include "platform/files.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,10 +19,6 @@
 #include <QUrl>
 #include <QUuid>
 
-#include <csignal>
-#include <cstdio>
-#include <unistd.h>
-
 namespace desk {
 
 // spreadsheet_calc_helper.py, embedded at build time so the engine needs no
@@ -32,12 +31,6 @@ constexpr int kPollMs = 50;
 constexpr int kHelperExitMs = 5000;
 constexpr int kSofficeExitMs = 10000;
 constexpr int kKillWaitMs = 3000;
-
-QString resolveSoffice(const QString& configured) {
-  if (!configured.isEmpty()) return configured;
-  const QString onPath = QStandardPaths::findExecutable("soffice");
-  return onPath.isEmpty() ? QStringLiteral("/usr/lib/libreoffice/program/soffice") : onPath;
-}
 
 bool isCellName(const QString& cell) {
   static const QRegularExpression name("^[A-Z]{1,3}[1-9][0-9]{0,6}$");
@@ -61,20 +54,19 @@ QString userInstallationArgument(const QString& profile) {
 // them died. Calc forwards a new start on the same profile to such an
 // instance and ends, so they must go before the profile can serve again.
 void killLeftoverSoffice(const QString& profile) {
-  const QByteArray argument = userInstallationArgument(profile).toUtf8();
-  for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    bool isPid = false;
-    const pid_t pid = entry.toInt(&isPid);
-    if (!isPid || pid == ::getpid()) continue;
-    QFile cmdline("/proc/" + entry + "/cmdline");
-    if (!cmdline.open(QIODevice::ReadOnly)) continue;
-    if (cmdline.readAll().split('\0').contains(argument)) ::kill(pid, SIGKILL);
-  }
+  calc::ProcessGroup::killLeftovers(userInstallationArgument(profile).toUtf8());
 }
 
 }  // namespace
 
-CalcSpreadsheetEngine::CalcSpreadsheetEngine(CalcEngineSettings settings) : settings_(std::move(settings)) {}
+bool tellIfNoLibreOffice(MessageBoxes& boxes, QWidget* parent) {
+  if (!calc::installedSoffice().isEmpty()) return false;
+  boxes.inform(parent, calc::missingLibreOfficeText());
+  return true;
+}
+
+CalcSpreadsheetEngine::CalcSpreadsheetEngine(CalcEngineSettings settings)
+    : settings_(std::move(settings)), sofficeGroup_(std::make_unique<calc::ProcessGroup>()) {}
 
 CalcSpreadsheetEngine::~CalcSpreadsheetEngine() { quit(); }
 
@@ -89,8 +81,10 @@ bool CalcSpreadsheetEngine::fail(const QString& why) {
 
 bool CalcSpreadsheetEngine::start() {
   if (soffice_.state() != QProcess::NotRunning) return fail("already started");
-  const QString soffice = resolveSoffice(settings_.soffice);
+  const QString soffice = settings_.soffice.isEmpty() ? calc::installedSoffice() : settings_.soffice;
+  if (soffice.isEmpty()) return fail(calc::missingLibreOfficeText());
   if (!QFileInfo(soffice).isExecutable()) return fail("no soffice at " + soffice);
+  const QString python = settings_.python.isEmpty() ? calc::unoPython(soffice) : settings_.python;
 
   const QString profile = chooseProfile();
   if (profile.isEmpty()) return fail("no profile directory");
@@ -112,16 +106,15 @@ bool CalcSpreadsheetEngine::start() {
   soffice_.setStandardInputFile(QProcess::nullDevice());
   soffice_.setStandardOutputFile(QProcess::nullDevice());
   soffice_.setStandardErrorFile(QProcess::nullDevice());
-  // Its own process group: quit() can end soffice.bin too, not only the
-  // launcher script that QProcess knows.
-  soffice_.setChildProcessModifier([] { ::setsid(); });
+  sofficeGroup_->prepare(soffice_);
   soffice_.start();
   if (!soffice_.waitForStarted()) return fail("soffice did not start: " + soffice_.errorString());
+  sofficeGroup_->adopt(soffice_);
 
   // The helper loads its UNO bindings while soffice comes up. Its
   // complaints go to the desk's own stderr, not into a pipe nobody drains.
   helper_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  helper_.setProgram(settings_.python);
+  helper_.setProgram(python);
   helper_.setArguments({"-I", "-c", QString::fromUtf8(kCalcHelperScript)});
   helper_.start();
   if (!helper_.waitForStarted()) {
@@ -224,8 +217,7 @@ bool CalcSpreadsheetEngine::saveAs(const QString& path) {
   const QString target = QFileInfo(path).absoluteFilePath();
   const QString temporary = temporarySibling(target);
   const bool saved = request({{"op", "save"}, {"path", temporary}}, settings_.stepTimeoutMs);
-  if (saved && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0)
-    return true;
+  if (saved && platform::replaceFile(temporary.toStdU16String(), target.toStdU16String())) return true;
   QFile::remove(temporary);
   return saved ? fail("cannot replace " + target) : false;
 }
@@ -251,13 +243,7 @@ void CalcSpreadsheetEngine::stopHelper() {
 }
 
 void CalcSpreadsheetEngine::stopSoffice() {
-  if (soffice_.state() == QProcess::NotRunning) return;
-  // The launcher still runs, so its group id is still ours to signal.
-  const pid_t group = static_cast<pid_t>(soffice_.processId());
-  ::kill(-group, SIGTERM);
-  if (soffice_.waitForFinished(kKillWaitMs)) return;
-  ::kill(-group, SIGKILL);
-  soffice_.waitForFinished(kKillWaitMs);
+  sofficeGroup_->end(soffice_, kKillWaitMs);
 }
 
 }  // namespace desk

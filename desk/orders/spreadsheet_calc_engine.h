@@ -11,12 +11,24 @@
 #include <memory>
 
 class QJsonObject;
+class QWidget;
 
 namespace desk {
 
+namespace calc {
+class ProcessGroup;
+}
+class MessageBoxes;
+
+// Before any work for LibreOffice Calc: when none is installed, tells the
+// agent so in plain words and gives true.
+bool tellIfNoLibreOffice(MessageBoxes& boxes, QWidget* parent);
+
 struct CalcEngineSettings {
-  QString soffice;                       // empty: "soffice" on PATH
-  QString python = "/usr/bin/python3";   // the system interpreter that has python3-uno
+  QString soffice;  // empty: the installed LibreOffice's (Linux: "soffice" on PATH)
+  // Empty: the interpreter that has LibreOffice's UNO bindings (Linux: the
+  // system's, with python3-uno; Windows: LibreOffice's own python.exe).
+  QString python;
   // Empty: the desk's own profile in the user's cache folder, reused from
   // one export to the next (creating and removing a profile costs about
   // 0.4 s), or a fresh temporary one while another export holds it.
@@ -62,6 +74,7 @@ class CalcSpreadsheetEngine final : public SpreadsheetEngine {
   QString sharedProfile_;  // set while the shared profile is in use
   QProcess soffice_;
   QProcess helper_;
+  std::unique_ptr<calc::ProcessGroup> sofficeGroup_;
   bool connected_ = false;
   QString lastError_;
 };

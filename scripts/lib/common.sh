@@ -6,9 +6,10 @@ od_sudo() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# Installs every package of scripts/lib/packages.txt that is not installed yet.
+# Installs every package of a list (scripts/lib/packages.txt by default)
+# that is not installed yet.
 od_install_packages() {
-  local list="$(od_root)/scripts/lib/packages.txt" missing=() p
+  local list="${1:-$(od_root)/scripts/lib/packages.txt}" missing=() p
   while read -r p; do
     p="${p%%#*}"; p="${p// /}"
     [ -z "$p" ] && continue

@@ -35,3 +35,26 @@ TEST_F(FilesTest, FailedWriteReportsAndKeepsTheOldFile) {
 }
 
 TEST(Files, ExecutableDirExists) { EXPECT_TRUE(fs::is_directory(platform::executableDir())); }
+
+TEST_F(FilesTest, AppendCreatesThenAddsAtTheEnd) {
+  const auto file = dir / "journal";
+  ASSERT_TRUE(platform::appendToFile(file, "one\n", true));
+  ASSERT_TRUE(platform::appendToFile(file, "two\n"));
+  EXPECT_EQ(platform::readFile(file).value(), "one\ntwo\n");
+  std::string error;
+  EXPECT_FALSE(platform::appendToFile(dir / "missing" / "journal", "x", false, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+// Windows' own rename refuses an existing target; names are Chinese, as a
+// delivery note's are (wide paths on Windows).
+TEST_F(FilesTest, ReplaceFileRenamesOverAnExistingOne) {
+  const auto from = dir / u8"出货单.tmp", to = dir / u8"出货单.xls";
+  ASSERT_TRUE(platform::writeFileAtomically(to, "old"));
+  ASSERT_TRUE(platform::writeFileAtomically(from, "new"));
+  ASSERT_TRUE(platform::replaceFile(from, to));
+  EXPECT_EQ(platform::readFile(to).value(), "new");
+  EXPECT_FALSE(fs::exists(from));
+  EXPECT_FALSE(platform::replaceFile(dir / "gone", to));
+  EXPECT_EQ(platform::readFile(to).value(), "new");
+}

@@ -28,6 +28,7 @@
 #include "tests/support/hub_harness.h"
 #include "tests/support/loopback.h"
 #include "tests/support/network_namespace.h"
+#include "tests/support/orderhub_process.h"
 #include "tests/support/private_mariadb.h"
 #include "tests/support/child_process.h"
 #include "tests/support/desk_peer.h"
@@ -79,32 +80,6 @@ struct Agent {
   }
 };
 
-class HubProcess {
- public:
-  HubProcess(const testsupport::MysqlServer& db, const std::string& database) {
-    fs::copy_file(OD_ORDERHUB_BINARY, dir_.path() / "orderhub");
-    fs::create_directories(www());
-    platform::writeFileAtomically(
-        dir_.path() / "setup.ini",
-        "[DATABASE]\nDATA=" + database + "\nSERVER=" + db.host + "\nNAME=" + db.user + "\nPASS=" + db.password +
-            "\nPORT=" + std::to_string(db.port) + "\nROAD=" + www() + "/\nKEYTEXT=" + hubtest::keyText() + "\n");
-  }
-  std::string www() const { return (dir_.path() / "www").string(); }
-  bool start() {
-    return hub_.start({(dir_.path() / "orderhub").string(), "--headless"}, (dir_.path() / "hub.err").string());
-  }
-  // The desk port is open once the database outcome is logged.
-  bool startAndWaitReady() { return start() && hub_.waitForText("数据库连接成功"); }
-  int stop() {
-    hub_.kill(SIGTERM);
-    return hub_.exitCode();
-  }
-
- private:
-  testsupport::TempDir dir_;
-  testsupport::ChildProcess hub_;
-};
-
 TEST(HubOutage, BothDesksLogInAgainByThemselvesWithTheHubsRoster) {
   if (!inPrivateNetwork) GTEST_SKIP() << "no network namespace: " << noPrivateNetwork;
   reliability::PrivateMariadb server;
@@ -114,7 +89,7 @@ TEST(HubOutage, BothDesksLogInAgainByThemselvesWithTheHubsRoster) {
   db->addAdmin("agent1", "pw1");
   db->addAdmin(gbk("小王"), "pw2");
   db->addAdmin("agent3", "pw3");
-  HubProcess hub(server.server(), db->name());
+  reliability::OrderhubProcess hub(OD_ORDERHUB_BINARY, server.server(), db->name(), hubtest::keyText());
   test::HttpRoot http(hub.www());
   ASSERT_TRUE(http.ready());
   ASSERT_TRUE(hub.startAndWaitReady());
