@@ -16,7 +16,13 @@ od_http_start() {
   return 1
 }
 
-od_http_stop() { [ -n "${OD_HTTP_PID:-}" ] && kill "$OD_HTTP_PID" 2>/dev/null; wait "$OD_HTTP_PID" 2>/dev/null; OD_HTTP_PID=; }
+od_http_stop() {
+  # Also called when the server never started (set -u: the variable may be unset).
+  [ -n "${OD_HTTP_PID:-}" ] || return 0
+  kill "$OD_HTTP_PID" 2>/dev/null
+  wait "$OD_HTTP_PID" 2>/dev/null
+  OD_HTTP_PID=
+}
 
 # od_mariadb_start DIR -> a private MariaDB server on loopback with its data
 # in DIR; exports OD_TEST_MYSQL_HOST, _PORT, _USER, _PASS, _SOCKET and sets
