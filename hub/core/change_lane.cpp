@@ -42,6 +42,11 @@ void ChangeLane::setSearchIndex(OrderSearchIndex* index) {
   changes_.setSearchIndex(index);
 }
 
+void ChangeLane::setOwnHistory(OwnHistoryRows* rows) {
+  MutexLock held(lock_);
+  changes_.setOwnHistory(rows);
+}
+
 void ChangeLane::setShopShip(bool on) {
   MutexLock held(lock_);
   changes_.setShopShip(on);

@@ -53,6 +53,8 @@ class ChangeLane {
 
   // SHOPLOG: the shop's history row and times with every change.
   void setShopLog(bool on) EXCLUDES(lock_);
+  // Every history row the lane writes is recorded there (the shop watcher's).
+  void setOwnHistory(OwnHistoryRows* rows) EXCLUDES(lock_);
   // Every change read back is put in it.
   void setSearchIndex(OrderSearchIndex* index) EXCLUDES(lock_);
   // SHOPSHIP: a shipment also writes the back office's books (ShopShipment).

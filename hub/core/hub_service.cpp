@@ -96,6 +96,7 @@ bool HubService::start(const HubOptions& options) {
   // right after the database link's line, as desks and scripts expect.
   const bool tlsReady = startTls(options);
   changes_.setShopLog(options.shopLog);
+  changes_.setOwnHistory(&ownHistory_);
   changes_.setShopShip(options.shopShip);
   newOrders_ = std::make_unique<NewOrderListener>(
       io_,
@@ -162,6 +163,7 @@ bool HubService::start(const HubOptions& options) {
     watcher_ = std::make_unique<ShopWatcher>(main_.params(), log_, exchange_.pathOf(ShopWatcher::kMarkName),
                                              static_cast<ShopWatcher::Sink&>(*this));
     for (ShopWatcher::Sink* sink : shopSinks_) watcher_->subscribe(*sink);
+    watcher_->skipOwn(ownHistory_);
     watcher_->start(/*firstLookNow=*/main_.reconnectPeriodMs() == 0);
   }
   return ok;

@@ -25,6 +25,7 @@
 #include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>
 
+#include "hub/core/own_history_rows.h"
 #include "hub/core/address_allowlist.h"
 #include "hub/core/change_lane.h"
 #include "hub/core/database_link.h"
@@ -167,6 +168,8 @@ class HubService : private ShopWatcher::Sink {
 
   HubLog& log_;
   HubMetrics metrics_;
+  // History rows the change lane wrote, which the shop watcher leaves out.
+  OwnHistoryRows ownHistory_;
   std::atomic<std::int64_t> crowdedLoggedAt_{INT64_MIN};
   ExchangeDirectory exchange_;
   proto::DeskListener desks_;

@@ -107,6 +107,8 @@ bool OrderChangeWriter::addHistory(const OrderChange& c, const proto::OrderSumma
         "SELECT 1 FROM ecs_order_action WHERE order_id = ? AND log_time = ? AND action_user = ? AND action_note = ?",
         {orderId, c.at, u, n});
     if (found && found->next()) return true;
+    // Recorded before it is written: the watcher may look the moment after.
+    if (found && ownHistory_) ownHistory_->add({orderId, c.at, user, text});
     if (found &&
         db_.executeOnce("INSERT INTO ecs_order_action (order_id, action_user, order_status, shipping_status, pay_status, "
                     "action_place, action_note, log_time) VALUES (?, ?, ?, ?, ?, 0, ?, ?)",

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <string>
 
+#include "hub/core/own_history_rows.h"
 #include "hub/core/order_change.h"
 #include "protocol/order_rows.h"
 
@@ -37,6 +38,8 @@ class OrderChangeWriter {
 
   // SHOPLOG: off writes the desk's columns only.
   void setShopLog(bool on) { shopLog_ = on; }
+  // Each history row written is recorded there (none: not recorded).
+  void setOwnHistory(OwnHistoryRows* rows) { ownHistory_ = rows; }
 
   // The order's columns (and times); false when the database did not take
   // the statement.
@@ -55,6 +58,7 @@ class OrderChangeWriter {
   DatabaseLink& db_;
   HubLog& log_;
   bool shopLog_ = true;
+  OwnHistoryRows* ownHistory_ = nullptr;
   bool historyMissingTold_ = false;
 };
 

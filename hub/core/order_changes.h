@@ -34,6 +34,7 @@ class OrderChanges {
 
   // SHOPLOG: the shop's history row and times with every change.
   void setShopLog(bool on) { writer_.setShopLog(on); }
+  void setOwnHistory(OwnHistoryRows* rows) { writer_.setOwnHistory(rows); }
   // Every change read back is put in it.
   void setSearchIndex(OrderSearchIndex* index) { searchIndex_ = index; }
   // SHOPSHIP: a shipment also writes what the back office's does (ShopShipment).

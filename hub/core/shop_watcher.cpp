@@ -116,7 +116,7 @@ void ShopWatcher::lookAtHistory() {
   std::vector<Change> changes;
   {
     auto rows = link_.query(
-        "SELECT action_id, order_id, action_user, action_note FROM ecs_order_action WHERE action_id > ? "
+        "SELECT action_id, order_id, action_user, action_note, log_time FROM ecs_order_action WHERE action_id > ? "
         "ORDER BY action_id LIMIT " + std::to_string(kMaxPerLook),
         {lastAction_});
     if (!rows) return;
@@ -124,6 +124,8 @@ void ShopWatcher::lookAtHistory() {
       lastAction_ = rows->int64(0);
       // The hub's own: announced when written.
       if (proto::hasToken(rows->text(3), text::kDeskNotePrefix)) continue;
+      if (own_ && own_->take({rows->int64(1), rows->int64(4), std::string(rows->text(2)), std::string(rows->text(3))}))
+        continue;
       changes.push_back({rows->int64(1), proto::sanitizeField(rows->text(2))});
     }
   }

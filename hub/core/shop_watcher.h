@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "hub/core/own_history_rows.h"
 #include "hub/core/annotated_mutex.h"
 #include "hub/core/database_link.h"
 #include "protocol/order_rows.h"
@@ -53,6 +54,8 @@ class ShopWatcher {
   ShopWatcher(db::ConnectParams params, HubLog& log, std::string markPath, Sink& sink);
   // One more sink, told the same after the first; before start.
   void subscribe(Sink& sink) { sinks_.push_back(&sink); }
+  // The rows the hub wrote itself, announced when written; before start.
+  void skipOwn(OwnHistoryRows& rows) { own_ = &rows; }
   ~ShopWatcher();  // stops
   ShopWatcher(const ShopWatcher&) = delete;
   ShopWatcher& operator=(const ShopWatcher&) = delete;
@@ -83,6 +86,7 @@ class ShopWatcher {
 
   DatabaseLink link_;
   HubLog& log_;
+  OwnHistoryRows* own_ = nullptr;
   std::string markPath_;
   std::vector<Sink*> sinks_;
   bool caughtUp_ = false;

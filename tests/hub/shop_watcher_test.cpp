@@ -48,13 +48,17 @@ TEST_F(ShopWatcherTest, AChangeTheWebShopWritesReachesEveryDesk) {
   start();
   auto desk = h->loggedIn("kefu1");
   auto other = h->loggedIn("kefu2");
-  // The hub's own change: heard once, as the desk's.
+  // The hub's own changes, a confirm and an agent's note in the agent's
+  // words: each heard once, as the desk's (the watcher, which finds their
+  // rows before the buyer's below, leaves them out).
   ASSERT_TRUE(desk->send(msg::buildConfirm("1")));
-  for (auto* d : {desk.get(), other.get()}) {
-    const auto heard = d->nextWith(std::string(msg::kOrderChanged), 10s);
-    ASSERT_TRUE(heard);
-    EXPECT_EQ(msg::parseOrderChanged(*heard)->user, "kefu1");
-  }
+  ASSERT_TRUE(desk->send(msg::buildOrderNote("1", gbk("客户来电确认地址"))));
+  for (int change = 0; change < 2; ++change)
+    for (auto* d : {desk.get(), other.get()}) {
+      const auto heard = d->nextWith(std::string(msg::kOrderChanged), 10s);
+      ASSERT_TRUE(heard);
+      EXPECT_EQ(msg::parseOrderChanged(*heard)->user, "kefu1") << change;
+    }
   // A buyer cancels in the web shop, as ECSHOP writes it.
   auto& sql = h->db().sql();
   ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET order_status = 2 WHERE order_id = 1"));
