@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
-#include "bench/bench_pdf_dialogs.h"
+#include "pdf_capture.h"
 
 #include "desk/orders/delivery_note_batch.h"
 #include "desk/orders/delivery_note_writer.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-using benchdesk::PdfDialogs;
+using desk::testing::PdfPrintDialogs;
 
 // Ticks every 10 ms on the GUI thread and keeps the longest gap between two.
 class GuiGapMeter {
@@ -57,7 +57,7 @@ void BM_BatchWaybills(benchmark::State& state) {
                                    QString::fromUtf8("白云区机场路1号"), "020-12345678", "13800138000", "020"};
   const std::vector<desk::WaybillOrder> orders = waybillOrders(static_cast<int>(state.range(0)));
   const QFont font = desk::waybillFont();
-  PdfDialogs dialogs(work.filePath("batch.pdf"));
+  PdfPrintDialogs dialogs(work.filePath("batch.pdf"), true);
   for (auto _ : state) {
     // From the click on "打印": the pages made, painted and written.
     const std::vector<desk::FieldValues> pages =

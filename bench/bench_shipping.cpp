@@ -5,7 +5,7 @@
 // beside the same "fhorder|" sent straight by a protocol peer (the floor).
 #include <benchmark/benchmark.h>
 
-#include "bench/bench_pdf_dialogs.h"
+#include "pdf_capture.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -38,7 +38,7 @@ namespace {
 using namespace desk;
 using F = proto::OrderField;
 
-using benchdesk::PdfDialogs;
+using desk::testing::PdfPrintDialogs;
 
 template <class Done>
 bool runUntil(Done done, int timeoutMs) {
@@ -85,7 +85,7 @@ void BM_HundredElectronicWaybills(benchmark::State& state) {
     test::RecordingChannel channel;
     Kuaidi100LabelProvider provider(setup.settings);
     ElectronicWaybillJob job(store, channel, provider, keys, setup);
-    PdfDialogs pdf(dir.filePath(QStringLiteral("labels.pdf")));
+    PdfPrintDialogs pdf(dir.filePath(QStringLiteral("labels.pdf")), true);
     QElapsedTimer clock;
     clock.start();
     bool done = false;

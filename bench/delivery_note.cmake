@@ -6,4 +6,4 @@ target_link_libraries(bench_delivery_note PRIVATE desk_orders benchmark::benchma
 # batch work: 100 waybills to one PDF, 20 delivery notes with one LibreOffice
 add_executable(bench_batch_work ${CMAKE_CURRENT_LIST_DIR}/bench_batch_work.cpp)
 target_compile_definitions(bench_batch_work PRIVATE OD_DELIVERY_NOTE_TEMPLATE="${OD_DESK_RUNTIME_DIR}/出货单.xls")
-target_link_libraries(bench_batch_work PRIVATE desk_orders benchmark::benchmark)
+target_link_libraries(bench_batch_work PRIVATE desk_orders waybill_pdf_capture benchmark::benchmark)

@@ -12,5 +12,5 @@ target_link_libraries(bench_orders_in_step PRIVATE desk_core desk_core_test_supp
 # pair until the hub has written the shipment (needs the test MariaDB).
 add_executable(bench_shipping ${CMAKE_CURRENT_LIST_DIR}/bench_shipping.cpp
                ${CMAKE_CURRENT_LIST_DIR}/qt_benchmark_main.cpp)
-target_link_libraries(bench_shipping PRIVATE desk_orders detail_test_support waybill_standin_support
+target_link_libraries(bench_shipping PRIVATE desk_orders detail_test_support waybill_pdf_capture waybill_standin_support
                       bench_hub_process hub_test_harness Qt6::Test benchmark::benchmark)

@@ -84,7 +84,7 @@ void DeskDispatcher::onNewOrder(const std::string& text) {
   play(kNewOrderSound);
   const std::vector<std::string> fields = proto::splitText(text);
   if (!isNewOrderFields(fields)) return;
-  const DeskOrder order = DeskOrder::fromFields(fields, 1, RowSource::LiveNewOrder);
+  const DeskOrder order = DeskOrder::fromFields(fields, 1);
   // The row joins the list after a list asked before it has replaced it.
   behindDownloads([this, order] { p_.gui.run([this, order] { p_.actions.addNewOrder(order); }); });
 }
@@ -162,7 +162,7 @@ void DeskDispatcher::loadBacklog() {
     for (const std::string& line : proto::splitRows(file)) {
       const std::vector<std::string> fields = proto::splitText(line);
       if (!isNewOrderFields(fields)) continue;
-      const DeskOrder order = DeskOrder::fromFields(fields, 1, RowSource::Backlog);
+      const DeskOrder order = DeskOrder::fromFields(fields, 1);
       p_.gui.run([this, order] { p_.actions.addNewOrder(order); });
     }
   });

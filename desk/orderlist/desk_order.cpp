@@ -30,8 +30,7 @@ DeskOrder::DeskOrder(const DeskOrder& other)
     : joined_(other.joined_),
       starts_(other.starts_),
       wide_(other.wide_ ? std::make_unique<Starts>(*other.wide_) : nullptr),
-      codes_(other.codes_),
-      source_(other.source_) {}
+      codes_(other.codes_) {}
 
 DeskOrder& DeskOrder::operator=(const DeskOrder& other) {
   if (this != &other) *this = DeskOrder(other);
@@ -53,9 +52,8 @@ void DeskOrder::setStarts(const Starts& starts) {
   for (std::size_t i = 0; i <= kFields; ++i) starts_[i] = static_cast<quint16>(starts[i]);
 }
 
-DeskOrder DeskOrder::fromFields(const FieldViews& gbkFields, RowSource source) {
+DeskOrder DeskOrder::fromFields(const FieldViews& gbkFields) {
   DeskOrder order;
-  order.source_ = source;
   for (std::size_t k = 0; k < std::size(kStatusFields); ++k)
     order.codes_[k] = statusCode(gbkFields[static_cast<std::size_t>(kStatusFields[k])]);
   std::size_t bytes = 0;
@@ -72,16 +70,16 @@ DeskOrder DeskOrder::fromFields(const FieldViews& gbkFields, RowSource source) {
   return order;
 }
 
-DeskOrder DeskOrder::fromFields(const std::vector<std::string>& gbkFields, std::size_t first, RowSource source) {
+DeskOrder DeskOrder::fromFields(const std::vector<std::string>& gbkFields, std::size_t first) {
   FieldViews views;
   for (std::size_t i = 0; i < kFields; ++i) views[i] = gbkFields[first + i];
-  return fromFields(views, source);
+  return fromFields(views);
 }
 
-DeskOrder DeskOrder::fromSummary(const proto::OrderSummary& summary, RowSource source) {
+DeskOrder DeskOrder::fromSummary(const proto::OrderSummary& summary) {
   FieldViews views;
   for (std::size_t i = 0; i < kFields; ++i) views[i] = summary.fields[i];
-  return fromFields(views, source);
+  return fromFields(views);
 }
 
 QString DeskOrder::text(OrderField field) const {
@@ -159,7 +157,7 @@ std::size_t buildOrders(std::string_view run, DeskOrder* out) {
       fields[count++] = field;
       return true;
     });
-    if (count == fields.size()) *next++ = DeskOrder::fromFields(fields, RowSource::List);
+    if (count == fields.size()) *next++ = DeskOrder::fromFields(fields);
     return true;
   });
   return static_cast<std::size_t>(next - out);

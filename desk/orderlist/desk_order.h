@@ -26,11 +26,11 @@ class DeskOrder {
   // The 25 fields (GBK) beginning at gbkFields[first] (0 for list lines, 1
   // for "neworder|" messages and backlog lines). The caller has checked the
   // field count.
-  static DeskOrder fromFields(const std::vector<std::string>& gbkFields, std::size_t first, RowSource source);
+  static DeskOrder fromFields(const std::vector<std::string>& gbkFields, std::size_t first);
   // The 25 fields as views, as a list line is split where it stands.
   using FieldViews = std::array<std::string_view, proto::OrderSummary::kFieldCount>;
-  static DeskOrder fromFields(const FieldViews& gbkFields, RowSource source);
-  static DeskOrder fromSummary(const proto::OrderSummary& summary, RowSource source = RowSource::List);
+  static DeskOrder fromFields(const FieldViews& gbkFields);
+  static DeskOrder fromSummary(const proto::OrderSummary& summary);
 
   // A text field, decoded from GBK; the three status fields read empty
   // (see code()).
@@ -39,7 +39,6 @@ class DeskOrder {
   // order of the store).
   std::string_view gbk(proto::OrderField field) const;
   int code(StatusKind kind) const { return codes_[static_cast<std::size_t>(kind)]; }
-  RowSource source() const { return source_; }
 
   void setCode(StatusKind kind, int code) { codes_[static_cast<std::size_t>(kind)] = code; }
   void setText(proto::OrderField field, std::string_view gbk);
@@ -58,7 +57,6 @@ class DeskOrder {
   std::array<quint16, kFields + 1> starts_{};
   std::unique_ptr<Starts> wide_;
   std::array<int, 3> codes_{kUnknownStatus, kUnknownStatus, kUnknownStatus};
-  RowSource source_ = RowSource::List;
 };
 
 // What another desk's change gives an order the desk holds: the three codes

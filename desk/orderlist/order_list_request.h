@@ -42,13 +42,11 @@ class OrderListRequest : public QObject {
   // Whether the pending request's answer may hold `order` (always, but for
   // 超时未发货).
   bool keeps(const DeskOrder& order) const { return !keep_ || keep_(order); }
-  // What the list holds when it is not the dates' query: "搜索结果：<text>"
-  // or the quick range's caption; empty for a query.
-  const QString& caption() const { return caption_; }
-
  signals:
   void busyChanged(bool busy);
   void noticeChanged(const QString& text);
+  // What the list holds once an answer came, when it is not the dates'
+  // query: "搜索结果：<text>" or the quick range's caption; empty for a query.
   void captionChanged(const QString& caption);
 
  private:

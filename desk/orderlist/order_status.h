@@ -31,10 +31,6 @@ inline constexpr int kPaid = 2;
 
 enum class StatusKind { Order, Shipping, Pay };
 
-// Where an order came from (a list, a live new order, the backlog); every
-// row shows its date-time to the minute.
-enum class RowSource { List, LiveNewOrder, Backlog };
-
 // The word shown for `code` in the list, the pop-up, the detail and the
 // exports; empty for a code ECSHOP does not have.
 QString statusWord(StatusKind kind, int code);

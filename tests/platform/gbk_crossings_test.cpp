@@ -22,7 +22,7 @@ TEST(GbkCrossings, DamagedAndUnusualBytesReadTheSameEverywhere) {
     EXPECT_EQ(hub::consoleText(QByteArray::fromStdString(gbk)), desk) << gbk;
     EXPECT_EQ(QString::fromStdString(platform::gbkToUtf8(gbk)), desk) << gbk;  // the headless log
     const std::vector<std::string> fields(proto::OrderSummary::kFieldCount, gbk);
-    const desk::DeskOrder order = desk::DeskOrder::fromFields(fields, 0, desk::RowSource::List);
+    const desk::DeskOrder order = desk::DeskOrder::fromFields(fields, 0);
     for (auto f : {proto::OrderField::OrderSn, proto::OrderField::Consignee, proto::OrderField::Address,
                    proto::OrderField::InvoiceNo})
       EXPECT_EQ(order.text(f), desk) << gbk;

@@ -150,7 +150,7 @@ TEST(OrderListRows, ALargeListBuiltOnSeveralCoresKeepsEveryOrderInFileOrder) {
   for (const std::string& line : proto::splitRows(text)) {
     const auto fields = proto::splitText(line);
     if (fields.size() == proto::OrderSummary::kFieldCount)
-      expected.push_back(DeskOrder::fromFields(fields, 0, RowSource::List));
+      expected.push_back(DeskOrder::fromFields(fields, 0));
   }
   ASSERT_GT(text.size(), 4u << 20);
   const auto rows = ordersOfListFile(text);
@@ -173,8 +173,8 @@ TEST(OrderListRows, GbkTrailByteEqualToTheBarStaysInItsField) {
 
 TEST(DeskOrder, EveryRowShowsItsTimeAndTheSameWords) {
   const auto fields = proto::splitText("neworder|" + summaryRow({{0, "0"}, {11, "5"}}));
-  const DeskOrder live = DeskOrder::fromFields(fields, 1, RowSource::LiveNewOrder);
-  const DeskOrder backlog = DeskOrder::fromFields(fields, 1, RowSource::Backlog);
+  const DeskOrder live = DeskOrder::fromFields(fields, 1);
+  const DeskOrder backlog = DeskOrder::fromFields(fields, 1);
   EXPECT_EQ(orderColumnText(live, 0), "1970-01-01 16:00");  // list, pop-up, 下单时间 and exports alike
   EXPECT_EQ(orderColumnText(live, 12), "发货中");
   EXPECT_EQ(orderColumnText(backlog, 0), "1970-01-01 16:00");
