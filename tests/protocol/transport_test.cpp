@@ -477,9 +477,6 @@ TEST(Transport, QueuesTogetherStayWithinTheCeilingTheDeskFurthestBehindEndedFirs
   for (long long c : {reader, furthest, next}) ASSERT_TRUE(hub.trust(c));
   const std::string big = pattern(1 << 20);
   for (int i = 0; i < 16; ++i) ASSERT_TRUE(hub.send(furthest, big));
-  // The one that never reads stays ahead of the reader even before the
-  // reader has taken anything (a loaded machine): never a tie between them.
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(hub.send(next, big));
   for (int i = 0; i < 64; ++i) {
     hub.sendToEach({reader, furthest, next}, big);
     // Each broadcast is held once, however many queues hold it; an ended
