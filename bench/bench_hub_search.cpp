@@ -2,7 +2,8 @@
 // desk's request to the hub's answer (file written), from the hub's own
 // index: by a mobile as people say it ("187 1284 4697"), by a member name,
 // by the tail of an order number, each beside its floor, the rows it found
-// read by primary key alone. Beside them, in the same run: the index's
+// read by primary key alone (and the same rows with their joins, as the
+// search read them before). Beside them, in the same run: the index's
 // load and its memory, the statements the hub used before (and still uses
 // until the index is loaded). Needs the test MariaDB
 // (OD_TEST_MYSQL_*); fills the shop first (a minute or two).
@@ -103,21 +104,32 @@ void searchEach(benchmark::State& state, Text text) {
   }
   state.counters["rows_per_search"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
   quantiles(state, ms);
-  // The floor: the rows the index found read by primary key alone, as the hub reads them.
-  std::vector<double> floor;
+  // The floor: the rows the index found read by primary key alone, the hub's
+  // own statement for them, without the buyers' and regions' names; beside
+  // it the same rows with their four joins, as the search read them before.
+  auto p99 = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * 99 / 100)];
+  };
+  std::vector<double> floor, joined;
+  const hub::RegionNames noRegions;
   for (const std::string& t : texts) {
     const auto ids = s.hub.service().searchIndex().find(t, hub::kFoundOrdersLimit).value_or(std::vector<std::uint32_t>{});
     std::string where = "WHERE a.order_id IN (0";
     for (std::uint32_t id : ids) where += "," + std::to_string(id);
     where += ") ORDER BY a.add_time DESC, a.order_id DESC";
-    const auto t0 = Clock::now();
-    auto found = s.link().query(hub::orderSummarySelect(where));
-    std::string list;
-    if (found) hub::appendOrderListRows(*found, nullptr, [&](std::string_view line) { list.append(line); });
-    floor.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    for (bool join : {false, true}) {
+      const auto t0 = Clock::now();
+      auto found = s.link().query(join ? hub::orderSummarySelect(where)
+                                       : hub::orderSummaryByRegionIdWithoutBuyerSelect(where));
+      std::string list;
+      if (found)
+        hub::appendOrderListRows(*found, join ? nullptr : &noRegions, [&](std::string_view line) { list.append(line); });
+      (join ? joined : floor).push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
   }
-  std::sort(floor.begin(), floor.end());
-  state.counters["rows_alone_p99_ms"] = floor[std::min(floor.size() - 1, floor.size() * 99 / 100)];
+  state.counters["rows_alone_p99_ms"] = p99(floor);
+  state.counters["rows_joined_p99_ms"] = p99(joined);
 }
 
 void BM_IndexedByMobileSpoken(benchmark::State& state) { searchEach(state, spokenMobile); }

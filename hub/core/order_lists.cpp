@@ -48,7 +48,7 @@ bool readRegions(DatabaseLink& link, RegionNames& regions) {
 }  // namespace
 
 OrderLists::OrderLists(ExchangeDirectory& exchange, HubLog& log)
-    : exchange_(exchange), log_(log), buyers_(log.clock()), timeIndex_(log.clock()) {}
+    : exchange_(exchange), log_(log), buyers_(log.clock()), searchRegions_(log.clock()), timeIndex_(log.clock()) {}
 
 std::optional<std::string_view> OrderLists::stateFilter(std::string_view stateCode) {
   for (const auto& s : kStateCodes)
@@ -69,8 +69,7 @@ std::string OrderLists::ListQuery::key() const {
 
 void OrderLists::writeList(DatabaseLink& link, const ListQuery& query, ListFileWriter& out) const {
   if (query.command == DeskCommand::CheckOrders) listOrders(link, query.pieces, out);
-  // At most a thousand rows: read whole, then written.
-  else if (query.command == DeskCommand::FindOrders) out.append(findOrders(link, query.pieces[1], searchIndex_));
+  else if (query.command == DeskCommand::FindOrders) findOrders(link, query.pieces[1], out);
   else if (query.command == DeskCommand::OrderHistory) out.append(orderHistoryText(link, query.pieces[1]).value_or(""));
   else listGoods(link, query.pieces, out);
 }
@@ -181,6 +180,33 @@ void OrderLists::listShort(DatabaseLink& link, const RegionNames& regions, std::
     if (!done) lists[i].out->restart();
     whole = done;
   }
+}
+
+void OrderLists::findOrders(DatabaseLink& link, std::string_view text, ListFileWriter& out) const {
+  if (text.empty()) return;
+  const auto ids = searchIndex_ ? searchIndex_->find(text, kFoundOrdersLimit) : std::nullopt;
+  // At most a thousand rows: read whole, then written.
+  if (!ids) return out.append(hub::findOrders(link, text));
+  if (ids->empty()) return;
+  // The rows found by primary key without their joins, the buyers' and
+  // regions' names kept here: four joined rows read per order were most of
+  // a search of hundreds.
+  const auto regions = searchRegions_.get(link);
+  if (!regions) return;
+  // The ids are the index's own numbers: written into the statement.
+  std::string where = "WHERE a.order_id IN (";
+  for (std::size_t i = 0; i < ids->size(); ++i) where += (i ? "," : "") + std::to_string((*ids)[i]);
+  where += ") ORDER BY a.add_time DESC, a.order_id DESC";
+  ShortListRows rows(buyers_, /*ordered=*/true, [&](std::string_view t) { out.append(t); });
+  const bool whole = link.stream(orderSummaryByRegionIdWithoutBuyerSelect(where), {}, [&](db::Rows& r) {
+    out.restart();
+    rows.clear();
+    const int buyer = r.column("user_id"), addTime = r.column("add_time");
+    forEachOrderListRow(r, regions.get(),
+                        [&](proto::OrderSummary& row) { rows.add(row, r.int64(buyer), r.int64(addTime)); });
+  });
+  // Rows that broke off are no list: none, as when the statement failed.
+  if (!whole || !rows.finish(link)) out.restart();
 }
 
 void OrderLists::listGoods(DatabaseLink& link, const std::vector<std::string>& p, ListFileWriter& out) const {

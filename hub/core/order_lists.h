@@ -2,7 +2,8 @@
 // The read side of the desks' order requests: order lists, goods lists and
 // searches, how each is read (a short list held and ordered here, a long
 // one ordered by the database), the shared scans, the caches they share
-// (buyers' names, whether add_time has an index), and publishing a written
+// (buyers' names, whether add_time has an index, the
+// searches' region names), and publishing a written
 // list for each asking desk under a name of its own. Used by the read
 // workers on any thread, each with a link of its own; the caches lock
 // themselves.
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "hub/core/buyer_names.h"
+#include "hub/core/kept_region_names.h"
 #include "hub/core/order_time_index.h"
 #include "protocol/messages.h"
 
@@ -77,10 +79,13 @@ class OrderLists {
   // The range of a short list's pieces, if it is one.
   static std::optional<std::pair<std::int64_t, std::int64_t>> shortRange(const std::vector<std::string>& pieces);
   void listGoods(DatabaseLink& link, const std::vector<std::string>& pieces, ListFileWriter& out) const;
+  // The shop-wide search: from the index once it is loaded, else findOrders.
+  void findOrders(DatabaseLink& link, std::string_view text, ListFileWriter& out) const;
 
   ExchangeDirectory& exchange_;
   HubLog& log_;
   mutable BuyerNames buyers_;  // shared by the read workers; locks itself
+  mutable KeptRegionNames searchRegions_;  // the same
   mutable OrderTimeIndex timeIndex_;  // the same
   const OrderSearchIndex* searchIndex_ = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include "hub/core/database_link.h"
 #include "hub/core/order_queries.h"
-#include "hub/core/order_search_index.h"
 #include "protocol/gbk_text.h"
 
 namespace hub {
@@ -33,19 +32,9 @@ std::string containsPattern(std::string_view text) {
   return out;
 }
 
-std::string findOrders(DatabaseLink& db, std::string_view text, const OrderSearchIndex* index) {
+std::string findOrders(DatabaseLink& db, std::string_view text) {
   std::string list;
   if (text.empty()) return list;
-  if (const auto ids = index ? index->find(text, kFoundOrdersLimit) : std::nullopt) {
-    if (ids->empty()) return list;
-    // The ids are the index's own numbers: written into the statement.
-    std::string where = "WHERE a.order_id IN (";
-    for (std::size_t i = 0; i < ids->size(); ++i) where += (i ? "," : "") + std::to_string((*ids)[i]);
-    where += ") ORDER BY a.add_time DESC, a.order_id DESC";
-    if (auto rows = db.query(orderSummarySelect(where)))
-      appendOrderListRows(*rows, nullptr, [&](std::string_view line) { list.append(line); });
-    return list;
-  }
   auto rows = db.query(orderSummarySelect(kByNumber), {text});
   if (rows && rows->count() == 0) {
     const std::string pattern = containsPattern(text);

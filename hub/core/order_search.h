@@ -1,7 +1,8 @@
 #pragma once
 // The shop-wide order search of "findorders|", newest first and at most
 // kFoundOrdersLimit: from the hub's own index (OrderSearchIndex) once it is
-// loaded; before, the orders whose order number is the text, or else whose
+// loaded (OrderLists reads the rows it finds); before, by the statements
+// here: the orders whose order number is the text, or else whose
 // consignee, telephone, mobile or tracking number contains it.
 #include <string>
 #include <string_view>
@@ -9,7 +10,6 @@
 namespace hub {
 
 class DatabaseLink;
-class OrderSearchIndex;
 
 inline constexpr int kFoundOrdersLimit = 1000;
 
@@ -18,9 +18,8 @@ inline constexpr int kFoundOrdersLimit = 1000;
 // an escape, and "!" cannot be a trail byte.
 std::string containsPattern(std::string_view text);
 
-// The rows of an order-list file (nothing for an empty text). With `index`
-// loaded, the text is looked for in every searchable field there and only
-// the matching orders are read; until then by the statements above.
-std::string findOrders(DatabaseLink& db, std::string_view text, const OrderSearchIndex* index = nullptr);
+// The rows of an order-list file (nothing for an empty text), by the
+// statements above.
+std::string findOrders(DatabaseLink& db, std::string_view text);
 
 }  // namespace hub

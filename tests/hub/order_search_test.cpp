@@ -1,11 +1,14 @@
 // The shop-wide search ("findorders|") through a logged-in desk against the
 // test MariaDB, from the hub's index and by the statements used until it is
 // loaded: which orders each field finds, LIKE's wildcards and GBK trail
-// bytes taken literally, the 1,000-row limit, new and changed orders found
-// at once, and malformed or overlong requests.
+// bytes taken literally, the 1,000-row limit, the rows found the same bytes
+// as the joined statements give, new and changed orders found at once, and
+// malformed or overlong requests.
 #include <gtest/gtest.h>
 
+#include "hub/core/buyer_names.h"
 #include "hub/core/hub_texts.h"
+#include "hub/core/kept_region_names.h"
 #include "hub/core/order_search.h"
 #include "protocol/digest.h"
 #include "protocol/gbk_text.h"
@@ -51,14 +54,16 @@ struct SearchTest : ::testing::Test {
     }
     return ids;
   }
-  // The order ids of the answer's file, in file order.
-  std::vector<std::string> find(const std::string& text) {
+  // The answer's file.
+  std::string findText(const std::string& text) {
     EXPECT_TRUE(desk->send(msg::buildFindOrders(text)));
     auto answer = desk->next();
     EXPECT_TRUE(answer && proto::hasToken(*answer, msg::kOrdersList)) << answer.value_or("<nothing>");
-    if (!answer) return {"<no answer>"};
-    return idsOf(h->exchangeText(msg::payloadOf(*answer, msg::kOrdersList)));
+    if (!answer) return "<no answer>";
+    return h->exchangeText(msg::payloadOf(*answer, msg::kOrdersList));
   }
+  // The order ids of the answer's file, in file order.
+  std::vector<std::string> find(const std::string& text) { return idsOf(findText(text)); }
   // The same by the statements of a hub whose index is not loaded yet.
   std::vector<std::string> findBySql(const std::string& text) { return idsOf(hub::findOrders(h->link(), text)); }
 
@@ -127,6 +132,39 @@ TEST_F(SearchTest, AtMostTheNewestThousand) {
     EXPECT_EQ(ids.front(), "1200");
     EXPECT_EQ(ids.back(), "201");
   }
+}
+
+// The rows the index found are read without joins, the buyers' and regions'
+// names kept by the hub: the same bytes as the joined statement's rows, in
+// its order (ties of add_time by order id), a buyer or region the shop does
+// not have as an empty name; a name renamed in the shop shows once the kept
+// one is old.
+TEST_F(SearchTest, FoundRowsAreTheJoinedRowsByteForByte) {
+  testsupport::BulkOrders bulk;
+  bulk.count = 1200;
+  bulk.buyers = 40;
+  bulk.goods = false;
+  auto& sql = h->db().sql();
+  ASSERT_TRUE(testsupport::insertBulkOrders(sql, bulk)) << sql.error();
+  ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET mobile = '13912345678'"));
+  ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET add_time = (SELECT MAX(add_time) FROM (SELECT add_time FROM "
+                       "ecs_order_info) t) WHERE order_id BETWEEN 1100 AND 1110"));
+  ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET user_id = 99999 WHERE order_id = 1150"));
+  ASSERT_TRUE(sql.exec("UPDATE ecs_order_info SET province = 99999, city = 0 WHERE order_id = 1151"));
+  ASSERT_TRUE(h->service().reloadSearchIndex());
+  const std::string joined = hub::findOrders(h->link(), "912345");
+  ASSERT_EQ(proto::splitRows(joined).size(), static_cast<std::size_t>(hub::kFoundOrdersLimit));
+  EXPECT_EQ(findText("912345"), joined) << "no name kept";
+  EXPECT_EQ(findText("912345"), joined) << "every name kept";
+  ASSERT_TRUE(sql.exec("UPDATE ecs_users SET user_name = " + sql.quote(gbk("王五")) +
+                       " WHERE user_id = (SELECT user_id FROM ecs_order_info WHERE order_id = 1200)"));
+  ASSERT_TRUE(sql.exec("UPDATE ecs_region SET region_name = " + sql.quote(gbk("新区名")) +
+                       " WHERE region_id = (SELECT province FROM ecs_order_info WHERE order_id = 1200)"));
+  h->clock().advance(std::chrono::duration_cast<std::chrono::seconds>(
+                         std::max(hub::BuyerNames::kKeep, hub::KeptRegionNames::kKeep)).count());
+  const std::string renamed = hub::findOrders(h->link(), "912345");
+  ASSERT_NE(renamed, joined);
+  EXPECT_EQ(findText("912345"), renamed);
 }
 
 TEST_F(SearchTest, MalformedSearchIsAnsweredIncomplete) {
