@@ -10,6 +10,10 @@
 //   bench_load --short    50 desks, 10 s, 5 lists a second (scripts/test)
 //   options: --desks N --seconds S --orders N --lists PER_S --notices PER_S --changes PER_S
 //            --time-index (an index on add_time, which ECSHOP does not have)
+//            --engine innodb (the order tables converted after filling; ECSHOP makes them MyISAM)
+//            --whole-list (one desk lists the whole shop, again as soon as answered, while
+//              the web shop reads an order every 5 ms: "shop SELECT" is timed from when
+//              each read was due, while a whole list is out)
 //            --db-restart (a database server of its own, killed and restarted midway)
 // Exit status 0 when nothing was lost, 1 when something was, 2 when the
 // load could not be set up.
@@ -65,6 +69,8 @@ struct Options {
   double chatsPerSecond = 2;
   std::chrono::milliseconds heartbeatEvery = 10s;  // desks send it every 60 s; more samples here
   bool timeIndex = false;
+  std::string engine = "MyISAM";
+  bool wholeList = false;
   // The database server (one of the tool's own) killed a third of the way
   // through and started again 3 s later.
   bool dbRestart = false;
@@ -77,7 +83,10 @@ constexpr std::int64_t kDay = 86400;
 
 // ---- the hub's process ----
 
-int serve(int desks, int orders, bool timeIndex) {
+// The order tables whose engine --engine sets (the hub reads and writes these).
+constexpr const char* kOrderTables[] = {"ecs_order_info", "ecs_order_goods", "ecs_order_action"};
+
+int serve(int desks, int orders, bool timeIndex, const std::string& engine) {
   if (!testsupport::MysqlServer::fromEnvironment()) {
     std::cerr << "no test MariaDB (OD_TEST_MYSQL_*)\n";
     return 2;
@@ -95,6 +104,13 @@ int serve(int desks, int orders, bool timeIndex) {
   if (timeIndex && !hub.db().sql().exec("ALTER TABLE ecs_order_info ADD INDEX add_time (add_time)")) {
     std::cerr << hub.db().sql().error() << "\n";
     return 2;
+  }
+  for (const char* table : kOrderTables) {
+    if (engine == "MyISAM") break;
+    if (!hub.db().sql().exec(std::string("ALTER TABLE ") + table + " ENGINE=" + engine)) {
+      std::cerr << hub.db().sql().error() << "\n";
+      return 2;
+    }
   }
   std::string values;
   const std::string stored = "'" + proto::md5Hex("pw") + "'";
@@ -123,12 +139,12 @@ int serve(int desks, int orders, bool timeIndex) {
 
 // ---- the desks ----
 
-enum class Kind { Heartbeat, List, Notice, Chat, Login };
-constexpr const char* kKindNames[] = {"heartbeat", "order list", "new order", "chat", "login"};
+enum class Kind { Heartbeat, List, Notice, Chat, Login, ShopRead };
+constexpr const char* kKindNames[] = {"heartbeat", "order list", "new order", "chat", "login", "shop SELECT"};
 
 struct Latencies {
   std::mutex mutex;
-  std::vector<double> ms[5];
+  std::vector<double> ms[6];
   void add(Kind k, Clock::duration d) {
     std::lock_guard lock(mutex);
     ms[static_cast<int>(k)].push_back(std::chrono::duration<double, std::milli>(d).count());
@@ -218,6 +234,10 @@ class LoadDesk {
   int orderChanges() {
     std::lock_guard lock(mutex_);
     return orderChanges_;
+  }
+  long listsAnswered() {
+    std::lock_guard lock(mutex_);
+    return listsAnswered_;
   }
   bool lost() {
     std::lock_guard lock(mutex_);
@@ -324,6 +344,7 @@ class LoadDesk {
       }
       p = *first;
       pending_.erase(first);
+      if (kind == Kind::List) ++listsAnswered_;
     }
     shared_.latency.add(kind, now - p.sent);
     if (kind != Kind::List) return;
@@ -350,6 +371,7 @@ class LoadDesk {
   int chats_ = 0;
   int kept_ = 0;  // changes the hub kept in its journal
   int orderChanges_ = 0;  // "orderchanged|" heard
+  long listsAnswered_ = 0;
   bool disconnected_ = false;
 };
 
@@ -391,7 +413,8 @@ int runLoad(const Options& o, const char* self) {
     ownServer->exportEnvironment();  // for the hub's process and the checks below
   }
   testsupport::ChildProcess hub;
-  if (!hub.start({self, "--serve", std::to_string(o.desks), std::to_string(o.orders), o.timeIndex ? "index" : "-"}))
+  if (!hub.start({self, "--serve", std::to_string(o.desks), std::to_string(o.orders), o.timeIndex ? "index" : "-",
+                  o.engine}))
     return 2;
   auto ready = hub.waitFor("ready ", 600s);
   if (!ready) {
@@ -494,6 +517,36 @@ int runLoad(const Options& o, const char* self) {
     desks[static_cast<std::size_t>(i * 17) % desks.size()]->send(msg::buildChat("load " + std::to_string(i)));
     chats = i + 1;
   }));
+  // A list of every order, one at a time, and the web shop's order page
+  // beside it (ECSHOP's user.php reads the order so), timed while a whole
+  // list is out: what a long list's table lock costs the shop.
+  std::atomic<bool> wholeListOut{false};
+  if (o.wholeList) {
+    threads.push_back(std::thread([&] {
+      auto& d = *desks.front();
+      const std::int64_t end = kFirstAddTime + o.orders * kSpacing;
+      while (!stop) {
+        const long before = d.listsAnswered();
+        wholeListOut = true;
+        d.request(Kind::List, msg::buildCheckOrders(kFirstAddTime, end, "-1"), rowsIn(kFirstAddTime, end, o.orders));
+        while (!stop && d.listsAnswered() == before) std::this_thread::sleep_for(1ms);
+        wholeListOut = false;
+      }
+    }));
+    // Timed from when the page was due, not from when this one thread got
+    // to it: a read held up a second holds up the second's 200 pages.
+    constexpr auto kShopReadEvery = 5ms;
+    threads.push_back(paced(1s / kShopReadEvery, stop,
+                            [&, shop = std::make_shared<testsupport::SqlSession>(server, dbName),
+                             first = std::make_shared<Clock::time_point>()](long i) {
+                              if (i == 0) *first = Clock::now();
+                              const bool during = wholeListOut;
+                              shop->rows("SELECT * FROM ecs_order_info WHERE order_id = " +
+                                         std::to_string(1 + i * 7919 % o.orders));
+                              if (during && wholeListOut)
+                                shared->latency.add(Kind::ShopRead, Clock::now() - (*first + i * kShopReadEvery));
+                            }));
+  }
   const double heartbeatsPerSecond = o.desks / std::chrono::duration<double>(o.heartbeatEvery).count();
   threads.push_back(paced(heartbeatsPerSecond, stop, [&](long i) {
     auto& d = *desks[static_cast<std::size_t>(i) % desks.size()];
@@ -619,7 +672,9 @@ int runLoad(const Options& o, const char* self) {
   std::printf("hub resident memory: %.1f MiB at start (after the logins), %.1f MiB trimmed; "
               "%.1f MiB at end, %.1f MiB trimmed\n",
               rssStart / 1024.0, rssStartTrimmed / 1024.0, rssEnd / 1024.0, rssEndTrimmed / 1024.0);
-  for (Kind k : {Kind::Heartbeat, Kind::List, Kind::Notice, Kind::Chat, Kind::Login}) {
+  if (o.engine != "MyISAM") std::printf("order tables %s\n", o.engine.c_str());
+  for (Kind k : {Kind::Heartbeat, Kind::List, Kind::Notice, Kind::Chat, Kind::Login, Kind::ShopRead}) {
+    if (k == Kind::ShopRead && !o.wholeList) continue;
     const auto& v = shared->latency.ms[static_cast<int>(k)];
     std::printf("  %-10s n=%-8zu p50 %8.2f ms  p99 %8.2f ms\n", kKindNames[static_cast<int>(k)], v.size(),
                 percentile(v, 0.5), percentile(v, 0.99));
@@ -635,8 +690,8 @@ int runLoad(const Options& o, const char* self) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--serve")
-    return serve(std::atoi(argv[2]), std::atoi(argv[3]), std::string(argv[4]) == "index");
+  if (argc == 6 && std::string(argv[1]) == "--serve")
+    return serve(std::atoi(argv[2]), std::atoi(argv[3]), std::string(argv[4]) == "index", argv[5]);
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -650,6 +705,11 @@ int main(int argc, char** argv) {
       o.dbRestart = true;
     } else if (a == "--time-index") {
       o.timeIndex = true;
+    } else if (a == "--engine" && i + 1 < argc && (std::string(argv[i + 1]) == "innodb" ||
+                                                   std::string(argv[i + 1]) == "myisam")) {
+      o.engine = std::string(argv[++i]) == "innodb" ? "InnoDB" : "MyISAM";
+    } else if (a == "--whole-list") {
+      o.wholeList = true;
     } else if (a == "--desks" && i + 1 < argc) {
       o.desks = std::atoi(argv[++i]);
     } else if (a == "--seconds" && i + 1 < argc) {
@@ -663,7 +723,7 @@ int main(int argc, char** argv) {
     } else if (a == "--orders" && i + 1 < argc) {
       o.orders = std::atoi(argv[++i]);
     } else {
-      std::cerr << "usage: bench_load [--short] [--desks N] [--seconds S] [--orders N] [--lists PER_S] [--notices PER_S] [--changes PER_S] [--time-index] [--db-restart]\n";
+      std::cerr << "usage: bench_load [--short] [--desks N] [--seconds S] [--orders N] [--lists PER_S] [--notices PER_S] [--changes PER_S] [--time-index] [--engine innodb|myisam] [--whole-list] [--db-restart]\n";
       return 2;
     }
   }
