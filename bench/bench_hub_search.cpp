@@ -78,6 +78,7 @@ void quantiles(benchmark::State& state, std::vector<double>& ms) {
   state.counters["p50_ms"] = ms[ms.size() / 2];
   state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
   state.counters["max_ms"] = ms.back();
+  state.counters["over_25_ms"] = static_cast<double>(ms.end() - std::upper_bound(ms.begin(), ms.end(), 25.0));
 }
 
 // Searches text(i) in the i-th iteration through the desk (texts read before timing).
