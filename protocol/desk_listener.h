@@ -33,11 +33,12 @@
 // - A stranger is shielded from the moment one of its messages is taken
 //   for the handler until trust() or settleStranger(): the caps, the
 //   connection limit and the login deadline pass it by (only
-//   kIdleStrangerDeadline or its leaving end it), and the caps count only
-//   the others, so a newcomer finding none but shielded ones to close is
-//   let in if the connection limit allows. Settled, it counts again as the
-//   newest stranger, its login deadline starting anew: a login waiting for
-//   its check is never closed to make room for guesses from its address.
+//   kIdleStrangerDeadline or its leaving end it), and the caps and the
+//   crowding count only the others, so a newcomer finding none but shielded
+//   ones to close is let in if the connection limit allows. Settled, it
+//   counts again as the newest stranger, its login deadline starting anew:
+//   a login waiting for its check is never closed to make room for guesses
+//   from its address.
 // - Every connection has TCP keepalive, so a peer gone without a word ends.
 #include <chrono>
 #include <cstddef>
