@@ -93,18 +93,22 @@ void LoginThrottle::countFailure(Keys& keys, std::string_view key) {
   ++r.count;
 }
 
-bool LoginThrottle::holdCheck(long long connection, std::string_view user, std::string_view address,
-                              std::function<void()> check) {
+LoginThrottle::Turn LoginThrottle::holdCheck(long long connection, std::string_view user, std::string_view address,
+                                             std::function<void()> check) {
   const auto it = pairs_.records.find(pairOf(user, address));
-  if (it == pairs_.records.end()) return false;
+  if (it == pairs_.records.end()) return {};
   Record& r = it->second;
   // Checks already waiting count as refusals to come: most of them are.
   const Ms delay = delayAfter(recentFailures(r) + r.heldChecks);
-  if (delay == Ms(0)) return false;
-  r.nextCheck = std::max(now(), r.nextCheck) + delay;
+  if (delay == Ms(0)) return {};
+  const Ms at = now();
+  const Ms turn = std::max(at, r.nextCheck);
+  if (turn - at > kLongestHold) return {Turn::TooFar, turn - at};
+  r.nextCheck = turn + delay;
+  if (turn == at) return {};
   ++r.heldChecks;
-  held_.push_back({connection, r.nextCheck, std::move(check), it->first});
-  return true;
+  held_.push_back({connection, turn, std::move(check), it->first});
+  return {Turn::Held, turn - at};
 }
 
 LoginThrottle::Ms LoginThrottle::refused(std::string_view user, std::string_view address) {
