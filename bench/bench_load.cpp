@@ -11,6 +11,8 @@
 //   options: --desks N --seconds S --orders N --lists PER_S --notices PER_S --changes PER_S
 //            --time-index (an index on add_time, which ECSHOP does not have)
 //            --db-restart (a database server of its own, killed and restarted midway)
+//            --table-lock S (the order table locked for writing for S seconds a third of
+//            the way through, as a dump with --lock-tables or a long ALTER does)
 // Exit status 0 when nothing was lost, 1 when something was, 2 when the
 // load could not be set up.
 //
@@ -68,6 +70,8 @@ struct Options {
   // The database server (one of the tool's own) killed a third of the way
   // through and started again 3 s later.
   bool dbRestart = false;
+  // Seconds the order table stays locked, from a third of the way through.
+  int tableLockSeconds = 0;
 };
 
 constexpr std::int64_t kFirstAddTime = 1324600000;
@@ -150,6 +154,8 @@ struct Shared {
   std::string road;
   // While the database was down (killed, until the hub reconnected).
   std::atomic<Clock::rep> downFrom{0}, downUntil{0};
+  // While the order table was locked.
+  std::atomic<Clock::rep> lockFrom{0}, lockUntil{0};
   std::atomic<long> emptyWhileDown{0};
   std::atomic<long> unavailableWhileDown{0};  // lists answered that the database is away
   bool duringOutage(Clock::time_point sent, Clock::time_point answered) const {
@@ -510,6 +516,15 @@ int runLoad(const Options& o, const char* self) {
     hub.waitFor("done tick", 60s);
     shared->downUntil = Clock::now().time_since_epoch().count();
     std::this_thread::sleep_until(t0 + std::chrono::seconds(o.seconds));
+  } else if (o.tableLockSeconds > 0) {
+    std::this_thread::sleep_for(std::chrono::seconds(o.seconds) / 3);
+    testsupport::SqlSession locker(server, dbName);
+    if (!locker.exec("LOCK TABLES ecs_order_info WRITE")) std::cerr << locker.error() << "\n";
+    shared->lockFrom = Clock::now().time_since_epoch().count();
+    std::this_thread::sleep_for(std::chrono::seconds(o.tableLockSeconds));
+    locker.exec("UNLOCK TABLES");
+    shared->lockUntil = Clock::now().time_since_epoch().count();
+    std::this_thread::sleep_until(t0 + std::chrono::seconds(o.seconds));
   } else {
     std::this_thread::sleep_for(std::chrono::seconds(o.seconds));
   }
@@ -615,6 +630,11 @@ int runLoad(const Options& o, const char* self) {
                 std::chrono::duration<double>(Clock::time_point(Clock::duration(shared->downFrom.load())) - t0).count(),
                 std::chrono::duration<double>(Clock::duration(shared->downUntil.load() - shared->downFrom.load())).count(),
                 keptChanges, named, shared->emptyWhileDown.load(), shared->unavailableWhileDown.load());
+  if (o.tableLockSeconds > 0)
+    std::printf("order table locked at %.1f s for %.1f s (lists and changes wait for it; notices, logins and "
+                "heartbeats must not)\n",
+                std::chrono::duration<double>(Clock::time_point(Clock::duration(shared->lockFrom.load())) - t0).count(),
+                std::chrono::duration<double>(Clock::duration(shared->lockUntil.load() - shared->lockFrom.load())).count());
   std::printf("hub CPU %.1f %% of one core\n", 100.0 * (cpuEnd - cpuStart) / loadSeconds);
   std::printf("hub resident memory: %.1f MiB at start (after the logins), %.1f MiB trimmed; "
               "%.1f MiB at end, %.1f MiB trimmed\n",
@@ -648,6 +668,8 @@ int main(int argc, char** argv) {
       o.listsPerSecond = 5;
     } else if (a == "--db-restart") {
       o.dbRestart = true;
+    } else if (a == "--table-lock" && i + 1 < argc) {
+      o.tableLockSeconds = std::atoi(argv[++i]);
     } else if (a == "--time-index") {
       o.timeIndex = true;
     } else if (a == "--desks" && i + 1 < argc) {
@@ -663,7 +685,7 @@ int main(int argc, char** argv) {
     } else if (a == "--orders" && i + 1 < argc) {
       o.orders = std::atoi(argv[++i]);
     } else {
-      std::cerr << "usage: bench_load [--short] [--desks N] [--seconds S] [--orders N] [--lists PER_S] [--notices PER_S] [--changes PER_S] [--time-index] [--db-restart]\n";
+      std::cerr << "usage: bench_load [--short] [--desks N] [--seconds S] [--orders N] [--lists PER_S] [--notices PER_S] [--changes PER_S] [--time-index] [--db-restart] [--table-lock S]\n";
       return 2;
     }
   }
