@@ -18,6 +18,7 @@
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_state.h"
+#include "hub/core/hub_texts.h"
 #include "hub/core/login_lane.h"
 #include "hub/core/read_workers.h"
 #include "hub/core/session_dispatcher.h"
@@ -39,10 +40,15 @@ struct Attack {
   bool addressPerConnection;  // from as many addresses; else one
 };
 
-// Counts the refusals logged: one per guess checked.
+// Counts the refusals logged: one per guess checked (a login told to try
+// again later was not checked).
 struct CountingLog final : hub::LogSink {
   long lines = 0;
-  void logLine(const std::string&) override { ++lines; }
+  void logLine(const std::string& line) override {
+    if (line.find(hub::text::kWrongPasswordLog) != std::string::npos ||
+        line.find(hub::text::kNoSuchUserLog) != std::string::npos)
+      ++lines;
+  }
 };
 
 // The hub's login path without its sockets: answers go to connections that

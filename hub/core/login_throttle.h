@@ -54,6 +54,11 @@ class LoginThrottle {
     Ms wait{0};
   };
   Turn holdCheck(long long connection, std::string_view user, std::string_view address, std::function<void()> check);
+  // A check of the name from the address is under way (the database is
+  // asked), and its verdict is in: until then it counts as a refusal to
+  // come, so guesses sent at once on many connections take turns too.
+  void checkStarted(std::string_view user, std::string_view address);
+  void checkEnded(std::string_view user, std::string_view address);
   // A refused login, counted for its name and its address; gives how long
   // its answer is to be held.
   Ms refused(std::string_view user, std::string_view address);
@@ -86,6 +91,8 @@ class LoginThrottle {
     std::array<std::uint32_t, kRemembered> failures{};
     std::uint8_t first = 0, count = 0;
     std::uint16_t heldChecks = 0;  // of a pair
+    std::uint16_t checking = 0;    // of a pair: checks under way, their verdict not yet in
+    bool busy() const { return heldChecks != 0 || checking != 0; }
     Ms nextCheck{0};
     void forget() { first = count = 0; }
     std::uint32_t latest() const { return count ? failures[(first + count - 1) % kRemembered] : 0; }

@@ -225,13 +225,20 @@ void SessionDispatcher::login(long long connection, const std::string& reply, co
 
 void SessionDispatcher::decide(const LoginAttempt& a) {
   state_.loginsChecking.insert(a.connection);
+  state_.throttle.checkStarted(a.user, a.address);
   const bool asked = logins_.check(a.user, a.password, [this, a](LoginVerdict verdict) {
     MutexLock lock(state_.lock);
-    // Gone meanwhile: nobody to answer.
-    if (state_.loginsChecking.erase(a.connection) == 0) return;
+    state_.throttle.checkEnded(a.user, a.address);
+    // Gone meanwhile: nobody to answer (a refusal still counts).
+    if (state_.loginsChecking.erase(a.connection) == 0) {
+      if (verdict == LoginVerdict::WrongPassword || verdict == LoginVerdict::NoSuchUser)
+        state_.throttle.refused(a.user, a.address);
+      return;
+    }
     finish(a, verdict);
   });
   if (asked) return;
+  state_.throttle.checkEnded(a.user, a.address);
   state_.loginsChecking.erase(a.connection);
   finish(a, LoginVerdict::DatabaseDown);
 }

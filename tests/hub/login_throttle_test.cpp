@@ -96,6 +96,28 @@ TEST(LoginThrottle, ChecksOfANameTakeTurnsOnlyFromTheAddressItWasGuessedFrom) {
   EXPECT_EQ(turnOf(throttle, 8, "kefu1", "10.0.0.1"), Turn::Now);
 }
 
+// Guesses sent at once on many connections reach the throttle before any
+// verdict is in: the checks under way count as refusals to come.
+TEST(LoginThrottle, ChecksUnderWayCountAsRefusalsToCome) {
+  hub::ManualClock clock(1000);
+  LoginThrottle throttle(clock);
+  const Turn::Kind expected[] = {Turn::Now, Turn::Now, Turn::Now, Turn::Now, Turn::Now,
+                                 Turn::Now, Turn::Held, Turn::TooFar, Turn::TooFar};
+  long long connection = 0;
+  for (const Turn::Kind kind : expected) {
+    const Turn turn = throttle.holdCheck(++connection, "kefu1", "10.0.0.1", [] {});
+    EXPECT_EQ(turn.kind, kind) << connection;
+    if (turn.kind == Turn::Now) throttle.checkStarted("kefu1", "10.0.0.1");
+  }
+  // Another address, another name: not held up by them.
+  EXPECT_EQ(turnOf(throttle, 20, "kefu1", "10.0.0.2"), Turn::Now);
+  EXPECT_EQ(turnOf(throttle, 21, "kefu2", "10.0.0.1"), Turn::Now);
+  // The verdicts in, an accepted login from there frees the turns.
+  for (int i = 0; i < 6; ++i) throttle.checkEnded("kefu1", "10.0.0.1");
+  throttle.accepted("kefu1", "10.0.0.1");
+  EXPECT_EQ(turnOf(throttle, 22, "kefu1", "10.0.0.1"), Turn::Now);
+}
+
 TEST(LoginThrottle, HeldWorkRunsWhenDueAndNotForAConnectionThatWent) {
   hub::ManualClock clock(1000);
   LoginThrottle throttle(clock);
