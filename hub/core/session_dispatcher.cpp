@@ -84,7 +84,10 @@ void SessionDispatcher::onMessage(const proto::LinkEvent& event) {
   std::string reply, data;
   // Until its login is accepted the transport holds a connection to
   // login-sized messages, so nothing large is deciphered for a stranger.
-  if (!proto::DeskListener::receive(event, reply, data)) return;
+  if (!proto::DeskListener::receive(event, reply, data)) {
+    state_.transport.settleStranger(event.connection);
+    return;
+  }
   const std::string text = proto::textFromBytes(cipher_.decrypt(data));
   runCommand(event, reply, text);
 }
@@ -120,11 +123,15 @@ void SessionDispatcher::runCommand(const proto::LinkEvent& event, const std::str
   const Command* entry = nullptr;
   for (const auto& c : kCommands)
     if (c.command == command) entry = &c;
-  if (!entry) return;
   Request request{command, event.connection, reply, text, event.peer, {}};
   MutexLock lock(state_.lock);
+  // A stranger's message that starts no login is dropped: it may be
+  // closed to make room again.
+  if (!entry || (!entry->beforeLogin && !state_.desks.isLoggedIn(request.connection))) {
+    if (!state_.desks.isLoggedIn(request.connection)) state_.transport.settleStranger(request.connection);
+    return;
+  }
   if (!entry->beforeLogin) {
-    if (!state_.desks.isLoggedIn(request.connection)) return;
     if (const std::size_t pieces = proto::msg::requestPieces(command)) {
       auto checked = proto::msg::checkRequest(text, pieces);
       if (!checked) {
@@ -261,6 +268,8 @@ void SessionDispatcher::finish(const LoginAttempt& a, LoginVerdict verdict) {
 }
 
 void SessionDispatcher::refuse(const LoginAttempt& a, LoginVerdict verdict) {
+  // Answered (or about to be): no longer a login under way.
+  state_.transport.settleStranger(a.connection);
   if (verdict == LoginVerdict::DatabaseDown) {
     // Not a guess: agents retrying through an outage must not be throttled.
     state_.transport.send(a.reply, proto::msg::buildMsg(text::kDatabaseUnavailable));
@@ -292,6 +301,7 @@ void SessionDispatcher::refuse(const LoginAttempt& a, LoginVerdict verdict) {
 }
 
 void SessionDispatcher::tooSoon(const LoginAttempt& a, std::chrono::milliseconds wait) {
+  state_.transport.settleStranger(a.connection);
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait + std::chrono::milliseconds(999)).count();
   log_.line("  " + loggableName(a.user) + std::string(text::kTooManyTriesLog) + " (" + a.address + ")");
   state_.transport.send(a.reply, proto::msg::buildMsg(std::string(text::kTooManyTriesPrefix) + std::to_string(seconds) +
