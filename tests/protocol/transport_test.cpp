@@ -482,6 +482,9 @@ TEST(Transport, QueuesTogetherStayWithinTheCeilingTheDeskFurthestBehindEndedFirs
     // Each broadcast is held once, however many queues hold it; an ended
     // queue is freed on the event loop a moment later.
     EXPECT_LE(hub.queuedBytesInAll(), kCeiling + (16u << 20)) << i;
+    // The reader keeps up (on a loaded machine it might not, and a reader
+    // as far behind as the others may rightly be ended).
+    ASSERT_TRUE(deskEvents.waitCount(static_cast<std::size_t>(i) + 1, 30s)) << i;
   }
   ASSERT_TRUE(hubEvents.waitKind(DeskListener::kGone, 10s));
   EXPECT_EQ(hubEvents.firstOf(DeskListener::kGone).connection, furthest);
