@@ -1,11 +1,18 @@
-// PayloadCipher against OpenSSL's DES-ECB over the same buffers, same key.
+// PayloadCipher against OpenSSL's DES-ECB over the same buffers, same key:
+// on one core against OpenSSL in this process, and on all cores against
+// `openssl speed -multi <cores>` run at the start of the same run.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "protocol/payload_cipher.h"
@@ -20,25 +27,109 @@ std::string payload(std::size_t size) {
   return s;
 }
 
-void BM_PayloadEncrypt(benchmark::State& state) {
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "bench_cipher: %s\n", what.c_str());
+  std::exit(1);
+}
+
+unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+int gOpenSslSeconds = 3;
+
+// The all-cores floor: `openssl speed -multi <cores>`, one process per core,
+// each enciphering its own 16384-byte buffers with EVP DES-ECB; the sum of
+// their 16384-byte column, in bytes per second. Measured once per run,
+// before the first benchmark that needs it; without it no all-cores figure
+// means anything, so the run stops.
+double openSslAllCores() {
+  static const double floor = [] {
+    const std::string command = "openssl speed -provider legacy -provider default -seconds " +
+                                std::to_string(gOpenSslSeconds) + " -bytes 16384 -multi " + std::to_string(cores()) +
+                                " -evp des-ecb 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) fail("cannot run: " + command);
+    std::string output;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    if (pclose(pipe) != 0) fail("failed: " + command + "\n" + output);
+    // Each child says its columns ("+H:16384"); the summary line follows,
+    // "DES-ECB  1239000.00k" in thousands of bytes per second.
+    std::istringstream lines(output);
+    bool column = false;
+    double kilobytes = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("+H:") != std::string::npos) column = line.find("+H:16384 ") != std::string::npos;
+      if (line.rfind("DES-ECB ", 0) == 0 && !line.empty() && line.back() == 'k')
+        kilobytes = std::strtod(line.c_str() + line.find_last_of(' ') + 1, nullptr);
+    }
+    if (!column || kilobytes <= 0) fail("no 16384-byte DES-ECB figure from: " + command + "\n" + output);
+    std::printf("floor: %s\n       %.0f MB/s on %u cores (%.1f MB/s a core)\n", command.c_str(), kilobytes / 1000,
+                cores(), kilobytes / 1000 / cores());
+    std::fflush(stdout);
+    return kilobytes * 1000;
+  }();
+  return floor;
+}
+
+// The loops below return their own wall time, for the ratio.
+using Clock = std::chrono::steady_clock;
+
+// The bytes this thread did per second against the all-cores floor (the
+// threads' figures add up): 1.0 is as fast as OpenSSL on every core.
+void againstAllCores(benchmark::State& state, double floor, Clock::duration took) {
+  const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(state.range(0));
+  state.counters["x_openssl_multi"] = bytes / std::chrono::duration<double>(took).count() / floor;
+}
+
+Clock::duration encryptLoop(benchmark::State& state) {
   const proto::PayloadCipher cipher(kKeyText);
   const std::string plain = payload(static_cast<std::size_t>(state.range(0)));
+  const auto start = Clock::now();
   for (auto _ : state) {
     std::string sealed = cipher.encrypt(plain);
     benchmark::DoNotOptimize(sealed.data());
   }
+  const auto took = Clock::now() - start;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+  return took;
 }
 
-void BM_PayloadDecrypt(benchmark::State& state) {
+Clock::duration decryptLoop(benchmark::State& state) {
   const proto::PayloadCipher cipher(kKeyText);
   const std::string sealed = cipher.encrypt(payload(static_cast<std::size_t>(state.range(0))));
+  const auto start = Clock::now();
   for (auto _ : state) {
     std::string plain = cipher.decrypt(sealed);
     if (plain.empty()) state.SkipWithError("decrypt refused");
     benchmark::DoNotOptimize(plain.data());
   }
+  const auto took = Clock::now() - start;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+  return took;
+}
+
+void BM_PayloadEncrypt(benchmark::State& state) { encryptLoop(state); }
+void BM_PayloadDecrypt(benchmark::State& state) { decryptLoop(state); }
+
+// One large text on every core (the cipher shares it out itself).
+void BM_AllCoresEncrypt(benchmark::State& state) {
+  const double floor = openSslAllCores();
+  againstAllCores(state, floor, encryptLoop(state));
+}
+void BM_AllCoresDecrypt(benchmark::State& state) {
+  const double floor = openSslAllCores();
+  againstAllCores(state, floor, decryptLoop(state));
+}
+
+// The hub's many desks: one thread per core, each enciphering texts of its
+// own, each too small to be shared out.
+void BM_DesksEncrypt(benchmark::State& state) {
+  const double floor = openSslAllCores();
+  againstAllCores(state, floor, encryptLoop(state));
+}
+void BM_DesksDecrypt(benchmark::State& state) {
+  const double floor = openSslAllCores();
+  againstAllCores(state, floor, decryptLoop(state));
 }
 
 // OpenSSL keyed with the same DES key (the mirrored fold), writing into a
@@ -69,10 +160,7 @@ class OpenSslDes {
   }
 
  private:
-  static void fail(const char* what) {
-    std::fprintf(stderr, "OpenSSL: %s\n", what);
-    std::exit(1);
-  }
+  static void fail(const char* what) { ::fail(std::string("OpenSSL: ") + what); }
   EVP_CIPHER* cipher_ = nullptr;
   EVP_CIPHER_CTX* ctx_ = nullptr;
 };
@@ -92,13 +180,36 @@ void BM_OpenSslDecrypt(benchmark::State& state) { openSsl(state, false); }
 
 // Sizes are whole blocks so OpenSSL without padding takes them as they are;
 // the payload cipher adds its length field and one block.
-// From 512 KiB on, the payload cipher uses every core; OpenSSL stays on one.
+// From 128 KiB on, the payload cipher uses every core; OpenSSL stays on one.
 #define OD_SIZES ->Arg(64 << 10)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMicrosecond)->UseRealTime()
 BENCHMARK(BM_PayloadEncrypt) OD_SIZES;
 BENCHMARK(BM_OpenSslEncrypt) OD_SIZES;
 BENCHMARK(BM_PayloadDecrypt) OD_SIZES;
 BENCHMARK(BM_OpenSslDecrypt) OD_SIZES;
+#undef OD_SIZES
+
+BENCHMARK(BM_AllCoresEncrypt)->Arg(16 << 20)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_AllCoresDecrypt)->Arg(16 << 20)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DesksEncrypt)->Arg(64 << 10)->Threads(static_cast<int>(cores()))->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DesksDecrypt)->Arg(64 << 10)->Threads(static_cast<int>(cores()))->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// --openssl_seconds=N: how long `openssl speed` measures the floor (3 s).
+int main(int argc, char** argv) {
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    constexpr std::string_view kFlag = "--openssl_seconds=";
+    if (std::string_view(argv[i]).substr(0, kFlag.size()) == kFlag) {
+      gOpenSslSeconds = std::max(1, std::atoi(argv[i] + kFlag.size()));
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -35,9 +35,9 @@ class BlockParts {
     const std::size_t runs = blocks * kBlock / PayloadCipher::kParallelRun;
     if (runs < 2) return;
     const std::size_t threads = CorePool::shared().threads();
-    // A few parts per thread let the others take over from a core that
-    // other work holds up; a whole number per thread keeps the last part
-    // from running alone.
+    // Many parts per thread: each thread takes the next part when it is
+    // done, so the others take over from a core that other work holds up,
+    // and the last part to finish runs alone only briefly.
     parts_ = runs < threads ? runs : std::min(runs / threads, kPartsPerThread) * threads;
   }
   std::size_t count() const { return parts_; }
@@ -54,7 +54,7 @@ class BlockParts {
   }
 
  private:
-  static constexpr std::size_t kPartsPerThread = 4;
+  static constexpr std::size_t kPartsPerThread = 16;
   std::size_t blocks_;
   std::size_t parts_ = 1;
 };
