@@ -111,25 +111,12 @@ Clock::duration decryptLoop(benchmark::State& state) {
 void BM_PayloadEncrypt(benchmark::State& state) { encryptLoop(state); }
 void BM_PayloadDecrypt(benchmark::State& state) { decryptLoop(state); }
 
-// One large text on every core (the cipher shares it out itself).
-void BM_AllCoresEncrypt(benchmark::State& state) {
+// Against the all-cores floor: one large text (the cipher shares it out
+// over the cores itself), or the hub's many desks: one thread per core,
+// each enciphering texts of its own, each too small to be shared out.
+void BM_OnAllCores(benchmark::State& state, Clock::duration (*loop)(benchmark::State&)) {
   const double floor = openSslAllCores();
-  againstAllCores(state, floor, encryptLoop(state));
-}
-void BM_AllCoresDecrypt(benchmark::State& state) {
-  const double floor = openSslAllCores();
-  againstAllCores(state, floor, decryptLoop(state));
-}
-
-// The hub's many desks: one thread per core, each enciphering texts of its
-// own, each too small to be shared out.
-void BM_DesksEncrypt(benchmark::State& state) {
-  const double floor = openSslAllCores();
-  againstAllCores(state, floor, encryptLoop(state));
-}
-void BM_DesksDecrypt(benchmark::State& state) {
-  const double floor = openSslAllCores();
-  againstAllCores(state, floor, decryptLoop(state));
+  againstAllCores(state, floor, loop(state));
 }
 
 // OpenSSL keyed with the same DES key (the mirrored fold), writing into a
@@ -178,20 +165,23 @@ void openSsl(benchmark::State& state, bool encrypt) {
 void BM_OpenSslEncrypt(benchmark::State& state) { openSsl(state, true); }
 void BM_OpenSslDecrypt(benchmark::State& state) { openSsl(state, false); }
 
-// Sizes are whole blocks so OpenSSL without padding takes them as they are;
-// the payload cipher adds its length field and one block.
-// From 128 KiB on, the payload cipher uses every core; OpenSSL stays on one.
-#define OD_SIZES ->Arg(64 << 10)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMicrosecond)->UseRealTime()
+// One core: 64 KiB stays on the calling thread (below two runs of
+// PayloadCipher::kParallelRun). Whole blocks, so OpenSSL without padding
+// takes them as they are; the payload cipher adds its length field and one
+// block.
+#define OD_SIZES ->Arg(64 << 10)->Unit(benchmark::kMicrosecond)->UseRealTime()
 BENCHMARK(BM_PayloadEncrypt) OD_SIZES;
 BENCHMARK(BM_OpenSslEncrypt) OD_SIZES;
 BENCHMARK(BM_PayloadDecrypt) OD_SIZES;
 BENCHMARK(BM_OpenSslDecrypt) OD_SIZES;
 #undef OD_SIZES
 
-BENCHMARK(BM_AllCoresEncrypt)->Arg(16 << 20)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_AllCoresDecrypt)->Arg(16 << 20)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_DesksEncrypt)->Arg(64 << 10)->Threads(static_cast<int>(cores()))->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_DesksDecrypt)->Arg(64 << 10)->Threads(static_cast<int>(cores()))->Unit(benchmark::kMicrosecond)->UseRealTime();
+#define OD_ALL_CORES ->Unit(benchmark::kMicrosecond)->UseRealTime()
+BENCHMARK_CAPTURE(BM_OnAllCores, encrypt, &encryptLoop)->Arg(16 << 20) OD_ALL_CORES;
+BENCHMARK_CAPTURE(BM_OnAllCores, decrypt, &decryptLoop)->Arg(16 << 20) OD_ALL_CORES;
+BENCHMARK_CAPTURE(BM_OnAllCores, desks_encrypt, &encryptLoop)->Arg(64 << 10)->Threads(static_cast<int>(cores())) OD_ALL_CORES;
+BENCHMARK_CAPTURE(BM_OnAllCores, desks_decrypt, &decryptLoop)->Arg(64 << 10)->Threads(static_cast<int>(cores())) OD_ALL_CORES;
+#undef OD_ALL_CORES
 
 }  // namespace
 
