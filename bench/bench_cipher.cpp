@@ -6,13 +6,13 @@
 #include <openssl/provider.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "protocol/payload_cipher.h"
@@ -71,41 +71,53 @@ double openSslAllCores() {
   return floor;
 }
 
-// The loops below return their own wall time, for the ratio.
-using Clock = std::chrono::steady_clock;
-
-// The bytes this thread did per second against the all-cores floor (the
-// threads' figures add up): 1.0 is as fast as OpenSSL on every core.
-void againstAllCores(benchmark::State& state, double floor, Clock::duration took) {
+// The bytes done against the all-cores floor, as a rate (the threads'
+// bytes add up): 1.0/s is as fast as OpenSSL on every core.
+constexpr const char* kRatio = "x_openssl_multi";
+void againstAllCores(benchmark::State& state, double floor) {
   const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(state.range(0));
-  state.counters["x_openssl_multi"] = bytes / std::chrono::duration<double>(took).count() / floor;
+  state.counters[kRatio] = benchmark::Counter(bytes / floor, benchmark::Counter::kIsRate);
 }
 
-Clock::duration encryptLoop(benchmark::State& state) {
+// The console's table, and after each figure against the floor a line that
+// says it as a ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  // In colour only on a terminal, as the library's own reporter.
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& run : runs) {
+      const auto ratio = run.counters.find(kRatio);
+      if (ratio == run.counters.end()) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median" && run.aggregate_name != "mean") continue;
+      char line[256];
+      std::snprintf(line, sizeof line, "  %s: %.2fx openssl speed -multi %u\n", run.benchmark_name().c_str(),
+                    ratio->second.value, cores());
+      GetOutputStream() << line;
+    }
+  }
+};
+
+void encryptLoop(benchmark::State& state) {
   const proto::PayloadCipher cipher(kKeyText);
   const std::string plain = payload(static_cast<std::size_t>(state.range(0)));
-  const auto start = Clock::now();
   for (auto _ : state) {
     std::string sealed = cipher.encrypt(plain);
     benchmark::DoNotOptimize(sealed.data());
   }
-  const auto took = Clock::now() - start;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
-  return took;
 }
 
-Clock::duration decryptLoop(benchmark::State& state) {
+void decryptLoop(benchmark::State& state) {
   const proto::PayloadCipher cipher(kKeyText);
   const std::string sealed = cipher.encrypt(payload(static_cast<std::size_t>(state.range(0))));
-  const auto start = Clock::now();
   for (auto _ : state) {
     std::string plain = cipher.decrypt(sealed);
     if (plain.empty()) state.SkipWithError("decrypt refused");
     benchmark::DoNotOptimize(plain.data());
   }
-  const auto took = Clock::now() - start;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
-  return took;
 }
 
 void BM_PayloadEncrypt(benchmark::State& state) { encryptLoop(state); }
@@ -114,9 +126,10 @@ void BM_PayloadDecrypt(benchmark::State& state) { decryptLoop(state); }
 // Against the all-cores floor: one large text (the cipher shares it out
 // over the cores itself), or the hub's many desks: one thread per core,
 // each enciphering texts of its own, each too small to be shared out.
-void BM_OnAllCores(benchmark::State& state, Clock::duration (*loop)(benchmark::State&)) {
+void BM_OnAllCores(benchmark::State& state, void (*loop)(benchmark::State&)) {
   const double floor = openSslAllCores();
-  againstAllCores(state, floor, loop(state));
+  loop(state);
+  againstAllCores(state, floor);
 }
 
 // OpenSSL keyed with the same DES key (the mirrored fold), writing into a
@@ -199,7 +212,8 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }

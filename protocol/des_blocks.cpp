@@ -62,11 +62,14 @@ constexpr std::uint64_t permute(std::uint64_t in, int inBits, const std::uint8_t
 // of the right half rotated right by four.
 
 // S-box j combined with P, its output rotated like the halves: indexed by
-// the group (E bits xor key bits, the first the most significant).
-constexpr std::array<std::array<std::uint32_t, 64>, 8> makeSpTables() {
-  std::array<std::array<std::uint32_t, 64>, 8> sp{};
+// the byte that holds the group (E bits xor key bits, the first the most
+// significant) in its low six bits. The top two bits belong to the next
+// group and are ignored, so a byte needs no mask (8 KiB in all, within the
+// first-level cache).
+constexpr std::array<std::array<std::uint32_t, 256>, 8> makeSpTables() {
+  std::array<std::array<std::uint32_t, 256>, 8> sp{};
   for (int j = 0; j < 8; ++j) {
-    for (unsigned x = 0; x < 64; ++x) {
+    for (unsigned x = 0; x < 256; ++x) {
       const unsigned row = (x >> 4 & 2) | (x & 1), column = x >> 1 & 15;
       const std::uint64_t beforeP = std::uint64_t{kS[j][row * 16 + column]} << (28 - 4 * j);
       sp[j][x] = std::rotl(static_cast<std::uint32_t>(permute(beforeP, 32, kP)), 1);
@@ -137,8 +140,8 @@ inline void storeBe(std::uint8_t* p, std::uint32_t v) {
 inline std::uint32_t feistel(std::uint32_t r, const std::uint32_t* key) {
   const std::uint32_t t = r ^ key[0];
   const std::uint32_t u = std::rotr(r, 4) ^ key[1];
-  return kSp[7][t & 63] ^ kSp[5][t >> 8 & 63] ^ kSp[3][t >> 16 & 63] ^ kSp[1][t >> 24 & 63] ^ kSp[6][u & 63] ^
-         kSp[4][u >> 8 & 63] ^ kSp[2][u >> 16 & 63] ^ kSp[0][u >> 24 & 63];
+  return kSp[7][t & 255] ^ kSp[5][t >> 8 & 255] ^ kSp[3][t >> 16 & 255] ^ kSp[1][t >> 24] ^ kSp[6][u & 255] ^
+         kSp[4][u >> 8 & 255] ^ kSp[2][u >> 16 & 255] ^ kSp[0][u >> 24];
 }
 
 // N blocks through the sixteen rounds together: their table loads overlap.
