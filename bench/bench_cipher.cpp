@@ -1,6 +1,6 @@
 // PayloadCipher against OpenSSL's DES-ECB over the same buffers, same key:
 // on one core against OpenSSL in this process, and on all cores against
-// `openssl speed -multi <cores>` run at the start of the same run.
+// `openssl speed -multi <cores>` run by the same run.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -38,36 +41,47 @@ int gOpenSslSeconds = 3;
 
 // The all-cores floor: `openssl speed -multi <cores>`, one process per core,
 // each enciphering its own 16384-byte buffers with EVP DES-ECB; the sum of
-// their 16384-byte column, in bytes per second. Measured once per run,
-// before the first benchmark that needs it; without it no all-cores figure
-// means anything, so the run stops.
-double openSslAllCores() {
-  static const double floor = [] {
-    const std::string command = "openssl speed -provider legacy -provider default -seconds " +
-                                std::to_string(gOpenSslSeconds) + " -bytes 16384 -multi " + std::to_string(cores()) +
-                                " -evp des-ecb 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) fail("cannot run: " + command);
-    std::string output;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    if (pclose(pipe) != 0) fail("failed: " + command + "\n" + output);
-    // Each child says its columns ("+H:16384"); the summary line follows,
-    // "DES-ECB  1239000.00k" in thousands of bytes per second.
-    std::istringstream lines(output);
-    bool column = false;
-    double kilobytes = 0;
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find("+H:") != std::string::npos) column = line.find("+H:16384 ") != std::string::npos;
-      if (line.rfind("DES-ECB ", 0) == 0 && !line.empty() && line.back() == 'k')
-        kilobytes = std::strtod(line.c_str() + line.find_last_of(' ') + 1, nullptr);
-    }
-    if (!column || kilobytes <= 0) fail("no 16384-byte DES-ECB figure from: " + command + "\n" + output);
-    std::printf("floor: %s\n       %.0f MB/s on %u cores (%.1f MB/s a core)\n", command.c_str(), kilobytes / 1000,
-                cores(), kilobytes / 1000 / cores());
-    std::fflush(stdout);
-    return kilobytes * 1000;
-  }();
+// their 16384-byte column, in bytes per second. Without it no all-cores
+// figure means anything, so the run stops.
+double measureOpenSslAllCores() {
+  const std::string command = "openssl speed -provider legacy -provider default -seconds " +
+                              std::to_string(gOpenSslSeconds) + " -bytes 16384 -multi " + std::to_string(cores()) +
+                              " -evp des-ecb 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) fail("cannot run: " + command);
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  if (pclose(pipe) != 0) fail("failed: " + command + "\n" + output);
+  // Each child says its columns ("+H:16384"); the summary line follows,
+  // "DES-ECB  1239000.00k" in thousands of bytes per second.
+  std::istringstream lines(output);
+  bool column = false;
+  double kilobytes = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("+H:") != std::string::npos) column = line.find("+H:16384 ") != std::string::npos;
+    if (line.rfind("DES-ECB ", 0) == 0 && line.back() == 'k')
+      kilobytes = std::strtod(line.c_str() + line.find_last_of(' ') + 1, nullptr);
+  }
+  if (!column || kilobytes <= 0) fail("no 16384-byte DES-ECB figure from: " + command + "\n" + output);
+  std::printf("floor: %s\n       %.0f MB/s on %u cores (%.1f MB/s a core)\n", command.c_str(), kilobytes / 1000,
+              cores(), kilobytes / 1000 / cores());
+  std::fflush(stdout);
+  return kilobytes * 1000;
+}
+
+// Measured again just before each benchmark that needs it (all of its
+// repetitions follow), so that a machine shared with other work is loaded
+// alike for the floor and the figure. Every thread of a threaded benchmark
+// asks; the first measures.
+using Loop = void (*)(benchmark::State&);
+
+double openSslAllCores(const benchmark::State& state, Loop loop) {
+  static std::mutex mutex;
+  static std::map<std::tuple<Loop, std::int64_t, int>, double> floors;
+  std::lock_guard lock(mutex);
+  double& floor = floors[{loop, state.range(0), state.threads()}];
+  if (floor == 0) floor = measureOpenSslAllCores();
   return floor;
 }
 
@@ -126,8 +140,8 @@ void BM_PayloadDecrypt(benchmark::State& state) { decryptLoop(state); }
 // Against the all-cores floor: one large text (the cipher shares it out
 // over the cores itself), or the hub's many desks: one thread per core,
 // each enciphering texts of its own, each too small to be shared out.
-void BM_OnAllCores(benchmark::State& state, void (*loop)(benchmark::State&)) {
-  const double floor = openSslAllCores();
+void BM_OnAllCores(benchmark::State& state, Loop loop) {
+  const double floor = openSslAllCores(state, loop);
   loop(state);
   againstAllCores(state, floor);
 }
