@@ -204,8 +204,8 @@ BENCHMARK(BM_OpenSslDecrypt) OD_SIZES;
 #undef OD_SIZES
 
 #define OD_ALL_CORES ->Unit(benchmark::kMicrosecond)->UseRealTime()
-BENCHMARK_CAPTURE(BM_OnAllCores, encrypt, &encryptLoop)->Arg(16 << 20) OD_ALL_CORES;
-BENCHMARK_CAPTURE(BM_OnAllCores, decrypt, &decryptLoop)->Arg(16 << 20) OD_ALL_CORES;
+BENCHMARK_CAPTURE(BM_OnAllCores, encrypt, &encryptLoop)->Arg(1 << 20)->Arg(16 << 20) OD_ALL_CORES;
+BENCHMARK_CAPTURE(BM_OnAllCores, decrypt, &decryptLoop)->Arg(1 << 20)->Arg(16 << 20) OD_ALL_CORES;
 BENCHMARK_CAPTURE(BM_OnAllCores, desks_encrypt, &encryptLoop)->Arg(64 << 10)->Threads(static_cast<int>(cores())) OD_ALL_CORES;
 BENCHMARK_CAPTURE(BM_OnAllCores, desks_decrypt, &decryptLoop)->Arg(64 << 10)->Threads(static_cast<int>(cores())) OD_ALL_CORES;
 #undef OD_ALL_CORES
