@@ -26,19 +26,19 @@ std::uint8_t mirrorBits(std::uint8_t b) {
 std::uint8_t* bytesOf(std::string& s) { return reinterpret_cast<std::uint8_t*>(s.data()); }
 const std::uint8_t* bytesOf(std::string_view s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
 
-// ECB blocks are independent, so a large text is cut into parts of whole
-// blocks, each at least a run long, shared out over the cores. Below two
-// runs the calling thread does it all. The bytes are the same either way.
+// ECB blocks are independent, so a text of at least two runs is cut into
+// parts of whole blocks shared out over the cores; below that the calling
+// thread does it all. The bytes are the same either way.
 class BlockParts {
  public:
   explicit BlockParts(std::size_t blocks) : blocks_(blocks) {
-    const std::size_t runs = blocks * kBlock / PayloadCipher::kParallelRun;
-    if (runs < 2) return;
-    const std::size_t threads = CorePool::shared().threads();
-    // Many parts per thread: each thread takes the next part when it is
-    // done, so the others take over from a core that other work holds up,
-    // and the last part to finish runs alone only briefly.
-    parts_ = runs < threads ? runs : std::min(runs / threads, kPartsPerThread) * threads;
+    if (blocks * kBlock < 2 * PayloadCipher::kParallelRun) return;
+    // Parts smaller than a run, many per thread: each thread takes the next
+    // part when it is done, so the calling thread gets on with the text
+    // while the workers wake, others take over from a core that other work
+    // holds up, and the last part to finish runs alone only briefly.
+    const std::size_t most = kPartsPerThread * CorePool::shared().threads();
+    parts_ = std::min(blocks * kBlock / kPartBytes, most);
   }
   std::size_t count() const { return parts_; }
   std::size_t first(std::size_t part) const { return blocks_ * part / parts_; }
@@ -54,6 +54,7 @@ class BlockParts {
   }
 
  private:
+  static constexpr std::size_t kPartBytes = 16 * 1024;
   static constexpr std::size_t kPartsPerThread = 16;
   std::size_t blocks_;
   std::size_t parts_ = 1;
