@@ -15,6 +15,8 @@
 //              the web shop reads an order every 5 ms: "shop SELECT" is timed from when
 //              each read was due, while a whole list is out)
 //            --db-restart (a database server of its own, killed and restarted midway)
+//            --table-lock S (the order table locked for writing for S seconds a third of
+//            the way through, as a dump with --lock-tables or a long ALTER does)
 // Exit status 0 when nothing was lost, 1 when something was, 2 when the
 // load could not be set up.
 //
@@ -74,6 +76,8 @@ struct Options {
   // The database server (one of the tool's own) killed a third of the way
   // through and started again 3 s later.
   bool dbRestart = false;
+  // Seconds the order table stays locked, from a third of the way through.
+  int tableLockSeconds = 0;
 };
 
 constexpr std::int64_t kFirstAddTime = 1324600000;
@@ -125,11 +129,13 @@ int serve(int desks, int orders, bool timeIndex, const std::string& engine) {
             << " " << hub.road() << std::endl;
   // Commands on standard input: "trim" hands freed memory back, as the
   // console does every minute; "tick" is one period of the reconnect timer
-  // (the harness does not run it); "log" prints the hub's log lines.
+  // (the harness does not run it); "log" prints the hub's log lines;
+  // "changes" how many order changes wait to be written.
   std::string command;
   while (std::getline(std::cin, command)) {
     if (command == "trim") platform::trimWorkingSet();
     if (command == "tick") hub.service().reconnectTick();
+    if (command == "changes") std::cout << "changes " << hub.service().changesPending() << "\n";
     if (command == "log")
       for (const auto& line : hub.log().lines()) std::cout << "log " << line << "\n";
     std::cout << "done " << command << std::endl;
@@ -166,6 +172,18 @@ struct Shared {
   std::string road;
   // While the database was down (killed, until the hub reconnected).
   std::atomic<Clock::rep> downFrom{0}, downUntil{0};
+  // While the order table was locked, and what was asked meanwhile:
+  // heartbeats, chats and logins by their answers, notices by their "ok".
+  std::atomic<Clock::rep> lockFrom{0}, lockUntil{0};
+  Latencies duringLock;
+  bool inLock(Clock::time_point sent) const {
+    const auto from = lockFrom.load(), until = lockUntil.load();
+    return from && sent.time_since_epoch().count() >= from && (!until || sent.time_since_epoch().count() <= until);
+  }
+  void note(Kind k, Clock::time_point sent, Clock::time_point now) {
+    latency.add(k, now - sent);
+    if (inLock(sent)) duringLock.add(k, now - sent);
+  }
   std::atomic<long> emptyWhileDown{0};
   std::atomic<long> unavailableWhileDown{0};  // lists answered that the database is away
   bool duringOutage(Clock::time_point sent, Clock::time_point answered) const {
@@ -281,7 +299,7 @@ class LoadDesk {
         }
         std::lock_guard lock(shared_.chatMutex);
         if (number >= 0 && number < static_cast<long>(shared_.chatSent.size()))
-          shared_.latency.add(Kind::Chat, now - shared_.chatSent[number]);
+          shared_.note(Kind::Chat, shared_.chatSent[number], now);
         return;
       }
       case msg::HubCommand::YouHere:
@@ -346,7 +364,7 @@ class LoadDesk {
       pending_.erase(first);
       if (kind == Kind::List) ++listsAnswered_;
     }
-    shared_.latency.add(kind, now - p.sent);
+    shared_.note(kind, p.sent, now);
     if (kind != Kind::List) return;
     const std::string file = msg::payloadOf(text, msg::kOrdersList);
     auto bytes = platform::readFile(shared_.road + file);
@@ -486,6 +504,7 @@ int runLoad(const Options& o, const char* self) {
         const auto asked = Clock::now();
         const bool ok = notice(noticePort, std::to_string(kFirstOrderSn + 1 + (i % o.orders)));
         if (ok && Clock::now() - asked > kShopWaits) ++noticesLate;
+        if (ok && shared->inLock(asked)) shared->duringLock.add(Kind::Notice, Clock::now() - asked);
         std::lock_guard lock(shared->noticeMutex);
         noticeOk[static_cast<std::size_t>(i)] = ok;
         if (!ok) ++noticesRefused;
@@ -563,6 +582,15 @@ int runLoad(const Options& o, const char* self) {
     hub.waitFor("done tick", 60s);
     shared->downUntil = Clock::now().time_since_epoch().count();
     std::this_thread::sleep_until(t0 + std::chrono::seconds(o.seconds));
+  } else if (o.tableLockSeconds > 0) {
+    std::this_thread::sleep_for(std::chrono::seconds(o.seconds) / 3);
+    testsupport::SqlSession locker(server, dbName);
+    if (!locker.exec("LOCK TABLES ecs_order_info WRITE")) std::cerr << locker.error() << "\n";
+    shared->lockFrom = Clock::now().time_since_epoch().count();
+    std::this_thread::sleep_for(std::chrono::seconds(o.tableLockSeconds));
+    locker.exec("UNLOCK TABLES");
+    shared->lockUntil = Clock::now().time_since_epoch().count();
+    std::this_thread::sleep_until(t0 + std::chrono::seconds(o.seconds));
   } else {
     std::this_thread::sleep_for(std::chrono::seconds(o.seconds));
   }
@@ -583,6 +611,20 @@ int runLoad(const Options& o, const char* self) {
   for (int i = 0; i < 1200 && !settled(); ++i) std::this_thread::sleep_for(100ms);
   // Changes get no answer: a heartbeat behind them on every desk shows the
   // hub has handled them.
+  for (auto& d : desks) d->request(Kind::Heartbeat, msg::buildHeartbeat(d->name()));
+  for (int i = 0; i < 600 && !settled(); ++i) std::this_thread::sleep_for(100ms);
+  // The change lane may still be catching up (a locked table held it):
+  // until it has written all, then a heartbeat behind what it announced.
+  auto changesWaiting = [&] {
+    hub.writeLine("changes");
+    long waiting = -1;
+    while (auto line = hub.readLine(30s)) {
+      if (*line == "done changes") break;
+      if (line->rfind("changes ", 0) == 0) waiting = std::atol(line->c_str() + 8);
+    }
+    return waiting;
+  };
+  for (int i = 0; i < 1200 && changesWaiting() != 0; ++i) std::this_thread::sleep_for(100ms);
   for (auto& d : desks) d->request(Kind::Heartbeat, msg::buildHeartbeat(d->name()));
   for (int i = 0; i < 600 && !settled(); ++i) std::this_thread::sleep_for(100ms);
   const long rssEnd = testsupport::residentKiB(hub.pid());
@@ -668,6 +710,18 @@ int runLoad(const Options& o, const char* self) {
                 std::chrono::duration<double>(Clock::time_point(Clock::duration(shared->downFrom.load())) - t0).count(),
                 std::chrono::duration<double>(Clock::duration(shared->downUntil.load() - shared->downFrom.load())).count(),
                 keptChanges, named, shared->emptyWhileDown.load(), shared->unavailableWhileDown.load());
+  if (o.tableLockSeconds > 0)
+    std::printf("order table locked at %.1f s for %.1f s (lists and changes wait for it; notices, logins and "
+                "heartbeats must not)\n",
+                std::chrono::duration<double>(Clock::time_point(Clock::duration(shared->lockFrom.load())) - t0).count(),
+                std::chrono::duration<double>(Clock::duration(shared->lockUntil.load() - shared->lockFrom.load())).count());
+  if (o.tableLockSeconds > 0)
+    for (Kind k : {Kind::Heartbeat, Kind::Notice, Kind::Chat}) {
+      const auto& v = shared->duringLock.ms[static_cast<int>(k)];
+      std::printf("  asked during the lock: %-10s n=%-6zu p50 %8.2f ms  p99 %8.2f ms  max %8.2f ms%s\n",
+                  kKindNames[static_cast<int>(k)], v.size(), percentile(v, 0.5), percentile(v, 0.99),
+                  percentile(v, 1.0), k == Kind::Notice ? " (until \"ok\")" : "");
+    }
   std::printf("hub CPU %.1f %% of one core\n", 100.0 * (cpuEnd - cpuStart) / loadSeconds);
   std::printf("hub resident memory: %.1f MiB at start (after the logins), %.1f MiB trimmed; "
               "%.1f MiB at end, %.1f MiB trimmed\n",
@@ -703,6 +757,8 @@ int main(int argc, char** argv) {
       o.listsPerSecond = 5;
     } else if (a == "--db-restart") {
       o.dbRestart = true;
+    } else if (a == "--table-lock" && i + 1 < argc) {
+      o.tableLockSeconds = std::atoi(argv[++i]);
     } else if (a == "--time-index") {
       o.timeIndex = true;
     } else if (a == "--engine" && i + 1 < argc && (std::string(argv[i + 1]) == "innodb" ||
@@ -723,7 +779,7 @@ int main(int argc, char** argv) {
     } else if (a == "--orders" && i + 1 < argc) {
       o.orders = std::atoi(argv[++i]);
     } else {
-      std::cerr << "usage: bench_load [--short] [--desks N] [--seconds S] [--orders N] [--lists PER_S] [--notices PER_S] [--changes PER_S] [--time-index] [--engine innodb|myisam] [--whole-list] [--db-restart]\n";
+      std::cerr << "usage: bench_load [--short] [--desks N] [--seconds S] [--orders N] [--lists PER_S] [--notices PER_S] [--changes PER_S] [--time-index] [--engine innodb|myisam] [--whole-list] [--db-restart] [--table-lock S]\n";
       return 2;
     }
   }

@@ -7,6 +7,7 @@
 // Prints guesses checked in the first minute, the first 10 minutes and the
 // first hour. Needs the test MariaDB (OD_TEST_MYSQL_*).
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,8 @@
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_state.h"
-#include "hub/core/main_link.h"
+#include "hub/core/hub_texts.h"
+#include "hub/core/login_lane.h"
 #include "hub/core/read_workers.h"
 #include "hub/core/session_dispatcher.h"
 #include "hub/core/waiting_journal.h"
@@ -38,23 +40,35 @@ struct Attack {
   bool addressPerConnection;  // from as many addresses; else one
 };
 
-// Counts the refusals logged: one per guess checked.
+// Counts the refusals logged: one per guess checked (a login told to try
+// again later was not checked).
 struct CountingLog final : hub::LogSink {
   long lines = 0;
-  void logLine(const std::string&) override { ++lines; }
+  void logLine(const std::string& line) override {
+    if (line.find(hub::text::kWrongPasswordLog) != std::string::npos ||
+        line.find(hub::text::kNoSuchUserLog) != std::string::npos)
+      ++lines;
+  }
 };
 
 // The hub's login path without its sockets: answers go to connections that
 // do not exist, and the throttle tells whether a connection still waits.
 struct LoginHub {
   explicit LoginHub(const hub::db::ConnectParams& params)
-      : link(params, log, /*logsConnects=*/false), changes(params, exchange, cipher, listener, state, log) {
-    hub::MutexLock held(main.lock);
-    main.link().open();
+      : logins(params, log), changes(params, exchange, cipher, listener, state, log) {
+    logins.open();
+    logins.start();
+  }
+  // Returns once every check given so far has been answered: the lane
+  // takes them in turn.
+  void checked() {
+    std::promise<void> done;
+    logins.check("", "", [&](hub::LoginVerdict) { done.set_value(); });
+    done.get_future().wait();
   }
   bool waiting(long long connection) {
     hub::MutexLock held(state.lock);
-    return state.throttle.isHolding(connection);
+    return state.throttle.isHolding(connection) || state.loginsChecking.contains(connection);
   }
 
   hub::ManualClock clock{0};
@@ -62,15 +76,14 @@ struct LoginHub {
   hub::HubLog log{clock, sink};
   proto::PayloadCipher cipher{"bench-login-guesses"};
   testsupport::TempDir dir;
-  hub::DatabaseLink link;
   hub::ExchangeDirectory exchange{dir.road(), cipher, log};
   proto::DeskListener listener;  // not listening
   hub::WaitingJournal noticeJournal{dir.road() + "notices.journal", cipher, log};
   hub::HubState state{listener, nullptr, exchange, noticeJournal, log};
-  hub::MainLink main{link};
+  hub::LoginLane logins;
   hub::ReadWorkers reads{exchange, listener, log};
   hub::ChangeLane changes;
-  hub::SessionDispatcher dispatcher{state, main, reads, changes, exchange, cipher, log};
+  hub::SessionDispatcher dispatcher{state, logins, reads, changes, exchange, cipher, log};
 };
 
 void run(const Attack& a, const hub::db::ConnectParams& params) {
@@ -90,6 +103,7 @@ void run(const Attack& a, const hub::db::ConnectParams& params) {
       event.data = h.cipher.encrypt(proto::msg::buildLogin(user, "wrong"));
       h.dispatcher.handle(event);
     }
+    h.checked();
     if (second == 59) minute = h.sink.lines;
     if (second == 599) tenMinutes = h.sink.lines;
     h.clock.advance(1);

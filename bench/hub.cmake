@@ -26,3 +26,6 @@ target_link_libraries(bench_exchange_sweep PRIVATE hub_core test_support benchma
 add_executable(bench_hub_lists bench_hub_lists.cpp)
 target_include_directories(bench_hub_lists PRIVATE ${MARIADB_INCLUDE_DIR})
 target_link_libraries(bench_hub_lists PRIVATE hub_test_harness reliability_support ${MARIADB_CLIENT_LIBRARY})
+# Not a timing: the login throttle's memory under names sprayed from many addresses.
+add_executable(bench_throttle_memory bench_throttle_memory.cpp)
+target_link_libraries(bench_throttle_memory PRIVATE hub_core)

@@ -32,7 +32,7 @@
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_state.h"
-#include "hub/core/main_link.h"
+#include "hub/core/login_lane.h"
 #include "hub/core/waiting_journal.h"
 #include "hub/core/change_lane.h"
 #include "hub/core/read_workers.h"
@@ -85,12 +85,13 @@ struct Hub {
   RosterCheck rosterCheck;
   hub::WaitingJournal noticeJournal{road.string() + "/" + std::string(hub::NewOrderIntake::kJournalName), cipher, log};
   hub::HubState state{listener, &rosterCheck, exchange, noticeJournal, log};
-  hub::MainLink main{db};
+  // Not started either: a login is answered at once as the database being away.
+  hub::LoginLane logins{db.params(), log};
   // Not started: the lanes drop what they are given, so every input is
   // handled on this thread alone and leaves nothing running behind it.
   hub::ReadWorkers reads{exchange, listener, log};
   hub::ChangeLane changes{db.params(), exchange, cipher, listener, state, log};
-  hub::SessionDispatcher dispatcher{state, main, reads, changes, exchange, cipher, log};
+  hub::SessionDispatcher dispatcher{state, logins, reads, changes, exchange, cipher, log};
 
   Hub() {
     db.setOnDemandSpacing(std::chrono::hours(24));  // one attempt, not one every 2 s of fuzzing

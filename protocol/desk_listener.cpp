@@ -49,6 +49,8 @@ long long nextConnectionNumber() {
 
 struct Connection {
   std::shared_ptr<StreamConnection> stream;
+  // Until trust(): its messages shield it in the roll of strangers.
+  std::atomic<bool> stranger{true};
   std::mutex sendMutex;  // ids are taken in queue order
   frame::HubIdCounter ids;
 };
@@ -100,6 +102,10 @@ struct DeskListener::Impl {
     std::size_t heldLocked();
     void closeStranger(long long number);
     void closeLateStrangers();
+    // On the event loop: the timer set for the next stranger due, if sooner.
+    void watchDeadlines();
+    void shield(long long number);
+    void settle(long long number);
     StrangerRoll::Deadlines deadlines() const {
       return {loginDeadline, idleDeadline, kCrowdedPerAddress, kCrowdedInAll};
     }
@@ -180,6 +186,8 @@ void DeskListener::Impl::Server::onAccepted(Port& port, const asio::error_code& 
   cb.message = [this, number, weak, peer](frame::Message&& m) {
     auto c = weak.lock();
     if (!c) return;
+    // Before the handler can see it: no newcomer may close it meanwhile.
+    if (c->stranger.load(std::memory_order_acquire)) shield(number);
     LinkEvent e;
     e.kind = kMessage;
     e.connection = number;
@@ -232,17 +240,7 @@ void DeskListener::Impl::Server::onAccepted(Port& port, const asio::error_code& 
   for (long long n : toClose) closeStranger(n);
   if ((!toClose.empty() || !admitted) && crowded) crowded(address);
   // The newcomer may crowd its address: its strangers are then due sooner.
-  std::optional<std::chrono::steady_clock::time_point> due;
-  {
-    std::lock_guard lock(connMutex);
-    due = strangers.nextDue(deadlines());
-  }
-  if (due && *due < loginDeadlineTimer.expiry()) {
-    loginDeadlineTimer.expires_at(*due);
-    loginDeadlineTimer.async_wait([this](const asio::error_code& ec) {
-      if (!ec) closeLateStrangers();
-    });
-  }
+  watchDeadlines();
   if (!admitted) {
     connection->stream->close();
     accept();
@@ -307,11 +305,41 @@ void DeskListener::Impl::Server::closeLateStrangers() {
   });
 }
 
+void DeskListener::Impl::Server::watchDeadlines() {
+  std::optional<std::chrono::steady_clock::time_point> due;
+  {
+    std::lock_guard lock(connMutex);
+    if (stopping) return;
+    due = strangers.nextDue(deadlines());
+  }
+  if (due && *due < loginDeadlineTimer.expiry()) {
+    loginDeadlineTimer.expires_at(*due);
+    loginDeadlineTimer.async_wait([this](const asio::error_code& ec) {
+      if (!ec) closeLateStrangers();
+    });
+  }
+}
+
+void DeskListener::Impl::Server::shield(long long number) {
+  std::lock_guard lock(connMutex);
+  strangers.shield(number);
+}
+
+void DeskListener::Impl::Server::settle(long long number) {
+  {
+    std::lock_guard lock(connMutex);
+    if (stopping || !strangers.settle(number, std::chrono::steady_clock::now())) return;
+  }
+  // Back in reach, it may crowd its address: its strangers are then due sooner.
+  asio::post(*io, [this] { watchDeadlines(); });
+}
+
 bool DeskListener::Impl::Server::trust(long long number) {
   std::lock_guard lock(connMutex);
   const auto it = connections.find(number);
   if (it == connections.end()) return false;
   strangers.forget(number);
+  it->second->stranger.store(false, std::memory_order_release);
   it->second->stream->setMessageLimit(std::size_t(frame::kMaxTotal));
   return true;
 }
@@ -539,6 +567,11 @@ void DeskListener::disconnect(long long connection) {
 bool DeskListener::trust(long long connection) {
   std::lock_guard lock(impl_->mutex);
   return impl_->server && impl_->server->trust(connection);
+}
+
+void DeskListener::settleStranger(long long connection) {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->server) impl_->server->settle(connection);
 }
 
 void DeskListener::stop() {

@@ -30,6 +30,15 @@
 //   that address goes, beyond kStrangersInAll (or the connection limit,
 //   counting every connection) the oldest of all. A connection beyond the
 //   connection limit with no stranger left to close is closed at accept.
+// - A stranger is shielded from the moment one of its messages is taken
+//   for the handler until trust() or settleStranger(): the caps, the
+//   connection limit and the login deadline pass it by (only
+//   kIdleStrangerDeadline or its leaving end it), and the caps and the
+//   crowding count only the others, so a newcomer finding none but shielded
+//   ones to close is let in if the connection limit allows. Settled, it
+//   counts again as the newest stranger, its login deadline starting anew:
+//   a login waiting for its check is never closed to make room for guesses
+//   from its address.
 // - Every connection has TCP keepalive, so a peer gone without a word ends.
 #include <chrono>
 #include <cstddef>
@@ -113,6 +122,11 @@ class DeskListener {
   // Before the answer that lets the desk send them; false when the
   // connection is gone.
   bool trust(long long connection);
+  // The hub has answered or dropped what this stranger said (a refused
+  // login, a message that is no login): it may be closed to make room
+  // again, until its next message. Nothing for a connection that is gone
+  // or trusted.
+  void settleStranger(long long connection);
   void stop();
   bool isListening() const;
 

@@ -6,15 +6,15 @@
 #include <string>
 #include <string_view>
 
-#include <nettle/des.h>
+#include "protocol/des_blocks.h"
 
 namespace proto {
 
 class PayloadCipher {
  public:
   // Texts of at least two such runs are enciphered on several cores; a
-  // smaller one stays on the calling thread, where a thread start would
-  // cost more than it saves.
+  // smaller one stays on the calling thread, where handing out the work
+  // would cost more than it saves.
   static constexpr std::size_t kParallelRun = 64 * 1024;
 
   // keyText: the GBK bytes of the shared key text setting.
@@ -60,7 +60,7 @@ class PayloadCipher {
       "KEYTEXT \xc8\xd4\xca\xc7\xca\xbe\xc0\xfd\xd6\xb5\xa3\xac\xcb\xad\xb6\xbc\xc4\xdc\xbd\xe2\xc3\xdc\xb6\xa9\xb5\xa5\xc1\xd0\xb1\xed\xba\xcd\xcf\xfb\xcf\xa2\xa3\xba\xc7\xeb\xb0\xb4\xb2\xbf\xca\xf0\xcb\xb5\xc3\xf7\xc1\xed\xd1\xa1\xd2\xbb\xb8\xf6\xc3\xdc\xd4\xbf\xa3\xac\xb7\xfe\xce\xf1\xb6\xcb\xba\xcd\xc3\xbf\xcc\xa8\xbf\xcd\xb7\xfe\xb6\xcb\xd2\xbb\xc6\xf0\xb8\xc4";
 
  private:
-  des_ctx ctx_{};
+  DesBlocks des_;
 };
 
 }  // namespace proto

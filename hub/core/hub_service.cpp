@@ -20,8 +20,10 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
       noticeJournal_(exchange_.pathOf(NewOrderIntake::kJournalName), cipher, log),
       searchKeeper_(searchIndex_, log),
       main_(db),
+      notices_(state_, main_),
+      logins_(db.params(), log),
       reads_(exchange_, desks_, log),
-      dispatcher_(state_, main_, reads_, changes_, exchange_, cipher, log),
+      dispatcher_(state_, logins_, reads_, changes_, exchange_, cipher, log),
       status_(state_, main_, changes_, reads_, exchange_, metrics_, log),
       reconnectTimer_(io_),
       heldLoginsTimer_(io_),
@@ -34,9 +36,9 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
   // index; searches use it once loaded.
   reads_.setSearchIndex(&searchIndex_);
   changes_.setSearchIndex(&searchIndex_);
+  notices_.setSearchIndex(&searchIndex_);
   {
     MutexLock hub(state_.lock);
-    state_.intake.setSearchIndex(&searchIndex_);
     // Called under the hub lock; the timer's work takes it again on the event loop.
     state_.desks.setRosterTimer([this](std::chrono::milliseconds after) {
       asio::post(io_, [this, after] {
@@ -50,17 +52,10 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
     });
   }
   // The notices that waited for the database go on as soon as the main link
-  // is back, whoever reconnected it (the timer, a statement, a list's look).
-  // The reconnecting thread holds that link's lock, not the hub lock: what
-  // needs the roster goes on the event loop. (The change lane replays its
-  // own journal.)
-  main_.setReopenedListener([this] {
-    asio::post(io_, [this] {
-      MutexLock hub(state_.lock);
-      MutexLock link(main_.lock);
-      state_.intake.announceKept(main_.link());
-    });
-  });
+  // is back, whoever reconnected it (the timer, a statement, a list's look):
+  // on the notice reader's thread, as the reconnecting thread holds that
+  // link's lock. (The change lane replays its own journal.)
+  main_.setReopenedListener([this] { notices_.announceKeptSoon(); });
 }
 
 HubService::~HubService() {
@@ -100,12 +95,11 @@ bool HubService::start(const HubOptions& options) {
   changes_.setShopShip(options.shopShip);
   newOrders_ = std::make_unique<NewOrderListener>(
       io_,
-      [this](std::string_view bytes) {
-        MutexLock hub(state_.lock);
-        MutexLock link(main_.lock);
-        const bool ok = state_.intake.handleNotice(main_.link(), bytes);
-        if (ok) metrics_.newOrder();
-        return ok;
+      [this](std::string_view bytes, NewOrderListener::Answer answer) {
+        notices_.notice(bytes, [this, answer = std::move(answer)](bool ok) {
+          if (ok) metrics_.newOrder();
+          answer(ok);
+        });
       },
       [this, allowed = options.noticeFrom](const asio::ip::address& peer) {
         if (allowed.allows(peer)) return true;
@@ -114,15 +108,14 @@ bool HubService::start(const HubOptions& options) {
         return false;
       });
   bool ok = newOrders_->listen(options.newOrderPort, options.address) && tlsReady;
-  {
-    MutexLock hub(state_.lock);
-    MutexLock link(main_.lock);
-    // Left by a hub that was killed while writing; nobody will fetch them.
-    exchange_.removeStaleTemporaries();
-    main_.link().open();
-    // What a stopped hub kept goes out now, before the first desk.
-    state_.intake.announceKept(main_.link());
-  }
+  // Left by a hub that was killed while writing; nobody will fetch them.
+  exchange_.removeStaleTemporaries();
+  main_.open();
+  // What a stopped hub kept goes out now, before the first desk.
+  notices_.announceKeptNow();
+  notices_.start();
+  logins_.open();
+  logins_.start();
   changes_.open();
   exchange_.sweep();
   // A list needs neither link, but it is the moment to see whether the
@@ -165,6 +158,8 @@ bool HubService::start(const HubOptions& options) {
     for (ShopWatcher::Sink* sink : shopSinks_) watcher_->subscribe(*sink);
     watcher_->skipOwn(ownHistory_);
     watcher_->start(/*firstLookNow=*/main_.reconnectPeriodMs() == 0);
+    // What that look found is announced (or kept) before start returns.
+    notices_.settle();
   }
   return ok;
 }
@@ -259,10 +254,10 @@ void HubService::stop() {
   }
   if (ioThread_.joinable()) ioThread_.join();
   if (newOrders_) newOrders_->stop();
-  {
-    MutexLock hub(state_.lock);
-    main_.close();
-  }
+  notices_.stop();
+  logins_.stop();
+  main_.close();
+  logins_.close();
   changes_.close();
 }
 
@@ -270,11 +265,7 @@ void HubService::orderChanged(const std::string& actionUser, const proto::OrderS
   state_.sendToAll({proto::msg::buildOrderChanged(actionUser, row.toRow())});
 }
 
-void HubService::orderFound(const std::string& orderSn) {
-  MutexLock hub(state_.lock);
-  MutexLock link(main_.lock);
-  state_.intake.announceFound(main_.link(), orderSn);
-}
+void HubService::orderFound(const std::string& orderSn) { notices_.found(orderSn); }
 
 int HubService::deskPort() const { return desks_.port(); }
 int HubService::tlsPort() const { return desks_.securePort(); }
@@ -282,14 +273,14 @@ int HubService::statusPort() const { return statusServer_ ? statusServer_->port(
 int HubService::newOrderPort() const { return newOrders_ ? newOrders_->port() : 0; }
 
 int HubService::reconnectPeriodMs() const {
-  const int period = main_.reconnectPeriodMs();
-  return std::max(period, changes_.reconnectPeriodMs());
+  return std::max({main_.reconnectPeriodMs(), logins_.reconnectPeriodMs(), changes_.reconnectPeriodMs()});
 }
 
 void HubService::reconnectTick() {
-  main_.reconnectTick();
-  // A change under way (perhaps waiting for a table lock) has its link open
-  // or reconnects it itself; the timer does not wait for it.
+  // A link in use (perhaps waiting for a table lock) is open or reconnects
+  // itself; the timer waits for none of them.
+  main_.reconnectTickIfIdle();
+  logins_.reconnectTickIfIdle();
   changes_.reconnectTickIfIdle();
 }
 

@@ -1,16 +1,18 @@
 #pragma once
 // The running hub without a window, put together: the hub state (roster,
-// new-order intake, login throttle, behind the hub lock), the three
-// database lanes (the main link, the change lane, the read workers: each
-// with its link or links, its lock and its threads), the journal of new
-// orders waiting for the database, the desk listener with its session
-// dispatcher, the new-order listener, and the reconnect timer. A console
-// window or the headless runner is a front end over this.
+// new-order intake, login throttle, behind the hub lock), the four
+// database lanes (the main link with the notice reader, the login lane,
+// the change lane, the read workers: each with its link or links, its lock
+// and its threads), the journal of new orders waiting for the database,
+// the desk listener with its session dispatcher, the new-order listener,
+// and the reconnect timer. A console window or the headless runner is a
+// front end over this.
 //
 // Locks, each in the object it guards and checked by the annotated build:
-// the hub lock (HubState) before the main link's (MainLink); the change
-// lane's taken alone, so a change the database makes wait holds up no
-// login or notice; the read workers' held for no statement.
+// each lane's taken alone, never with the hub lock, so whatever the
+// database makes wait (a notice's row, a login's check, a change) holds up
+// no heartbeat, chat, list or other desk; the read workers' held for no
+// statement.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -35,10 +37,12 @@
 #include "hub/core/hub_metrics.h"
 #include "hub/core/hub_state.h"
 #include "hub/core/hub_status.h"
+#include "hub/core/login_lane.h"
 #include "hub/core/main_link.h"
 #include "hub/core/read_source.h"
 #include "hub/core/status_server.h"
 #include "hub/core/new_order_listener.h"
+#include "hub/core/notice_reader.h"
 #include "hub/core/online_desks.h"
 #include "hub/core/waiting_journal.h"
 #include "hub/core/order_search_index.h"
@@ -129,6 +133,8 @@ class HubService : private ShopWatcher::Sink {
   // The change lane, whose link is opened and reopened as the main link is
   // (tests set its on-demand spacing).
   ChangeLane& changeLane() { return changes_; }
+  // The login lane, likewise.
+  LoginLane& loginLane() { return logins_; }
 
   // How often held login answers are looked at, and how often the
   // exchange directory is swept (also once at start).
@@ -179,6 +185,8 @@ class HubService : private ShopWatcher::Sink {
   ChangeLane changes_;
   WaitingJournal noticeJournal_;
   MainLink main_;
+  NoticeReader notices_;
+  LoginLane logins_;
   ReadWorkers reads_;
   SessionDispatcher dispatcher_;
   HubStatus status_;

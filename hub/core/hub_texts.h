@@ -63,6 +63,10 @@ inline const std::string& kReceiptNote = gbk("订单台签收");
 // Behind a refused login's log line when its answer is held: ", " then the
 // seconds and "秒后答复".
 inline const std::string& kAnsweredAfterSuffix = gbk("秒后答复");
+// A login whose check's turn is too far off (its name guessed from its address).
+inline const std::string& kTooManyTriesLog = gbk("  登录失败次数过多, 未检查");
+inline const std::string& kTooManyTriesPrefix = gbk("登录失败次数过多，请");
+inline const std::string& kTooManyTriesSuffix = gbk("秒后再试");
 
 // Answer texts behind "msg|".
 inline constexpr std::string_view kIncomplete = proto::msg::kTextIncomplete;

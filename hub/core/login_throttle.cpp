@@ -47,7 +47,7 @@ LoginThrottle::Record& LoginThrottle::recordOf(Keys& keys, std::string_view key)
 
 void LoginThrottle::prune(Keys& keys) {
   for (auto it = keys.records.begin(); it != keys.records.end();) {
-    if (it->second.heldChecks == 0 && recentFailures(it->second) == 0)
+    if (!it->second.busy() && recentFailures(it->second) == 0)
       it = keys.records.erase(it);
     else
       ++it;
@@ -63,14 +63,14 @@ void LoginThrottle::prune(Keys& keys) {
     std::vector<std::uint64_t> ranks;
     ranks.reserve(keys.records.size());
     for (const auto& [key, r] : keys.records)
-      if (r.heldChecks == 0) ranks.push_back(rank(r));
+      if (!r.busy()) ranks.push_back(rank(r));
     const std::size_t drop = std::min(ranks.size(), keys.records.size() - kMaxRecords / 2);
     if (drop > 0) {
       std::nth_element(ranks.begin(), ranks.begin() + static_cast<std::ptrdiff_t>(drop - 1), ranks.end());
       const std::uint64_t cut = ranks[drop - 1];
       std::size_t dropped = 0;
       for (auto it = keys.records.begin(); it != keys.records.end() && dropped < drop;) {
-        if (it->second.heldChecks == 0 && rank(it->second) <= cut) {
+        if (!it->second.busy() && rank(it->second) <= cut) {
           it = keys.records.erase(it);
           ++dropped;
         } else {
@@ -93,18 +93,32 @@ void LoginThrottle::countFailure(Keys& keys, std::string_view key) {
   ++r.count;
 }
 
-bool LoginThrottle::holdCheck(long long connection, std::string_view user, std::string_view address,
-                              std::function<void()> check) {
+LoginThrottle::Turn LoginThrottle::holdCheck(long long connection, std::string_view user, std::string_view address,
+                                             std::function<void()> check) {
   const auto it = pairs_.records.find(pairOf(user, address));
-  if (it == pairs_.records.end()) return false;
+  if (it == pairs_.records.end()) return {};
   Record& r = it->second;
-  // Checks already waiting count as refusals to come: most of them are.
-  const Ms delay = delayAfter(recentFailures(r) + r.heldChecks);
-  if (delay == Ms(0)) return false;
-  r.nextCheck = std::max(now(), r.nextCheck) + delay;
+  // Checks waiting or under way count as refusals to come: most of them are.
+  const Ms delay = delayAfter(recentFailures(r) + r.heldChecks + r.checking);
+  if (delay == Ms(0)) return {};
+  const Ms at = now();
+  const Ms turn = std::max(at, r.nextCheck);
+  if (turn - at > kLongestHold) return {Turn::TooFar, turn - at};
+  r.nextCheck = turn + delay;
+  if (turn == at) return {};
   ++r.heldChecks;
-  held_.push_back({connection, r.nextCheck, std::move(check), it->first});
-  return true;
+  held_.push_back({connection, turn, std::move(check), it->first});
+  return {Turn::Held, turn - at};
+}
+
+void LoginThrottle::checkStarted(std::string_view user, std::string_view address) {
+  Record& r = recordOf(pairs_, pairOf(user, address));
+  if (r.checking < UINT16_MAX) ++r.checking;
+}
+
+void LoginThrottle::checkEnded(std::string_view user, std::string_view address) {
+  const auto it = pairs_.records.find(pairOf(user, address));
+  if (it != pairs_.records.end() && it->second.checking > 0) --it->second.checking;
 }
 
 LoginThrottle::Ms LoginThrottle::refused(std::string_view user, std::string_view address) {

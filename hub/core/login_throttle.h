@@ -4,11 +4,14 @@
 // further refusal is answered only after a delay that doubles from 1 s up
 // to 60 s; a correct login of another name from that address goes through
 // at once. After kFreeFailures refusals of one name from one address, the
-// further checks of that name from there are held and taken one at a time,
-// each after such a delay, so guesses sent on many connections at once wait
-// their turn like guesses sent one after another; the name's checks from
-// other addresses are not held up by them, so its owner elsewhere is let in
-// at once.
+// name's checks from there take turns, one per such delay, so guesses sent
+// on many connections at once get no more checks than guesses sent one
+// after another. A check whose turn is at most kLongestHold away waits for
+// it; one whose turn is further off is not checked at all, and its login is
+// told at once when to try again: an agent behind the guesser's address (an
+// office behind one NAT) hears within seconds why it cannot get in yet. The
+// name's checks from other addresses are not held up by them, so its owner
+// elsewhere is let in at once.
 //
 // What is held is a callback per connection, run by runDue() once it is
 // due; a connection holds at most one. Nothing here sleeps: the hub calls
@@ -42,9 +45,20 @@ class LoginThrottle {
   // then 1 s, 2 s, 4 s ... 60 s.
   static Ms delayAfter(int failures);
 
-  // Before a login's check: true when its user name is under throttle from
-  // its address, and `check` is then held for its turn.
-  bool holdCheck(long long connection, std::string_view user, std::string_view address, std::function<void()> check);
+  // Before a login's check: its turn. Now: check it. Held: `check` is held
+  // until its turn, `wait` away. TooFar: not checked, not held; its turn
+  // is `wait` away.
+  static constexpr Ms kLongestHold = std::chrono::seconds(2);
+  struct Turn {
+    enum Kind { Now, Held, TooFar } kind = Now;
+    Ms wait{0};
+  };
+  Turn holdCheck(long long connection, std::string_view user, std::string_view address, std::function<void()> check);
+  // A check of the name from the address is under way (the database is
+  // asked), and its verdict is in: until then it counts as a refusal to
+  // come, so guesses sent at once on many connections take turns too.
+  void checkStarted(std::string_view user, std::string_view address);
+  void checkEnded(std::string_view user, std::string_view address);
   // A refused login, counted for its name and its address; gives how long
   // its answer is to be held.
   Ms refused(std::string_view user, std::string_view address);
@@ -77,6 +91,8 @@ class LoginThrottle {
     std::array<std::uint32_t, kRemembered> failures{};
     std::uint8_t first = 0, count = 0;
     std::uint16_t heldChecks = 0;  // of a pair
+    std::uint16_t checking = 0;    // of a pair: checks under way, their verdict not yet in
+    bool busy() const { return heldChecks != 0 || checking != 0; }
     Ms nextCheck{0};
     void forget() { first = count = 0; }
     std::uint32_t latest() const { return count ? failures[(first + count - 1) % kRemembered] : 0; }

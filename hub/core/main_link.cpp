@@ -2,25 +2,32 @@
 
 namespace hub {
 
-LoginVerdict MainLink::checkLogin(std::string_view user, std::string_view password) {
+void MainLink::open() {
   MutexLock held(lock);
-  return login_.check(user, password);
+  link_.open();
+  period_ = link_.reconnectPeriodMs();
 }
 
-void MainLink::reconnectTick() {
-  MutexLock held(lock);
+void MainLink::reconnectTickIfIdle() {
+  if (!lock.try_lock()) return;
+  MutexLock held(lock, std::adopt_lock);
   link_.reconnectTick();
+  period_ = link_.reconnectPeriodMs();
 }
 
 int MainLink::reconnectPeriodMs() const {
-  MutexLock held(lock);
-  return link_.reconnectPeriodMs();
+  if (lock.try_lock()) {
+    MutexLock held(lock, std::adopt_lock);
+    period_ = link_.reconnectPeriodMs();
+  }
+  return period_;
 }
 
 void MainLink::reopenIfIdle() {
   if (!lock.try_lock()) return;
   MutexLock held(lock, std::adopt_lock);
   link_.reopenIfDown();
+  period_ = link_.reconnectPeriodMs();
 }
 
 void MainLink::close() {

@@ -1,23 +1,22 @@
 #pragma once
 // The hub's main database lane: the link the console shows (the front end
 // makes it and watches its reconnect period) and the lock that guards it.
-// On it: the logins' check, the new-order notices with their journal and
-// the backlog's re-announcement once the link is back. Taken after the hub
-// lock when both are needed (a login's check, a notice); the change lane
-// and the read workers have links of their own, so no change or list waits
-// for it.
+// On it: the new-order notices' rows (NoticeReader) with their journal and
+// the backlog's re-announcement once the link is back. Never taken under
+// the hub lock, nor the hub lock under it; the logins, the changes and the
+// lists have links of their own, so none of them waits for it, and the
+// reconnect timer and the status page only try it.
+#include <atomic>
 #include <functional>
-#include <string_view>
 
 #include "hub/core/annotated_mutex.h"
 #include "hub/core/database_link.h"
-#include "hub/core/login_check.h"
 
 namespace hub {
 
 class MainLink {
  public:
-  explicit MainLink(DatabaseLink& link) : link_(link), login_(link) {}
+  explicit MainLink(DatabaseLink& link) : link_(link) {}
   MainLink(const MainLink&) = delete;
   MainLink& operator=(const MainLink&) = delete;
 
@@ -31,10 +30,12 @@ class MainLink {
   // Set before start: see DatabaseLink::setReopenedListener.
   void setReopenedListener(std::function<void()> listener) { link_.setReopenedListener(std::move(listener)); }
 
-  // The check of a login, on this link.
-  LoginVerdict checkLogin(std::string_view user, std::string_view password) EXCLUDES(lock);
-  // The reconnect timer's event, and its period (0 while open).
-  void reconnectTick() EXCLUDES(lock);
+  // Start-up: the link opened and logged.
+  void open() EXCLUDES(lock);
+  // The reconnect timer's event; skipped while a notice's row is read (the
+  // link is open then, or the statement reconnects it itself).
+  void reconnectTickIfIdle() EXCLUDES(lock);
+  // As last seen: 0 while open, the reconnect period while down.
   int reconnectPeriodMs() const EXCLUDES(lock);
   // Reconnects when down as a statement would, unless the link is in use
   // (and so open): for a thread that must not wait for it.
@@ -43,7 +44,7 @@ class MainLink {
 
  private:
   DatabaseLink& link_;
-  LoginCheck login_ GUARDED_BY(lock);
+  mutable std::atomic<int> period_{0};
 };
 
 }  // namespace hub

@@ -1,12 +1,9 @@
 #include "hub/core/new_order_intake.h"
 
-#include "hub/core/database_link.h"
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_texts.h"
 #include "hub/core/online_desks.h"
-#include "hub/core/order_queries.h"
-#include "hub/core/order_search_index.h"
 #include "hub/core/waiting_journal.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
@@ -16,29 +13,6 @@ namespace hub {
 
 NewOrderIntake::NewOrderIntake(OnlineDesks& desks, ExchangeDirectory& exchange, WaitingJournal& journal, HubLog& log)
     : desks_(desks), exchange_(exchange), log_(log), journal_(journal) {}
-
-std::optional<std::string> NewOrderIntake::summaryRow(DatabaseLink& db, const std::string& orderSn) {
-  using proto::OrderField;
-  proto::OrderSummary row;
-  if (auto rows = db.query(orderSummarySelectAtOnce("WHERE a.order_sn = ?"), {std::string_view(orderSn)})) {
-    OrderSummaryReader reader(*rows);
-    if (rows->next()) {
-      reader.read(*rows, row);
-      if (searchIndex_)
-        if (auto indexed = IndexedOrder::fromRow(row)) searchIndex_->put(std::move(*indexed));
-    }
-  } else if (db.lastFailedForLink()) {
-    return std::nullopt;
-  }
-  // An order that was not found still travels, with zeros for its numbers.
-  for (OrderField f : {OrderField::AddTime, OrderField::GoodsAmount, OrderField::MoneyPaid, OrderField::OrderStatus,
-                       OrderField::ShippingStatus, OrderField::PayStatus, OrderField::ShippingFee, OrderField::PayFee,
-                       OrderField::OrderId, OrderField::Bonus, OrderField::IntegralMoney})
-    if (row[f].empty()) row[f] = "0";
-  row[OrderField::OrderSn] = proto::sanitizeField(orderSn);
-  fillStandIns(row);
-  return row.toRow();
-}
 
 void NewOrderIntake::noteRefused(const std::string& address) {
   const std::int64_t now = proto::countFromTime(log_.clock().now());
@@ -62,48 +36,49 @@ void NewOrderIntake::Remembered::add(const std::string& sn) {
   }
 }
 
-void NewOrderIntake::announceFound(DatabaseLink& db, const std::string& orderSn) {
-  if (noticed_.has(orderSn) || found_.has(orderSn)) return;
-  found_.add(orderSn);
-  log_.line(std::string(text::kNewOrderFoundPrefix) + orderSn);
-  announceKept(db);
-  if (journal_.empty())
-    if (auto row = summaryRow(db, orderSn)) {
-      announce(orderSn, proto::msg::buildNewOrder(*row));
-      return;
-    }
-  journal_.append(orderSn);  // once the database is back, as a notice's
+std::optional<std::string> NewOrderIntake::orderOfNotice(std::string_view bytes) {
+  const std::string text = proto::textFromBytes(bytes);
+  if (!proto::hasToken(text, proto::msg::kNewOrder)) return std::nullopt;
+  return proto::msg::payloadOf(text, proto::msg::kNewOrder);
 }
 
-bool NewOrderIntake::handleNotice(DatabaseLink& db, std::string_view bytes) {
-  const std::string text = proto::textFromBytes(bytes);
-  if (!proto::hasToken(text, proto::msg::kNewOrder)) return false;
-  const std::string orderSn = proto::msg::payloadOf(text, proto::msg::kNewOrder);
+std::optional<bool> NewOrderIntake::noticed(const std::string& orderSn) {
   log_.line(std::string(text::kNewOrderPrefix) + orderSn);
   noticed_.add(orderSn);
   // Announced already without its notice: once is what the desks need.
   if (found_.has(orderSn)) return true;
-  announceKept(db);  // those before it first
-  if (journal_.empty())
-    if (auto row = summaryRow(db, orderSn)) return announce(orderSn, proto::msg::buildNewOrder(*row));
-  // Not as a row of zeros: announced once the database is back, and "ok"
-  // only once it is on disk.
-  return journal_.append(orderSn);
+  // Behind those waiting, never before them.
+  if (!journal_.empty()) return keep(orderSn);
+  return std::nullopt;
 }
 
-void NewOrderIntake::announceKept(DatabaseLink& db) {
-  // A reconnect while announcing runs this again; once is enough.
-  if (announcing_) return;
-  announcing_ = true;
+bool NewOrderIntake::found(const std::string& orderSn) {
+  if (noticed_.has(orderSn) || found_.has(orderSn)) return false;
+  found_.add(orderSn);
+  log_.line(std::string(text::kNewOrderFoundPrefix) + orderSn);
+  return true;
+}
+
+bool NewOrderIntake::announceRead(const std::string& orderSn, const std::string& row) {
+  return announce(orderSn, proto::msg::buildNewOrder(row));
+}
+
+// Not as a row of zeros: announced once the database is back, and "ok"
+// only once it is on disk.
+bool NewOrderIntake::keep(const std::string& orderSn) { return journal_.append(orderSn); }
+
+std::optional<std::string> NewOrderIntake::firstKept() const {
+  if (journal_.empty()) return std::nullopt;
+  return journal_.entries().front().text;
+}
+
+bool NewOrderIntake::announceFirstKept(const std::string& orderSn, const std::string& row) {
   // One announced twice (the hub stopped before the journal said so) is
   // better than one never announced.
-  while (!journal_.empty()) {
-    const std::string orderSn = journal_.entries().front().text;
-    auto row = summaryRow(db, orderSn);
-    if (!row || !announce(orderSn, proto::msg::buildNewOrder(*row))) break;
-    journal_.firstDone();
-  }
-  announcing_ = false;
+  if (journal_.empty() || journal_.entries().front().text != orderSn) return false;
+  if (!announce(orderSn, proto::msg::buildNewOrder(row))) return false;
+  journal_.firstDone();
+  return true;
 }
 
 std::size_t NewOrderIntake::keptCount() const { return journal_.entries().size(); }

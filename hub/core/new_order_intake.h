@@ -1,8 +1,9 @@
 #pragma once
-// The web shop's new-order notice: log it, read the order, pass it to every
-// logged-in desk or keep it in the backlog. Part of the hub state, under
-// the hub lock; what reads the database is given the main link, so the
-// main link's lock is held too.
+// The web shop's new-order notices and the orders found without one: log
+// them, pass each order's row to every logged-in desk or keep it in the
+// backlog, or keep its number in the journal until its row can be read.
+// Part of the hub state, under the hub lock; it reads no database itself:
+// the NoticeReader reads the rows and hands them in.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -15,11 +16,9 @@
 
 namespace hub {
 
-class DatabaseLink;
 class ExchangeDirectory;
 class HubLog;
 class OnlineDesks;
-class OrderSearchIndex;
 class WaitingJournal;
 
 class NewOrderIntake {
@@ -30,19 +29,31 @@ class NewOrderIntake {
 
   NewOrderIntake(OnlineDesks& desks, ExchangeDirectory& exchange, WaitingJournal& journal, HubLog& log);
 
-  // The bytes of one notice; true when it is answered "ok": the order went
-  // to the desks or into the backlog, or into the journal until the
-  // database is back.
-  bool handleNotice(DatabaseLink& db, std::string_view bytes);
-  // Announces the orders whose notices came while the database link was
-  // down, in arrival order, as far as the link now allows.
-  void announceKept(DatabaseLink& db);
+  // A notice's order number; nothing when the bytes are no notice.
+  static std::optional<std::string> orderOfNotice(std::string_view bytes);
+  // A notice of `orderSn` came (logged). Answered without a read: true
+  // when it was announced already without its notice, or whether it was
+  // kept in the journal behind orders waiting there; nothing when its row
+  // is to be read.
+  std::optional<bool> noticed(const std::string& orderSn);
   // An order the shop holds that may have come without its notice
-  // (ShopWatcher): announced like a notice's order unless a notice (or this)
-  // announced it already; a notice coming after it announces nothing more.
-  void announceFound(DatabaseLink& db, const std::string& orderSn);
+  // (ShopWatcher): true when its row is to be read and announced like a
+  // notice's, false when a notice (or this) announced it already; a notice
+  // coming after it announces nothing more.
+  bool found(const std::string& orderSn);
   // Order numbers remembered as announced, by notice and as found.
   static constexpr std::size_t kRememberedOrders = 20000;
+
+  // A read row, to every desk logged in or into the backlog; false when the
+  // backlog could not keep it.
+  bool announceRead(const std::string& orderSn, const std::string& row);
+  // Into the journal until its row can be read; false when it could not be
+  // written (and then the shop must not hear "ok").
+  bool keep(const std::string& orderSn);
+  // The journal's first order, and its read row: announced and done, or
+  // false when the backlog could not keep it (it stays first).
+  std::optional<std::string> firstKept() const;
+  bool announceFirstKept(const std::string& orderSn, const std::string& row);
 
   // The transport's word on announcements: a desk's TCP acknowledged them,
   // or its connection ended without. An order that no desk it went to
@@ -50,10 +61,6 @@ class NewOrderIntake {
   // now, or into the backlog for the next one.
   void acknowledged(const std::vector<std::uint64_t>& tags);
   void unacknowledged(const std::vector<std::uint64_t>& tags);
-
-  // The OrderSummary row of an order number; a number that matches no order
-  // gives a row of empty texts and zeros; nothing when the link is down.
-  std::optional<std::string> summaryRow(DatabaseLink& db, const std::string& orderSn);
 
   // A notice connection from a sender not allowed: logged, at most once a
   // minute per address, so a misconfigured web server shows without a
@@ -63,8 +70,6 @@ class NewOrderIntake {
 
   // New orders whose notices wait in the journal for the database.
   std::size_t keptCount() const;
-  // Every new order read is put in it.
-  void setSearchIndex(OrderSearchIndex* index) { searchIndex_ = index; }
 
  private:
   // To every desk logged in, or into the backlog when none takes it; false
@@ -83,8 +88,6 @@ class NewOrderIntake {
   HubLog& log_;
 
   WaitingJournal& journal_;
-  bool announcing_ = false;
-  OrderSearchIndex* searchIndex_ = nullptr;
   // The last orders noticed and those found without notice, oldest first.
   struct Remembered {
     std::deque<std::string> order;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include <asio/ip/tcp.hpp>
+#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 
@@ -61,7 +62,14 @@ struct Notice : std::enable_shared_from_this<Notice> {
       if (more) break;
       bytes.append(chunk.data(), got);
     }
-    if (!handler(bytes)) return close();
+    auto self = shared_from_this();
+    handler(bytes, [self](bool ok) {
+      asio::post(self->socket.get_executor(), [self, ok] { self->answer(ok); });
+    });
+  }
+
+  void answer(bool ok) {
+    if (!ok) return close();
     auto self = shared_from_this();
     asio::async_write(socket, asio::buffer("ok", 2), [self](const asio::error_code&, std::size_t) { self->close(); });
   }

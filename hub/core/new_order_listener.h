@@ -1,8 +1,8 @@
 #pragma once
 // The plain TCP listener for the web shop's new-order notice (port 3123):
 // one connection per notice; the bytes of the first read (and whatever else
-// is already waiting) are the notice; "ok" when the handler says so, then
-// the connection is closed. A peer the check refuses is closed at accept,
+// is already waiting) are the notice; "ok" when the handler's answer says
+// so (from any thread, once), then the connection is closed. A peer the check refuses is closed at accept,
 // before anything is read.
 #include <chrono>
 #include <functional>
@@ -17,8 +17,9 @@ namespace hub {
 
 class NewOrderListener {
  public:
-  // Gives true when the notice is to be answered "ok".
-  using Handler = std::function<bool(std::string_view bytes)>;
+  // Told once, from any thread, whether the notice is answered "ok".
+  using Answer = std::function<void(bool ok)>;
+  using Handler = std::function<void(std::string_view bytes, Answer answer)>;
   // Gives true when the peer may send a notice; none takes every peer.
   using PeerCheck = std::function<bool(const asio::ip::address& peer)>;
   static constexpr std::size_t kMaxNotice = 64 * 1024;

@@ -9,6 +9,7 @@
 #include "hub/core/exchange_directory.h"
 #include "hub/core/hub_log.h"
 #include "hub/core/hub_texts.h"
+#include "hub/core/login_lane.h"
 #include "hub/core/read_workers.h"
 #include "protocol/desk_listener.h"
 #include "protocol/digest.h"
@@ -43,9 +44,9 @@ std::string loggableName(std::string_view name) {
 
 }  // namespace
 
-SessionDispatcher::SessionDispatcher(HubState& state, MainLink& main, ReadWorkers& reads, ChangeLane& changes,
+SessionDispatcher::SessionDispatcher(HubState& state, LoginLane& logins, ReadWorkers& reads, ChangeLane& changes,
                                      ExchangeDirectory& exchange, const proto::PayloadCipher& cipher, HubLog& log)
-    : state_(state), main_(main), reads_(reads), changes_(changes), exchange_(exchange), cipher_(cipher), log_(log) {}
+    : state_(state), logins_(logins), reads_(reads), changes_(changes), exchange_(exchange), cipher_(cipher), log_(log) {}
 
 void SessionDispatcher::handle(const proto::LinkEvent& event) {
   if (event.kind == proto::DeskListener::kGone) {
@@ -68,6 +69,7 @@ std::size_t SessionDispatcher::heldLogins() const {
 
 void SessionDispatcher::onGone(long long connection) {
   state_.throttle.forget(connection);
+  state_.loginsChecking.erase(connection);
   // A connection that never logged in changes nothing: thousands of them
   // coming and going must not send the roster to every desk each time.
   std::string name;
@@ -82,7 +84,10 @@ void SessionDispatcher::onMessage(const proto::LinkEvent& event) {
   std::string reply, data;
   // Until its login is accepted the transport holds a connection to
   // login-sized messages, so nothing large is deciphered for a stranger.
-  if (!proto::DeskListener::receive(event, reply, data)) return;
+  if (!proto::DeskListener::receive(event, reply, data)) {
+    state_.transport.settleStranger(event.connection);
+    return;
+  }
   const std::string text = proto::textFromBytes(cipher_.decrypt(data));
   runCommand(event, reply, text);
 }
@@ -118,11 +123,15 @@ void SessionDispatcher::runCommand(const proto::LinkEvent& event, const std::str
   const Command* entry = nullptr;
   for (const auto& c : kCommands)
     if (c.command == command) entry = &c;
-  if (!entry) return;
   Request request{command, event.connection, reply, text, event.peer, {}};
   MutexLock lock(state_.lock);
+  // A stranger's message that starts no login is dropped: it may be
+  // closed to make room again.
+  if (!entry || (!entry->beforeLogin && !state_.desks.isLoggedIn(request.connection))) {
+    if (!state_.desks.isLoggedIn(request.connection)) state_.transport.settleStranger(request.connection);
+    return;
+  }
   if (!entry->beforeLogin) {
-    if (!state_.desks.isLoggedIn(request.connection)) return;
     if (const std::size_t pieces = proto::msg::requestPieces(command)) {
       auto checked = proto::msg::checkRequest(text, pieces);
       if (!checked) {
@@ -134,9 +143,9 @@ void SessionDispatcher::runCommand(const proto::LinkEvent& event, const std::str
   }
   const auto began = HubMetrics::Clock::now();
   (this->*entry->run)(request);
-  // Lists and changes are counted when answered, by their lanes.
+  // Lists, changes and logins are counted when answered, by their lanes.
   if (const auto kind = HubMetrics::kindOf(command);
-      metrics_ && kind && (*kind == HubMetrics::kLogin || *kind == HubMetrics::kChat || *kind == HubMetrics::kHeartbeat))
+      metrics_ && kind && (*kind == HubMetrics::kChat || *kind == HubMetrics::kHeartbeat))
     metrics_->requestDone(*kind, HubMetrics::Clock::now() - began);
 }
 
@@ -212,21 +221,44 @@ void SessionDispatcher::login(long long connection, const std::string& reply, co
   }
   // A desk waits for the answer before it tries again: a second login
   // meanwhile is a guess that would not wait its turn.
-  if (state_.throttle.isHolding(connection)) return;
-  LoginAttempt attempt{connection, reply, pieces[1], pieces[2], address, log_.clock().steady()};
-  if (state_.throttle.holdCheck(connection, attempt.user, address, [this, attempt]() REQUIRES(state_.lock) { decide(attempt, true); })) return;
-  decide(attempt, false);
+  if (state_.throttle.isHolding(connection) || state_.loginsChecking.contains(connection)) return;
+  LoginAttempt attempt{connection, reply, pieces[1], pieces[2], address, log_.clock().steady(),
+                       std::chrono::steady_clock::now()};
+  const auto turn = state_.throttle.holdCheck(connection, attempt.user, address,
+                                              [this, attempt]() REQUIRES(state_.lock) { decide(attempt); });
+  if (turn.kind == LoginThrottle::Turn::TooFar) tooSoon(attempt, turn.wait);
+  if (turn.kind == LoginThrottle::Turn::Now) decide(attempt);
 }
 
-void SessionDispatcher::decide(const LoginAttempt& a, bool waited) {
-  const LoginVerdict verdict = main_.checkLogin(a.user, a.password);
+void SessionDispatcher::decide(const LoginAttempt& a) {
+  state_.loginsChecking.insert(a.connection);
+  state_.throttle.checkStarted(a.user, a.address);
+  const bool asked = logins_.check(a.user, a.password, [this, a](LoginVerdict verdict) {
+    MutexLock lock(state_.lock);
+    state_.throttle.checkEnded(a.user, a.address);
+    // Gone meanwhile: nobody to answer (a refusal still counts).
+    if (state_.loginsChecking.erase(a.connection) == 0) {
+      if (verdict == LoginVerdict::WrongPassword || verdict == LoginVerdict::NoSuchUser)
+        state_.throttle.refused(a.user, a.address);
+      return;
+    }
+    finish(a, verdict);
+  });
+  if (asked) return;
+  state_.throttle.checkEnded(a.user, a.address);
+  state_.loginsChecking.erase(a.connection);
+  finish(a, LoginVerdict::DatabaseDown);
+}
+
+void SessionDispatcher::finish(const LoginAttempt& a, LoginVerdict verdict) {
+  if (metrics_) metrics_->requestDone(HubMetrics::kLogin, std::chrono::steady_clock::now() - a.came);
   if (verdict != LoginVerdict::Accepted) {
     refuse(a, verdict);
     return;
   }
-  // A held check may find its connection closed meanwhile; entering it
-  // would put out a live desk of the same name.
-  if (waited && !state_.transport.trust(a.connection)) return;
+  // The connection may have closed while it was checked; entering it would
+  // put out a live desk of the same name.
+  if (!state_.transport.trust(a.connection)) return;
   state_.throttle.accepted(a.user, a.address);
   state_.desks.enter(a.connection, a.user);
   if (metrics_) metrics_->deskEntered(a.connection, a.address, log_.stamp());
@@ -236,6 +268,8 @@ void SessionDispatcher::decide(const LoginAttempt& a, bool waited) {
 }
 
 void SessionDispatcher::refuse(const LoginAttempt& a, LoginVerdict verdict) {
+  // Answered (or about to be): no longer a login under way.
+  state_.transport.settleStranger(a.connection);
   if (verdict == LoginVerdict::DatabaseDown) {
     // Not a guess: agents retrying through an outage must not be throttled.
     state_.transport.send(a.reply, proto::msg::buildMsg(text::kDatabaseUnavailable));
@@ -264,6 +298,14 @@ void SessionDispatcher::refuse(const LoginAttempt& a, LoginVerdict verdict) {
   }
   state_.throttle.hold(a.connection, delay,
                  [this, reply = a.reply, answer = std::move(answer)] { state_.transport.send(reply, answer); });
+}
+
+void SessionDispatcher::tooSoon(const LoginAttempt& a, std::chrono::milliseconds wait) {
+  state_.transport.settleStranger(a.connection);
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait + std::chrono::milliseconds(999)).count();
+  log_.line("  " + loggableName(a.user) + std::string(text::kTooManyTriesLog) + " (" + a.address + ")");
+  state_.transport.send(a.reply, proto::msg::buildMsg(std::string(text::kTooManyTriesPrefix) + std::to_string(seconds) +
+                                                      std::string(text::kTooManyTriesSuffix)));
 }
 
 std::string SessionDispatcher::relayableChatText(std::string_view text) {

@@ -2,9 +2,10 @@
 // The desk listener's event handler: decrypts desk messages, recognises
 // their command and runs it from one table: login, chat, roster, heartbeat
 // and plsdel here, lists handed to the read workers, order changes to the
-// change lane; handles a desk leaving. Called one event at a time; it holds
-// the hub lock itself wherever the hub state is used (and the main link's
-// lock inside it for a login's check), and deciphers messages outside it.
+// change lane, a login's check to the login lane; handles a desk leaving.
+// Called one event at a time; it holds the hub lock itself wherever the hub
+// state is used, and deciphers messages outside it. No database statement
+// runs under the hub lock: a login's verdict comes back from its lane.
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -26,6 +27,7 @@ struct LinkEvent;
 namespace hub {
 
 class ChangeLane;
+class LoginLane;
 class ExchangeDirectory;
 class HubLog;
 class HubMetrics;
@@ -34,7 +36,7 @@ class ReadWorkers;
 class SessionDispatcher {
  public:
   // `exchange`: where a desk's "plsdel" deletes what it fetched.
-  SessionDispatcher(HubState& state, MainLink& main, ReadWorkers& reads, ChangeLane& changes,
+  SessionDispatcher(HubState& state, LoginLane& logins, ReadWorkers& reads, ChangeLane& changes,
                     ExchangeDirectory& exchange, const proto::PayloadCipher& cipher, HubLog& log);
 
   void handle(const proto::LinkEvent& event) EXCLUDES(state_.lock);
@@ -88,19 +90,23 @@ class SessionDispatcher {
     long long connection;
     std::string reply, user, password, address;
     std::chrono::milliseconds arrived;  // by the hub clock's steady time
+    std::chrono::steady_clock::time_point came;  // for the metrics
   };
   void login(long long connection, const std::string& replyAddress, const std::string& text,
              const std::string& address) REQUIRES(state_.lock);
-  // The check of a well-formed login and its answer; `waited`: the
-  // throttle held it for its turn.
-  void decide(const LoginAttempt& attempt, bool waited) REQUIRES(state_.lock);
+  // A well-formed login's check, handed to the login lane; its verdict
+  // answered by finish(), under the hub lock again.
+  void decide(const LoginAttempt& attempt) REQUIRES(state_.lock);
+  void finish(const LoginAttempt& attempt, LoginVerdict verdict) REQUIRES(state_.lock);
   void refuse(const LoginAttempt& attempt, LoginVerdict verdict) REQUIRES(state_.lock);
+  // A check whose turn is `wait` away: told at once when to try again.
+  void tooSoon(const LoginAttempt& attempt, std::chrono::milliseconds wait) REQUIRES(state_.lock);
   void relayChat(long long connection, const std::string& text) REQUIRES(state_.lock);
   // A request that failed its check: answered and logged, nothing else.
   void refuseIncomplete(const std::string& reply) REQUIRES(state_.lock);
 
   HubState& state_;
-  MainLink& main_;
+  LoginLane& logins_;
   ReadWorkers& reads_;
   ChangeLane& changes_;
   ExchangeDirectory& exchange_;

@@ -95,21 +95,24 @@ TEST_F(LinkFixture, WhileDownEveryLoginHearsTheDatabaseIsAway) {
 
 TEST_F(LinkFixture, LinkLostUnderARunningHubIsRetriedOnce) {
   HubHarness h;
-  h.db().addAdmin("admin", "pw");
-  auto desk = h.connect();
-  ASSERT_EQ(desk->login("admin", "pw").value_or(""), gbk("loginok|登陆成功"));
-  HubHarness::settle(*desk);  // its log line is written after the answer
-  // The server drops the hub's link, as at a restart or an idle timeout.
-  const unsigned long hubThread = h.link().serverThreadId();
-  ASSERT_NE(hubThread, 0u);
-  ASSERT_TRUE(h.db().sql().exec("KILL " + std::to_string(hubThread)));
+  h.db().addAdmin("kefu1", "pw");
+  auto desk = h.loggedIn("admin");
+  // The server drops the hub's links, as at a restart or an idle timeout.
+  for (const unsigned long thread : {h.link().serverThreadId(), h.service().loginLane().serverThreadId()}) {
+    ASSERT_NE(thread, 0u);
+    ASSERT_TRUE(h.db().sql().exec("KILL " + std::to_string(thread)));
+  }
   h.log().clear();
-
+  // A notice's row is read on the main link, which says so; a login's check
+  // on a link of its own, quietly.
+  EXPECT_EQ(h.notice("neworder|2012010301"), "ok");
+  EXPECT_TRUE(desk->nextWith("neworder|"));
   auto second = h.connect();
-  EXPECT_EQ(second->login("admin", "pw").value_or(""), gbk("loginok|登陆成功"));
+  EXPECT_EQ(second->login("kefu1", "pw").value_or(""), gbk("loginok|登陆成功"));
   HubHarness::settle(*second);
-  EXPECT_EQ(h.logTexts(), (std::vector<std::string>{std::string(text::kDbFailed), std::string(text::kDbConnected),
-                                                     "  admin" + std::string(text::kLoggedInSuffix)}));
+  EXPECT_EQ(h.logTexts(), (std::vector<std::string>{std::string(text::kNewOrderPrefix) + "2012010301",
+                                                     std::string(text::kDbFailed), std::string(text::kDbConnected),
+                                                     "  kefu1" + std::string(text::kLoggedInSuffix)}));
   EXPECT_EQ(h.service().reconnectPeriodMs(), 0);
 }
 

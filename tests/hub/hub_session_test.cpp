@@ -114,11 +114,11 @@ TEST_F(SessionTest, ADamagedLoginFromALoggedInDeskTakesItOffTheRoster) {
   EXPECT_TRUE(b->quietUntilHeartbeat());  // the hub closed it: no roster message
 }
 
-// Guesses slow down: after five refusals of one name within ten minutes the
-// next check waits 1 s of the hub's clock, the one after 2 s, and so on;
-// the hub serves the others meanwhile, and the waiting connection stays a
-// stranger. The right password, once its turn comes, logs in and clears
-// the name's count.
+// Guesses slow down: after five refusals of one name within ten minutes
+// the next refusal is answered after 1 s of the hub's clock, the one after
+// after 2 s, and so on; the hub serves the others meanwhile, and the
+// waiting connection stays a stranger. The right password, checked on its
+// turn, logs in and clears the name's count.
 TEST_F(SessionTest, RefusedLoginsMakeTheNextOnesOfThatNameWaitEverLonger) {
   HubHarness h;
   h.db().addAdmin("kefu1", "secret");
@@ -136,16 +136,15 @@ TEST_F(SessionTest, RefusedLoginsMakeTheNextOnesOfThatNameWaitEverLonger) {
     return desk.next().value_or("<nothing>");
   };
   ASSERT_TRUE(guesser->send(msg::buildLogin("kefu1", "guess")));
+  ASSERT_TRUE(h.waitHeldLogins(1));
   ASSERT_TRUE(guesser->send(msg::buildHeartbeat("kefu1")));  // a stranger's: never answered
   ASSERT_TRUE(guesser->send(msg::buildLogin("kefu1", "secret")));  // one login at a time: dropped
   EXPECT_EQ(heldFor(*guesser, 1), gbk("msg|密码错误"));
   ASSERT_TRUE(guesser->send(msg::buildLogin("kefu1", "guess")));
   EXPECT_EQ(heldFor(*guesser, 2), gbk("msg|密码错误"));
-  // The right password waits its turn too, as a stranger: not in the roster.
-  ASSERT_TRUE(guesser->send(msg::buildLogin("kefu1", "secret")));
-  ASSERT_TRUE(h.waitHeldLogins(1));
   EXPECT_EQ(h.service().rosterSnapshot().size(), 1u);
-  EXPECT_EQ(heldFor(*guesser, 4), gbk("loginok|登陆成功"));
+  // The right password on its turn: in at once.
+  EXPECT_EQ(guesser->login("kefu1", "secret").value_or("<nothing>"), gbk("loginok|登陆成功"));
   HubHarness::settle(*guesser);
   EXPECT_EQ(h.roster().lastNames(), (std::vector<std::string>{"kefu2", "kefu1"}));
   // The count was cleared: the next check of the name is not held.
@@ -157,36 +156,48 @@ TEST_F(SessionTest, RefusedLoginsMakeTheNextOnesOfThatNameWaitEverLonger) {
             "  kefu1" + s(text::kWrongPasswordLog) + " (127.0.0.1), 2" + s(text::kAnsweredAfterSuffix));
 }
 
-// Guesses sent on many connections at once wait their turns one after
-// another, as if they had been sent in a row.
-TEST_F(SessionTest, GuessesInParallelAreCheckedOneAtATime) {
+// Guesses sent on many connections at once take turns, as if they had been
+// sent in a row: a guess at most 2 s from its turn waits for it, one
+// further off is told at once when to try again, unchecked.
+TEST_F(SessionTest, GuessesInParallelTakeTurnsAndTheRestHearWhenToTryAgain) {
   HubHarness h;
   h.db().addAdmin("kefu1", "secret");
   auto colleague = h.loggedIn("kefu2");
   auto first = h.connect();
   for (int i = 0; i < 5; ++i) ASSERT_EQ(first->login("kefu1", "guess").value_or(""), gbk("msg|密码错误"));
   std::vector<std::unique_ptr<testsupport::DeskPeer>> guessers;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 2; ++i) {
     guessers.push_back(h.connect());
-    ASSERT_TRUE(guessers.back()->send(msg::buildLogin("kefu1", i == 2 ? "secret" : "guess")));
-    ASSERT_TRUE(h.waitHeldLogins(i + 1));
+    ASSERT_TRUE(guessers.back()->send(msg::buildLogin("kefu1", "guess")));
+    ASSERT_TRUE(h.waitHeldLogins(i + 1));  // the first's answer, the second's check
   }
-  // Turns after 1 s, then 2 s more, then 4 s more.
-  const int turns[] = {1, 3, 7};
+  // The third's turn would be 3 s away (2 s after the second's): not checked.
+  auto third = h.connect();
+  EXPECT_EQ(third->login("kefu1", "secret").value_or("<nothing>"),
+            msg::buildMsg(s(text::kTooManyTriesPrefix) + "3" + s(text::kTooManyTriesSuffix)));
+  EXPECT_TRUE(h.log().waitForLine("  kefu1" + s(text::kTooManyTriesLog) + " (127.0.0.1)"));
+  // Answered after 1 s and 2 s.
+  const int answeredAt[] = {1, 2};
   int at = 0;
-  for (int i = 0; i < 3; ++i) {
-    for (; at < turns[i]; ++at) {
+  for (int i = 0; i < 2; ++i) {
+    for (; at < answeredAt[i]; ++at) {
       HubHarness::settle(*colleague);
-      for (int j = i; j < 3; ++j) EXPECT_TRUE(guessers[j]->silent(50ms)) << j << " at " << at << " s";
+      for (int j = i; j < 2; ++j) EXPECT_TRUE(guessers[j]->silent(50ms)) << j << " at " << at << " s";
       h.clock().advance(1);
     }
-    EXPECT_EQ(guessers[i]->next().value_or("<nothing>"), gbk(i == 2 ? "loginok|登陆成功" : "msg|密码错误")) << i;
+    EXPECT_EQ(guessers[i]->next().value_or("<nothing>"), gbk("msg|密码错误")) << i;
   }
+  // 1 s from its turn now: the right password waits for it and gets in.
+  ASSERT_TRUE(third->send(msg::buildLogin("kefu1", "secret")));
+  ASSERT_TRUE(h.waitHeldLogins(1));
+  EXPECT_TRUE(third->silent(50ms));
+  h.clock().advance(1);
+  EXPECT_EQ(third->next().value_or("<nothing>"), gbk("loginok|登陆成功"));
 }
 
 // An attacker guessing kefu1's password from one address does not lock
 // kefu1 out: from another address the right password is answered at once,
-// while the attacker's guesses keep waiting their turn.
+// while the attacker's guesses keep their turns.
 TEST_F(SessionTest, GuessesFromOneAddressDoNotHoldUpTheNamesOwnerElsewhere) {
   HubHarness h;
   h.db().addAdmin("kefu1", "secret");
@@ -208,16 +219,15 @@ TEST_F(SessionTest, GuessesFromOneAddressDoNotHoldUpTheNamesOwnerElsewhere) {
   HubHarness::settle(*owner);
   EXPECT_EQ(h.roster().lastNames(), (std::vector<std::string>{"kefu2", "kefu1"}));
   for (auto& g : guessers) EXPECT_TRUE(g->silent(50ms));
-  // The guesses keep their turns: after 1 s, then 2 s more.
+  // The guesses keep their turns: the first answered after 1 s, the second
+  // checked then and answered 1 s later, with the typo.
   h.clock().advance(1);
-  EXPECT_EQ(typo->next().value_or("<nothing>"), gbk("msg|密码错误"));
   EXPECT_EQ(guessers[0]->next().value_or("<nothing>"), gbk("msg|密码错误"));
   HubHarness::settle(*colleague);
   EXPECT_TRUE(guessers[1]->silent(50ms));
+  EXPECT_TRUE(typo->silent(50ms));
   h.clock().advance(1);
-  HubHarness::settle(*colleague);
-  EXPECT_TRUE(guessers[1]->silent(50ms));
-  h.clock().advance(1);
+  EXPECT_EQ(typo->next().value_or("<nothing>"), gbk("msg|密码错误"));
   EXPECT_EQ(guessers[1]->next().value_or("<nothing>"), gbk("msg|密码错误"));
 }
 

@@ -322,7 +322,7 @@ TEST(NewOrderListener, AnIpv4SenderOnADualStackPortIsCheckedAsIpv4) {
   const auto allowed = hub::AddressAllowlist::parse("127.0.0.1").value();
   std::vector<std::string> peers;
   hub::NewOrderListener listener(
-      io, [](std::string_view) { return true; },
+      io, [](std::string_view, hub::NewOrderListener::Answer answer) { answer(true); },
       [&](const asio::ip::address& peer) {
         peers.push_back(peer.to_string());
         return allowed.allows(peer);
@@ -344,7 +344,7 @@ TEST(NewOrderListener, AnIpv4SenderOnADualStackPortIsCheckedAsIpv4) {
 TEST(NewOrderListener, NoSocketIsHandedToAProgramStartedMeanwhile) {
   asio::io_context io;
   auto work = asio::make_work_guard(io);
-  hub::NewOrderListener listener(io, [](std::string_view) { return true; });
+  hub::NewOrderListener listener(io, [](std::string_view, hub::NewOrderListener::Answer answer) { answer(true); });
   ASSERT_TRUE(listener.listen(0, "127.0.0.1"));
   std::thread runner([&] { io.run(); });
   const int shop = testsupport::connectFrom("127.0.0.1", listener.port());  // itself close-on-exec

@@ -1,8 +1,9 @@
 // Lists on the read workers: a list the database holds up (another session
 // keeps the order table locked) holds up no heartbeat, chat, login or
-// change; a change held up holds up no notice or login; identical lists
-// share one query but not one file; a read link the server kills is
-// reopened while the others serve.
+// change; a change held up holds up no notice or login; a notice whose row
+// is held up is kept and answered, and announced later; a login held up
+// waits alone; identical lists share one query but not one file; a read
+// link the server kills is reopened while the others serve.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "hub/core/new_order_intake.h"
 #include "hub/core/order_time_index.h"
 #include "protocol/gbk_text.h"
 #include "protocol/messages.h"
@@ -58,6 +60,16 @@ struct ReadLanes : ::testing::Test {
     return std::stoi(locker->scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE() "
                                     "AND INFO LIKE 'SELECT a.add_time%' AND STATE LIKE 'Waiting%'"));
   }
+  // Statements waiting for a locked table that begin with `sql`.
+  int waiting(const std::string& sql) {
+    return std::stoi(locker->scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE() "
+                                    "AND INFO LIKE '" + sql + "%' AND STATE LIKE 'Waiting%'"));
+  }
+  // The order number of a new-order announcement.
+  static std::string orderSnOf(const std::optional<std::string>& text) {
+    const auto row = text ? msg::parseNewOrder(*text) : std::nullopt;
+    return row ? (*row)[proto::OrderField::OrderSn] : "<none>";
+  }
   // Statements of the hub's change link waiting for the locked table.
   int waitingChanges() {
     return std::stoi(locker->scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE() "
@@ -69,7 +81,7 @@ struct ReadLanes : ::testing::Test {
     for (const auto& row : locker->rows("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = DATABASE()"))
       if (row[0]) ids.insert(*row[0]);
     for (unsigned long own : {locker->threadId(), h->db().sql().threadId(), h->link().serverThreadId(),
-                              h->service().changeLane().serverThreadId()})
+                              h->service().changeLane().serverThreadId(), h->service().loginLane().serverThreadId()})
       ids.erase(std::to_string(own));
     return ids;
   }
@@ -272,6 +284,47 @@ TEST_F(ReadLanes, AChangeTheDatabaseHoldsUpHoldsUpNoNoticeOrLogin) {
   ASSERT_TRUE(locker->exec("UNLOCK TABLES"));
   h->settleChanges(*changer);
   EXPECT_EQ(h->db().sql().scalar("SELECT order_status FROM ecs_order_info WHERE order_id = 3"), "5");
+}
+
+// The order table locked for writing (a dump with --lock-tables, a long
+// ALTER): a notice's row cannot be read, so the notice is kept on disk and
+// the shop hears "ok" while the table is still locked; the desks are served
+// meanwhile, a later notice goes behind it, and both reach the desks in
+// the order they came once the table is free.
+TEST_F(ReadLanes, ANoticeWhoseRowIsHeldUpIsKeptAnsweredAndAnnouncedOnceItCanBeRead) {
+  auto desk = h->loggedIn("admin");
+  h->log().clear();
+  ASSERT_TRUE(locker->exec("LOCK TABLES ecs_order_info WRITE"));
+  EXPECT_EQ(h->notice("neworder|2011000000005"), "ok");
+  EXPECT_TRUE(h->exchangeExists(std::string(hub::NewOrderIntake::kJournalName)));
+  EXPECT_EQ(waiting("SELECT"), 1);  // its read still waits
+  EXPECT_EQ(h->notice("neworder|2011000000007"), "ok");
+  HubHarness::settle(*desk);
+  auto other = h->loggedIn("other");
+  ASSERT_TRUE(locker->exec("UNLOCK TABLES"));
+  EXPECT_EQ(orderSnOf(desk->nextWith("neworder|", 10s)), "2011000000005");
+  EXPECT_EQ(orderSnOf(desk->nextWith("neworder|", 10s)), "2011000000007");
+  EXPECT_EQ(orderSnOf(other->nextWith("neworder|", 10s)), "2011000000005");
+  EXPECT_TRUE(waitFor([&] { return !h->exchangeExists(std::string(hub::NewOrderIntake::kJournalName)); }));
+}
+
+// The accounts' table locked: a login waits for it alone; heartbeats, a
+// notice and a list go on meanwhile, and the login is let in once it is free.
+TEST_F(ReadLanes, ALoginTheDatabaseHoldsUpWaitsAlone) {
+  h->db().addAdmin("kefu1", "pw");
+  auto desk = h->loggedIn("admin");
+  ASSERT_TRUE(locker->exec("LOCK TABLES ecs_admin_user WRITE"));
+  auto late = h->connect();
+  ASSERT_TRUE(late->send(msg::buildLogin("kefu1", "pw")));
+  ASSERT_TRUE(waitFor([&] { return waiting("SELECT user_name, password") == 1; }));
+  HubHarness::settle(*desk);
+  EXPECT_EQ(h->notice("neworder|2011000000009"), "ok");
+  EXPECT_EQ(orderSnOf(desk->nextWith("neworder|")), "2011000000009");
+  ASSERT_TRUE(desk->send(firstOrders(10)));
+  EXPECT_EQ(rowsOf(desk->nextWith("orderslist|", 10s)).size(), 10u);
+  EXPECT_TRUE(late->silent(50ms));
+  ASSERT_TRUE(locker->exec("UNLOCK TABLES"));
+  EXPECT_EQ(late->next(10s).value_or("<nothing>"), gbk("loginok|登陆成功"));
 }
 
 TEST_F(ReadLanes, AKilledReadLinkIsReopenedWhileTheOthersServe) {

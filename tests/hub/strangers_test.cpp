@@ -1,6 +1,7 @@
 // Connections that never log in, against the hub: closed at the login
 // deadline, closed oldest first to make room (logged at most once a minute),
-// and probed by keepalive on both ports.
+// never while their own login is being checked, and probed by keepalive on
+// both ports.
 #include <unistd.h>
 
 #include <optional>
@@ -12,6 +13,7 @@
 #include "protocol/messages.h"
 #include "tests/support/hub_harness.h"
 #include "tests/support/socket_probe.h"
+#include "tests/support/test_database.h"
 
 namespace {
 
@@ -80,6 +82,56 @@ TEST_F(StrangersTest, ClosingTheOldestStrangerToMakeRoomIsLoggedOnceAMinute) {
   ASSERT_TRUE(desk->send(msg::buildHeartbeat("admin")));
   EXPECT_EQ(desk->next().value_or(""), "youhere|");
   for (int fd : strangers) ::close(fd);
+}
+
+// An office behind one address (NAT): someone guesses kefu1's password
+// there on 64 connections. kefu1 at that address is told at once why she
+// cannot get in yet; on her turn her login is checked (here it waits for a
+// locked accounts table) and, however many new connections the guesser
+// opens meanwhile, it is not closed to make room: she gets in, and so does
+// a colleague there.
+TEST_F(StrangersTest, AGuessedAgentBehindASharedAddressIsAnsweredAndNotClosedForTheGuesses) {
+  HubHarness h;
+  h.db().addAdmin("kefu1", "right");
+  h.db().addAdmin("kefu3", "pw");
+  auto watcher = h.loggedIn("kefu2");
+  const std::string office = "127.0.4.3";
+  std::vector<std::unique_ptr<testsupport::DeskPeer>> guessers;
+  for (std::size_t i = 0; i < proto::DeskListener::kStrangersPerAddress; ++i) {
+    guessers.push_back(h.connect(office));
+    ASSERT_TRUE(guessers.back()->send(msg::buildLogin("kefu1", "guess" + std::to_string(i))));
+  }
+  // Five refused at once, two checks taking turns, the rest told to wait.
+  ASSERT_TRUE(h.waitHeldLogins(2));
+  HubHarness::settle(*watcher);
+
+  auto agent = h.connect(office);  // the oldest guesser makes room
+  const auto told = agent->login("kefu1", "right");
+  ASSERT_TRUE(told);
+  EXPECT_TRUE(told->starts_with(msg::buildMsg(hub::text::kTooManyTriesPrefix))) << *told;
+  h.clock().advance(10);  // her turn
+
+  testsupport::SqlSession locker(h.db().server(), h.db().name());
+  ASSERT_TRUE(locker.exec("LOCK TABLES ecs_admin_user WRITE"));
+  ASSERT_TRUE(agent->send(msg::buildLogin("kefu1", "right")));
+  const auto checking = [&] {
+    return locker.scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE() AND INFO LIKE "
+                         "'SELECT user_name, password%' AND STATE LIKE 'Waiting%'") == "1";
+  };
+  for (int i = 0; i < 1000 && !checking(); ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(checking());
+  // More new connections from the office than the cap holds: every
+  // guesser and then the oldest newcomers go, never the login being checked.
+  std::vector<int> newcomers;
+  for (std::size_t i = 0; i < proto::DeskListener::kStrangersPerAddress + 6; ++i)
+    newcomers.push_back(connectFrom(office, h.service().deskPort()));
+  EXPECT_TRUE(guessers.back()->waitDisconnected());
+  EXPECT_TRUE(testsupport::closedByFarEnd(newcomers.front()));
+  ASSERT_TRUE(locker.exec("UNLOCK TABLES"));
+  EXPECT_EQ(agent->next().value_or("<nothing>"), msg::buildLoginOk());
+  auto colleague = h.connect(office);
+  EXPECT_EQ(colleague->login("kefu3", "pw").value_or("<nothing>"), msg::buildLoginOk());
+  for (int fd : newcomers) ::close(fd);
 }
 
 TEST_F(StrangersTest, BothPortsProbeAQuietPeerWithKeepalive) {

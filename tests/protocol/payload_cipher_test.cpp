@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include <nettle/des.h>
+
 #include "tests/protocol/test_bytes.h"
 
 using prototest::hex;
@@ -124,6 +126,35 @@ TEST(PayloadCipherBlock, LargeTextsMatchBlockByBlock) {
     EXPECT_TRUE(sealed == expected);
     EXPECT_TRUE(cipher.decrypt(sealed) == plain);
     EXPECT_TRUE(cipher.decryptBlocks(sealed) == block);
+  }
+}
+
+// The same sizes against nettle, an independent DES, every way in and out:
+// the text is shifted 4 bytes against the blocks and deciphered in place,
+// where each part's first block reaches back into the part before it.
+TEST(PayloadCipherBlock, LargeTextsMatchNettleEveryWay) {
+  const PayloadCipher cipher(kDeliveredKey);
+  des_ctx nettle;
+  des_set_key(&nettle, PayloadCipher::desKey(kDeliveredKey).data());
+  const std::size_t run = PayloadCipher::kParallelRun;
+  for (std::size_t size : {2 * run - 4, 2 * run + 4, 2 * run + 11, 3 * run + 777, 41 * run - 9}) {
+    SCOPED_TRACE(size);
+    std::string plain(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) plain[i] = static_cast<char>(i * 40503u >> 7);
+    std::string block((size + 4 + 7) / 8 * 8, '\0');
+    for (int b = 0; b < 4; ++b) block[b] = static_cast<char>(size >> (8 * b));
+    block.replace(4, size, plain);
+    std::string expected(block.size(), '\0');
+    des_encrypt(&nettle, block.size(), reinterpret_cast<std::uint8_t*>(expected.data()),
+                reinterpret_cast<const std::uint8_t*>(block.data()));
+
+    EXPECT_TRUE(cipher.encrypt(plain) == expected);
+    EXPECT_TRUE(cipher.encryptBlocks(block) == expected);
+    EXPECT_TRUE(cipher.decryptBlocks(expected) == block);
+    EXPECT_TRUE(cipher.decrypt(expected) == plain);
+    std::string inPlace = expected;
+    EXPECT_TRUE(cipher.decryptInPlace(inPlace));
+    EXPECT_TRUE(inPlace == plain);
   }
 }
 

@@ -482,6 +482,9 @@ TEST(Transport, QueuesTogetherStayWithinTheCeilingTheDeskFurthestBehindEndedFirs
     // Each broadcast is held once, however many queues hold it; an ended
     // queue is freed on the event loop a moment later.
     EXPECT_LE(hub.queuedBytesInAll(), kCeiling + (16u << 20)) << i;
+    // The reader keeps up (on a loaded machine it might not, and a reader
+    // as far behind as the others may rightly be ended).
+    ASSERT_TRUE(deskEvents.waitCount(static_cast<std::size_t>(i) + 1, 30s)) << i;
   }
   ASSERT_TRUE(hubEvents.waitKind(DeskListener::kGone, 10s));
   EXPECT_EQ(hubEvents.firstOf(DeskListener::kGone).connection, furthest);
@@ -858,6 +861,81 @@ TEST(Transport, StrangersBeyondTheCapsMakeRoomOldestFirst) {
         << c.what;
     for (int i = 0; i < c.desks; ++i) EXPECT_TRUE(desks[i]->isOpen()) << c.what;
   }
+}
+
+// An office behind one address: somebody guesses kefu1's password on
+// connection after connection while her own login waits for its check. The
+// newcomers close the silent strangers of that address, never hers, until
+// the hub settles it (its answer given): then it counts again, as the
+// newest. The settling here comes from inside the handler.
+TEST(Transport, AStrangerWhoseMessageTheHubHoldsIsNotClosedToMakeRoom) {
+  raiseOpenFileLimit();
+  Recorder events;
+  DeskListener hub;
+  hub.setLoginDeadlineMs(10 * 60 * 1000);  // the caps alone, however slow the machine
+  ASSERT_TRUE(hub.listen(0, [&](const LinkEvent& e) {
+    if (e.kind == DeskListener::kMessage && e.data == "answered") hub.settleStranger(e.connection);
+    events.add(e);
+  }, "127.0.0.1"));
+  const auto connected = [&](std::size_t n) {
+    return events.waitKindCount(DeskListener::kConnected, n) && events.countKind(DeskListener::kConnected) == n;
+  };
+  const auto goneOf = [&] {
+    std::vector<long long> gone;
+    for (const auto& e : events.of(DeskListener::kGone)) gone.push_back(e.connection);
+    return gone;
+  };
+  RawPeer agent(hub.port());
+  const timeval readLimit{5, 0};
+  ::setsockopt(agent.socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &readLimit, sizeof readLimit);
+  ASSERT_TRUE(connected(1));
+  const long long kefu1 = events.firstOf(DeskListener::kConnected).connection;
+  agent.write(frame::encodeMessage(frame::idFromNumber(11), pattern(300)));
+  ASSERT_TRUE(events.waitKind(DeskListener::kMessage));
+
+  const std::size_t perAddress = DeskListener::kStrangersPerAddress;
+  std::vector<std::unique_ptr<StrangerSocket>> silent;
+  const auto arrive = [&](std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) silent.push_back(std::make_unique<StrangerSocket>(hub.port(), "127.0.0.1"));
+  };
+  // The address's cap, kefu1 the oldest and counted no longer, then more.
+  arrive(perAddress);
+  arrive(10);
+  // Each connected event comes after the gone events of those closed for it.
+  ASSERT_TRUE(connected(1 + perAddress + 10));
+  const auto connections = events.of(DeskListener::kConnected);
+  std::vector<long long> oldestSilent;
+  for (std::size_t i = 1; i <= 10; ++i) oldestSilent.push_back(connections[i].connection);
+  EXPECT_EQ(goneOf(), oldestSilent);
+  for (std::size_t i = 0; i < 10; ++i) EXPECT_TRUE(silent[i]->closedSilently()) << i;
+  EXPECT_FALSE(silent[10]->closedSilently(0ms));
+
+  // Still served: the hub's answer reaches her.
+  ASSERT_TRUE(hub.send(kefu1, "login answer"));
+  frame::FrameDecoder decoder;
+  std::vector<frame::Message> read;
+  char buf[4096];
+  asio::error_code ec;
+  while (read.empty() && !ec) {
+    const std::size_t n = agent.socket.read_some(asio::buffer(buf), ec);
+    ASSERT_EQ(decoder.feed({buf, n}, read), frame::FrameDecoder::Status::Ok);
+  }
+  ASSERT_FALSE(ec) << ec.message();
+  EXPECT_EQ(read.front().data, "login answer");
+
+  // Answered: counted again, as the newest. The silent ones left (as many
+  // as the cap) go first, the first newcomer making room for her too.
+  agent.write(frame::encodeMessage(frame::idFromNumber(12), "answered"));
+  ASSERT_TRUE(events.waitKindCount(DeskListener::kMessage, 2));
+  arrive(perAddress - 1);
+  ASSERT_TRUE(connected(2 * perAddress + 10));
+  const auto gone = goneOf();
+  EXPECT_EQ(gone.size(), perAddress + 10);
+  EXPECT_EQ(std::count(gone.begin(), gone.end(), kefu1), 0);
+  arrive(1);
+  ASSERT_TRUE(connected(2 * perAddress + 11));
+  EXPECT_EQ(goneOf().back(), kefu1);
+  EXPECT_TRUE(testsupport::closedByFarEnd(agent.socket.native_handle()));
 }
 
 // Keepalive on both ends of a desk connection: a peer that vanished while

@@ -114,14 +114,13 @@ TEST_F(DatabaseRestart, ChangesWhileTheServerIsDownAreKeptAndWrittenInOrderOnceI
   EXPECT_EQ(other->login("kefu1", "pw").value_or(""), msg::buildMsg(text::kDatabaseUnavailable));
   EXPECT_TRUE(journalThere());
   // The change link, found lost by the first change, reconnects at once and
-  // fails; within the spacing nothing tries again. The login finds the main
-  // link lost likewise, which says so; its refusal is logged after its
-  // answer is sent.
+  // fails; within the spacing nothing tries again. The login finds its own
+  // link lost likewise (quietly: the main link, unused meanwhile, speaks for
+  // the database); its refusal is logged after its answer is sent.
   EXPECT_TRUE(h->log().waitForLine(std::string(text::kDatabaseUnavailableLog)));
   EXPECT_EQ(h->logTexts(),
             (std::vector<std::string>{kept("fhorder|2|" + sf + "|SF1"), kept("qsorder|3|10.5"),
-                                      kept("fhorder|2|" + sf + "|SF2"), line(text::kDbFailed), line(text::kDbFailed),
-                                      line(text::kDatabaseUnavailableLog)}));
+                                      kept("fhorder|2|" + sf + "|SF2"), line(text::kDatabaseUnavailableLog)}));
   EXPECT_EQ(h->service().reconnectPeriodMs(), 20000);
 
   ASSERT_TRUE(server.restart()) << server.error();

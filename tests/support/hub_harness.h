@@ -80,9 +80,10 @@ class HubHarness {
   hub::HubService& service() { return *service_; }
   // Only while no desk request is under way (it is the hub's, used under its lock).
   hub::DatabaseLink& link() { return *link_; }
-  // Both links of the hub (the main link and the change link), likewise.
+  // The hub's links (main, login and change link), likewise.
   void setOnDemandSpacing(std::chrono::milliseconds spacing) {
     link_->setOnDemandSpacing(spacing);
+    service_->loginLane().setOnDemandSpacing(spacing);
     service_->changeLane().setOnDemandSpacing(spacing);
   }
   hub::ManualClock& clock() { return clock_; }

@@ -289,8 +289,9 @@ class HubWindowTest : public QObject {
     QCOMPARE(desk->nextWith("youhere|").has_value(), true);
     // The search index's link is open only while it loads.
     QVERIFY(h.hub->service()->reloadSearchIndex());
-    // The main link, the change link and the shop watcher's (read links open when needed).
-    QCOMPARE(h.hubSessions(), 3);
+    // The main link, the login link, the change link and the shop watcher's
+    // (read links open when needed).
+    QCOMPARE(h.hubSessions(), 4);
   }
 
   void closeConfirmedEndsTheHub() {
@@ -301,7 +302,7 @@ class HubWindowTest : public QObject {
     auto b = h.desk("b");
     QVERIFY(a && b);
     QVERIFY(h.hub->service()->reloadSearchIndex());
-    QCOMPARE(h.hubSessions(), 3);
+    QCOMPARE(h.hubSessions(), 4);
     h.answerQuit = true;
     QVERIFY(h.window().close());
     QCOMPARE(h.askedQuit, 1);
