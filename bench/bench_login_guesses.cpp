@@ -56,7 +56,7 @@ struct CountingLog final : hub::LogSink {
 struct LoginHub {
   explicit LoginHub(const hub::db::ConnectParams& params)
       : logins(params, log), changes(params, exchange, cipher, listener, state, log) {
-    logins.open();
+    logins.link().open();
     logins.start();
   }
   // Returns once every check given so far has been answered: the lane

@@ -11,16 +11,16 @@ namespace hub {
 ChangeLane::ChangeLane(const db::ConnectParams& params, ExchangeDirectory& exchange,
                        const proto::PayloadCipher& cipher, proto::DeskListener& desks, DeskBroadcast& everyDesk,
                        HubLog& log)
-    : link_(params, log, /*logsConnects=*/false),
+    : rawLink_(params, log, /*logsConnects=*/false),
       journal_(exchange.pathOf(OrderChanges::kJournalName), cipher, log),
-      changes_(link_, journal_, log),
+      changes_(rawLink_, journal_, log),
       desks_(desks),
       everyDesk_(everyDesk) {
   // What waited goes on as soon as the link is back, whoever reconnected
   // it (the lane, the timer, a list's look); the link runs this inside a
   // call made under the lock. Its announcements go out from the lane.
   link_.setReopenedListener([this] {
-    lock_.assertHeld();
+    link_.lock.assertHeld();
     changes_.replayJournal();
     if (thread_) thread_->post([this] { announce(); });
   });
@@ -28,35 +28,31 @@ ChangeLane::ChangeLane(const db::ConnectParams& params, ExchangeDirectory& excha
 
 ChangeLane::~ChangeLane() {
   stop();
-  MutexLock held(lock_);
   link_.setReopenedListener(nullptr);
 }
 
 void ChangeLane::setShopLog(bool on) {
-  MutexLock held(lock_);
+  MutexLock held(link_.lock);
   changes_.setShopLog(on);
 }
 
 void ChangeLane::setSearchIndex(OrderSearchIndex* index) {
-  MutexLock held(lock_);
+  MutexLock held(link_.lock);
   changes_.setSearchIndex(index);
 }
 
 void ChangeLane::setOwnHistory(OwnHistoryRows* rows) {
-  MutexLock held(lock_);
+  MutexLock held(link_.lock);
   changes_.setOwnHistory(rows);
 }
 
 void ChangeLane::setShopShip(bool on) {
-  MutexLock held(lock_);
+  MutexLock held(link_.lock);
   changes_.setShopShip(on);
 }
 
 void ChangeLane::open() {
-  {
-    MutexLock held(lock_);
-    link_.open();
-  }
+  link_.open();
   announce();
 }
 
@@ -70,11 +66,6 @@ void ChangeLane::stop() {
   if (thread_) thread_->stop(/*waitForRunning=*/true);
 }
 
-void ChangeLane::close() {
-  MutexLock held(lock_);
-  link_.close();
-}
-
 void ChangeLane::submit(proto::msg::DeskCommand command, std::string request, std::vector<std::string> pieces,
                         std::string reply, std::string userName) {
   if (!thread_) return;
@@ -84,8 +75,9 @@ void ChangeLane::submit(proto::msg::DeskCommand command, std::string request, st
                                      reply = std::move(reply), userName = std::move(userName)] {
     std::string answer;
     {
-      MutexLock held(lock_);
+      MutexLock held(link_.lock);
       answer = changes_.change(command, request, pieces, userName);
+      link_.notePeriod();
     }
     if (!answer.empty()) desks_.send(reply, answer);
     if (metrics_) metrics_->requestDone(HubMetrics::kChange, std::chrono::steady_clock::now() - came);
@@ -100,43 +92,16 @@ void ChangeLane::announce() {
   // it runs), so the desks hear the changes in the order they were written.
   std::vector<std::string> texts;
   {
-    MutexLock held(lock_);
+    MutexLock held(link_.lock);
     texts = changes_.takeAnnouncements();
   }
   everyDesk_.sendToAll(texts);
 }
 
-void ChangeLane::reconnectTickIfIdle() {
-  if (!lock_.try_lock()) return;
-  MutexLock held(lock_, std::adopt_lock);
-  link_.reconnectTick();
-}
-
 std::optional<ChangeLane::Figures> ChangeLane::figuresWithin(std::chrono::milliseconds wait) const {
-  if (!lock_.tryLockWithin(wait)) return std::nullopt;
-  MutexLock held(lock_, std::adopt_lock);
-  return Figures{link_.isOpen(), journal_.entries().size()};
-}
-
-int ChangeLane::reconnectPeriodMs() const {
-  MutexLock held(lock_);
-  return link_.reconnectPeriodMs();
-}
-
-void ChangeLane::reopenIfIdle() {
-  if (!lock_.try_lock()) return;
-  MutexLock held(lock_, std::adopt_lock);
-  link_.reopenIfDown();
-}
-
-void ChangeLane::setOnDemandSpacing(std::chrono::milliseconds spacing) {
-  MutexLock held(lock_);
-  link_.setOnDemandSpacing(spacing);
-}
-
-unsigned long ChangeLane::serverThreadId() const {
-  MutexLock held(lock_);
-  return link_.serverThreadId();
+  if (!link_.lock.tryLockWithin(wait)) return std::nullopt;
+  MutexLock held(link_.lock, std::adopt_lock);
+  return Figures{link_.link().isOpen(), journal_.entries().size()};
 }
 
 }  // namespace hub

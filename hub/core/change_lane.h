@@ -22,6 +22,7 @@
 
 #include "hub/core/annotated_mutex.h"
 #include "hub/core/database_link.h"
+#include "hub/core/locked_link.h"
 #include "hub/core/order_changes.h"
 #include "hub/core/waiting_journal.h"
 #include "protocol/messages.h"
@@ -52,20 +53,19 @@ class ChangeLane {
   ChangeLane& operator=(const ChangeLane&) = delete;
 
   // SHOPLOG: the shop's history row and times with every change.
-  void setShopLog(bool on) EXCLUDES(lock_);
+  void setShopLog(bool on) EXCLUDES(link_.lock);
   // Every history row the lane writes is recorded there (the shop watcher's).
-  void setOwnHistory(OwnHistoryRows* rows) EXCLUDES(lock_);
+  void setOwnHistory(OwnHistoryRows* rows) EXCLUDES(link_.lock);
   // Every change read back is put in it.
-  void setSearchIndex(OrderSearchIndex* index) EXCLUDES(lock_);
+  void setSearchIndex(OrderSearchIndex* index) EXCLUDES(link_.lock);
   // SHOPSHIP: a shipment also writes the back office's books (ShopShipment).
-  void setShopShip(bool on) EXCLUDES(lock_);
+  void setShopShip(bool on) EXCLUDES(link_.lock);
   // Start-up: the link opened, what the journal kept written and told.
-  void open() EXCLUDES(lock_);
+  void open() EXCLUDES(link_.lock);
   // The lane's thread; before the other lanes start.
   void start();
   // Drops what waits; waits for the change under way.
   void stop();
-  void close() EXCLUDES(lock_);
 
   // A well-formed change, its request and pieces, and who sent it; an
   // answer (kept, or not written) goes to `reply`.
@@ -82,27 +82,21 @@ class ChangeLane {
     bool linkUp = false;
     std::size_t kept = 0;
   };
-  std::optional<Figures> figuresWithin(std::chrono::milliseconds wait) const EXCLUDES(lock_);
+  std::optional<Figures> figuresWithin(std::chrono::milliseconds wait) const EXCLUDES(link_.lock);
 
-  // The reconnect timer's event; skipped while a change is under way (its
-  // link is open, or it reconnects it itself).
-  void reconnectTickIfIdle() EXCLUDES(lock_);
-  int reconnectPeriodMs() const EXCLUDES(lock_);
-  // Reconnects when down as a statement would, unless a change is under way.
-  void reopenIfIdle() EXCLUDES(lock_);
-
-  // For tests: the link's on-demand spacing, its server thread.
-  void setOnDemandSpacing(std::chrono::milliseconds spacing) EXCLUDES(lock_);
-  unsigned long serverThreadId() const EXCLUDES(lock_);
+  // The lane's link: opened, closed and reconnected as the others are (a
+  // change under way has it open, or reconnects it itself).
+  LockedLink& link() { return link_; }
+  const LockedLink& link() const { return link_; }
 
  private:
   // Sends what the changes written meanwhile tell every desk.
-  void announce() EXCLUDES(lock_);
+  void announce() EXCLUDES(link_.lock);
 
-  mutable Mutex lock_;  // the change link's
-  DatabaseLink link_ GUARDED_BY(lock_);
-  WaitingJournal journal_ GUARDED_BY(lock_);
-  OrderChanges changes_ GUARDED_BY(lock_);
+  DatabaseLink rawLink_;
+  LockedLink link_{rawLink_};  // its lock: the lane's
+  WaitingJournal journal_ GUARDED_BY(link_.lock);
+  OrderChanges changes_ GUARDED_BY(link_.lock);
   proto::DeskListener& desks_;
   DeskBroadcast& everyDesk_;
   // Set by start() before any other lane runs, and kept until destruction.

@@ -15,10 +15,10 @@ HubService::HubService(DatabaseLink& db, HubLog& log, std::string road, const pr
                        RosterObserver* rosterObserver)
     : log_(log),
       exchange_(std::move(road), cipher, log),
+      searchKeeper_(searchIndex_, log),
       state_(desks_, rosterObserver, exchange_, noticeJournal_, log),
       changes_(db.params(), exchange_, cipher, desks_, state_, log),
       noticeJournal_(exchange_.pathOf(NewOrderIntake::kJournalName), cipher, log),
-      searchKeeper_(searchIndex_, log),
       main_(db),
       notices_(state_, main_),
       logins_(db.params(), log),
@@ -114,7 +114,7 @@ bool HubService::start(const HubOptions& options) {
   // What a stopped hub kept goes out now, before the first desk.
   notices_.announceKeptNow();
   notices_.start();
-  logins_.open();
+  logins_.link().open();
   logins_.start();
   changes_.open();
   exchange_.sweep();
@@ -122,7 +122,7 @@ bool HubService::start(const HubOptions& options) {
   // database is back for what waits in the journals; a link in use is open.
   reads_.setBeforeList([this] {
     main_.reopenIfIdle();
-    changes_.reopenIfIdle();
+    changes_.link().reopenIfIdle();
   });
   // Before the read workers, whose look at the links may replay changes.
   changes_.start();
@@ -257,8 +257,8 @@ void HubService::stop() {
   notices_.stop();
   logins_.stop();
   main_.close();
-  logins_.close();
-  changes_.close();
+  logins_.link().close();
+  changes_.link().close();
 }
 
 void HubService::orderChanged(const std::string& actionUser, const proto::OrderSummary& row) {
@@ -273,15 +273,15 @@ int HubService::statusPort() const { return statusServer_ ? statusServer_->port(
 int HubService::newOrderPort() const { return newOrders_ ? newOrders_->port() : 0; }
 
 int HubService::reconnectPeriodMs() const {
-  return std::max({main_.reconnectPeriodMs(), logins_.reconnectPeriodMs(), changes_.reconnectPeriodMs()});
+  return std::max({main_.reconnectPeriodMs(), logins_.link().reconnectPeriodMs(), changes_.link().reconnectPeriodMs()});
 }
 
 void HubService::reconnectTick() {
   // A link in use (perhaps waiting for a table lock) is open or reconnects
   // itself; the timer waits for none of them.
   main_.reconnectTickIfIdle();
-  logins_.reconnectTickIfIdle();
-  changes_.reconnectTickIfIdle();
+  logins_.link().reconnectTickIfIdle();
+  changes_.link().reconnectTickIfIdle();
 }
 
 std::vector<RosterEntry> HubService::rosterSnapshot() const {

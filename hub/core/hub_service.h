@@ -38,7 +38,7 @@
 #include "hub/core/hub_state.h"
 #include "hub/core/hub_status.h"
 #include "hub/core/login_lane.h"
-#include "hub/core/main_link.h"
+#include "hub/core/locked_link.h"
 #include "hub/core/read_source.h"
 #include "hub/core/status_server.h"
 #include "hub/core/new_order_listener.h"
@@ -184,7 +184,7 @@ class HubService : private ShopWatcher::Sink {
   HubState state_;  // its intake is given noticeJournal_, read after the changes' journal
   ChangeLane changes_;
   WaitingJournal noticeJournal_;
-  MainLink main_;
+  LockedLink main_;
   NoticeReader notices_;
   LoginLane logins_;
   ReadWorkers reads_;

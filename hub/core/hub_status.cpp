@@ -8,7 +8,7 @@
 
 namespace hub {
 
-HubStatus::HubStatus(HubState& state, MainLink& main, const ChangeLane& changes, const ReadWorkers& reads,
+HubStatus::HubStatus(HubState& state, LockedLink& main, const ChangeLane& changes, const ReadWorkers& reads,
                      const ExchangeDirectory& exchange, HubMetrics& metrics, HubLog& log)
     : state_(state),
       main_(main),

@@ -1,7 +1,7 @@
 #pragma once
 // What the status port (STATUSPORT) shows, gathered from the hub's objects
 // when it is asked: the desks logged in (HubState), the main link and the
-// notices waiting for it (MainLink, the intake), the change lane, the read
+// notices waiting for it (LockedLink, the intake), the change lane, the read
 // workers and where they read, the backlog, the request figures and the
 // last lines of the log. Each of the hub's locks is waited for briefly at
 // most (kLockWait): a figure it cannot have at once is the last one seen,
@@ -11,7 +11,7 @@
 
 #include "hub/core/annotated_mutex.h"
 #include "hub/core/hub_state.h"
-#include "hub/core/main_link.h"
+#include "hub/core/locked_link.h"
 #include "hub/core/status_report.h"
 #include "hub/core/status_server.h"
 
@@ -28,7 +28,7 @@ class HubStatus {
   static constexpr std::chrono::milliseconds kLockWait{500};
 
   // Keeps the last lines of `log` from now on.
-  HubStatus(HubState& state, MainLink& main, const ChangeLane& changes, const ReadWorkers& reads,
+  HubStatus(HubState& state, LockedLink& main, const ChangeLane& changes, const ReadWorkers& reads,
             const ExchangeDirectory& exchange, HubMetrics& metrics, HubLog& log);
   ~HubStatus();
   HubStatus(const HubStatus&) = delete;
@@ -40,7 +40,7 @@ class HubStatus {
 
  private:
   HubState& state_;
-  MainLink& main_;
+  LockedLink& main_;
   const ChangeLane& changes_;
   const ReadWorkers& reads_;
   const ExchangeDirectory& exchange_;

@@ -5,15 +5,9 @@
 namespace hub {
 
 LoginLane::LoginLane(const db::ConnectParams& params, HubLog& log)
-    : link_(params, log, /*logsConnects=*/false), check_(link_) {}
+    : rawLink_(params, log, /*logsConnects=*/false), check_(rawLink_) {}
 
 LoginLane::~LoginLane() { stop(); }
-
-void LoginLane::open() {
-  MutexLock held(lock_);
-  link_.open();
-  period_ = link_.reconnectPeriodMs();
-}
 
 void LoginLane::start() {
   if (!thread_) thread_ = proto::detail::SerialExecutor::start();
@@ -24,11 +18,6 @@ void LoginLane::stop() {
   if (thread_) thread_->stop(/*waitForRunning=*/true);
 }
 
-void LoginLane::close() {
-  MutexLock held(lock_);
-  link_.close();
-}
-
 bool LoginLane::check(std::string user, std::string password, Verdict then) {
   if (!thread_) return false;
   ++pending_;
@@ -36,40 +25,15 @@ bool LoginLane::check(std::string user, std::string password, Verdict then) {
       thread_->post([this, user = std::move(user), password = std::move(password), then = std::move(then)] {
         LoginVerdict verdict;
         {
-          MutexLock held(lock_);
+          MutexLock held(link_.lock);
           verdict = check_.check(user, password);
-          period_ = link_.reconnectPeriodMs();
+          link_.notePeriod();
         }
         then(verdict);
         --pending_;
       });
   if (!posted) --pending_;
   return posted;
-}
-
-void LoginLane::reconnectTickIfIdle() {
-  if (!lock_.try_lock()) return;
-  MutexLock held(lock_, std::adopt_lock);
-  link_.reconnectTick();
-  period_ = link_.reconnectPeriodMs();
-}
-
-int LoginLane::reconnectPeriodMs() const {
-  if (lock_.try_lock()) {
-    MutexLock held(lock_, std::adopt_lock);
-    period_ = link_.reconnectPeriodMs();
-  }
-  return period_;
-}
-
-void LoginLane::setOnDemandSpacing(std::chrono::milliseconds spacing) {
-  MutexLock held(lock_);
-  link_.setOnDemandSpacing(spacing);
-}
-
-unsigned long LoginLane::serverThreadId() const {
-  MutexLock held(lock_);
-  return link_.serverThreadId();
 }
 
 }  // namespace hub

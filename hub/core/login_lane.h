@@ -7,8 +7,8 @@
 // verdict is handed to a callback on the lane's thread, after the lane's
 // lock is released.
 //
-// Its lock is taken alone: by the lane's thread for a check, at start and
-// stop, and tried (never waited for) by the reconnect timer.
+// Its link's lock is taken alone: by the lane's thread for a check, at
+// start and stop, and tried (never waited for) by the reconnect timer.
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -17,6 +17,7 @@
 
 #include "hub/core/annotated_mutex.h"
 #include "hub/core/database_link.h"
+#include "hub/core/locked_link.h"
 #include "hub/core/login_check.h"
 
 namespace proto::detail {
@@ -32,11 +33,9 @@ class LoginLane {
   LoginLane(const LoginLane&) = delete;
   LoginLane& operator=(const LoginLane&) = delete;
 
-  void open() EXCLUDES(lock_);
   void start();
   // Drops what waits; waits for the check under way.
   void stop();
-  void close() EXCLUDES(lock_);
 
   using Verdict = std::function<void(LoginVerdict)>;
   // The check of a name and its typed password; `then` is told on the
@@ -46,20 +45,14 @@ class LoginLane {
   // Checks given and not yet told.
   std::size_t pending() const { return pending_; }
 
-  // The reconnect timer's event; skipped while a check is under way (its
-  // link is open, or it reconnects it itself).
-  void reconnectTickIfIdle() EXCLUDES(lock_);
-  // As last seen: 0 while open, the reconnect period while down.
-  int reconnectPeriodMs() const EXCLUDES(lock_);
-  // For tests: the link's on-demand spacing, its server thread.
-  void setOnDemandSpacing(std::chrono::milliseconds spacing) EXCLUDES(lock_);
-  unsigned long serverThreadId() const EXCLUDES(lock_);
+  // The lane's link: opened, closed, reconnected as the others are.
+  LockedLink& link() { return link_; }
+  const LockedLink& link() const { return link_; }
 
  private:
-  mutable Mutex lock_;  // the login link's
-  DatabaseLink link_ GUARDED_BY(lock_);
-  LoginCheck check_ GUARDED_BY(lock_);
-  mutable std::atomic<int> period_{0};
+  DatabaseLink rawLink_;
+  LockedLink link_{rawLink_};
+  LoginCheck check_ GUARDED_BY(link_.lock);
   std::shared_ptr<proto::detail::SerialExecutor> thread_;
   std::atomic<std::size_t> pending_{0};
 };

@@ -22,7 +22,7 @@ struct NoticeReader::Waiting {
   bool take() { return !decided.exchange(true); }
 };
 
-NoticeReader::NoticeReader(HubState& state, MainLink& main) : state_(state), main_(main) {}
+NoticeReader::NoticeReader(HubState& state, LockedLink& main) : state_(state), main_(main) {}
 
 NoticeReader::~NoticeReader() { stop(); }
 

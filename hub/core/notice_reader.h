@@ -23,7 +23,7 @@
 
 #include "hub/core/annotated_mutex.h"
 #include "hub/core/hub_state.h"
-#include "hub/core/main_link.h"
+#include "hub/core/locked_link.h"
 
 namespace proto::detail {
 class SerialExecutor;
@@ -35,7 +35,7 @@ class OrderSearchIndex;
 
 class NoticeReader {
  public:
-  NoticeReader(HubState& state, MainLink& main);
+  NoticeReader(HubState& state, LockedLink& main);
   ~NoticeReader();  // stops
   NoticeReader(const NoticeReader&) = delete;
   NoticeReader& operator=(const NoticeReader&) = delete;
@@ -76,7 +76,7 @@ class NoticeReader {
   void keep(Waiting& notice) EXCLUDES(state_.lock);
 
   HubState& state_;
-  MainLink& main_;
+  LockedLink& main_;
   OrderSearchIndex* searchIndex_ = nullptr;
   std::shared_ptr<proto::detail::SerialExecutor> thread_;
 

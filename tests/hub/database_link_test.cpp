@@ -98,7 +98,7 @@ TEST_F(LinkFixture, LinkLostUnderARunningHubIsRetriedOnce) {
   h.db().addAdmin("kefu1", "pw");
   auto desk = h.loggedIn("admin");
   // The server drops the hub's links, as at a restart or an idle timeout.
-  for (const unsigned long thread : {h.link().serverThreadId(), h.service().loginLane().serverThreadId()}) {
+  for (const unsigned long thread : {h.link().serverThreadId(), h.service().loginLane().link().serverThreadId()}) {
     ASSERT_NE(thread, 0u);
     ASSERT_TRUE(h.db().sql().exec("KILL " + std::to_string(thread)));
   }

@@ -81,7 +81,7 @@ struct ReadLanes : ::testing::Test {
     for (const auto& row : locker->rows("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = DATABASE()"))
       if (row[0]) ids.insert(*row[0]);
     for (unsigned long own : {locker->threadId(), h->db().sql().threadId(), h->link().serverThreadId(),
-                              h->service().changeLane().serverThreadId(), h->service().loginLane().serverThreadId()})
+                              h->service().changeLane().link().serverThreadId(), h->service().loginLane().link().serverThreadId()})
       ids.erase(std::to_string(own));
     return ids;
   }

@@ -83,8 +83,8 @@ class HubHarness {
   // The hub's links (main, login and change link), likewise.
   void setOnDemandSpacing(std::chrono::milliseconds spacing) {
     link_->setOnDemandSpacing(spacing);
-    service_->loginLane().setOnDemandSpacing(spacing);
-    service_->changeLane().setOnDemandSpacing(spacing);
+    service_->loginLane().link().setOnDemandSpacing(spacing);
+    service_->changeLane().link().setOnDemandSpacing(spacing);
   }
   hub::ManualClock& clock() { return clock_; }
   // The hub's log, for parts a test runs beside the hub.
