@@ -96,14 +96,16 @@ TEST_F(StrangersTest, AGuessedAgentBehindASharedAddressIsAnsweredAndNotClosedFor
   h.db().addAdmin("kefu3", "pw");
   auto watcher = h.loggedIn("kefu2");
   const std::string office = "127.0.4.3";
+  h.log().clear();
   std::vector<std::unique_ptr<testsupport::DeskPeer>> guessers;
   for (std::size_t i = 0; i < proto::DeskListener::kStrangersPerAddress; ++i) {
     guessers.push_back(h.connect(office));
     ASSERT_TRUE(guessers.back()->send(msg::buildLogin("kefu1", "guess" + std::to_string(i))));
   }
-  // Five refused at once, two checks taking turns, the rest told to wait.
+  // Six checked and refused (the sixth's answer held), the seventh's check
+  // waiting its turn, the rest told to wait: a line for each but the seventh.
+  ASSERT_TRUE(h.log().waitForCount(proto::DeskListener::kStrangersPerAddress - 1));
   ASSERT_TRUE(h.waitHeldLogins(2));
-  HubHarness::settle(*watcher);
 
   auto agent = h.connect(office);  // the oldest guesser makes room
   const auto told = agent->login("kefu1", "right");
