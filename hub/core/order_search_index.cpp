@@ -1,12 +1,13 @@
 #include "hub/core/order_search_index.h"
 
+#include "protocol/core_pool.h"
+
 #include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstring>
 #include <queue>
 #include <system_error>
-#include <thread>
 
 #include "hub/core/database_link.h"
 #include "hub/core/search_text.h"
@@ -25,8 +26,9 @@ constexpr std::size_t kTextFields = 4;
 constexpr std::size_t kDigitFields = 3;
 constexpr std::size_t kBlock = 128;
 constexpr std::size_t kSnDigitField = 0;
-// A search of a large index runs on this many threads at once.
-constexpr std::size_t kSearchThreads = 4;
+// A search of a large index is cut into at most this many parts, shared
+// out among the cores: a part held up on a busy machine holds up only itself.
+constexpr std::size_t kSearchParts = 16;
 // A removed order's bytes: no folded text holds 0x01, no digit is nibble E.
 constexpr char kGoneText = '\x01';
 
@@ -282,25 +284,20 @@ struct OrderSearchIndex::Loaded {
     return ids;
   }
 
-  // The blocks are searched in a few parts at once, each from its newest
-  // block down, and their newest merged.
+  // The blocks are searched in parts on the cores (the calling thread
+  // takes whatever no other has), each from its newest block down, and
+  // their newest merged.
   void search(const Query& q, Newest& newest, std::size_t limit) const {
     const BuyerSet buyers(buyersWith(q.text));
-    const std::size_t parts = std::clamp<std::size_t>(blocks() / 256, 1, kSearchThreads);
+    const std::size_t parts = std::clamp<std::size_t>(blocks() / 256, 1, kSearchParts);
     std::vector<Newest> found(parts, Newest(limit));
     auto searchPart = [&](std::size_t part) {
       searchBlocks(q, buyers, blocks() * part / parts, blocks() * (part + 1) / parts, found[part]);
     };
-    std::vector<std::thread> helpers;
-    for (std::size_t part = 1; part < parts; ++part) {
-      try {
-        helpers.emplace_back(searchPart, part);
-      } catch (const std::system_error&) {
-        searchPart(part);  // no thread to be had: the same answer, later
-      }
-    }
-    searchPart(0);
-    for (auto& t : helpers) t.join();
+    if (parts == 1)
+      searchPart(0);
+    else
+      proto::CorePool::shared().run(parts, searchPart);
     for (Newest& part : found) newest.take(part);
   }
 
