@@ -35,7 +35,7 @@ void LockedLink::reopenIfIdle() {
 int LockedLink::reconnectPeriodMs() const {
   if (lock.try_lock()) {
     MutexLock held(lock, std::adopt_lock);
-    period_ = link_.reconnectPeriodMs();
+    notePeriod();
   }
   return period_;
 }

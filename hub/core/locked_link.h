@@ -41,7 +41,7 @@ class LockedLink {
   // As last seen: 0 while open, the reconnect period while down.
   int reconnectPeriodMs() const EXCLUDES(lock);
   // After work under the lock: what reconnectPeriodMs() says from then on.
-  void notePeriod() REQUIRES(lock) { period_ = link_.reconnectPeriodMs(); }
+  void notePeriod() const REQUIRES(lock) { period_ = link_.reconnectPeriodMs(); }
   // For tests: the on-demand spacing, the server's thread of the link.
   void setOnDemandSpacing(std::chrono::milliseconds spacing) EXCLUDES(lock);
   unsigned long serverThreadId() const EXCLUDES(lock);

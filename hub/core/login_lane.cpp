@@ -20,20 +20,15 @@ void LoginLane::stop() {
 
 bool LoginLane::check(std::string user, std::string password, Verdict then) {
   if (!thread_) return false;
-  ++pending_;
-  const bool posted =
-      thread_->post([this, user = std::move(user), password = std::move(password), then = std::move(then)] {
-        LoginVerdict verdict;
-        {
-          MutexLock held(link_.lock);
-          verdict = check_.check(user, password);
-          link_.notePeriod();
-        }
-        then(verdict);
-        --pending_;
-      });
-  if (!posted) --pending_;
-  return posted;
+  return thread_->post([this, user = std::move(user), password = std::move(password), then = std::move(then)] {
+    LoginVerdict verdict;
+    {
+      MutexLock held(link_.lock);
+      verdict = check_.check(user, password);
+      link_.notePeriod();
+    }
+    then(verdict);
+  });
 }
 
 }  // namespace hub

@@ -9,7 +9,6 @@
 //
 // Its link's lock is taken alone: by the lane's thread for a check, at
 // start and stop, and tried (never waited for) by the reconnect timer.
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -42,8 +41,6 @@ class LoginLane {
   // lane's thread. False (and `then` never told) while the lane is not
   // running: nothing can ask the database.
   bool check(std::string user, std::string password, Verdict then);
-  // Checks given and not yet told.
-  std::size_t pending() const { return pending_; }
 
   // The lane's link: opened, closed, reconnected as the others are.
   LockedLink& link() { return link_; }
@@ -54,7 +51,6 @@ class LoginLane {
   LockedLink link_{rawLink_};
   LoginCheck check_ GUARDED_BY(link_.lock);
   std::shared_ptr<proto::detail::SerialExecutor> thread_;
-  std::atomic<std::size_t> pending_{0};
 };
 
 }  // namespace hub

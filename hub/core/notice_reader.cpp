@@ -97,16 +97,18 @@ void NoticeReader::notice(std::string_view bytes, Answer answer) {
   if (!thread_ || !thread_->post([this, waiting] { read(waiting); })) keep(*waiting);
 }
 
-void NoticeReader::read(const std::shared_ptr<Waiting>& notice) {
+std::optional<std::string> NoticeReader::rowAfterKept(const std::string& orderSn) {
   announceKeptNow();  // those before it first
-  std::optional<std::string> row;
-  bool behind = false;
   {
     MutexLock hub(state_.lock);
-    behind = state_.intake.keptCount() > 0;
+    // Behind orders the link could not read just now, it waits with them.
+    if (state_.intake.keptCount() > 0) return std::nullopt;
   }
-  // Behind orders the link could not read just now, it waits with them.
-  if (!behind) row = readRow(notice->orderSn);
+  return readRow(orderSn);
+}
+
+void NoticeReader::read(const std::shared_ptr<Waiting>& notice) {
+  const std::optional<std::string> row = rowAfterKept(notice->orderSn);
   if (!notice->take()) {
     // Its deadline kept it meanwhile: it goes with the journal.
     announceKeptNow();
@@ -165,14 +167,7 @@ void NoticeReader::found(const std::string& orderSn) {
 }
 
 void NoticeReader::readFound(const std::string& orderSn) {
-  announceKeptNow();
-  std::optional<std::string> row;
-  bool behind;
-  {
-    MutexLock hub(state_.lock);
-    behind = state_.intake.keptCount() > 0;
-  }
-  if (!behind) row = readRow(orderSn);
+  const std::optional<std::string> row = rowAfterKept(orderSn);
   MutexLock hub(state_.lock);
   // Once the database is back, as a notice's.
   if (!row || !state_.intake.announceRead(orderSn, *row)) state_.intake.keep(orderSn);

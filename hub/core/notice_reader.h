@@ -69,6 +69,9 @@ class NoticeReader {
 
  private:
   struct Waiting;
+  // The kept orders announced as far as the link allows, then the row of
+  // `orderSn`: nothing when the link is down or orders still wait kept.
+  std::optional<std::string> rowAfterKept(const std::string& orderSn) EXCLUDES(state_.lock, main_.lock);
   void read(const std::shared_ptr<Waiting>& notice) EXCLUDES(state_.lock, main_.lock);
   void readFound(const std::string& orderSn) EXCLUDES(state_.lock, main_.lock);
   // The notices past their time, kept and answered.

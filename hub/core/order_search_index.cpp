@@ -7,7 +7,6 @@
 #include <bitset>
 #include <cstring>
 #include <queue>
-#include <system_error>
 
 #include "hub/core/database_link.h"
 #include "hub/core/search_text.h"

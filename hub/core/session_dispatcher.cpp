@@ -125,10 +125,11 @@ void SessionDispatcher::runCommand(const proto::LinkEvent& event, const std::str
     if (c.command == command) entry = &c;
   Request request{command, event.connection, reply, text, event.peer, {}};
   MutexLock lock(state_.lock);
+  const bool loggedIn = state_.desks.isLoggedIn(request.connection);
   // A stranger's message that starts no login is dropped: it may be
   // closed to make room again.
-  if (!entry || (!entry->beforeLogin && !state_.desks.isLoggedIn(request.connection))) {
-    if (!state_.desks.isLoggedIn(request.connection)) state_.transport.settleStranger(request.connection);
+  if (!entry || (!entry->beforeLogin && !loggedIn)) {
+    if (!loggedIn) state_.transport.settleStranger(request.connection);
     return;
   }
   if (!entry->beforeLogin) {
